@@ -1,0 +1,81 @@
+#include "base/log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <fmt/chrono.h>
+
+#include "base/log_file.h"
+#include "base/log_filter.h"
+#include "base/text.h"
+
+namespace voro::log {
+namespace {
+
+struct Logger {
+  explicit Logger(Filter chosen) : filter(std::move(chosen)) {}
+  Filter filter;
+  LogFileWriter file;
+  std::mutex output_mutex;
+};
+
+std::once_flag g_init_once;
+std::unique_ptr<Logger> g_logger;  // set once by init(); records before it are dropped
+
+std::optional<std::string> filter_variable() {
+  const char* value = std::getenv(std::string(kFilterVariable).c_str());
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::string format_record(Level level, std::string_view target, std::string_view message,
+                          std::initializer_list<Field> fields) {
+  const auto now = std::chrono::system_clock::now();
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1'000'000;
+  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}",
+                                 std::chrono::floor<std::chrono::seconds>(now), micros, level_name(level), target,
+                                 message);
+  for (const auto& field : fields) fmt::format_to(std::back_inserter(line), " {}={}", field.key, field.value);
+  line.push_back('\n');
+  return line;
+}
+
+bool write_stdout(std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const auto n = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void init() {
+  std::call_once(g_init_once, [] {
+    g_logger = std::make_unique<Logger>(choose_filter(filter_variable()));
+  });
+}
+
+bool enabled(Level level, std::string_view target) { return g_logger && g_logger->filter.enabled(level, target); }
+
+void record(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields) {
+  if (!enabled(level, target)) return;
+  const std::string line = format_record(level, target, message, fields);
+  std::lock_guard lock(g_logger->output_mutex);
+  // A record that cannot reach standard output is not written to the file either.
+  if (!write_stdout(line)) return;
+  (void)g_logger->file.write(line);
+}
+
+}  // namespace voro::log

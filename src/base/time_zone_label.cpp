@@ -1,0 +1,66 @@
+#include "base/time_zone_label.h"
+
+#include <ctime>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/subprocess.h"
+#include "base/text.h"
+
+namespace voro {
+namespace {
+
+std::optional<std::string> usable_abbreviation(const std::optional<std::string>& candidate) {
+  if (!candidate) return std::nullopt;
+  const auto text = trim(*candidate);
+  const bool letters = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+  if (text.empty() || text.size() > 5 || !letters) return std::nullopt;
+  return std::string(text);
+}
+
+}  // namespace
+
+std::string tz_label_for_offset(long offset_minutes) {
+  switch (offset_minutes) {
+    case 0: return "UTC";
+    case -480: return "PT";
+    case -420: return "MT";
+    case -360: return "CT";
+    case -300:
+    case -240: return "ET";
+    default: break;
+  }
+  if (offset_minutes > 0) return fmt::format("UTC+{}", offset_minutes / 60);
+  return fmt::format("UTC{}", offset_minutes / 60);
+}
+
+std::string choose_tz_label(const std::optional<std::string>& library_abbreviation,
+                            const std::function<std::optional<std::string>()>& date_program_output,
+                            long utc_offset_seconds) {
+  if (auto label = usable_abbreviation(library_abbreviation)) return *label;
+  if (auto label = usable_abbreviation(date_program_output())) return *label;
+  return tz_label_for_offset(utc_offset_seconds / 60);
+}
+
+std::string local_tz_label() {
+  ::tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char buffer[64] = {};
+  std::optional<std::string> abbreviation;
+  if (std::strftime(buffer, sizeof buffer, "%Z", &local) > 0) abbreviation = buffer;
+
+  const auto from_date = []() -> std::optional<std::string> {
+    const auto output = run_program({"date", "+%Z"});
+    if (!output || output->exit_status != 0) return std::nullopt;
+    return to_valid_utf8(output->standard_output);
+  };
+  return choose_tz_label(abbreviation, from_date, local.tm_gmtoff);
+}
+
+}  // namespace voro

@@ -1,0 +1,43 @@
+#include "base/time_zone_label.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/temp_dir.h"
+
+namespace voro {
+namespace {
+
+std::optional<std::string> no_date() { return std::nullopt; }
+
+TEST(TimeZoneLabel, OffsetTable) {
+  const std::pair<long, const char*> cases[] = {
+      {0, "UTC"},       {-480, "PT"},     {-420, "MT"},     {-360, "CT"},     {-300, "ET"},
+      {-240, "ET"},     {240, "UTC+4"},   {330, "UTC+5"},   {-180, "UTC-3"},  {-210, "UTC-3"},
+      {45, "UTC+0"},    {-30, "UTC0"},
+  };
+  for (const auto& [minutes, label] : cases) EXPECT_EQ(tz_label_for_offset(minutes), label) << minutes;
+}
+
+TEST(TimeZoneLabel, TakesTheFirstUsableAbbreviation) {
+  EXPECT_EQ(choose_tz_label(std::string(" CET \n"), no_date, 3600), "CET");
+  EXPECT_EQ(choose_tz_label(std::string("+04"), [] { return std::optional<std::string>("GST\n"); }, 14400), "GST");
+  EXPECT_EQ(choose_tz_label(std::string("+0530"), [] { return std::optional<std::string>("+0530\n"); }, 19800),
+            "UTC+5");
+  EXPECT_EQ(choose_tz_label(std::string("TOOLONG"), no_date, -8 * 3600), "PT");
+  EXPECT_EQ(choose_tz_label(std::nullopt, no_date, 0), "UTC");
+}
+
+TEST(TimeZoneLabel, ReadsTheProcessZone) {
+  const std::pair<const char*, const char*> zones[] = {
+      {"<+04>-4", "UTC+4"}, {"<+0530>-5:30", "UTC+5"}, {"<-03>3", "UTC-3"}, {"UTC0", "UTC"}, {"PST8", "PST"},
+  };
+  for (const auto& [zone, label] : zones) {
+    testing::ScopedEnv tz("TZ", std::string(zone));
+    EXPECT_EQ(local_tz_label(), label) << zone;
+  }
+}
+
+}  // namespace
+}  // namespace voro
