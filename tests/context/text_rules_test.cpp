@@ -57,8 +57,8 @@ TEST(TextRules, NeedsOcrSupplement) {
       {"com.example.notes", "Notes", std::string(199, 'x'), true},
       {"com.example.notes", "Notes", std::string(), true},
       {"com.example.notes", "Notes", long_text, false},
-      {"com.tinyspeck.SlackMacGap", "Work chat", long_text, true},
-      {"com.apple.MobileSMS.Messages", "Texts", long_text, true},
+      {"com.example.SlackDesktop", "Work chat", long_text, true},
+      {"com.example.Messages", "Texts", long_text, true},
       {"org.example.browser", "Google Chrome", long_text, true},
       {"org.example.browser", "SEARCH", long_text, true},  // "arc" inside the name
       {"org.example.editor", "Cursor", long_text, true},
