@@ -1,0 +1,109 @@
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/clock.h"
+#include "context/db.h"
+#include "context/text_hash.h"
+
+namespace {
+
+constexpr int kPrefilledCaptures = 100'000;
+
+// A capture database holding 100,000 captures spread over the last 23 hours, built once for every benchmark here.
+class FilledStore {
+ public:
+  FilledStore() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "voro-bench-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    const auto path = folder_ / "context.db";
+    db_ = voro::context::CaptureDb::open(path, clock_).value();
+    prefill(path);
+  }
+  ~FilledStore() {
+    db_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  voro::context::CaptureDb& db() { return *db_; }
+  voro::ManualClock& clock() { return clock_; }
+
+  static FilledStore& instance() {
+    static FilledStore store;
+    return store;
+  }
+
+ private:
+  void prefill(const std::filesystem::path& path) {
+    sqlite3* connection = nullptr;
+    sqlite3_open(path.c_str(), &connection);
+    sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(connection, "INSERT INTO captures VALUES (?1, 'com.example.crm', 'CRM', ?2, ?3, ?4, ?5)", -1,
+                       &insert, nullptr);
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.wall_now().time_since_epoch()).count();
+    constexpr std::int64_t kSpanMs = 23LL * 3'600'000;
+    for (int i = 0; i < kPrefilledCaptures; ++i) {
+      const auto id = "row-" + std::to_string(i);
+      const auto title = "Deal " + std::to_string(i);
+      const auto text = "Notes on the account " + std::to_string(i) + std::string(400, '.');
+      const auto phash = voro::context::format_phash(voro::context::text_hash(text));
+      sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 3, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 4, phash.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(insert, 5, now_ms - kSpanMs + kSpanMs * i / kPrefilledCaptures);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+  }
+
+  voro::ManualClock clock_;
+  std::filesystem::path folder_;
+  std::shared_ptr<voro::context::CaptureDb> db_;
+};
+
+// Each insert also prunes rows past the retention, as every stored capture does.
+void BM_InsertCapture(benchmark::State& state) {
+  auto& store = FilledStore::instance();
+  const std::string text = "Follow-up on pricing with the buyer" + std::string(400, '.');
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    store.clock().advance(std::chrono::milliseconds(1));
+    benchmark::DoNotOptimize(store.db().insert_capture("com.example.crm", "CRM", "Deal", text, ++n));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InsertCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_LatestCapture(benchmark::State& state) {
+  auto& store = FilledStore::instance();
+  for (auto _ : state) benchmark::DoNotOptimize(store.db().list_recent(1));
+}
+BENCHMARK(BM_LatestCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureHistory(benchmark::State& state) {
+  auto& store = FilledStore::instance();
+  const auto limit = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(store.db().list_recent(limit));
+}
+BENCHMARK(BM_CaptureHistory)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The duplicate check that runs before every store: the hashes of the last minute.
+void BM_RecentDuplicate(benchmark::State& state) {
+  auto& store = FilledStore::instance();
+  for (auto _ : state) benchmark::DoNotOptimize(store.db().has_recent_duplicate(0x1234, 60'000));
+}
+BENCHMARK(BM_RecentDuplicate)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "context/db.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <limits>
+#include <utility>
+
+#include "base/random.h"
+#include "context/text_hash.h"
+
+namespace voro::context {
+namespace {
+
+constexpr std::int64_t kMsPerHour = 3'600'000;
+constexpr int kDuplicateMaxDistance = 5;
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS captures (id TEXT PRIMARY KEY NOT NULL, bundle_id TEXT NOT NULL, "
+    "app_name TEXT NOT NULL, window_title TEXT NOT NULL, a11y_text TEXT, phash TEXT NOT NULL, "
+    "created_at_ms INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS idx_captures_created ON captures(created_at_ms DESC);"
+    "CREATE INDEX IF NOT EXISTS idx_captures_phash ON captures(phash);";
+
+// Several processes or tools may read the file while the engine writes; WAL keeps readers from blocking it.
+constexpr const char* kPragmas = "PRAGMA journal_mode=WAL;";
+
+constexpr const char* kInsert =
+    "INSERT INTO captures (id, bundle_id, app_name, window_title, a11y_text, phash, created_at_ms) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kPrune = "DELETE FROM captures WHERE created_at_ms < ?1";
+constexpr const char* kRecentHashes = "SELECT phash FROM captures WHERE created_at_ms >= ?1";
+constexpr const char* kListRecent =
+    "SELECT id, bundle_id, app_name, window_title, a11y_text, phash, created_at_ms FROM captures "
+    "WHERE created_at_ms >= ?1 ORDER BY created_at_ms DESC LIMIT ?2";
+constexpr const char* kCount = "SELECT COUNT(*) FROM captures";
+
+std::int64_t clamp_to_int64(std::uint64_t value) {
+  return value > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : static_cast<std::int64_t>(value);
+}
+
+std::int64_t hours_to_ms(std::uint64_t hours) {
+  const auto max_hours = static_cast<std::uint64_t>(kInt64Max / kMsPerHour);
+  return hours > max_hours ? kInt64Max : static_cast<std::int64_t>(hours) * kMsPerHour;
+}
+
+DbError sqlite_error(sqlite3* connection) { return {DbError::Kind::Sqlite, sqlite3_errmsg(connection)}; }
+
+// One prepared statement, finalised on every path.
+class Statement {
+ public:
+  Statement(sqlite3* connection, const char* sql) : connection_(connection) {
+    status_ = sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return status_ == SQLITE_OK || status_ == SQLITE_ROW || status_ == SQLITE_DONE; }
+  DbError error() const { return sqlite_error(connection_); }
+
+  // Texts are bound with their length, so NUL bytes inside them are stored rather than cutting the text short.
+  void bind(int index, const std::string& text) {
+    if (ok()) status_ = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                                          SQLITE_TRANSIENT);
+  }
+  void bind(int index, const std::optional<std::string>& text) {
+    if (text) bind(index, *text);
+    else if (ok()) status_ = sqlite3_bind_null(statement_, index);
+  }
+  void bind(int index, std::int64_t value) {
+    if (ok()) status_ = sqlite3_bind_int64(statement_, index, value);
+  }
+
+  // True while a row is available; check ok() afterwards to tell the end from a failure.
+  bool step() {
+    if (!ok()) return false;
+    status_ = sqlite3_step(statement_);
+    return status_ == SQLITE_ROW;
+  }
+
+  int type(int column) const { return sqlite3_column_type(statement_, column); }
+  std::string text(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    const auto size = sqlite3_column_bytes(statement_, column);
+    return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+  }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+ private:
+  sqlite3* connection_;
+  sqlite3_stmt* statement_ = nullptr;
+  int status_;
+};
+
+Result<CaptureRecord, DbError> read_record(const Statement& row) {
+  for (const int column : {0, 1, 2, 3, 5}) {
+    if (row.type(column) != SQLITE_TEXT) {
+      return err(DbError{DbError::Kind::Sqlite, "invalid column type in captures"});
+    }
+  }
+  if ((row.type(4) != SQLITE_TEXT && row.type(4) != SQLITE_NULL) || row.type(6) != SQLITE_INTEGER) {
+    return err(DbError{DbError::Kind::Sqlite, "invalid column type in captures"});
+  }
+  CaptureRecord record{row.text(0), row.text(1), row.text(2), row.text(3), std::nullopt, row.text(5),
+                       row.integer(6)};
+  if (row.type(4) == SQLITE_TEXT) record.a11y_text = row.text(4);
+  return record;
+}
+
+// Creates every missing folder of `folder` for the user only: the database holds what was on the user's screen.
+bool create_private_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder && !create_private_folders(folder.parent_path())) {
+    return false;
+  }
+  return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
+}
+
+// Creates the file for the user only, or narrows an existing one; SQLite gives its journal files the same mode.
+// A failure here is left for SQLite's own open to report.
+void make_private_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string DbError::text() const { return kind == Kind::InvalidPath ? "invalid path" : "sqlite: " + message; }
+
+nlohmann::ordered_json to_json(const CaptureRecord& record) {
+  nlohmann::ordered_json out;
+  out["id"] = record.id;
+  out["bundle_id"] = record.bundle_id;
+  out["app_name"] = record.app_name;
+  out["window_title"] = record.window_title;
+  out["a11y_text"] = record.a11y_text ? nlohmann::ordered_json(*record.a11y_text) : nlohmann::ordered_json(nullptr);
+  out["phash"] = record.phash;
+  out["created_at_ms"] = record.created_at_ms;
+  return out;
+}
+
+Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesystem::path& path, Clock& clock) {
+  if (path.has_parent_path() && !create_private_folders(path.parent_path())) {
+    return err(DbError{DbError::Kind::InvalidPath, {}});
+  }
+  make_private_file(path);
+  sqlite3* connection = nullptr;
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &connection, kFlags, nullptr) != SQLITE_OK) {
+    auto error = connection == nullptr ? DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}
+                                       : sqlite_error(connection);
+    sqlite3_close(connection);
+    return err(std::move(error));
+  }
+  std::shared_ptr<CaptureDb> db(new CaptureDb(connection, clock));
+  if (sqlite3_exec(connection, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(connection));
+  if (auto migrated = db->migrate(); !migrated) return err(migrated.error());
+  return db;
+}
+
+CaptureDb::CaptureDb(sqlite3* connection, Clock& clock) : connection_(connection), clock_(clock) {}
+
+CaptureDb::~CaptureDb() { sqlite3_close(connection_); }
+
+std::int64_t CaptureDb::now_ms() const {
+  const auto since_epoch = clock_.wall_now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+Result<void, DbError> CaptureDb::migrate() {
+  std::lock_guard lock(mutex_);
+  if (sqlite3_exec(connection_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(connection_));
+  return {};
+}
+
+Result<CaptureRecord, DbError> CaptureDb::insert_capture(const std::string& bundle_id, const std::string& app_name,
+                                                         const std::string& window_title,
+                                                         const std::optional<std::string>& a11y_text,
+                                                         std::uint64_t phash) {
+  CaptureRecord record{new_uuid_v4(), bundle_id, app_name, window_title, a11y_text, format_phash(phash), now_ms()};
+  {
+    std::lock_guard lock(mutex_);
+    Statement insert(connection_, kInsert);
+    insert.bind(1, record.id);
+    insert.bind(2, record.bundle_id);
+    insert.bind(3, record.app_name);
+    insert.bind(4, record.window_title);
+    insert.bind(5, record.a11y_text);
+    insert.bind(6, record.phash);
+    insert.bind(7, record.created_at_ms);
+    insert.step();
+    if (!insert.ok()) return err(insert.error());
+  }
+  if (auto pruned = prune_older_than(kRetentionHours); !pruned) return err(pruned.error());
+  return record;
+}
+
+Result<std::uint64_t, DbError> CaptureDb::prune_older_than(std::uint64_t hours) {
+  const auto cutoff = now_ms() - hours_to_ms(hours);
+  std::lock_guard lock(mutex_);
+  Statement prune(connection_, kPrune);
+  prune.bind(1, cutoff);
+  prune.step();
+  if (!prune.ok()) return err(prune.error());
+  return static_cast<std::uint64_t>(sqlite3_changes64(connection_));
+}
+
+Result<bool, DbError> CaptureDb::has_recent_duplicate(std::uint64_t phash, std::uint64_t window_ms) {
+  const auto cutoff = now_ms() - clamp_to_int64(window_ms);
+  std::lock_guard lock(mutex_);
+  Statement scan(connection_, kRecentHashes);
+  scan.bind(1, cutoff);
+  while (scan.step()) {
+    const auto stored = parse_phash(scan.text(0));
+    if (stored && hash_distance(*stored, phash) <= kDuplicateMaxDistance) return true;
+  }
+  if (!scan.ok()) return err(scan.error());
+  return false;
+}
+
+Result<std::vector<CaptureRecord>, DbError> CaptureDb::list_recent(std::uint64_t limit) {
+  // Rows stay in the file past the retention while nothing is inserted (capture paused, no permission); they
+  // must not come back as current context.
+  const auto cutoff = now_ms() - hours_to_ms(kRetentionHours);
+  std::lock_guard lock(mutex_);
+  Statement list(connection_, kListRecent);
+  list.bind(1, cutoff);
+  list.bind(2, clamp_to_int64(limit));
+  std::vector<CaptureRecord> records;
+  while (list.step()) {
+    auto record = read_record(list);
+    if (!record) return err(record.error());
+    records.push_back(std::move(record).value());
+  }
+  if (!list.ok()) return err(list.error());
+  return records;
+}
+
+Result<std::uint64_t, DbError> CaptureDb::count() {
+  std::lock_guard lock(mutex_);
+  Statement query(connection_, kCount);
+  if (!query.step()) return err(query.ok() ? DbError{DbError::Kind::Sqlite, "no count row"} : query.error());
+  const auto rows = query.integer(0);
+  return rows < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(rows);
+}
+
+}  // namespace voro::context

@@ -1,0 +1,85 @@
+#pragma once
+// The capture database: one SQLite table of what was on screen, pruned to the last day on every insert.
+// One connection serves the engine thread, the OCR worker and every reader; a mutex serialises all use of it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/clock.h"
+#include "base/result.h"
+
+struct sqlite3;
+
+namespace voro::context {
+
+// Captures are kept for this long; older rows are neither served nor kept past the next insert.
+inline constexpr std::uint64_t kRetentionHours = 24;
+
+struct DbError {
+  enum class Kind : std::uint8_t { Sqlite, InvalidPath };
+  Kind kind = Kind::Sqlite;
+  std::string message;  // SQLite's own text for Kind::Sqlite
+
+  // "sqlite: <message>" or "invalid path".
+  std::string text() const;
+};
+
+// One stored capture of the frontmost window.
+struct CaptureRecord {
+  std::string id;  // random version-4 UUID
+  std::string bundle_id;
+  std::string app_name;
+  std::string window_title;
+  std::optional<std::string> a11y_text;
+  std::string phash;  // 16 lower-case hexadecimal digits
+  std::int64_t created_at_ms = 0;
+
+  bool operator==(const CaptureRecord&) const = default;
+};
+
+// {"id", "bundle_id", "app_name", "window_title", "a11y_text" (null when absent), "phash", "created_at_ms"} in
+// this order.
+nlohmann::ordered_json to_json(const CaptureRecord& record);
+
+class CaptureDb {
+ public:
+  // Creates the missing folders (the user's only), opens or creates the file (the user's only) and creates the
+  // schema. `clock` stamps rows and must outlive the store.
+  static Result<std::shared_ptr<CaptureDb>, DbError> open(const std::filesystem::path& path,
+                                                          Clock& clock = system_clock());
+  ~CaptureDb();
+  CaptureDb(const CaptureDb&) = delete;
+  CaptureDb& operator=(const CaptureDb&) = delete;
+
+  Result<void, DbError> migrate();
+  // Stores a row stamped now and prunes rows older than the retention. A failed prune is reported although the
+  // row stays stored.
+  Result<CaptureRecord, DbError> insert_capture(const std::string& bundle_id, const std::string& app_name,
+                                                const std::string& window_title,
+                                                const std::optional<std::string>& a11y_text, std::uint64_t phash);
+  // The number of rows deleted.
+  Result<std::uint64_t, DbError> prune_older_than(std::uint64_t hours);
+  // Whether a row of the last `window_ms` has a hash within 5 bits of `phash`. Unreadable stored hashes never match.
+  Result<bool, DbError> has_recent_duplicate(std::uint64_t phash, std::uint64_t window_ms);
+  // Up to `limit` rows of the retention window, newest first.
+  Result<std::vector<CaptureRecord>, DbError> list_recent(std::uint64_t limit);
+  // All rows in the file, including any past the retention that no insert has pruned yet.
+  Result<std::uint64_t, DbError> count();
+
+ private:
+  CaptureDb(sqlite3* connection, Clock& clock);
+  std::int64_t now_ms() const;
+
+  std::mutex mutex_;
+  sqlite3* connection_;
+  Clock& clock_;
+};
+
+}  // namespace voro::context

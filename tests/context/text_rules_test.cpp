@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "context/blocklist.h"
+#include "context/extract.h"
+#include "context/text_hash.h"
+
+namespace voro::context {
+namespace {
+
+TEST(TextHash, MatchesTheWorkedValueAndHashesEmptyToZero) {
+  EXPECT_EQ(text_hash("abc"), 0x20b6eb5ba166bcaaULL);
+  EXPECT_EQ(text_hash(""), 0U);
+  // NUL bytes are part of the text, not its end.
+  EXPECT_NE(text_hash(std::string("ab\0c", 4)), text_hash("ab"));
+}
+
+TEST(TextHash, StoredFormIsSixteenLowerCaseDigits) {
+  EXPECT_EQ(format_phash(7), "0000000000000007");
+  EXPECT_EQ(format_phash(0x20b6eb5ba166bcaaULL), "20b6eb5ba166bcaa");
+  EXPECT_EQ(parse_phash(format_phash(UINT64_MAX)), UINT64_MAX);
+}
+
+TEST(TextHash, ParsesStoredHashesLikeTheDuplicateScan) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0000000000000007", 7},
+      {"ABCdef", 0xabcdef},
+      {"+ff", 0xff},
+      {"00000000000000000000000000000001", 1},  // leading zeros do not count towards the 64 bits
+      {"ffffffffffffffff", UINT64_MAX},
+      {"10000000000000000", std::nullopt},  // 65 bits
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"zz", std::nullopt},
+      {"-1", std::nullopt},
+      {" 7", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_phash(c.text), c.value) << c.text;
+}
+
+TEST(TextRules, NeedsOcrSupplement) {
+  const std::string long_text(200, 'x');
+  struct Case {
+    const char* bundle_id;
+    const char* app_name;
+    std::optional<std::string> a11y;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"com.example.notes", "Notes", std::nullopt, true},
+      {"com.example.notes", "Notes", std::string(199, 'x'), true},
+      {"com.example.notes", "Notes", std::string(), true},
+      {"com.example.notes", "Notes", long_text, false},
+      {"com.example.SlackDesktop", "Work chat", long_text, true},
+      {"com.example.Messages", "Texts", long_text, true},
+      {"org.example.browser", "Google Chrome", long_text, true},
+      {"org.example.browser", "SEARCH", long_text, true},  // "arc" inside the name
+      {"org.example.editor", "Cursor", long_text, true},
+      {"org.example.cursor", "Editor", long_text, false},  // "cursor" is a name hint only
+      {"com.example.safari", "Browser", long_text, false},  // "safari" is a name hint only
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(needs_ocr_supplement(c.bundle_id, c.app_name, c.a11y), c.expected) << c.bundle_id << " " << c.app_name;
+  }
+}
+
+TEST(TextRules, MergeExtracted) {
+  struct Case {
+    std::optional<std::string> a11y;
+    std::optional<std::string> ocr;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"ax", std::nullopt, "ax"},
+      {std::nullopt, "seen", "seen"},
+      {"ax", "seen", "ax\n\n[screen OCR]\nseen"},
+      {"", "seen", "\n\n[screen OCR]\nseen"},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    const auto content = merge_extracted(c.a11y, c.ocr);
+    EXPECT_EQ(content.text, c.text);
+    EXPECT_EQ(content.a11y_text, c.a11y);
+    EXPECT_EQ(content.ocr_text, c.ocr);
+  }
+}
+
+TEST(Blocklist, BlocksByExactBundleIdOrWholeLowerCasedName) {
+  const auto blocklist = Blocklist::with_defaults();
+  struct Case {
+    const char* bundle_id;
+    const char* app_name;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"com.apple.keychainaccess", "Anything", true},
+      {"com.1password.1password", "x", true},
+      {"com.agilebits.onepassword7", "x", true},
+      {"com.apple.Passwords", "x", true},
+      {"com.voro.app", "x", true},
+      {"com.voro.app.dev", "x", true},
+      {"com.example.a", "Keychain Access", true},
+      {"com.example.a", "kEyChAiN aCcEsS", true},
+      {"com.example.a", "1Password", true},
+      {"com.example.a", "VORO", true},
+      {"com.example.a", "Keychain Access 2", false},  // the whole name must match
+      {"COM.APPLE.KEYCHAINACCESS", "x", false},         // bundle ids are compared exactly
+      {"com.apple.passwords", "x", false},
+      {"com.example.a", "My Passwords", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(blocklist.is_blocked(c.bundle_id, c.app_name), c.blocked) << c.app_name;
+}
+
+}  // namespace
+}  // namespace voro::context
