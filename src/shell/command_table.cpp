@@ -314,7 +314,7 @@ std::span<const CommandSpec> command_table() { return kCommands; }
 
 std::optional<CommandKind> command_kind(std::string_view name) {
   const auto found = std::lower_bound(kCommands.begin(), kCommands.end(), name,
-                                      [](const CommandSpec& spec, std::string_view key) { return spec.name < key; });
+                                      [](const CommandSpec& entry, std::string_view key) { return entry.name < key; });
   if (found == kCommands.end() || found->name != name) return std::nullopt;
   return found->kind;
 }

@@ -13,11 +13,11 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
   int sync = 0;
   int async = 0;
   int no_args = 0;
-  for (const auto& spec : table) {
-    names.insert(spec.name);
-    sync += spec.kind == CommandKind::Sync;
-    async += spec.kind != CommandKind::Sync;
-    no_args += spec.kind == CommandKind::AsyncNoArgs;
+  for (const auto& entry : table) {
+    names.insert(entry.name);
+    sync += entry.kind == CommandKind::Sync;
+    async += entry.kind != CommandKind::Sync;
+    no_args += entry.kind == CommandKind::AsyncNoArgs;
   }
   EXPECT_EQ(names.size(), table.size());
   EXPECT_EQ(table.size(), 297u);
