@@ -6,7 +6,7 @@
 
 namespace voro {
 
-bool contains_any(std::string_view text, const std::vector<std::string_view>& phrases) {
+bool contains_any(std::string_view text, std::span<const std::string_view> phrases) {
   return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return contains(text, phrase); });
 }
 

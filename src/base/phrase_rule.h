@@ -1,6 +1,7 @@
 #pragma once
 // Keyword rules over text that was put in lower case: plain substring tests, no word boundaries.
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,6 @@ struct PhraseRule {
   bool matches(std::string_view text) const;
 };
 
-bool contains_any(std::string_view text, const std::vector<std::string_view>& phrases);
+bool contains_any(std::string_view text, std::span<const std::string_view> phrases);
 
 }  // namespace voro

@@ -1,5 +1,6 @@
 #include "scheduling/meeting_time.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -320,7 +321,8 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   std::optional<sys_days> date;
   if (const auto named = month_name_date(t, local.today)) {
     date = named->date;
-    clock_text.replace(named->day_position, named->day_length, " ");
+    const auto day_begin = clock_text.begin() + static_cast<std::ptrdiff_t>(named->day_position);
+    std::fill_n(day_begin, named->day_length, ' ');
   } else {
     date = numeric_date(t, local.today);
   }
