@@ -217,17 +217,13 @@ std::optional<sys_days> named_day(std::string_view text, sys_days today) {
   return std::nullopt;
 }
 
-// The first day from today on at which the clock is still more than five minutes ahead of now.
+// Today when the clock still lies more than five minutes ahead of now, else tomorrow (by then it always does).
 sys_days next_day_with_clock_ahead(TimeOfDay clock, sys_days today, std::int32_t offset_minutes,
                                    std::chrono::system_clock::time_point now) {
-  const std::int64_t threshold = unix_seconds(now) + kTodayMarginSeconds;
-  for (int ahead = 0; ahead <= 7; ++ahead) {
-    const sys_days day = today + days{ahead};
-    const std::int64_t local =
-        std::int64_t{day.time_since_epoch().count()} * kSecondsPerDay + clock.hour * 3600 + clock.minute * 60;
-    if (local - std::int64_t{offset_minutes} * 60 > threshold) return day;
-  }
-  return today + days{1};
+  const std::int64_t local_today = std::int64_t{today.time_since_epoch().count()} * kSecondsPerDay +
+                                   std::int64_t{clock.hour} * 3600 + std::int64_t{clock.minute} * 60;
+  const bool ahead = local_today - std::int64_t{offset_minutes} * 60 > unix_seconds(now) + kTodayMarginSeconds;
+  return ahead ? today : today + days{1};
 }
 
 }  // namespace
@@ -327,13 +323,10 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
     date = numeric_date(t, local.today);
   }
   if (!date) date = named_day(t, local.today);
-  if (!date) {
-    const auto clock = parse_clock_from_text(clock_text);
-    if (!clock) return std::nullopt;
-    date = next_day_with_clock_ahead(*clock, local.today, offset_minutes, now);
-  }
+  // A date without a time of day names no meeting time.
   const auto clock = parse_clock_from_text(clock_text);
   if (!clock) return std::nullopt;
+  if (!date) date = next_day_with_clock_ahead(*clock, local.today, offset_minutes, now);
   return write_start(*date, *clock, offset_minutes);
 }
 

@@ -21,7 +21,8 @@ TEST(UnicodeText, SplitsAtUnicodeClasses) {
 
 TEST(UnicodeText, CapitalisesByFullMappings) {
   const std::pair<const char*, const char*> cases[] = {
-      {"dANA", "Dana"}, {"élodie", "Élodie"}, {"ßen", "SSen"}, {"ΣΟΦΙΑ", "Σοφια"}, {"a\xff", "A\xff"}, {"", ""},
+      {"dANA", "Dana"}, {"élodie", "Élodie"}, {"ßen", "SSen"},
+      {"ΣΟΦΙΑ", "Σοφια"}, {"a\xff", "A\xff"}, {"", ""},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(capitalized(word), expected) << word;
 }

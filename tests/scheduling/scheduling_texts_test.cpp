@@ -77,7 +77,8 @@ TEST(ProposalStyle, IntroducesTheTimesInTheStyle) {
       {Style::Open, "Would you have time for a 30-minute call in the coming days?"},
   };
   for (const auto& [style, sentence] : cases) EXPECT_EQ(scheduling_proposal_email_intro(style, 30), sentence);
-  EXPECT_EQ(scheduling_proposal_email_intro(Style::Open, -5), "Would you have time for a -5-minute call in the coming days?");
+  EXPECT_EQ(scheduling_proposal_email_intro(Style::Open, -5),
+            "Would you have time for a -5-minute call in the coming days?");
 }
 
 TEST(MeetingSignature, EndsWithOneSignature) {
