@@ -4,10 +4,7 @@
 #include <optional>
 
 namespace voro {
-namespace {
-
-// Decodes one code point at `i`; none when the sequence there is not valid UTF-8.
-std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view s, std::size_t i) {
+std::optional<std::pair<char32_t, std::size_t>> decode_utf8_at(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return std::pair{char32_t{b0}, std::size_t{1}};
   std::size_t len = 0;
@@ -27,17 +24,15 @@ std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view s, std::
   return std::pair{cp, len};
 }
 
-bool is_unicode_space(char32_t cp) {
+bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
          cp == 0x3000;
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto step = decode(text, i);
+    const auto step = decode_utf8_at(text, i);
     if (!step) return false;
     i += step->second;
   }
@@ -48,7 +43,7 @@ std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    if (const auto step = decode(bytes, i)) {
+    if (const auto step = decode_utf8_at(bytes, i)) {
       out.append(bytes.substr(i, step->second));
       i += step->second;
     } else {
@@ -62,8 +57,8 @@ std::string to_valid_utf8(std::string_view bytes) {
 std::string_view trim(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const auto step = decode(text, begin);
-    if (!step || !is_unicode_space(step->first)) break;
+    const auto step = decode_utf8_at(text, begin);
+    if (!step || !is_white_space(step->first)) break;
     begin += step->second;
   }
   std::size_t end = text.size();
@@ -71,8 +66,8 @@ std::string_view trim(std::string_view text) {
     // Walk back to the start of the last code point.
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto step = decode(text, start);
-    if (!step || start + step->second != end || !is_unicode_space(step->first)) break;
+    const auto step = decode_utf8_at(text, start);
+    if (!step || start + step->second != end || !is_white_space(step->first)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -83,6 +78,21 @@ std::string ascii_lower(std::string_view text) {
   for (auto& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return out;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (auto hit = text.find(from); !from.empty() && hit != std::string_view::npos; hit = text.find(from, start)) {
+    out.append(text.substr(start, hit - start));
+    out.append(to);
+    start = hit + from.size();
+  }
+  out.append(text.substr(start));
   return out;
 }
 

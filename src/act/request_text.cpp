@@ -1,0 +1,116 @@
+#include "act/request_text.h"
+
+#include <algorithm>
+#include <array>
+
+#include "act/intent_phrases.h"
+#include "base/email_extract.h"
+#include "base/text.h"
+#include "base/unicode_text.h"
+#include "scheduling/meeting_time.h"
+#include "scheduling/person_name.h"
+
+namespace voro::act {
+namespace {
+
+struct SpokenTime {
+  std::string_view phrase;
+  std::string_view clock;
+};
+// Applied in order, each to every occurrence: the longer phrases first, so "four forty five p m" never becomes
+// "4:45 p m".
+constexpr std::array<SpokenTime, 9> kSpokenTimes = {{
+    {"four forty five p m", "4:45pm"},
+    {"four forty five pm", "4:45pm"},
+    {"four forty five a m", "4:45am"},
+    {"four forty five am", "4:45am"},
+    {"four forty five", "4:45"},
+    {"four fifteen", "4:15"},
+    {"four thirty", "4:30"},
+    {"three thirty", "3:30"},
+    {"two thirty", "2:30"},
+}};
+
+// Whole words that never name the event or person a request is about.
+constexpr std::array<std::string_view, 124> kQueryStopWords = {
+    "cancel",    "delete",   "remove",    "drop",      "clear",     "off",      "reschedule", "move",
+    "change",    "update",   "edit",      "push",      "postpone",  "shift",    "set",        "setup",
+    "up",        "book",     "find",      "time",      "propose",   "coordinate", "arrange",  "line",
+    "send",      "email",    "mail",      "meeting",   "event",     "call",     "calendar",   "invite",
+    "appointment", "sync",   "demo",      "the",       "my",        "a",        "an",         "with",
+    "please",    "can",      "could",     "you",       "for",       "me",       "on",         "at",
+    "to",        "today",    "tomorrow",  "tonight",   "this",      "that",     "of",         "and",
+    "from",      "schedule", "scheduled", "sch",       "sched",     "back",     "until",      "till",
+    "by",        "am",       "pm",        "next",      "week",      "morning",  "afternoon",  "evening",
+    "noon",      "right",    "now",       "asap",      "immediately", "instant", "soon",      "possible",
+    "currently", "urgent",   "urgently",  "monday",    "mon",       "tuesday",  "tue",        "tues",
+    "wednesday", "wed",      "thursday",  "thu",       "thur",      "thurs",    "friday",     "fri",
+    "saturday",  "sat",      "sunday",    "sun",       "january",   "february", "march",      "april",
+    "may",       "june",     "july",      "august",    "september", "october",  "november",   "december",
+    "jan",       "feb",      "mar",       "apr",       "jun",       "jul",      "aug",        "sep",
+    "sept",      "oct",      "nov",       "dec",
+};
+
+bool is_stop_word(std::string_view word) {
+  return std::find(kQueryStopWords.begin(), kQueryStopWords.end(), word) != kQueryStopWords.end();
+}
+
+// The part of an address before its first '@', with '.' and '_' read as blanks.
+std::string address_name(std::string_view address) {
+  std::string name(address.substr(0, address.find('@')));
+  std::replace(name.begin(), name.end(), '.', ' ');
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
+}  // namespace
+
+std::string normalize_mention_tokens(std::string_view request) {
+  std::string out;
+  bool first = true;
+  for (auto word : split_at(request, is_white_space)) {
+    while (word.starts_with('@')) word.remove_prefix(1);
+    if (!first) out.push_back(' ');
+    out.append(word);
+    first = false;
+  }
+  return out;
+}
+
+std::string normalize_spoken_meeting_times(std::string_view request) {
+  const std::string lowered = ascii_lower(request);
+  std::string replaced = lowered;
+  for (const auto& [phrase, clock] : kSpokenTimes) replaced = replace_all(replaced, phrase, clock);
+  return replaced == lowered ? std::string(request) : replaced;
+}
+
+std::string extract_calendar_query(std::string_view request) {
+  std::string text = normalize_mention_tokens(ascii_lower(request));
+  for (const auto phrase : phrases::kImmediateTimePhrases) text = replace_all(text, phrase, " ");
+  std::string query;
+  for (const auto word : split_at(text, [](char32_t c) { return !is_alphanumeric(c); })) {
+    if (is_stop_word(word) || (word.front() >= '0' && word.front() <= '9')) continue;
+    if (!query.empty()) query.push_back(' ');
+    query.append(word);
+  }
+  return query;
+}
+
+std::string prospect_display_name(std::string_view request, std::string_view address) {
+  if (extract_email_from_text(request)) return scheduling::format_person_name(address_name(address));
+  const std::string query = extract_calendar_query(request);
+  return scheduling::format_person_name(query.empty() ? address_name(address) : query);
+}
+
+std::optional<std::string> requested_update_start_iso(std::string_view request, std::int32_t offset_minutes,
+                                                      std::chrono::system_clock::time_point now) {
+  const auto last_to = ascii_lower(request).rfind(" to ");
+  if (last_to != std::string::npos) {
+    if (auto start = scheduling::parse_meeting_datetime(request.substr(last_to + 4), offset_minutes, now)) {
+      return start;
+    }
+  }
+  return scheduling::parse_meeting_datetime(request, offset_minutes, now);
+}
+
+}  // namespace voro::act

@@ -1,0 +1,22 @@
+#pragma once
+// Unicode-aware pieces of text handling that the request and name rules need: character classes and case mapping
+// by the Unicode tables, over UTF-8 text. Invalid bytes count as U+FFFD and are copied through unchanged.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voro {
+
+// A letter (Alphabetic) or a number (decimal digits, letter numbers and other numbers).
+bool is_alphanumeric(char32_t c);
+
+// The pieces of `text` between the characters for which `is_separator` holds, without the empty ones.
+std::vector<std::string_view> split_at(std::string_view text, const std::function<bool(char32_t)>& is_separator);
+
+// The first character upper-cased and every following one lower-cased, each by its full Unicode mapping on its
+// own (one character may become several: "ß" upper-cases to "SS").
+std::string capitalized(std::string_view word);
+
+}  // namespace voro

@@ -1,0 +1,41 @@
+#pragma once
+// Reading the meeting time that a user writes or dictates inside a request ("friday 3pm", "tomorrow at 10:30
+// a.m.") as one start in the user's UTC offset, and giving starts that arrive in UTC the user's offset.
+// Pure text and calendar arithmetic: the caller passes the current instant and the offset.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voro::scheduling {
+
+// A time of day: hour 0..23, minute 0..59.
+struct TimeOfDay {
+  std::uint32_t hour = 0;
+  std::uint32_t minute = 0;
+  bool operator==(const TimeOfDay&) const = default;
+};
+
+// The start named in `text` as RFC 3339 in the offset (minutes east of UTC), or none when the text names no time
+// of day. `now` is the current instant: relative words ("tomorrow", "friday", "at 3") are read against it.
+std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
+                                                  std::chrono::system_clock::time_point now);
+bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
+                          std::chrono::system_clock::time_point now);
+
+// The first time of day in free text ("at 3 pm", "10:30a.m.").
+std::optional<TimeOfDay> parse_clock_from_text(std::string_view text);
+// One token such as "3pm", "10:30", "930am", "2p" or "1530"; a bare 1..7 is read as afternoon.
+std::optional<TimeOfDay> parse_clock_token(std::string_view token);
+// The day of month that the trimmed text starts with ("5th at 3pm" gives 5).
+std::optional<std::uint32_t> parse_day_token(std::string_view text);
+
+// A complete RFC 3339 time in UTC keeps its wall-clock date and time and takes the (clamped) offset instead; any
+// other text comes back trimmed.
+std::string anchor_wall_clock_rfc3339(std::string_view text, std::int32_t offset_minutes);
+// The calendar start the integration is given: the same as anchoring.
+std::string normalize_calendar_start_iso(std::string_view text, std::int32_t offset_minutes);
+
+}  // namespace voro::scheduling

@@ -1,0 +1,75 @@
+#include "scheduling/proposal_email.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "base/unicode_text.h"
+#include "scheduling/meeting_subject.h"
+#include "scheduling/person_name.h"
+
+namespace voro::scheduling {
+namespace {
+
+std::string greeting_name(std::string_view recipient_name) {
+  const auto pieces = split_at(recipient_name, is_white_space);
+  return format_person_name(pieces.empty() ? recipient_name : pieces.front());
+}
+
+std::string slot_block(const std::vector<std::string>& slot_labels) {
+  std::string lines;
+  for (const auto& label : slot_labels) {
+    if (!lines.empty()) lines.push_back('\n');
+    lines += fmt::format("• {}", label);
+  }
+  return lines.empty() ? std::string() : fmt::format("\n\n{}", lines);
+}
+
+// "A", "A and B", "A, B, and C" (with the comma before "and").
+std::string joined_names(const std::vector<std::string>& names) {
+  if (names.size() == 1) return names.front();
+  if (names.size() == 2) return fmt::format("{} and {}", names[0], names[1]);
+  std::string middle;
+  for (std::size_t i = 1; i + 1 < names.size(); ++i) {
+    if (!middle.empty()) middle += ", ";
+    middle += names[i];
+  }
+  return fmt::format("{}, {}, and {}", names.front(), middle, names.back());
+}
+
+std::string team_block(const std::vector<std::string>& required_member_names) {
+  if (required_member_names.empty()) return {};
+  std::vector<std::string> names;
+  for (const auto& name : required_member_names) names.push_back(format_person_name(name));
+  return fmt::format("\n{} from our team will join.\n", joined_names(names));
+}
+
+std::string_view closing(SchedulingProposalStyle style) {
+  if (style == SchedulingProposalStyle::Open) {
+    return "Just reply with a day and time that works for you — whatever is easiest.";
+  }
+  return "Reply with whichever works best for you. If none of these times work, please suggest a time that does.";
+}
+
+}  // namespace
+
+ProposalEmail build_email_body(std::string_view recipient_name, std::optional<std::string_view> company,
+                               std::string_view team_name, std::string_view objective, std::int32_t minutes,
+                               const std::vector<std::string>& slot_labels,
+                               const std::vector<std::string>& required_member_names, std::string_view sign_off,
+                               SchedulingProposalStyle style) {
+  return ProposalEmail{
+      scheduling_meeting_subject(company, team_name, objective),
+      fmt::format("Hi {},\n\n{}{}{}\n{}\n\nBest,\n{}", greeting_name(recipient_name),
+                  scheduling_proposal_email_intro(style, minutes), slot_block(slot_labels),
+                  team_block(required_member_names), closing(style), format_person_name(sign_off)),
+  };
+}
+
+std::string relabelled_slot(std::string_view label, std::string_view tz_label) {
+  const auto zone = trim(tz_label);
+  const auto cut = label.rfind(" UTC");
+  if (zone.empty() || cut == std::string_view::npos) return std::string(label);
+  return fmt::format("{} {}", label.substr(0, cut), zone);
+}
+
+}  // namespace voro::scheduling

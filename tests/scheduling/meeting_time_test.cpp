@@ -1,0 +1,220 @@
+#include "scheduling/meeting_time.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+
+namespace voro::scheduling {
+namespace {
+
+using std::chrono::sys_days;
+using namespace std::chrono_literals;
+
+constexpr auto kMarch5 = sys_days{std::chrono::year{2026} / 3 / 5};
+// Thursday 2026-03-05, 16:00 UTC: 11:00 at UTC-05:00.
+constexpr auto kNow = kMarch5 + 16h;
+
+struct Row {
+  const char* text;
+  std::int32_t offset;
+  std::optional<std::string> start;
+};
+
+void expect_rows(const std::vector<Row>& rows, std::chrono::system_clock::time_point now) {
+  for (const auto& row : rows) {
+    EXPECT_EQ(parse_meeting_datetime(row.text, row.offset, now), row.start) << row.text << " @ " << row.offset;
+    EXPECT_EQ(has_meeting_datetime(row.text, row.offset, now), row.start.has_value()) << row.text;
+  }
+}
+
+TEST(MeetingTime, ReadsTheRequestsOfTheExampleWeek) {
+  expect_rows(
+      {
+          {"friday 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"book a call with the client Friday 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          // A weekday that is today means today, even past its hour.
+          {"thursday 9am", -300, "2026-03-05T09:00:00-05:00"},
+          // "month" holds "mon".
+          {"call this month at 3pm", -300, "2026-03-09T15:00:00-05:00"},
+          {"tomorrow", -300, std::nullopt},
+          {"tomorrow at 10:30 a.m.", -300, "2026-03-06T10:30:00-05:00"},
+          {"send an invite for tomorrow at 10:30 A.M.", -300, "2026-03-06T10:30:00-05:00"},
+          {"today 4 p.m.", -300, "2026-03-05T16:00:00-05:00"},
+          {"asap", -300, "2026-03-05T11:00:00-05:00"},
+          {"call me now", -300, "2026-03-05T11:00:00-05:00"},
+          {"set it up now please", -300, "2026-03-05T11:00:00-05:00"},
+          {"now", -300, std::nullopt},
+          {"at 3", -300, "2026-03-05T15:00:00-05:00"},
+          {"at 10:58", -300, "2026-03-06T10:58:00-05:00"},
+          {"at 11:04", -300, "2026-03-06T11:04:00-05:00"},
+          {"at 11:05", -300, "2026-03-06T11:05:00-05:00"},
+          {"at 11:06", -300, "2026-03-05T11:06:00-05:00"},
+          {"jun 3rd at 10am", -300, "2026-06-03T10:00:00-05:00"},
+          {"jan 5th 3pm", -300, "2027-01-05T15:00:00-05:00"},
+          {"3rd june at 10am", -300, "2026-06-03T10:00:00-05:00"},
+          {"sept 9 at 9am", -300, "2026-09-09T09:00:00-05:00"},
+          {"3/15 2pm", -300, "2026-03-15T14:00:00-05:00"},
+          {"3/15/2026 2pm", -300, "2026-03-05T14:00:00-05:00"},
+          {"feb 30 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"2/30 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"13/5 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"3pm my time", -300, "2026-03-05T15:00:00-05:00"},
+          {"3pm in my time zone", -300, "2026-03-05T15:00:00-05:00"},
+          {"3pm local time", -300, "2026-03-05T15:00:00-05:00"},
+          {"monday", -300, std::nullopt},
+          {"next tuesday", -300, std::nullopt},
+      },
+      kNow);
+}
+
+// A day number beside a month name is the date's, never the clock's.
+TEST(MeetingTime, KeepsTheDayNumberOutOfTheClock) {
+  expect_rows(
+      {
+          {"march 15, 2pm", -300, "2026-03-15T14:00:00-05:00"},
+          {"march 15 at 2pm", -300, "2026-03-15T14:00:00-05:00"},
+          {"march 15 at 3", -300, "2026-03-15T15:00:00-05:00"},
+          {"march 15", -300, std::nullopt},
+          // Digits that go on as a time are not the day.
+          {"15 march 2pm", -300, "2026-03-15T14:00:00-05:00"},
+          {"june 10am", -300, "2026-03-06T10:00:00-05:00"},
+          {"dec 2pm", -300, "2026-03-05T14:00:00-05:00"},
+          {"may 10:30", -300, "2026-03-06T10:30:00-05:00"},
+      },
+      kNow);
+}
+
+TEST(MeetingTime, ReadsLocalDaysInEveryOffset) {
+  expect_rows(
+      {
+          // 21:30 on Thursday in a half-hour zone.
+          {"friday 3pm", 330, "2026-03-06T15:00:00+05:30"},
+          {"at 3", 330, "2026-03-06T15:00:00+05:30"},
+          {"asap", 330, "2026-03-05T21:30:00+05:30"},
+          {"at 21:34", 330, "2026-03-06T21:34:00+05:30"},
+          {"at 21:36", 330, "2026-03-05T21:36:00+05:30"},
+          // Across the date line the same instant is already Friday (06:00) or still Thursday (04:00).
+          {"friday 3pm", 840, "2026-03-06T15:00:00+14:00"},
+          {"thursday 9am", 840, "2026-03-12T09:00:00+14:00"},
+          {"tomorrow at 10:30 a.m.", 840, "2026-03-07T10:30:00+14:00"},
+          {"asap", 840, "2026-03-06T06:00:00+14:00"},
+          {"tomorrow 9am", -720, "2026-03-06T09:00:00-12:00"},
+          {"thursday 9am", -720, "2026-03-05T09:00:00-12:00"},
+          {"at 3", -720, "2026-03-05T15:00:00-12:00"},
+          {"friday 3pm", 0, "2026-03-06T15:00:00+00:00"},
+          // Out-of-range offsets are read as given and written clamped.
+          {"asap", 900, "2026-03-06T07:00:00+14:00"},
+          {"friday 3pm", -900, "2026-03-06T15:00:00-12:00"},
+      },
+      kNow);
+}
+
+TEST(MeetingTime, DropsTheSecondsOfNow) {
+  EXPECT_EQ(parse_meeting_datetime("asap", -300, kNow + 42s + 500ms), "2026-03-05T11:00:00-05:00");
+}
+
+TEST(MeetingTime, RollsPastDatesAndSkipsDatesThatDoNotExist) {
+  const auto january_2028 = sys_days{std::chrono::year{2028} / 1 / 10} + 16h;
+  const auto march_2028 = sys_days{std::chrono::year{2028} / 3 / 5} + 16h;
+  expect_rows({{"feb 29 3pm", -300, "2028-02-29T15:00:00-05:00"}}, january_2028);
+  // Rolled to 2029, which has no 29 February: only the clock is left.
+  expect_rows({{"feb 29 3pm", -300, "2028-03-05T15:00:00-05:00"}}, march_2028);
+  // Near the end of what the clock can hold the year still rolls over.
+  const auto late = sys_days{std::chrono::year{2262} / 3 / 1} + 12h;
+  expect_rows({{"jan 5th 3pm", 0, "2263-01-05T15:00:00+00:00"}}, late);
+}
+
+TEST(MeetingTime, NeverFailsOnOddText) {
+  expect_rows(
+      {
+          {"", -300, std::nullopt},
+          {"   \t\n ", -300, std::nullopt},
+          {"?!.,;:/", -300, std::nullopt},
+          {"🙂🙂 📅", -300, std::nullopt},
+          {"明天 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"пятница 3pm 🙂", -300, "2026-03-05T15:00:00-05:00"},
+          {"\xff\xfe 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"/ 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"99999999999/1 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"dec 99999999999 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"friday 99999999999:00", -300, std::nullopt},
+      },
+      kNow);
+}
+
+TEST(MeetingTime, SurvivesOffsetsFarOutOfRange) {
+  EXPECT_TRUE(parse_meeting_datetime("friday 3pm", INT32_MAX, kNow).value_or("").ends_with("T15:00:00+14:00"));
+  EXPECT_TRUE(parse_meeting_datetime("at 3", INT32_MIN, kNow).value_or("").ends_with("T15:00:00-12:00"));
+}
+
+TEST(MeetingTime, ReadsClockTokens) {
+  const std::pair<const char*, std::optional<TimeOfDay>> cases[] = {
+      {"12am", TimeOfDay{0, 0}},   {"12pm", TimeOfDay{12, 0}},  {"0930", TimeOfDay{9, 30}},
+      {"930am", TimeOfDay{9, 30}}, {"2p", TimeOfDay{14, 0}},    {"13pm", TimeOfDay{13, 0}},
+      {"11a", TimeOfDay{11, 0}},   {"3", TimeOfDay{15, 0}},     {"0", TimeOfDay{0, 0}},
+      {"8", TimeOfDay{8, 0}},      {"1530", TimeOfDay{15, 30}}, {"700", TimeOfDay{19, 0}},
+      {"10:30", TimeOfDay{10, 30}}, {"+3pm", TimeOfDay{15, 0}}, {"3:+05", TimeOfDay{15, 5}},
+      {"10:30PM", TimeOfDay{22, 30}},
+      {"25:00", std::nullopt},     {"3:75", std::nullopt},      {"999", std::nullopt},
+      {"12345", std::nullopt},     {"pm", std::nullopt},        {"a", std::nullopt},
+      {"10:30:00", std::nullopt},  {":30", std::nullopt},       {"3rd", std::nullopt},
+      {"3/15", std::nullopt},      {"", std::nullopt},          {"++3", std::nullopt},
+  };
+  for (const auto& [token, clock] : cases) EXPECT_EQ(parse_clock_token(token), clock) << token;
+}
+
+TEST(MeetingTime, FindsTheClockInText) {
+  const std::pair<const char*, std::optional<TimeOfDay>> cases[] = {
+      {"at 3 pm", TimeOfDay{15, 0}},
+      {"at 10:30 a.m.", TimeOfDay{10, 30}},
+      {"at 9 P.M. sharp", TimeOfDay{21, 0}},
+      {"at 4,tomorrow", TimeOfDay{16, 0}},
+      // The first readable token wins; a day number is such a token.
+      {"march 15 at 2pm", TimeOfDay{15, 0}},
+      {"march 15, 2pm", TimeOfDay{13, 52}},
+      // With no readable token, the text without white space is tried as one token.
+      {"2: 30", TimeOfDay{14, 30}},
+      {"lunch", std::nullopt},
+  };
+  for (const auto& [text, clock] : cases) EXPECT_EQ(parse_clock_from_text(text), clock) << text;
+}
+
+TEST(MeetingTime, ReadsTheLeadingDay) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"5th at 3pm", 5u},  {"  12 ", 12u},     {"31", 31u},          {"on 5", std::nullopt},
+      {"0", std::nullopt}, {"32", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt},
+  };
+  for (const auto& [text, day] : cases) EXPECT_EQ(parse_day_token(text), day) << text;
+}
+
+TEST(MeetingTime, AnchorsUtcStartsInTheUsersOffset) {
+  const std::tuple<const char*, std::int32_t, const char*> cases[] = {
+      {"2026-03-06T15:00:00Z", 0, "2026-03-06T15:00:00Z"},
+      {" 2026-03-06T15:00:00Z\n", 0, "2026-03-06T15:00:00Z"},
+      {"2026-03-06T15:00:00Z", -300, "2026-03-06T15:00:00-05:00"},
+      {"2026-03-06T15:00:00Z", 330, "2026-03-06T15:00:00+05:30"},
+      {"2026-03-06T15:00:00Z", 900, "2026-03-06T15:00:00+14:00"},
+      {"2026-03-06T15:00:00Z", -800, "2026-03-06T15:00:00-12:00"},
+      {" 2026-03-06T15:00:00+00:00 ", 60, "2026-03-06T15:00:00+01:00"},
+      {"2026-03-06t15:00:00.5z", -300, "2026-03-06T15:00:00.500-05:00"},
+      {"2026-03-06T15:00:00.000123Z", 60, "2026-03-06T15:00:00.000123+01:00"},
+      {"2026-03-06T15:00:00.000000000Z", 60, "2026-03-06T15:00:00+01:00"},
+      {"2026-03-06T15:00:00-00:00", 60, "2026-03-06T15:00:00+01:00"},
+      {"2026-03-06T15:00:00+01:00", -300, "2026-03-06T15:00:00+01:00"},
+      {"2026-03-06 15:00:00Z", 60, "2026-03-06 15:00:00Z"},
+      {"2026-02-30T15:00:00Z", 60, "2026-02-30T15:00:00Z"},
+      {"tomorrow 3pm", 60, "tomorrow 3pm"},
+      {"   ", -300, ""},
+      {"", 60, ""},
+  };
+  for (const auto& [text, offset, expected] : cases) {
+    EXPECT_EQ(anchor_wall_clock_rfc3339(text, offset), expected) << text << " @ " << offset;
+    EXPECT_EQ(normalize_calendar_start_iso(text, offset), expected) << text << " @ " << offset;
+  }
+}
+
+}  // namespace
+}  // namespace voro::scheduling
