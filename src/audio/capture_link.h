@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "audio/audio_sinks.h"
 #include "audio/call_stream_target.h"

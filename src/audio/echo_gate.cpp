@@ -59,12 +59,13 @@ std::vector<float> near_at_lane_rate(std::vector<float> samples, std::uint32_t r
   return out;
 }
 
+// Means of each run of four samples; a remainder of one to three samples is dropped.
 template <class Samples>
-std::vector<double> decimate(const Samples& samples, std::size_t first, std::size_t count) {
-  std::vector<double> out(count / kDecimation);
+std::vector<double> decimate(const Samples& samples) {
+  std::vector<double> out(samples.size() / kDecimation);
   for (std::size_t i = 0; i < out.size(); ++i) {
     double sum = 0.0;
-    for (std::size_t k = 0; k < kDecimation; ++k) sum += static_cast<double>(samples[first + i * kDecimation + k]);
+    for (std::size_t k = 0; k < kDecimation; ++k) sum += static_cast<double>(samples[i * kDecimation + k]);
     out[i] = sum / static_cast<double>(kDecimation);
   }
   return out;
@@ -223,8 +224,8 @@ bool EchoGate::classify_near_end(std::span<const std::uint8_t> pcm, std::uint32_
   if (rms(near) < kNearSilenceRms) return false;
   if (!last_far_end_ || !far_end_fresh(now) || history_.size() < near.size()) return false;
 
-  const std::vector<double> far4 = decimate(history_, 0, history_.size());
-  const std::vector<double> near4 = decimate(near, 0, near.size());
+  const std::vector<double> far4 = decimate(history_);
+  const std::vector<double> near4 = decimate(near);
   if (near4.empty() || far4.size() < near4.size()) return false;
 
   const std::size_t span = far4.size() - near4.size();
