@@ -1,0 +1,48 @@
+#pragma once
+// The two ways to capture the call's audio share one frame path and one watchdog; they differ in the native
+// source, how they fold planar buffers, their backend name and their log texts.
+
+#include <string_view>
+
+#include "audio/mono_fold.h"
+#include "platform/audio_capture.h"
+
+namespace voro::audio {
+
+struct CustomerBackend {
+  std::string_view name;  // the `backend` of health events and of the capture status
+  platform::CaptureSourceKind source;
+  PlanarMix planar_mix;
+  std::string_view log_target;
+  std::string_view gap_warning;
+  std::string_view recovery_failed_warning;
+  std::string_view enqueue_failed;
+  std::string_view stop_failed_warning;
+  std::string_view panicked_warning;
+};
+
+inline constexpr CustomerBackend kScreenCaptureAudio{
+    "screen_capture_kit",
+    platform::CaptureSourceKind::SystemAudio,
+    PlanarMix::FirstTwo,
+    "voro_desktop_lib::system_audio",
+    "system audio callbacks stopped; recreating capture stream",
+    "system audio stream recovery attempt failed",
+    "system audio enqueue failed",
+    "system audio stop_capture failed",
+    "system audio capture worker panicked during teardown",
+};
+
+inline constexpr CustomerBackend kProcessTapAudio{
+    "core_audio_tap",
+    platform::CaptureSourceKind::ProcessTap,
+    PlanarMix::All,
+    "voro_desktop_lib::system_audio_tap",
+    "core audio tap callbacks stopped; recreating capture resources",
+    "core audio tap recovery attempt failed",
+    "core audio tap enqueue failed",
+    "core audio tap stop failed during teardown",
+    "core audio tap worker panicked during teardown",
+};
+
+}  // namespace voro::audio

@@ -1,0 +1,88 @@
+#include "audio/customer_capture.h"
+
+#include <algorithm>
+
+#include "audio/capture_stream.h"
+#include "base/log.h"
+
+namespace voro::audio {
+
+std::chrono::milliseconds customer_recovery_delay(std::uint32_t attempt) {
+  return std::chrono::milliseconds{500} * (1 << std::min<std::uint32_t>(attempt, 3));
+}
+
+CustomerWorker::CustomerWorker(platform::AudioCapturePort& port, Clock& clock, const CustomerBackend& backend,
+                               std::shared_ptr<CaptureLink> link, std::string output_device, CustomerStream stream)
+    : port_(port),
+      clock_(clock),
+      backend_(backend),
+      link_(std::move(link)),
+      output_device_(std::move(output_device)),
+      stream_(std::move(stream)) {}
+
+void CustomerWorker::run(StopWait& stop) {
+  rearm();
+  while (!stop.wait_for_stop(kPoll)) {
+    const std::uint64_t count = link_->callbacks.load(std::memory_order_acquire);
+    if (count != last_count_) {
+      last_count_ = count;
+      last_change_ = clock_.now();
+      armed_ = true;
+      continue;
+    }
+    if (!armed_) continue;
+    if (std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - last_change_) < kGapAfter) continue;
+    if (note_gap(link_->health)) emit_customer_health(*link_, backend_, HealthKind::CallbackGap);
+    log::warn(backend_.log_target, backend_.gap_warning);
+    release_stream();
+    if (!recover(stop)) return;
+  }
+  release_stream();
+}
+
+bool CustomerWorker::recover(StopWait& stop) {
+  for (std::uint32_t attempt = 0;; attempt = next_attempt(attempt)) {
+    if (stop.wait_for_stop(customer_recovery_delay(attempt))) return false;
+    auto created = create_customer_stream(port_, backend_, link_, output_device_);
+    if (!created) {
+      log::warn(backend_.log_target, backend_.recovery_failed_warning,
+                {{"attempt", attempt}, {"error", created.error()}});
+      continue;
+    }
+    stream_ = std::move(created.value());
+    rearm();
+    return true;
+  }
+}
+
+void CustomerWorker::rearm() {
+  last_count_ = link_->callbacks.load(std::memory_order_acquire);
+  armed_ = last_count_ != 0;
+  last_change_ = clock_.now();
+}
+
+void CustomerWorker::release_stream() {
+  if (!stream_.native) return;
+  stop_capture_stream(*stream_.native, backend_.log_target, backend_.stop_failed_warning);
+  stream_ = CustomerStream{};
+}
+
+Result<std::unique_ptr<CustomerCapture>, std::string> CustomerCapture::start(
+    platform::AudioCapturePort& port, Clock& clock, const CustomerBackend& backend, LaneFrameSink& frames,
+    AudioEventSink& events, CallStreamTarget target, std::string output_device) {
+  auto link = std::make_shared<CaptureLink>(std::move(target), frames, events);
+  auto stream = create_customer_stream(port, backend, link, output_device);
+  if (!stream) return err(std::move(stream.error()));
+  auto worker = std::make_shared<CustomerWorker>(port, clock, backend, link, std::move(output_device),
+                                                 std::move(stream.value()));
+  auto launched = CaptureWorker::launch([worker](StopWait& stop) { worker->run(stop); },
+                                        {backend.log_target, backend.panicked_warning});
+  if (!launched) return err(std::move(launched.error()));
+  return std::unique_ptr<CustomerCapture>(new CustomerCapture(backend, std::move(launched.value())));
+}
+
+void CustomerCapture::stop_detached(std::unique_ptr<CustomerCapture> capture) {
+  if (capture) CaptureWorker::stop_detached(std::move(capture->worker_));
+}
+
+}  // namespace voro::audio

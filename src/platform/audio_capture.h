@@ -1,0 +1,87 @@
+#pragma once
+// The native audio capture facility: streams of float samples from an input device or from what the machine
+// plays, and the list of input devices. The audio subsystem turns what arrives here into 16 kHz lanes; an adapter
+// only has to describe each native buffer honestly.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace voro::platform {
+
+enum class SampleEncoding : std::uint8_t { Float32, Other };
+
+// The format a stream runs at, as the device reports it.
+struct CaptureFormat {
+  std::uint32_t sample_rate = 0;
+  std::uint32_t channels = 0;
+  SampleEncoding encoding = SampleEncoding::Float32;
+  // Each channel arrives in a buffer of its own.
+  bool non_interleaved = false;
+};
+
+// One native buffer: float samples, `channels` of them interleaved per frame.
+struct AudioBufferView {
+  std::span<const float> samples;
+  std::uint32_t channels = 1;
+};
+
+// One callback's worth of audio. The buffers stay valid only during the callback.
+struct AudioDelivery {
+  CaptureFormat format;
+  std::span<const AudioBufferView> buffers;
+};
+
+// Receives a stream's deliveries on the capture thread, one at a time.
+class AudioCaptureSink {
+ public:
+  virtual ~AudioCaptureSink() = default;
+  virtual void on_audio(const AudioDelivery& delivery) = 0;
+};
+
+enum class CaptureSourceKind : std::uint8_t {
+  Microphone,   // an input device, by id
+  SystemAudio,  // everything the machine plays, through the screen-capture path
+  ProcessTap,   // everything other processes play, through a tap on an output device
+};
+
+struct CaptureRequest {
+  CaptureSourceKind kind = CaptureSourceKind::Microphone;
+  // The input device id for the microphone; the preferred output device for a tap (empty: the default output).
+  std::string device_id;
+  // What the caller would like; the stream's format() says what it got.
+  std::uint32_t sample_rate = 48000;
+  std::uint32_t channels = 1;
+};
+
+// A running native stream. Destroying it guarantees that its sink is never called again.
+class AudioCaptureStream {
+ public:
+  virtual ~AudioCaptureStream() = default;
+  virtual CaptureFormat format() const = 0;
+  // Stops the deliveries and waits until the device has stopped; a failure is the device's error text.
+  virtual Result<void, std::string> stop() = 0;
+};
+
+struct InputDevice {
+  std::string id;
+  std::string name;
+  bool is_default = false;
+};
+
+class AudioCapturePort {
+ public:
+  virtual ~AudioCapturePort() = default;
+  // Starts a stream delivering to `sink`, which must outlive it; a failure is the device's error text.
+  virtual Result<std::unique_ptr<AudioCaptureStream>, std::string> open_stream(const CaptureRequest& request,
+                                                                              AudioCaptureSink& sink) = 0;
+  virtual std::vector<InputDevice> input_devices() = 0;
+  virtual std::optional<InputDevice> default_input_device() = 0;
+};
+
+}  // namespace voro::platform

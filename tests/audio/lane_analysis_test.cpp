@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "audio/capture_health.h"
+#include "audio/lane_analysis.h"
+#include "audio_test_support.h"
+
+namespace voro::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::to_pcm;
+
+TEST(LaneAnalysisTest, SilencesEchoAndStampsBothLanesOnOneClock) {
+  ManualClock clock(std::chrono::system_clock::time_point{std::chrono::milliseconds{1'700'000'000'000}});
+  LaneAnalysis analysis(clock);
+  std::vector<float> far = testing::sine(440.0, 16000, 16000, 0.4);
+  for (std::size_t i = 0; i < far.size(); ++i) far[i] += testing::sine(1234.5, 16000, 1, 0.2, i * 7)[0];
+  for (std::size_t first = 0; first < far.size(); first += kFrameSamples) {
+    analysis.observe_far_end(to_pcm(std::vector(far.begin() + static_cast<std::ptrdiff_t>(first),
+                                                far.begin() + static_cast<std::ptrdiff_t>(first + kFrameSamples))));
+    clock.advance(100ms);
+  }
+  std::vector<float> echo(far.end() - 3200, far.end() - 1600);
+  for (float& s : echo) s *= 0.3F;
+  const PcmBytes sent = analysis.gate_rep_frame(to_pcm(echo), 16000);
+  EXPECT_EQ(sent, PcmBytes(kFrameBytes, 0));
+  EXPECT_EQ(analysis.echo_gate().echo_count(), 1U);
+
+  const PcmBytes quiet(kFrameBytes, 0);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(analysis.observe_activity(Lane::Customer, quiet).has_value());
+  }
+  const auto change = analysis.observe_activity(Lane::Customer, quiet);
+  ASSERT_TRUE(change.has_value());
+  EXPECT_EQ(change->lane, Lane::Customer);
+  EXPECT_FALSE(change->active);
+  EXPECT_EQ(change->at_ms, 1'700'000'001'000);  // ten far-end frames of 100 ms after the start
+  // The rep lane has its own detector, still calibrating.
+  EXPECT_FALSE(analysis.observe_activity(Lane::Rep, quiet).has_value());
+  analysis.reset_activity();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(analysis.observe_activity(Lane::Customer, quiet).has_value());
+}
+
+TEST(CaptureHealthTest, PayloadsFollowTheLaneAndKind) {
+  const struct {
+    CaptureHealthEvent event;
+    const char* json;
+  } cases[] = {
+      {{"c1", 4, Lane::Rep, HealthKind::FirstPcm, "screen_capture_kit_microphone", "mic-1", "Mic"},
+       R"({"backend":"screen_capture_kit_microphone","call_id":"c1","device_id":"mic-1","device_name":"Mic",)"
+       R"("health_event":"first_pcm","message":null,"sample_rate":16000,"source":"rep","status":"active",)"
+       R"("stream_generation":4})"},
+      {{"c1", 4, Lane::Rep, HealthKind::CallbackGap, "screen_capture_kit_microphone", "mic-1", "Mic"},
+       R"({"backend":"screen_capture_kit_microphone","call_id":"c1","device_id":"mic-1","device_name":"Mic",)"
+       R"("health_event":"callback_gap","message":"Native microphone capture stopped receiving PCM callbacks. )"
+       R"(Voro is attempting recovery.","sample_rate":16000,"source":"rep","status":"failed",)"
+       R"("stream_generation":4})"},
+      {{"c2", 9, Lane::Customer, HealthKind::CallbackRecovered, "core_audio_tap", std::nullopt, std::nullopt},
+       R"({"backend":"core_audio_tap","call_id":"c2","health_event":"callback_recovered",)"
+       R"("message":"Customer audio capture recovered.","sample_rate":16000,"source":"customer",)"
+       R"("status":"active","stream_generation":9})"},
+      {{"c2", 9, Lane::Customer, HealthKind::CallbackGap, "screen_capture_kit", std::nullopt, std::nullopt},
+       R"({"backend":"screen_capture_kit","call_id":"c2","health_event":"callback_gap",)"
+       R"("message":"Customer audio capture stopped receiving PCM callbacks. Voro is attempting recovery.",)"
+       R"("sample_rate":16000,"source":"customer","status":"failed","stream_generation":9})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(capture_health_payload(c.event).dump(), c.json);
+}
+
+TEST(CaptureHealthTest, RecoveryOutranksTheFirstFrameAndEachEpisodeReportsOnce) {
+  CaptureHealthFlags flags;
+  EXPECT_EQ(note_frame_accepted(flags), HealthKind::FirstPcm);
+  EXPECT_EQ(note_frame_accepted(flags), std::nullopt);
+  EXPECT_TRUE(note_gap(flags));
+  EXPECT_FALSE(note_gap(flags));
+  EXPECT_EQ(note_frame_accepted(flags), HealthKind::CallbackRecovered);
+  CaptureHealthFlags fresh;
+  EXPECT_TRUE(note_gap(fresh));
+  EXPECT_EQ(note_frame_accepted(fresh), HealthKind::CallbackRecovered);
+  EXPECT_EQ(note_frame_accepted(fresh), std::nullopt);
+}
+
+}  // namespace
+}  // namespace voro::audio
