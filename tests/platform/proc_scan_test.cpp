@@ -45,7 +45,7 @@ std::string udp_row(std::string_view local, std::string_view remote, std::uint64
          " 2 0000000000000000 0\n";
 }
 
-TEST(ProcScanTest, CommandLinesMatchIgnoringCaseAcrossArguments) {
+TEST(ProcScanTest, CommandLinesJoinArgumentsAndLeaveOutThisProcess) {
   FakeProc proc;
   proc.process(5, 1, "voro", "voro\0--teams meeting audio\0"s);
   proc.process(7, 1, "Teams", "/opt/teams/Teams\0Meeting\0Audio\0"s);
@@ -53,10 +53,8 @@ TEST(ProcScanTest, CommandLinesMatchIgnoringCaseAcrossArguments) {
   fs::create_directories(proc.root() / "9");  // exited while being read
   fs::create_directories(proc.root() / "self");
 
-  EXPECT_TRUE(any_command_line_contains("TEAMS MEETING AUDIO", 5, proc.root()));
-  EXPECT_FALSE(any_command_line_contains("--teams", 5, proc.root()));  // only this process has it
-  EXPECT_FALSE(any_command_line_contains("CptHost", 5, proc.root()));
-  EXPECT_FALSE(any_command_line_contains("anything", 5, "/nonexistent/proc"));
+  EXPECT_EQ(command_lines(5, proc.root()), std::vector<std::string>{"/opt/teams/Teams Meeting Audio"});
+  EXPECT_TRUE(command_lines(5, "/nonexistent/proc").empty());
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/app_paths.h"
+#include "base/text.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/proc_scan.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 // The detector polls several times a second; a sound server that takes longer than this counts as absent.
 constexpr std::chrono::milliseconds kSoundServerLimit{250};
+// A poll asks for up to eight process names; one look at the process table serves them all.
+constexpr std::chrono::milliseconds kProcessTableReuse{100};
 
 }  // namespace
 
@@ -55,7 +58,20 @@ std::optional<bool> LinuxCallEvidence::input_device_running() {
   return snapshot->default_input_running;
 }
 
-bool LinuxCallEvidence::process_name_matches(std::string_view name) { return any_command_line_contains(name, self_); }
+bool LinuxCallEvidence::process_name_matches(std::string_view name) {
+  std::lock_guard lock(process_table_mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (lowered_command_lines_.empty() || now - process_table_read_ >= kProcessTableReuse) {
+    lowered_command_lines_ = command_lines(self_);
+    for (auto& line : lowered_command_lines_) line = ascii_lower(line);
+    process_table_read_ = now;
+  }
+  const auto wanted = ascii_lower(name);
+  for (const auto& line : lowered_command_lines_) {
+    if (line.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool LinuxCallEvidence::zoom_udp_media_active() { return zoom_udp_sockets_open(); }
 

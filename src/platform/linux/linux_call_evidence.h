@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 #include "platform/call_evidence.h"
 #include "platform/linux/sound_server.h"
@@ -32,6 +33,9 @@ class LinuxCallEvidence final : public CallEvidence {
  private:
   FrontmostTitleSource frontmost_title_;
   std::int32_t self_;
+  std::mutex process_table_mutex_;
+  std::chrono::steady_clock::time_point process_table_read_;
+  std::vector<std::string> lowered_command_lines_;
 };
 
 }  // namespace voro::platform::linux_adapter

@@ -1,8 +1,11 @@
 #include "platform/linux/proc_scan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -24,11 +27,23 @@ std::optional<std::int32_t> parse_pid(std::string_view text) {
   return value;
 }
 
+// Plain reads: the detector reads a few files of every process several times a second.
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   return text;
 }
 
@@ -111,8 +126,8 @@ std::vector<std::uint64_t> socket_inodes(const std::filesystem::path& fd_dir) {
 
 }  // namespace
 
-bool any_command_line_contains(std::string_view needle, std::int32_t self, const std::filesystem::path& proc_root) {
-  const auto wanted = ascii_lower(needle);
+std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root) {
+  std::vector<std::string> lines;
   for (const auto pid : process_ids(proc_root)) {
     if (pid == self) continue;
     auto command_line = read_whole(process_dir(proc_root, pid) / "cmdline");
@@ -121,9 +136,9 @@ bool any_command_line_contains(std::string_view needle, std::int32_t self, const
     for (auto& c : *command_line) {
       if (c == '\0') c = ' ';
     }
-    if (ascii_lower(*command_line).find(wanted) != std::string::npos) return true;
+    lines.push_back(std::move(*command_line));
   }
-  return false;
+  return lines;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {

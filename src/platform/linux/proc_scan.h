@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace voro::platform::linux_adapter {
 
 inline const std::filesystem::path kProcRoot{"/proc"};
 
-// Whether a process other than `self` has a full command line (arguments joined by spaces) containing
-// `needle`, ignoring ASCII case.
-bool any_command_line_contains(std::string_view needle, std::int32_t self,
-                               const std::filesystem::path& proc_root = kProcRoot);
+// The full command lines (arguments joined by spaces) of the processes other than `self`; processes without
+// one (kernel threads, processes on their way out) are left out.
+std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
 
 // Whether `pid` is `self` or a process started, directly or further down, by `self`.
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
