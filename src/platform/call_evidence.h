@@ -1,0 +1,42 @@
+#pragma once
+// What call detection can observe of the machine: which programs are audio clients (recording or playing),
+// which processes run, whether Zoom's media sockets are open, whether the default microphone is in use and
+// the frontmost window's title. Every query turns its own failure into "nothing found"; none changes state.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voro::platform {
+
+// One program that the sound server knows as an audio client.
+struct ProcessMicInput {
+  std::string bundle_id;  // the program's application identity; empty when the sound server names none
+  std::int32_t pid = 0;
+  bool input_active = false;   // it records from a microphone
+  bool output_active = false;  // it plays audio
+
+  bool operator==(const ProcessMicInput&) const = default;
+};
+
+class CallEvidence {
+ public:
+  virtual ~CallEvidence() = default;
+
+  // Whether this system can list audio clients per process; the answer does not change while the process runs.
+  virtual bool process_mic_api_available() = 0;
+  // Every audio client, in the sound server's order; empty when the list cannot be read.
+  virtual std::vector<ProcessMicInput> processes_using_input() = 0;
+  // Whether the default input device is running for any program; none when that cannot be told.
+  virtual std::optional<bool> input_device_running() = 0;
+  // Whether some running process's full command line contains `name`, ignoring case.
+  virtual bool process_name_matches(std::string_view name) = 0;
+  // Whether Zoom's media path is open: a Zoom process holds UDP sockets.
+  virtual bool zoom_udp_media_active() = 0;
+  // The frontmost window's title; none without a frontmost window.
+  virtual std::optional<std::string> frontmost_window_title() = 0;
+};
+
+}  // namespace voro::platform

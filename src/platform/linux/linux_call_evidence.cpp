@@ -1,0 +1,82 @@
+#include "platform/linux/linux_call_evidence.h"
+
+#include <unistd.h>
+
+#include "base/app_paths.h"
+#include "base/text.h"
+#include "platform/linux/app_identity.h"
+#include "platform/linux/proc_scan.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+// The detector polls several times a second; a sound server that takes longer than this counts as absent.
+constexpr std::chrono::milliseconds kSoundServerLimit{250};
+// A poll asks for up to eight process names; one look at the process table serves them all.
+constexpr std::chrono::milliseconds kProcessTableReuse{100};
+
+}  // namespace
+
+std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
+                                           const std::function<bool(std::int32_t)>& is_own_process) {
+  std::vector<ProcessMicInput> clients;
+  const auto add = [&](const AudioStream& stream, bool recording) {
+    const auto pid = stream.pid.value_or(0);
+    auto identity = stream.pid && is_own_process(*stream.pid)
+                        ? std::string(kAppIdentifier)
+                        : app_identity(stream.binary, stream.app_name);
+    ProcessMicInput* entry = nullptr;
+    for (auto& existing : clients) {
+      if (existing.pid == pid && existing.bundle_id == identity) entry = &existing;
+    }
+    if (entry == nullptr) {
+      clients.push_back({std::move(identity), pid, false, false});
+      entry = &clients.back();
+    }
+    (recording ? entry->input_active : entry->output_active) |= stream.active;
+  };
+  for (const auto& stream : snapshot.recordings) add(stream, true);
+  for (const auto& stream : snapshot.playbacks) add(stream, false);
+  return clients;
+}
+
+LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title)
+    : frontmost_title_(std::move(frontmost_title)), self_(static_cast<std::int32_t>(::getpid())) {}
+
+// The sound server lists its clients per program wherever it runs; when it is down the list is empty.
+bool LinuxCallEvidence::process_mic_api_available() { return true; }
+
+std::vector<ProcessMicInput> LinuxCallEvidence::processes_using_input() {
+  const auto snapshot = read_sound_server(kSoundServerLimit);
+  if (!snapshot) return {};
+  return audio_clients(*snapshot, [this](std::int32_t pid) { return is_self_or_descendant(pid, self_); });
+}
+
+std::optional<bool> LinuxCallEvidence::input_device_running() {
+  const auto snapshot = read_sound_server(kSoundServerLimit);
+  if (!snapshot) return std::nullopt;
+  return snapshot->default_input_running;
+}
+
+bool LinuxCallEvidence::process_name_matches(std::string_view name) {
+  std::lock_guard lock(process_table_mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (lowered_command_lines_.empty() || now - process_table_read_ >= kProcessTableReuse) {
+    lowered_command_lines_ = command_lines(self_);
+    for (auto& line : lowered_command_lines_) line = ascii_lower(line);
+    process_table_read_ = now;
+  }
+  const auto wanted = ascii_lower(name);
+  for (const auto& line : lowered_command_lines_) {
+    if (line.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool LinuxCallEvidence::zoom_udp_media_active() { return zoom_udp_sockets_open(); }
+
+std::optional<std::string> LinuxCallEvidence::frontmost_window_title() {
+  return frontmost_title_ ? frontmost_title_() : std::nullopt;
+}
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,41 @@
+#pragma once
+// Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include "platform/call_evidence.h"
+#include "platform/linux/sound_server.h"
+
+namespace voro::platform::linux_adapter {
+
+// The frontmost window's title, supplied by whoever watches the desktop's windows.
+using FrontmostTitleSource = std::function<std::optional<std::string>()>;
+
+// The audio clients of a snapshot, one entry per program in order of first appearance (recordings first).
+// Programs for which `is_own_process` holds (this process and the ones it started, such as its web views) are
+// named with the application's own identity, so detection leaves them out like the program's own recorders.
+std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
+                                           const std::function<bool(std::int32_t)>& is_own_process);
+
+class LinuxCallEvidence final : public CallEvidence {
+ public:
+  explicit LinuxCallEvidence(FrontmostTitleSource frontmost_title);
+
+  bool process_mic_api_available() override;
+  std::vector<ProcessMicInput> processes_using_input() override;
+  std::optional<bool> input_device_running() override;
+  bool process_name_matches(std::string_view name) override;
+  bool zoom_udp_media_active() override;
+  std::optional<std::string> frontmost_window_title() override;
+
+ private:
+  FrontmostTitleSource frontmost_title_;
+  std::int32_t self_;
+  std::mutex process_table_mutex_;
+  std::chrono::steady_clock::time_point process_table_read_;
+  std::vector<std::string> lowered_command_lines_;
+};
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,174 @@
+#include "platform/linux/proc_scan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/text.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+constexpr std::uint16_t kZoomMediaPort = 8801;
+// Parent chains are short; the bound only protects against a cycle read from a racing /proc.
+constexpr int kMaxAncestry = 256;
+
+std::optional<std::int32_t> parse_pid(std::string_view text) {
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+// Plain reads: the detector reads a few files of every process several times a second.
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The numbered entries of the process root, in directory order.
+std::vector<std::int32_t> process_ids(const std::filesystem::path& proc_root) {
+  std::vector<std::int32_t> pids;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(proc_root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (const auto pid = parse_pid(it->path().filename().string())) pids.push_back(*pid);
+  }
+  return pids;
+}
+
+std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::int32_t pid) {
+  return proc_root / std::to_string(pid);
+}
+
+std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
+  const auto stat = read_whole(process_dir(proc_root, pid) / "stat");
+  if (!stat) return std::nullopt;
+  // "pid (name) state ppid ...": the name may itself hold ") ", so read after the last ')'.
+  const auto close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat->substr(close + 1));
+  std::string state;
+  std::string ppid;
+  if (!(rest >> state >> ppid)) return std::nullopt;
+  return parse_pid(ppid);
+}
+
+struct UdpSockets {
+  std::unordered_set<std::uint64_t> all;
+  std::unordered_set<std::uint64_t> on_media_port;
+};
+
+std::optional<std::uint16_t> port_of(std::string_view address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::uint16_t port = 0;
+  const auto digits = address.substr(colon + 1);
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port, 16);
+  if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return port;
+}
+
+void read_udp_table(const std::filesystem::path& table, UdpSockets& sockets) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode_text;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+          inode_text)) {
+      continue;
+    }
+    std::uint64_t inode = 0;
+    const auto [end, ec] = std::from_chars(inode_text.data(), inode_text.data() + inode_text.size(), inode);
+    if (ec != std::errc{} || inode == 0) continue;
+    sockets.all.insert(inode);
+    if (port_of(local) == kZoomMediaPort || port_of(remote) == kZoomMediaPort) sockets.on_media_port.insert(inode);
+  }
+}
+
+std::vector<std::uint64_t> socket_inodes(const std::filesystem::path& fd_dir) {
+  std::vector<std::uint64_t> inodes;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(fd_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    const auto target = std::filesystem::read_symlink(it->path(), link_ec).string();
+    constexpr std::string_view prefix = "socket:[";
+    if (link_ec || target.size() <= prefix.size() + 1 || target.compare(0, prefix.size(), prefix) != 0) continue;
+    std::uint64_t inode = 0;
+    const auto* first = target.data() + prefix.size();
+    const auto [end_ptr, parse_ec] = std::from_chars(first, target.data() + target.size() - 1, inode);
+    if (parse_ec == std::errc{} && *end_ptr == ']') inodes.push_back(inode);
+  }
+  return inodes;
+}
+
+}  // namespace
+
+std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root) {
+  std::vector<std::string> lines;
+  for (const auto pid : process_ids(proc_root)) {
+    if (pid == self) continue;
+    auto command_line = read_whole(process_dir(proc_root, pid) / "cmdline");
+    if (!command_line || command_line->empty()) continue;
+    if (command_line->back() == '\0') command_line->pop_back();
+    for (auto& c : *command_line) {
+      if (c == '\0') c = ' ';
+    }
+    lines.push_back(std::move(*command_line));
+  }
+  return lines;
+}
+
+bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {
+  std::optional<std::int32_t> current = pid;
+  for (int depth = 0; current && depth < kMaxAncestry; ++depth) {
+    if (*current == self) return true;
+    if (*current == 1) return false;
+    current = parent_of(*current, proc_root);
+  }
+  return false;
+}
+
+bool zoom_udp_sockets_open(const std::filesystem::path& proc_root) {
+  UdpSockets sockets;
+  read_udp_table(proc_root / "net" / "udp", sockets);
+  read_udp_table(proc_root / "net" / "udp6", sockets);
+  if (sockets.all.empty()) return false;
+  for (const auto pid : process_ids(proc_root)) {
+    const auto dir = process_dir(proc_root, pid);
+    const auto comm = read_whole(dir / "comm");
+    if (!comm) continue;
+    const auto name = ascii_lower(trim(*comm));
+    const auto at = name.find("zoom");
+    if (at == std::string::npos) continue;
+    const auto& relevant = at == 0 ? sockets.all : sockets.on_media_port;
+    for (const auto inode : socket_inodes(dir / "fd")) {
+      if (relevant.count(inode) != 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace voro::platform::linux_adapter

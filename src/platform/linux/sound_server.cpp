@@ -1,0 +1,153 @@
+#include "platform/linux/sound_server.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <charconv>
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct LoopDeleter {
+  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct ContextDeleter {
+  void operator()(pa_context* context) const {
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+  }
+};
+
+// What the four queries gather before the snapshot is put together.
+struct Gathered {
+  int pending = 0;
+  bool failed = false;
+  std::string default_source;
+  std::map<std::uint32_t, bool> source_is_monitor;           // by source index
+  std::map<std::string, bool> source_running;                // by source name
+  std::vector<std::pair<std::uint32_t, AudioStream>> inputs;  // with the source each reads from
+  std::vector<AudioStream> outputs;
+};
+
+std::string property(const pa_proplist* properties, const char* key) {
+  const char* value = pa_proplist_gets(properties, key);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+AudioStream stream_from(const pa_proplist* properties, bool corked) {
+  AudioStream stream;
+  const auto pid_text = property(properties, PA_PROP_APPLICATION_PROCESS_ID);
+  std::int32_t pid = 0;
+  const auto [end, ec] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+  if (ec == std::errc{} && end == pid_text.data() + pid_text.size() && pid > 0) stream.pid = pid;
+  stream.binary = property(properties, PA_PROP_APPLICATION_PROCESS_BINARY);
+  stream.app_name = property(properties, PA_PROP_APPLICATION_NAME);
+  stream.active = !corked;
+  return stream;
+}
+
+Gathered& gathered(void* userdata) { return *static_cast<Gathered*>(userdata); }
+
+void on_server(pa_context*, const pa_server_info* info, void* userdata) {
+  auto& g = gathered(userdata);
+  if (info != nullptr && info->default_source_name != nullptr) g.default_source = info->default_source_name;
+  --g.pending;
+}
+
+void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+  auto& g = gathered(userdata);
+  if (eol < 0) g.failed = true;
+  if (eol != 0) {
+    --g.pending;
+    return;
+  }
+  g.source_is_monitor[info->index] = info->monitor_of_sink != PA_INVALID_INDEX;
+  if (info->name != nullptr) g.source_running[info->name] = info->state == PA_SOURCE_RUNNING;
+}
+
+void on_source_output(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+  auto& g = gathered(userdata);
+  if (eol < 0) g.failed = true;
+  if (eol != 0) {
+    --g.pending;
+    return;
+  }
+  g.inputs.emplace_back(info->source, stream_from(info->proplist, info->corked != 0));
+}
+
+void on_sink_input(pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+  auto& g = gathered(userdata);
+  if (eol < 0) g.failed = true;
+  if (eol != 0) {
+    --g.pending;
+    return;
+  }
+  g.outputs.push_back(stream_from(info->proplist, info->corked != 0));
+}
+
+// Runs one round of the loop, waiting at most until the deadline; false when the deadline passed or the
+// loop failed.
+bool iterate_until(pa_mainloop* loop, SteadyClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
+  if (left.count() <= 0) return false;
+  if (pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0) return false;
+  if (pa_mainloop_poll(loop) < 0) return false;
+  return pa_mainloop_dispatch(loop) >= 0;
+}
+
+void track(pa_operation* operation, Gathered& g) {
+  if (operation == nullptr) {
+    g.failed = true;
+    return;
+  }
+  ++g.pending;
+  pa_operation_unref(operation);
+}
+
+}  // namespace
+
+std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  // Declared before the loop and context: callbacks only run inside the loop, which ends before this does.
+  Gathered g;
+  std::unique_ptr<pa_mainloop, LoopDeleter> loop(pa_mainloop_new());
+  if (!loop) return std::nullopt;
+  std::unique_ptr<pa_context, ContextDeleter> context(
+      pa_context_new(pa_mainloop_get_api(loop.get()), "Voro call detection"));
+  if (!context) return std::nullopt;
+  if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return std::nullopt;
+
+  for (;;) {
+    const auto state = pa_context_get_state(context.get());
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state) || !iterate_until(loop.get(), deadline)) return std::nullopt;
+  }
+
+  track(pa_context_get_server_info(context.get(), on_server, &g), g);
+  track(pa_context_get_source_info_list(context.get(), on_source, &g), g);
+  track(pa_context_get_source_output_info_list(context.get(), on_source_output, &g), g);
+  track(pa_context_get_sink_input_info_list(context.get(), on_sink_input, &g), g);
+  while (g.pending > 0 && !g.failed) {
+    if (!iterate_until(loop.get(), deadline)) return std::nullopt;
+  }
+  if (g.failed) return std::nullopt;
+
+  SoundServerSnapshot snapshot;
+  for (auto& [source, stream] : g.inputs) {
+    const auto monitor = g.source_is_monitor.find(source);
+    // A stream reading an output's monitor records what is played, not a microphone.
+    if (monitor != g.source_is_monitor.end() && monitor->second) continue;
+    snapshot.recordings.push_back(std::move(stream));
+  }
+  snapshot.playbacks = std::move(g.outputs);
+  if (const auto running = g.source_running.find(g.default_source); running != g.source_running.end()) {
+    snapshot.default_input_running = running->second;
+  }
+  return snapshot;
+}
+
+}  // namespace voro::platform::linux_adapter

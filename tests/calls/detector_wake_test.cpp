@@ -1,0 +1,70 @@
+#include "calls/detector_wake.h"
+
+#include <gtest/gtest.h>
+
+#include "calls/wake_sources.h"
+#include "platform/fake/fake_input_activity.h"
+
+namespace voro::calls {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(DetectorWakeTest, HotWindowsSpeedUpTheCadenceForTwelveSeconds) {
+  ManualClock clock;
+  DetectorWake wake(clock);
+  EXPECT_EQ(wake.poll_interval(), milliseconds(500));
+  wake.wake_hot("test");
+  EXPECT_EQ(wake.poll_interval(), milliseconds(200));
+  clock.advance(seconds(11));
+  EXPECT_EQ(wake.poll_interval(), milliseconds(200));
+  clock.advance(seconds(1));
+  EXPECT_EQ(wake.poll_interval(), milliseconds(500));
+  EXPECT_EQ(wake.snapshot().hot_until, std::nullopt);
+}
+
+TEST(DetectorWakeTest, PendingWakesSkipOneWaitOnly) {
+  ManualClock clock;
+  DetectorWake wake(clock);
+  wake.wake_hot("one");
+  wake.wake_hot("two");
+  wake.wait_for_next_poll();  // returns at once
+  EXPECT_FALSE(wake.snapshot().wake_pending);
+}
+
+TEST(DetectorWakeTest, CalendarWindowsOnlyGrow) {
+  ManualClock clock;
+  DetectorWake wake(clock);
+  wake.arm_until(clock.now() + seconds(60));
+  wake.wait_for_next_poll();
+  wake.arm_until(clock.now() + seconds(30));
+  EXPECT_EQ(wake.snapshot().armed_until, clock.now() + seconds(60));
+  EXPECT_FALSE(wake.snapshot().wake_pending);
+  EXPECT_EQ(wake.poll_interval(), milliseconds(200));
+  clock.advance(seconds(60));
+  EXPECT_EQ(wake.poll_interval(), milliseconds(500));
+}
+
+TEST(WakeSourcesTest, MicrophoneChangesAndConferencingAppsWakeTheDetector) {
+  ManualClock clock;
+  auto wake = std::make_shared<DetectorWake>(clock);
+  platform::fake::FakeInputActivityMonitor monitor;
+  platform::fake::FakeInputActivityMonitor second;
+  start_input_listener(wake, monitor);
+  start_input_listener(wake, second);
+  EXPECT_EQ(monitor.starts, 1);
+  EXPECT_EQ(second.starts, 0);
+
+  monitor.notify(platform::InputActivity::DefaultDeviceChanged);
+  EXPECT_TRUE(wake->snapshot().wake_pending);
+  wake->wait_for_next_poll();
+
+  wake_for_application(*wake, "com.google.chrome", kAppActivatedReason);
+  EXPECT_FALSE(wake->snapshot().wake_pending);
+  wake_for_application(*wake, "org.example.ZoomLauncher", kAppLaunchedReason);
+  EXPECT_TRUE(wake->snapshot().wake_pending);
+}
+
+}  // namespace
+}  // namespace voro::calls

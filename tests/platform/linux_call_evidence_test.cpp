@@ -1,0 +1,38 @@
+#include "platform/linux/linux_call_evidence.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/app_identity.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+TEST(AppIdentityTest, KnownProgramsGetTheirCanonicalIdentityOthersTheirOwnName) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"chrome", "Google Chrome", "com.google.chrome"},
+      {"firefox-esr", "Firefox", "org.mozilla.firefox"},
+      {"zoom", "ZOOM VoiceEngine", "us.zoom.xos"},
+      {"teams-for-linux", "", "com.microsoft.teams2"},
+      {"Slack", "Slack", "slack"},
+      {"", "Discord", "discord"},
+      {"", "", ""},
+  };
+  for (const auto& [binary, name, expected] : cases) EXPECT_EQ(app_identity(binary, name), expected) << binary;
+}
+
+TEST(AudioClientsTest, OneEntryPerProgramWithTheOwnProcessesNamedAsTheApplication) {
+  SoundServerSnapshot snapshot;
+  snapshot.recordings = {{100, "chrome", "Google Chrome", true},
+                         {100, "chrome", "Google Chrome", false},
+                         {7, "WebKitWebProcess", "", true},
+                         {std::nullopt, "", "Mystery", false}};
+  snapshot.playbacks = {{100, "chrome", "Google Chrome", false}, {300, "spotify", "Spotify", true}};
+  const auto clients = audio_clients(snapshot, [](std::int32_t pid) { return pid == 7; });
+  EXPECT_EQ(clients, (std::vector<ProcessMicInput>{{"com.google.chrome", 100, true, false},
+                                                  {"com.voro.app", 7, true, false},
+                                                  {"mystery", 0, false, false},
+                                                  {"spotify", 300, false, true}}));
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter

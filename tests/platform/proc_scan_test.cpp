@@ -1,0 +1,100 @@
+#include "platform/linux/proc_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// A made-up process table: each process gets the files the scans read.
+class FakeProc {
+ public:
+  const fs::path& root() const { return dir_.path(); }
+
+  void process(int pid, int ppid, std::string_view name, std::string_view command_line) {
+    const auto dir = root() / std::to_string(pid);
+    fs::create_directories(dir / "fd");
+    write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) + " 1 1 0");
+    write(dir / "comm", std::string(name) + "\n");
+    write(dir / "cmdline", command_line);
+  }
+  void socket(int pid, int fd, std::uint64_t inode) {
+    fs::create_symlink("socket:[" + std::to_string(inode) + "]", root() / std::to_string(pid) / "fd" / std::to_string(fd));
+  }
+  void udp(std::string_view table, std::string_view rows) {
+    fs::create_directories(root() / "net");
+    write(root() / "net" / std::string(table),
+          "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
+          "pointer drops\n" + std::string(rows));
+  }
+
+ private:
+  static void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+  voro::testing::TempDir dir_;
+};
+
+std::string udp_row(std::string_view local, std::string_view remote, std::uint64_t inode) {
+  return "  1: " + std::string(local) + " " + std::string(remote) +
+         " 07 00000000:00000000 00:00000000 00000000  1000        0 " + std::to_string(inode) +
+         " 2 0000000000000000 0\n";
+}
+
+TEST(ProcScanTest, CommandLinesJoinArgumentsAndLeaveOutThisProcess) {
+  FakeProc proc;
+  proc.process(5, 1, "voro", "voro\0--teams meeting audio\0"s);
+  proc.process(7, 1, "Teams", "/opt/teams/Teams\0Meeting\0Audio\0"s);
+  proc.process(8, 1, "sh", "");
+  fs::create_directories(proc.root() / "9");  // exited while being read
+  fs::create_directories(proc.root() / "self");
+
+  EXPECT_EQ(command_lines(5, proc.root()), std::vector<std::string>{"/opt/teams/Teams Meeting Audio"});
+  EXPECT_TRUE(command_lines(5, "/nonexistent/proc").empty());
+}
+
+TEST(ProcScanTest, DescendantsFollowTheParentChain) {
+  FakeProc proc;
+  proc.process(5, 1, "voro", "voro");
+  proc.process(6, 5, "WebKitWebProcess", "WebKitWebProcess");
+  proc.process(7, 6, "odd) name (x", "helper");
+  proc.process(8, 1, "zoom", "zoom");
+  proc.process(9, 42, "orphan", "orphan");  // its parent is gone
+
+  EXPECT_TRUE(is_self_or_descendant(5, 5, proc.root()));
+  EXPECT_TRUE(is_self_or_descendant(7, 5, proc.root()));
+  EXPECT_FALSE(is_self_or_descendant(8, 5, proc.root()));
+  EXPECT_FALSE(is_self_or_descendant(9, 5, proc.root()));
+  EXPECT_FALSE(is_self_or_descendant(1234, 5, proc.root()));
+}
+
+TEST(ProcScanTest, ZoomMediaSocketsAreFoundByOwnerAndPort) {
+  FakeProc proc;
+  proc.udp("udp", udp_row("0100007F:1F40", "00000000:0000", 111) + udp_row("0A000001:C350", "0A0000FE:2261", 222));
+  proc.udp("udp6", "");
+  proc.process(10, 1, "chrome", "chrome");
+  proc.socket(10, 3, 111);
+  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));
+
+  proc.process(11, 1, "WebZoomHost", "zoom helper");
+  proc.socket(11, 4, 111);
+  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));  // "zoom" inside its name, and not on the media port
+  proc.socket(11, 5, 222);
+  EXPECT_TRUE(zoom_udp_sockets_open(proc.root()));
+}
+
+TEST(ProcScanTest, AZoomProcessWithAnyUdpSocketCounts) {
+  FakeProc proc;
+  proc.udp("udp6", udp_row("00000000000000000000000000000000:1F40", "00000000000000000000000000000000:0000", 333));
+  proc.process(12, 1, "zoom", "/opt/zoom/zoom");
+  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));
+  proc.socket(12, 7, 333);
+  EXPECT_TRUE(zoom_udp_sockets_open(proc.root()));
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter
