@@ -94,6 +94,16 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// Texts built by the program (window titles, clipboard contents, map keys) may hold broken UTF-8; the output
+// must still be valid JSON, so broken sequences become U+FFFD.
+void append_text(std::string& out, std::string_view text) {
+  if (is_ascii(text) || is_valid_utf8(text)) {
+    append_escaped(out, text);
+  } else {
+    append_escaped(out, to_valid_utf8(text));
+  }
+}
+
 }  // namespace
 
 void append_shortest(std::string& out, double value) { append_layout(out, value, 16, -5); }
@@ -124,15 +134,7 @@ void Writer::float32(float value) {
   append_shortest(out_, value);
 }
 
-void Writer::string(std::string_view text) {
-  // Texts built by the program (window titles, clipboard contents) may hold broken UTF-8; the output must still
-  // be valid JSON, so broken sequences become U+FFFD.
-  if (is_ascii(text) || is_valid_utf8(text)) {
-    append_escaped(out_, text);
-  } else {
-    append_escaped(out_, to_valid_utf8(text));
-  }
-}
+void Writer::string(std::string_view text) { append_text(out_, text); }
 
 void Writer::redacted() { out_ += "\"<redacted>\""; }
 
@@ -144,7 +146,7 @@ void Writer::begin_object() {
 void Writer::key(std::string_view key) {
   if (!first_) out_ += ',';
   first_ = false;
-  append_escaped(out_, key);
+  append_text(out_, key);
   out_ += ':';
 }
 
