@@ -20,7 +20,9 @@ inline std::vector<BundleFileOnDisk> embedded_bundle_files() {
   std::vector<BundleFileOnDisk> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    files.push_back({"/" + item.path().lexically_relative(root).generic_string(), read_file(item.path()).value()});
+    std::string key = "/";
+    key += item.path().lexically_relative(root).generic_string();
+    files.push_back({std::move(key), read_file(item.path()).value()});
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
   return files;

@@ -36,7 +36,8 @@ TEST(GeneratedContext, WindowsInCreationOrder) {
   for (const auto& window : context->windows) {
     EXPECT_TRUE(window.create) << window.label;
     EXPECT_FALSE(window.visible) << window.label;
-    EXPECT_EQ(window.route, "/" + std::string(window.label));
+    EXPECT_EQ(window.route.substr(1), window.label);
+    EXPECT_TRUE(window.route.starts_with('/'));
   }
   EXPECT_EQ(find_window_declaration("chat"), nullptr);
   EXPECT_EQ(find_window_declaration("meeting"), &context->windows[2]);

@@ -1,8 +1,6 @@
 #include "webapp_gen/asset_blob.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <brotli/encode.h>
@@ -10,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "base/atomic_file.h"
 #include "webapp_gen/cpp_source.h"
 #include "webapp_gen/inline_scripts.h"
 
@@ -17,12 +16,6 @@ namespace voro::webapp_gen {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("cannot read {}", path.string()));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -38,7 +31,11 @@ std::vector<BundleFile> read_bundle(const fs::path& root) {
   std::vector<BundleFile> files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    files.push_back({"/" + item.path().lexically_relative(root).generic_string(), read_whole_file(item.path())});
+    auto bytes = read_file(item.path());
+    if (!bytes) {
+      throw std::runtime_error(fmt::format("cannot read {}: {}", item.path().string(), bytes.error().message()));
+    }
+    files.push_back({fmt::format("/{}", item.path().lexically_relative(root).generic_string()), std::move(*bytes)});
   }
   std::sort(files.begin(), files.end(), [](const BundleFile& a, const BundleFile& b) { return a.key < b.key; });
   const bool has_boot_document =

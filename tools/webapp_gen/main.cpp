@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.h"
 #include "webapp_gen/asset_blob.h"
 #include "webapp_gen/default_icon.h"
 #include "webapp_gen/permission_config.h"
@@ -37,15 +36,15 @@ std::map<std::string, std::string> read_options(int argc, char** argv) {
 }
 
 std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("cannot read {}", path.string()));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto text = voro::read_file(path);
+  if (!text) throw std::runtime_error(fmt::format("cannot read {}: {}", path.string(), text.error().message()));
+  return std::move(*text);
 }
 
 void write(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error(fmt::format("cannot write {}", path.string()));
+  if (auto written = voro::write_file_atomically(path, bytes); !written) {
+    throw std::runtime_error(fmt::format("cannot write {}: {}", path.string(), written.error().message()));
+  }
 }
 
 void generate(const std::map<std::string, std::string>& options) {
