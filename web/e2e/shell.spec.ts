@@ -52,3 +52,22 @@ test('an event one window emits reaches the others', async ({ openApp }) => {
   await expect.poll(async () => (await notch.calls('get_enabled_features')).length).toBe(2);
   await expect.poll(async () => (await notch.calls('get_auth_status')).length).toBe(2);
 });
+
+test('the notch offers a pending team invite and remembers "Not now"', async ({ openApp }) => {
+  const scenario = scenarioFromContracts([
+    'get_enabled_features#defaults_only',
+    'get_auth_status#team_a',
+    'get_update_status#never_checked',
+    'team_pending_invites#two',
+    'team_pending_invite#none'
+  ]);
+  const app = await openApp('/notch', scenario);
+  const dialog = app.page.getByRole('alertdialog');
+  await expect(dialog.getByRole('heading', { name: 'Join Northwind' })).toBeVisible();
+  await dialog.getByRole('button', { name: 'Not now' }).click();
+  await expect(dialog).toHaveCount(0);
+
+  await app.push('auth:signed-in');
+  await expect(dialog.getByRole('heading', { name: 'Join Contoso' })).toBeVisible();
+  expect(app.problems).toEqual([]);
+});

@@ -76,9 +76,9 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
       scope.__voroFakeRelay?.(event, args.payload);
       return null;
     }
-    if (command === 'plugin:app|version') return scenario.appVersion ?? '0.1.59';
     const reply = scripted(command);
     if (reply === undefined) {
+      if (command === 'plugin:app|version') return scenario.appVersion ?? '0.1.59';
       if (command.startsWith('plugin:window|')) return null;
       throw `Command ${command} not found`;
     }
