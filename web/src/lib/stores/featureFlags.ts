@@ -1,4 +1,4 @@
-import { derived, writable, type Readable } from 'svelte/store';
+import { writable, type Readable } from 'svelte/store';
 import { invoke } from '$lib/bridge/native';
 import { isRecord } from '$lib/bridge/events';
 
@@ -110,5 +110,3 @@ export function createFeatureFlagStore(): FeatureFlagStore {
 
 /** The window's one feature-flag store. */
 export const featureFlags = createFeatureFlagStore();
-
-export const enabledFeatures: Readable<ReadonlySet<string>> = derived(featureFlags, ($flags) => new Set($flags.features));

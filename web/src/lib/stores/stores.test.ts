@@ -6,6 +6,7 @@ import { DEFAULT_FEATURES, FEATURES_LOAD_FAILED, createFeatureFlagStore } from '
 import { createUpdateStore, INSTALL_FAILED, UPDATE_VANISHED, lastCheckedLabel } from './updates';
 import { currentTeam, startTeamScopeWatcher, teamScopedKey } from './teamScope';
 import { dictationMemory } from '$lib/dictation/memory';
+import { trackAccountGeneration } from './accountGeneration';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
@@ -164,5 +165,18 @@ describe('team scope watcher', () => {
     const stop = await startTeamScopeWatcher();
     expect(get(currentTeam)).toBeNull();
     stop();
+  });
+});
+
+describe('account generation', () => {
+  it('moves on with every account event so older answers can be dropped', async () => {
+    const fake = installFakeNative({ commands: {} });
+    const generation = await trackAccountGeneration();
+    const taken = generation.current();
+    for (const event of ['auth:signed-in', 'auth:account-boundary', 'auth:signed-out']) fake.push(event);
+    await settle();
+    expect(generation.isCurrent(taken)).toBe(false);
+    expect(generation.current()).toBe(3);
+    generation.stop();
   });
 });
