@@ -9,7 +9,7 @@
 #include <string>
 
 #include "protocol/json/record.h"
-#include "support/manual_spawner.h"
+#include "support/command_probe.h"
 
 namespace voro::shell {
 namespace {
@@ -81,23 +81,17 @@ class DispatcherTest : public ::testing::Test {
                            app_handle());
   }
 
-  // Dispatches and answers the text of the answer: the value's JSON, or "error: " and the error's JSON.
   std::optional<std::string> call(std::string name, InvokeBody body = nlohmann::json::object(),
                                   std::string window = "notch") {
-    auto answer = std::make_shared<std::optional<std::string>>();
-    handled = commands.dispatch(Invocation{std::move(name), std::move(body), CallingWindow{std::move(window)},
-                                           [answer](Answer result) {
-                                             ASSERT_FALSE(answer->has_value()) << "answered twice";
-                                             *answer = result ? platform::web_json_text(result.value())
-                                                              : "error: " + platform::web_json_text(result.error());
-                                           }});
-    last = answer;
-    return *answer;
+    last = probe.send(std::move(name), std::move(body), std::move(window));
+    handled = probe.handled;
+    return *last;
   }
 
-  App app;
-  testing::ManualSpawner spawner;
-  Dispatcher commands{app, spawner};
+  testing::CommandProbe probe;
+  App& app = probe.app;
+  testing::ManualSpawner& spawner = probe.spawner;
+  Dispatcher& commands = probe.commands;
   bool handled = false;
   std::shared_ptr<std::optional<std::string>> last;
 };

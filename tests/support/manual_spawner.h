@@ -2,6 +2,8 @@
 // Runs the tasks of asynchronous commands only when the test says so, on the test's own thread, so a test sees
 // exactly what is answered before and after the tasks run.
 
+#include <utility>  // before Boost.Asio, whose awaitable header uses std::exchange without it
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
