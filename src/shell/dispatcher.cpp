@@ -64,6 +64,8 @@ bool Dispatcher::dispatch(Invocation invocation) {
       return command.run_sync(source);
     } catch (const std::exception& failure) {
       return handler_failure(invocation.command, failure.what());
+    } catch (...) {
+      return handler_failure(invocation.command, "unknown exception");
     }
   }();
   invocation.resolve(std::move(answer));
@@ -77,6 +79,8 @@ Task<void> Dispatcher::answer_async(const Command& command, App& app, Invocation
     answer.emplace(co_await command.run_async(source));
   } catch (const std::exception& failure) {
     answer.emplace(handler_failure(invocation.command, failure.what()));
+  } catch (...) {
+    answer.emplace(handler_failure(invocation.command, "unknown exception"));
   }
   invocation.resolve(std::move(*answer));
 }
