@@ -76,13 +76,12 @@ template <class H, class... P>
 Answer run_sync(const H& handler, const std::tuple<P...>& params, const ParamSource& source) {
   auto values = read_params(params, source);
   if (!values) return error_answer(std::move(values.error()));
-  H call = handler;
-  using R = decltype(call_handler(call, values.value()));
+  using R = decltype(call_handler(handler, values.value()));
   if constexpr (std::is_void_v<R>) {
-    call_handler(call, values.value());
+    call_handler(handler, values.value());
     return null_answer();
   } else {
-    return to_answer(call_handler(call, values.value()));
+    return to_answer(call_handler(handler, values.value()));
   }
 }
 
@@ -116,8 +115,6 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  App& app() const { return app_; }
-
   // Registration, at start-up. Each throws std::logic_error naming the command when the name is not in the
   // command table, the table gives it another kind, it is registered twice, or (async_no_args) a parameter would
   // read an argument or a state.
@@ -142,8 +139,6 @@ class Dispatcher {
     static_assert((kReadsNothing<P> && ...), "a command without arguments reads no key and no shared state");
     add(name, CommandKind::AsyncNoArgs, {}, async_body(std::move(handler), std::move(params)...));
   }
-
-  bool registered(std::string_view name) const { return commands_.contains(name); }
 
   // Takes charge of the invocation and answers it exactly once: a synchronous command before returning, an
   // asynchronous one from its task (which reads the parameters too). Names match byte for byte. A name that is

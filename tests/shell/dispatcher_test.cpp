@@ -237,8 +237,6 @@ TEST(DispatcherRegistration, RefusesNamesAndKindsOutsideTheTable) {
             "asynchronous without arguments");
   EXPECT_EQ(message([&] { commands.sync("notch_toggle", [] {}); }), "accepted");
   EXPECT_EQ(message([&] { commands.sync("notch_toggle", [] {}); }), "command `notch_toggle` is registered twice");
-  EXPECT_TRUE(commands.registered("notch_toggle"));
-  EXPECT_FALSE(commands.registered("notch_collapse"));
 }
 
 TEST(CamelCaseKey, FollowsTheParameterName) {
