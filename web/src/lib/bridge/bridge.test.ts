@@ -1,10 +1,10 @@
+import { settle } from '../../../tests/settle';
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../tests/fake-native';
 import { emit, invoke, listen } from './native';
 import { NativeUnavailableError } from './transport';
 import { readUpdateStatus } from './events';
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 describe('bridge', () => {
   it('fails commands plainly when no native side is present', async () => {

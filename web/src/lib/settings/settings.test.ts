@@ -1,3 +1,4 @@
+import { settle } from '../../../tests/settle';
 import { describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
 import { render, screen, fireEvent } from '@testing-library/svelte';
@@ -17,7 +18,6 @@ import {
   toolProviderVisibility
 } from './vocabulary';
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 describe('settings vocabulary', () => {
   it.each([

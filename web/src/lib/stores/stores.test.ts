@@ -1,3 +1,4 @@
+import { settle } from '../../../tests/settle';
 import { describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { installFakeNative } from '../../../tests/fake-native';
@@ -8,7 +9,6 @@ import { currentTeam, startTeamScopeWatcher, teamScopedKey } from './teamScope';
 import { dictationMemory } from '$lib/dictation/memory';
 import { trackAccountGeneration } from './accountGeneration';
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 describe('feature flags', () => {
   it.each([

@@ -1,3 +1,4 @@
+import { settle } from '../../../tests/settle';
 import { describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative } from '../../../tests/fake-native';
@@ -5,7 +6,6 @@ import { eventPayload, scenarioFromContracts } from '../../../tests/contracts';
 import { createBackGestureState, handleBackKey, handleWheel } from './backGesture';
 import TeamInviteDialog from './TeamInviteDialog.svelte';
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 describe('back gesture', () => {
   const plain = () => document.createElement('div');
