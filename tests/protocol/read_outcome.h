@@ -25,8 +25,8 @@ std::string value_outcome(std::string_view text) {
 }
 
 struct OutcomeRow {
-  std::string_view input;
-  std::string_view expected;  // the record written back, or the reason
+  std::string input;
+  std::string expected;  // the record written back, or the reason
 };
 
 }  // namespace voro::protocol::testing
