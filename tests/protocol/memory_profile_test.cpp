@@ -60,7 +60,8 @@ TEST(MemoryProfileRecords, ContactSnapshot) {
 TEST(MemoryProfileRecords, CompanyContactsAndFacts) {
   EXPECT_EQ(text_outcome<CompanyProfileSnapshot>(
                 R"({"version":1,"company_id":"co","company_name":"Acme","headline":"h","last_touch_at":"a",)"
-                R"("updated_at":"b","facts":[],"open_tasks":["call"],"contacts":[{"id":"p","name":"Ann","stage":"s"}]})"),
+                R"("updated_at":"b","facts":[],"open_tasks":["call"],)"
+                R"("contacts":[{"id":"p","name":"Ann","stage":"s"}]})"),
             R"({"version":1,"company_id":"co","company_name":"Acme","headline":"h","facts":[],)"
             R"("contacts":[{"id":"p","name":"Ann","title":null,"stage":"s"}],"open_tasks":["call"],)"
             R"("active_deals":[],"last_touch_at":"a","updated_at":"b"})");
