@@ -12,8 +12,13 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
-using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
+
+// These rows are built from pieces, so they own their texts.
+struct OutcomeRow {
+  std::string input;
+  std::string expected;
+};
 
 constexpr std::string_view kEmptyLiveState =
     R"({"goals":[],"pains":[],"stakeholders":[],"objections":[],"commitments":[],"rapport":[],"questions":[],)"
@@ -48,8 +53,8 @@ TEST(ContactDossierRecords, ResponseDefaultsAndNulls) {
       {dossier("{}", R"(,"journal":null)"), "invalid type: null, expected a sequence"},
       {R"({"live_state":{}})", "missing field `brief`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ContactDossierResponse>(row.input), row.expected);
-  EXPECT_EQ(text_outcome<ContactDossierLiveState>("[]"), kEmptyLiveState);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ContactDossierResponse>(row.input), row.expected);
+  EXPECT_EQ(read_outcome<ContactDossierLiveState>("[]"), kEmptyLiveState);
 }
 
 TEST(ContactDossierRecords, LiveItems) {
@@ -63,7 +68,7 @@ TEST(ContactDossierRecords, LiveItems) {
       {R"({"id":"i","text":"t","confidence":1e309})", "number out of range"},
       {R"({"id":"i","text":5})", "invalid type: integer `5`, expected a string"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ContactDossierLiveItem>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ContactDossierLiveItem>(row.input), row.expected);
 }
 
 TEST(ContactDossierRecords, JournalEntriesAndChips) {
@@ -81,11 +86,11 @@ TEST(ContactDossierRecords, JournalEntriesAndChips) {
        "missing field `label`"},
   };
   for (const OutcomeRow& row : entries) {
-    EXPECT_EQ(text_outcome<ContactDossierJournalEntry>(row.input), row.expected);
+    EXPECT_EQ(read_outcome<ContactDossierJournalEntry>(row.input), row.expected);
   }
-  EXPECT_EQ(text_outcome<ContactDossierJournalChip>(R"(["risk","Budget","tight"])"),
+  EXPECT_EQ(read_outcome<ContactDossierJournalChip>(R"(["risk","Budget","tight"])"),
             R"({"category":"risk","label":"Budget","text":"tight"})");
-  EXPECT_EQ(text_outcome<ContactDossierJournalChip>(R"(["risk","Budget","tight","x"])"), "trailing characters");
+  EXPECT_EQ(read_outcome<ContactDossierJournalChip>(R"(["risk","Budget","tight","x"])"), "trailing characters");
 }
 
 }  // namespace

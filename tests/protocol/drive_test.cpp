@@ -14,7 +14,7 @@ namespace {
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
 using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
 using testing::value_outcome;
 
 constexpr std::string_view kBareFile = R"({"id":"","drive_file_id":"","name":"","shared_with_team":false})";
@@ -45,7 +45,7 @@ TEST(DriveRecords, FilesAndSyncStatus) {
       {"{}", "missing field `files`"},
       {"[]", "invalid length 0, expected struct DriveRecentFilesResponse with 1 element"},
   };
-  for (const OutcomeRow& row : files) EXPECT_EQ(text_outcome<DriveRecentFilesResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : files) EXPECT_EQ(read_outcome<DriveRecentFilesResponse>(row.input), row.expected);
 
   const OutcomeRow statuses[] = {
       {R"({"connected":true,"phase":"paused","files_processed":3,"files_total_estimate":9})",
@@ -59,11 +59,11 @@ TEST(DriveRecords, FilesAndSyncStatus) {
        R"({"connected":true,"phase":"backfilling","files_processed":1,"files_total_estimate":2})"},
       {R"([true,"backfilling",1])", "invalid length 3, expected struct DriveSyncStatusResponse with 6 elements"},
   };
-  for (const OutcomeRow& row : statuses) EXPECT_EQ(text_outcome<DriveSyncStatusResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : statuses) EXPECT_EQ(read_outcome<DriveSyncStatusResponse>(row.input), row.expected);
 
-  EXPECT_EQ(text_outcome<DriveLinkResponse>(R"({"artifact":{"id":"i","drive_file_id":"d","name":"n"}})"),
+  EXPECT_EQ(read_outcome<DriveLinkResponse>(R"({"artifact":{"id":"i","drive_file_id":"d","name":"n"}})"),
             "missing field `ok`");
-  EXPECT_EQ(text_outcome<DriveArtifactsResponse>(R"({"files":[]})"), "missing field `artifacts`");
+  EXPECT_EQ(read_outcome<DriveArtifactsResponse>(R"({"files":[]})"), "missing field `artifacts`");
   DriveLinkRequest link{"row", "deal", "d1", std::nullopt};
   EXPECT_EQ(json::to_text(link), R"({"drive_file_row_id":"row","subject_type":"deal","subject_id":"d1"})");
 }
@@ -80,7 +80,7 @@ TEST(DriveRecords, PolicyResponse) {
        "invalid length 1, expected struct DriveFolderRule with 2 elements"},
       {R"({"drive":{"folder_rules":[{"folder_prefix":"/Clients"}]}})", "missing field `subject_type`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<TeamDrivePolicyResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<TeamDrivePolicyResponse>(row.input), row.expected);
 
   // The commands return the answer as a generic value.
   const auto read = json::parse<TeamDrivePolicyResponse>(

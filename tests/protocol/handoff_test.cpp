@@ -13,8 +13,13 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
-using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
+
+// These rows are built from pieces, so they own their texts.
+struct OutcomeRow {
+  std::string input;
+  std::string expected;
+};
 
 constexpr std::string_view kEmptyBrief =
     R"({"version":0,"headline":"","contact":{"id":"","name":"","company_name":"","stage":""},)"
@@ -68,7 +73,7 @@ TEST(HandoffRecords, Summaries) {
       {R"({"team_id":"t","created_at":"c"})", "missing field `id`"},
       {summary_with(kEmptyBrief, R"(,"status":"pending")"), "duplicate field `status`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<HandoffSummary>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffSummary>(row.input), row.expected) << row.input;
 }
 
 TEST(HandoffRecords, BriefParts) {
@@ -86,12 +91,12 @@ TEST(HandoffRecords, BriefParts) {
       {head + R"(,"next_meeting":{},"objections":null})", "invalid type: null, expected a sequence"},
       {head + R"(,"next_meeting":{},"deal":{"id":"d","name":"n"}})", "missing field `stage`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<HandoffBrief>(row.input), row.expected) << row.input;
-  EXPECT_EQ(text_outcome<HandoffBriefQualification>(R"({"pain":null})"), "invalid type: null, expected a sequence");
-  EXPECT_EQ(text_outcome<HandoffBriefContact>(R"({"id":"c","name":"n","stage":"s"})"),
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffBrief>(row.input), row.expected) << row.input;
+  EXPECT_EQ(read_outcome<HandoffBriefQualification>(R"({"pain":null})"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(read_outcome<HandoffBriefContact>(R"({"id":"c","name":"n","stage":"s"})"),
             "missing field `company_name`");
   for (const std::string_view version : {"-1", "4294967296", "1.5"}) {
-    EXPECT_NE(text_outcome<HandoffBrief>(R"({"version":)" + std::string(version) + "}").find("expected u32"),
+    EXPECT_NE(read_outcome<HandoffBrief>(R"({"version":)" + std::string(version) + "}").find("expected u32"),
               std::string::npos)
         << version;
   }
@@ -105,10 +110,10 @@ TEST(HandoffRecords, EnumsAreExact) {
        "unknown variant `Pending`, expected one of `pending`, `accepted`, `declined`, `auto_assigned`, `expired`, "
        "`cancelled`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<HandoffStatus>(row.input), row.expected);
-  EXPECT_EQ(text_outcome<HandoffType>(R"("SDR_to_ae")"),
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffStatus>(row.input), row.expected);
+  EXPECT_EQ(read_outcome<HandoffType>(R"("SDR_to_ae")"),
             "unknown variant `SDR_to_ae`, expected one of `sdr_to_ae`, `ae_to_cs`, `ae_to_sdr`, `cs_to_ae`");
-  EXPECT_EQ(text_outcome<HandoffTrigger>(R"("deal_closed_won")"), R"("deal_closed_won")");
+  EXPECT_EQ(read_outcome<HandoffTrigger>(R"("deal_closed_won")"), R"("deal_closed_won")");
 }
 
 TEST(HandoffRecords, ListFailsAsAWhole) {
@@ -121,7 +126,7 @@ TEST(HandoffRecords, ListFailsAsAWhole) {
        "`cancelled`"},
       {"{}", "missing field `handoffs`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<HandoffListResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffListResponse>(row.input), row.expected);
 }
 
 // The commands return a generic value, whose keys come in byte order.

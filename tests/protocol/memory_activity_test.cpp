@@ -11,7 +11,7 @@ namespace {
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
 using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
 
 TEST(MemoryActivityRecords, MinimalObjectsWriteExactly) {
   expect_minimal_outputs({
@@ -69,7 +69,7 @@ TEST(MemoryActivityRecords, EntriesByTag) {
       {R"({"type":"fact","id":"f","at":"t","fact_key":"k","value":"v","source_label":"l","actor":"Ann"})",
        R"(invalid type: string "Ann", expected struct ActivityActor)"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ActivityEntry>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ActivityEntry>(row.input), row.expected) << row.input;
 }
 
 TEST(MemoryActivityRecords, ResponseFailsAsAWhole) {
@@ -81,7 +81,7 @@ TEST(MemoryActivityRecords, ResponseFailsAsAWhole) {
        "unknown variant `meeting`, expected one of `fact`, `email_thread`, `email_message`, `calendar_event`, "
        "`call`, `task`, `note`, `mutation`, `handoff`, `checkpoint`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ActivityResponse>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ActivityResponse>(row.input), row.expected) << row.input;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
 using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
 
 TEST(MemoryProfileRecords, MinimalObjectsWriteExactly) {
   expect_minimal_outputs({
@@ -54,11 +54,11 @@ TEST(MemoryProfileRecords, ContactSnapshot) {
        R"("active_deals":[{"id":"d","name":"n"}]})",
        "missing field `stage`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ContactProfileSnapshot>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ContactProfileSnapshot>(row.input), row.expected);
 }
 
 TEST(MemoryProfileRecords, CompanyContactsAndFacts) {
-  EXPECT_EQ(text_outcome<CompanyProfileSnapshot>(
+  EXPECT_EQ(read_outcome<CompanyProfileSnapshot>(
                 R"({"version":1,"company_id":"co","company_name":"Acme","headline":"h","last_touch_at":"a",)"
                 R"("updated_at":"b","facts":[],"open_tasks":["call"],)"
                 R"("contacts":[{"id":"p","name":"Ann","stage":"s"}]})"),
@@ -70,7 +70,7 @@ TEST(MemoryProfileRecords, CompanyContactsAndFacts) {
       {R"(["p","Ann",null,"s"])", R"({"id":"p","name":"Ann","title":null,"stage":"s"})"},
       {R"(["p","Ann","s"])", "invalid length 3, expected struct CompanyProfileContact with 4 elements"},
   };
-  for (const OutcomeRow& row : contacts) EXPECT_EQ(text_outcome<CompanyProfileContact>(row.input), row.expected);
+  for (const OutcomeRow& row : contacts) EXPECT_EQ(read_outcome<CompanyProfileContact>(row.input), row.expected);
 
   const OutcomeRow facts[] = {
       {R"({"fact_key":"k","value":"v","source_label":"l","source_at":"t","confidence":1,"polarity":null,)"
@@ -90,7 +90,7 @@ TEST(MemoryProfileRecords, CompanyContactsAndFacts) {
        R"({"fact_key":"k","value":"v","polarity":"positive","source_label":"l","source_at":"t","confidence":2.0})"},
       {R"(["k","v","positive","l","t"])", "invalid length 5, expected struct ContactProfileFact with 7 elements"},
   };
-  for (const OutcomeRow& row : facts) EXPECT_EQ(text_outcome<ContactProfileFact>(row.input), row.expected);
+  for (const OutcomeRow& row : facts) EXPECT_EQ(read_outcome<ContactProfileFact>(row.input), row.expected);
 }
 
 TEST(MemoryProfileRecords, DealProfileGivesItsBriefing) {
@@ -98,10 +98,10 @@ TEST(MemoryProfileRecords, DealProfileGivesItsBriefing) {
   ASSERT_TRUE(read);
   EXPECT_EQ(json::to_text(read->profile),
             R"({"id":"d","name":"Big","stage":"demo","narrative":"","risks":[],"next_steps":[]})");
-  EXPECT_EQ(text_outcome<DealProfileResponse>("{}"), "missing field `profile`");
-  EXPECT_EQ(text_outcome<DealProfileResponse>(R"({"profile":null})"),
+  EXPECT_EQ(read_outcome<DealProfileResponse>("{}"), "missing field `profile`");
+  EXPECT_EQ(read_outcome<DealProfileResponse>(R"({"profile":null})"),
             "invalid type: null, expected struct WikiBriefingDeal");
-  EXPECT_EQ(text_outcome<DealProfileResponse>("[]"),
+  EXPECT_EQ(read_outcome<DealProfileResponse>("[]"),
             "invalid length 0, expected struct DealProfileResponse with 1 element");
 }
 

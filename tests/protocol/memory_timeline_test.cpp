@@ -12,7 +12,7 @@ namespace {
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
 using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
 
 TEST(MemoryTimelineRecords, MinimalObjectsWriteExactly) {
   expect_minimal_outputs({
@@ -53,7 +53,7 @@ TEST(MemoryTimelineRecords, Timeline) {
       {R"({"threads":[{"id":"t","gmail_thread_id":"g","subject":"s","last_message_at":"a"}]})",
        "missing field `snippet`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<MemoryTimelineResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<MemoryTimelineResponse>(row.input), row.expected);
 }
 
 TEST(MemoryTimelineRecords, ProfileChanges) {
@@ -74,7 +74,7 @@ TEST(MemoryTimelineRecords, ProfileChanges) {
        R"({"fact_key":"k","value":"v","source_label":"l","source_at":"a","confidence":0.5}],"mutations":[],)"
        R"("calls_count":0,"handoffs_count":0})"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<ProfileChangesResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ProfileChangesResponse>(row.input), row.expected);
 }
 
 }  // namespace

@@ -11,8 +11,13 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
-using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
+
+// These rows are built from pieces, so they own their texts.
+struct OutcomeRow {
+  std::string input;
+  std::string expected;
+};
 
 TEST(InsightRecords, MinimalObjectsWriteExactly) {
   expect_minimal_outputs({
@@ -48,7 +53,7 @@ TEST(InsightRecords, Pipeline) {
       {R"({"computed_at":"now","stalled_deals":[)" + stalled + "-1}]}", "invalid value: integer `-1`, expected u32"},
       {R"([[],[],[]])", "invalid length 3, expected struct PipelineInsightsResponse with 4 elements"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<PipelineInsightsResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<PipelineInsightsResponse>(row.input), row.expected);
 }
 
 TEST(InsightRecords, Revival) {
@@ -61,7 +66,7 @@ TEST(InsightRecords, Revival) {
       {R"({"candidates":[{"contact_id":"c","contact_name":"Ann","days_since_touch":40}]})",
        "missing field `revival_reason`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<RevivalInsightsResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<RevivalInsightsResponse>(row.input), row.expected);
 }
 
 TEST(InsightRecords, EmailSyncStatus) {
@@ -80,7 +85,7 @@ TEST(InsightRecords, EmailSyncStatus) {
        R"("last_sync_at":"t"})"},
       {R"([true,"error",1,2,3])", "invalid length 5, expected struct EmailSyncStatusResponse with 7 elements"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<EmailSyncStatusResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<EmailSyncStatusResponse>(row.input), row.expected);
 }
 
 }  // namespace

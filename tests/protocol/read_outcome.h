@@ -1,6 +1,6 @@
 #pragma once
-// What a record makes of an input, as one text to compare in table tests: the record written back when it
-// reads, or the reader's reason when it does not.
+// What a record's reader makes of one input, as one comparable text: the record written again when it reads,
+// otherwise the failure's reason (without the position). Tables of inputs and outcomes compare against it.
 
 #include <string>
 #include <string_view>
@@ -12,21 +12,23 @@
 namespace voro::protocol::testing {
 
 template <class T>
-std::string text_outcome(std::string_view text) {
+std::string read_outcome(std::string_view text) {
   const auto read = json::parse<T>(text);
   return read ? json::to_text(*read) : read.error().reason;
 }
 
-// As a command argument: the value the IPC bridge parsed.
+// The same input handed over as a command argument: parsed first, then read from the value.
 template <class T>
 std::string value_outcome(std::string_view text) {
-  const auto read = json::from_value<T>(nlohmann::json::parse(text));
+  const auto value = json::parse<nlohmann::json>(text);
+  if (!value) return "not JSON: " + value.error().reason;
+  const auto read = json::from_value<T>(*value);
   return read ? json::to_text(*read) : read.error().reason;
 }
 
 struct OutcomeRow {
-  std::string input;
-  std::string expected;  // the record written back, or the reason
+  std::string_view input;
+  std::string_view expected;
 };
 
 }  // namespace voro::protocol::testing

@@ -17,7 +17,7 @@ using team_business_frame::UpdateTeamBusinessFrameRequest;
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
 using testing::OutcomeRow;
-using testing::text_outcome;
+using testing::read_outcome;
 using testing::value_outcome;
 
 TEST(TeamPolicyRecords, MinimalObjectsWriteExactly) {
@@ -42,7 +42,7 @@ TEST(TeamPolicyRecords, AutopilotAnswer) {
       {R"({"autopilot":{"off":{}}})", "invalid type: map, expected unit"},
       {"{}", "missing field `autopilot`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<TeamAutopilotResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<TeamAutopilotResponse>(row.input), row.expected);
 }
 
 TEST(TeamPolicyRecords, BusinessFrameAnswer) {
@@ -56,7 +56,7 @@ TEST(TeamPolicyRecords, BusinessFrameAnswer) {
       {R"({"frame":["Acme",null,"inbound_demos"]})",
        R"({"frame":{"company_name":"Acme","sales_motion":"inbound_demos"}})"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(text_outcome<TeamBusinessFrameResponse>(row.input), row.expected);
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<TeamBusinessFrameResponse>(row.input), row.expected);
 
   // The commands return the answer as a generic value, whose keys come in byte order.
   const auto read = json::parse<TeamBusinessFrameResponse>(
