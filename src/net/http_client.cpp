@@ -151,6 +151,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!easy || !multi) return err(HttpError{HttpErrorKind::Transport, "error sending request: out of memory", true});
 
+  const bool sends_body = request.body || request.method == HttpMethod::Post || request.method == HttpMethod::Put ||
+                          request.method == HttpMethod::Patch;
   std::unique_ptr<curl_slist, ListDeleter> header_list;
   auto append_header = [&](const std::string& line) {
     header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
@@ -160,7 +162,7 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
     append_header(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
   }
   // libcurl would otherwise add a form content type to bodies and an Expect handshake to large ones.
-  if (request.body && !find_header(request.headers, "content-type")) append_header("Content-Type:");
+  if (sends_body && !find_header(request.headers, "content-type")) append_header("Content-Type:");
   append_header("Expect:");
 
   Transfer transfer;
@@ -194,9 +196,11 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
       curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
       break;
   }
-  if (request.body) {
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+  if (sends_body) {
+    // An empty body is still announced (content-length: 0), as servers expect on POST, PUT and PATCH.
+    const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
   }
 
   curl_multi_add_handle(multi.get(), handle);
@@ -237,8 +241,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
 }
 
 Task<Result<HttpResponse, HttpError>> HttpClient::send_async(HttpRequest request, CancelToken cancel) const {
-  co_return co_await runtime_.run_blocking(
-      [this, request = std::move(request), cancel = std::move(cancel)] { return send(request, cancel); });
+  auto transfer = [this, request = std::move(request), cancel = std::move(cancel)] { return send(request, cancel); };
+  co_return co_await runtime_.run_blocking(std::move(transfer));
 }
 
 }  // namespace voro::net

@@ -37,10 +37,10 @@ std::string_view method_name(HttpMethod method);
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;
-  Headers headers;
-  std::optional<std::string> body;
+  Headers headers{};
+  std::optional<std::string> body{};
   // Total deadline from the moment the request starts; none by default.
-  std::optional<std::chrono::steady_clock::duration> timeout;
+  std::optional<std::chrono::steady_clock::duration> timeout{};
 
   // Attaches JSON text as the body with the content type "application/json".
   void set_json_body(std::string json_text);
@@ -49,8 +49,8 @@ struct HttpRequest {
 
 struct HttpResponse {
   std::uint16_t status = 0;
-  Headers headers;  // of the final response after redirects
-  std::string body;
+  Headers headers{};  // of the final response after redirects
+  std::string body{};
 };
 
 enum class HttpErrorKind : unsigned char {
@@ -64,7 +64,7 @@ enum class HttpErrorKind : unsigned char {
 
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Transport;
-  std::string message;
+  std::string message{};
   // True when the request never reached the server: resolution, connection, TLS handshake, connect time-out.
   bool during_connect = false;
 

@@ -53,8 +53,8 @@ enum class ReplyAction : unsigned char {
 
 struct ServerResponse {
   std::uint16_t status = 200;
-  Headers headers;
-  std::string body;
+  Headers headers{};
+  std::string body{};
   ReplyAction action = ReplyAction::Answer;
 
   static ServerResponse text(std::uint16_t status, std::string body);
@@ -70,7 +70,7 @@ using UpgradeHandler = std::function<void(UpgradeRequest&&)>;
 
 struct LoopbackServerOptions {
   std::uint16_t port = 0;  // 0: the system picks a free port
-  UpgradeHandler upgrade;  // unset: upgrade requests go to the request handler like any other
+  UpgradeHandler upgrade{};  // unset: upgrade requests go to the request handler like any other
   std::size_t body_limit = 16 * 1024 * 1024;
 };
 

@@ -49,26 +49,27 @@ std::string redact_headers(const Headers& headers) {
 }
 
 std::string redact_url(std::string_view url) {
-  const auto question = url.find('?');
-  if (question == std::string_view::npos) return std::string(url);
-  const auto fragment = url.find('#', question);
-  std::string_view query = url.substr(question + 1, fragment == std::string_view::npos ? fragment : fragment - question - 1);
-  std::string result(url.substr(0, question + 1));
-  bool first = true;
-  while (true) {
-    const auto amp = query.find('&');
-    const std::string_view part = query.substr(0, amp);
-    if (!first) result += '&';
-    first = false;
-    const auto equals = part.find('=');
-    if (equals != std::string_view::npos && is_secret_query_key(part.substr(0, equals))) {
-      result += part.substr(0, equals + 1);
-      result += kRedacted;
-    } else {
-      result += part;
+  const auto fragment = url.find('#');
+  const std::string_view before_fragment = url.substr(0, fragment);
+  const auto question = before_fragment.find('?');
+  std::string result(before_fragment.substr(0, question));
+  if (question != std::string_view::npos) {
+    result += '?';
+    std::string_view query = before_fragment.substr(question + 1);
+    for (bool first = true;; first = false) {
+      const auto amp = query.find('&');
+      const std::string_view part = query.substr(0, amp);
+      if (!first) result += '&';
+      const auto equals = part.find('=');
+      if (equals != std::string_view::npos && is_secret_query_key(part.substr(0, equals))) {
+        result += part.substr(0, equals + 1);
+        result += kRedacted;
+      } else {
+        result += part;
+      }
+      if (amp == std::string_view::npos) break;
+      query.remove_prefix(amp + 1);
     }
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
   }
   // Sign-in redirects may carry tokens in the fragment: none of it is kept.
   if (fragment != std::string_view::npos) {

@@ -133,4 +133,6 @@ Deadline Runtime::deadline_after(std::chrono::steady_clock::duration duration, c
 
 void Runtime::check_timers() { timers_->fire_due(); }
 
+std::size_t Runtime::pending_timers() const { return timers_->size(); }
+
 }  // namespace voro::net

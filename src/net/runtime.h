@@ -12,6 +12,10 @@
 //   voro::net::Deadline deadline = runtime.deadline_after(std::chrono::seconds(5));  // hand deadline.token() on
 //   // Tests with a ManualClock: clock.advance(5s); runtime.check_timers();  -> the deadline fires now.
 //
+// GCC 12 destroys temporaries built inside a co_await operand twice (a compiler fault): name every argument that
+// owns memory before awaiting, e.g. `HttpRequest request{...}; co_await http.send_async(std::move(request));`,
+// never `co_await http.send_async({...})`.
+//
 // A task never lets an exception escape: one that throws is logged and ends. Everything started on the runtime
 // ends when the Runtime is destroyed (pending coroutines are destroyed without resuming).
 
@@ -167,6 +171,9 @@ class Runtime {
   // Runs every timer whose time has come by the runtime's clock. The runtime does this by itself as real time
   // passes; tests call it after moving a ManualClock.
   void check_timers();
+  // How many timers, sleeps and deadlines are waiting. Tests use it to know a task has armed its timer before
+  // they move a ManualClock past it.
+  std::size_t pending_timers() const;
 
  private:
   static void log_task_failure(std::exception_ptr failure);

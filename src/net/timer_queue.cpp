@@ -54,6 +54,11 @@ void TimerQueue::fire_due() {
   rearm();
 }
 
+std::size_t TimerQueue::size() {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
 void TimerQueue::rearm() {
   boost::asio::post(strand_, [weak = weak_from_this()] {
     const auto self = weak.lock();

@@ -27,6 +27,7 @@ class TimerQueue : public std::enable_shared_from_this<TimerQueue> {
   std::uint64_t add(std::chrono::steady_clock::duration delay, std::function<void()> fn);
   void remove(std::uint64_t id);
   void fire_due();
+  std::size_t size();
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;

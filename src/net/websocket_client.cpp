@@ -111,7 +111,8 @@ class Connection final : public WebSocket::Impl {
     const TimerHandle limit = arm(options_.connect_timeout);
     error_code error;
     tcp::resolver resolver(executor_);
-    const auto endpoints = co_await resolver.async_resolve(url.host, std::to_string(url.port), with_error(error));
+    const std::string port = std::to_string(url.port);  // named: see the co_await note in runtime.h
+    const auto endpoints = co_await resolver.async_resolve(url.host, port, with_error(error));
     if (aborted_ || error) co_return err(failure(WsErrorKind::Connect, error));
     co_await beast::get_lowest_layer(ws_).async_connect(endpoints, with_error(error));
     if (aborted_ || error) co_return err(failure(WsErrorKind::Connect, error));
@@ -137,11 +138,12 @@ class Connection final : public WebSocket::Impl {
       for (const auto& header : headers) request.insert(header.name, header.value);
     }));
     websocket::response_type response;
-    co_await ws_.async_handshake(response, host_header(url), url.target, with_error(error));
+    const std::string host = host_header(url);
+    co_await ws_.async_handshake(response, host, url.target, with_error(error));
     if (aborted_) co_return err(failure(WsErrorKind::Handshake, error));
     if (error) {
       WsError refused = failure(WsErrorKind::Handshake, error);
-      if (response.result_int() != 0 && response.result_int() != 101) {
+      if (error == websocket::error::upgrade_declined) {
         refused.status = static_cast<std::uint16_t>(response.result_int());
         refused.message = "websocket upgrade refused: HTTP " + std::to_string(refused.status);
       }

@@ -37,14 +37,14 @@ namespace voro::net {
 
 struct WsRequest {
   std::string url;  // ws://host[:port]/path or wss://...
-  Headers headers;  // added to the upgrade request after the client's own
+  Headers headers{};  // added to the upgrade request after the client's own
 };
 
 struct WsOptions {
   // Name resolution, TCP connection, TLS handshake and the upgrade together, on the runtime's clock.
-  std::optional<std::chrono::steady_clock::duration> connect_timeout;
+  std::optional<std::chrono::steady_clock::duration> connect_timeout{};
   // For each frame sent; a frame that cannot be written in time fails and drops the connection.
-  std::optional<std::chrono::steady_clock::duration> write_timeout;
+  std::optional<std::chrono::steady_clock::duration> write_timeout{};
   // Enables TCP keep-alive probes on the socket.
   bool tcp_keepalive = false;
 };
@@ -56,7 +56,7 @@ inline constexpr std::uint16_t kNoCloseCode = 1005;
 
 struct WsMessage {
   WsMessageKind kind = WsMessageKind::Text;
-  std::string data;  // the payload; for Close, the peer's reason
+  std::string data{};  // the payload; for Close, the peer's reason
   std::uint16_t close_code = kNoCloseCode;  // for Close only
 };
 
@@ -72,7 +72,7 @@ enum class WsErrorKind : unsigned char {
 
 struct WsError {
   WsErrorKind kind = WsErrorKind::Io;
-  std::string message;
+  std::string message{};
   std::uint16_t status = 0;  // the HTTP status of a refused upgrade
 };
 
