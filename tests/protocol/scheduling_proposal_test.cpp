@@ -9,32 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "protocol/crm_contact.h"
 #include "protocol/json/record.h"
 #include "protocol/minimal_output.h"
+#include "protocol/read_outcome.h"
 
 namespace voro::protocol {
 namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::read_outcome;
+using testing::value_outcome;
 
-// The record as written back after reading, or the reason it did not read.
-template <class T>
-std::string read_outcome(std::string_view body) {
-  const auto read = json::parse<T>(body);
-  return read ? json::to_text(*read) : read.error().reason;
-}
-
-// The same for a command argument the web interface passed.
-template <class T>
-std::string argument_outcome(std::string_view argument) {
-  const auto read = json::from_value<T>(nlohmann::json::parse(argument));
-  return read ? json::to_text(*read) : read.error().reason;
-}
-
+// Owned texts: several inputs are built around a shared required part.
 struct Row {
   std::string input;
   std::string expected;
@@ -203,7 +190,7 @@ TEST(SchedulingRecords, SlotAndTeamArgumentsReadObjectsOrExactArrays) {
       {R"({"start_iso":"s","end_iso":"e","label":"Tue"})", "invalid type: map, expected a sequence"},
   };
   for (const Row& row : slots) {
-    EXPECT_EQ(argument_outcome<std::vector<ProposedSlot>>(row.input), row.expected) << row.input;
+    EXPECT_EQ(value_outcome<std::vector<ProposedSlot>>(row.input), row.expected) << row.input;
   }
 
   const Row team[] = {
@@ -219,7 +206,7 @@ TEST(SchedulingRecords, SlotAndTeamArgumentsReadObjectsOrExactArrays) {
       {"[7]", "invalid type: integer `7`, expected struct SchedulingTeamMember"},
   };
   for (const Row& row : team) {
-    EXPECT_EQ(argument_outcome<std::vector<SchedulingTeamMember>>(row.input), row.expected) << row.input;
+    EXPECT_EQ(value_outcome<std::vector<SchedulingTeamMember>>(row.input), row.expected) << row.input;
   }
 }
 
@@ -239,30 +226,7 @@ TEST(SchedulingRecords, StyleArgumentTakesExactTextsOrNothing) {
       {"true", "invalid type: boolean `true`, expected string or map"},
       {R"(["open"])", "invalid type: sequence, expected string or map"},
   };
-  for (const Row& row : rows) EXPECT_EQ(argument_outcome<Style>(row.input), row.expected) << row.input;
-}
-
-TEST(SchedulingRecords, ContactListReadsEveryField) {
-  const auto contacts = json::parse<std::vector<CrmContact>>(
-      R"([{"first_name":"Dana"},)"
-      R"({"first_name":"Sam","last_name":"Lee","email":"sam@acme.test","company_id":"co1","company_name":"Acme"}])");
-  ASSERT_TRUE(contacts.ok()) << contacts.error().text();
-  ASSERT_EQ(contacts->size(), 2U);
-  const CrmContact& only_first = (*contacts)[0];
-  EXPECT_EQ(only_first.first_name, "Dana");
-  EXPECT_FALSE(only_first.last_name || only_first.email || only_first.company_id || only_first.company_name);
-  const CrmContact& full = (*contacts)[1];
-  EXPECT_EQ(full.last_name, "Lee");
-  EXPECT_EQ(full.email, "sam@acme.test");
-  EXPECT_EQ(full.company_id, "co1");
-  EXPECT_EQ(full.company_name, "Acme");
-
-  const auto null_first = json::parse<std::vector<CrmContact>>(R"([{"first_name":"Dana"},{"first_name":null}])");
-  ASSERT_FALSE(null_first.ok());
-  EXPECT_EQ(null_first.error().reason, "invalid type: null, expected a string");
-  EXPECT_EQ(json::parse<std::vector<CrmContact>>(R"([["Dana"]])")->front().first_name, "Dana");
-  EXPECT_EQ(json::parse<std::vector<CrmContact>>(R"([[]])").error().reason,
-            "invalid length 0, expected struct CrmContact with 5 elements");
+  for (const Row& row : rows) EXPECT_EQ(value_outcome<Style>(row.input), row.expected) << row.input;
 }
 
 }  // namespace
