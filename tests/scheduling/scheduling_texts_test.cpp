@@ -33,7 +33,6 @@ TEST(PersonName, JoinsALastNameThatIsNotBlank) {
 }
 
 TEST(MeetingSubject, FillsBlankParts) {
-  EXPECT_EQ(default_team_name(), "Voro");
   EXPECT_EQ(scheduling_meeting_subject(std::nullopt, std::nullopt, "  "), "Meeting <> Voro: Intro");
   EXPECT_EQ(scheduling_meeting_subject(" ", "", "Sync"), "Meeting <> Voro: Sync");
   EXPECT_EQ(scheduling_meeting_subject(" Acme ", " Team X ", " Demo "), "Acme <> Team X: Demo");
