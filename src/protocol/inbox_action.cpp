@@ -37,6 +37,17 @@ const json::RecordDesc& describe(json::Tag<DraftReplyRequest>) {
   return desc;
 }
 
+const json::RecordDesc& describe(json::Tag<DraftReplyResponse>) {
+  static const json::RecordDesc desc = json::record<DraftReplyResponse>("DraftReplyResponse", {
+      json::required<&DraftReplyResponse::subject>("subject"),
+      json::required<&DraftReplyResponse::body>("body"),
+      json::optional<&DraftReplyResponse::situation>("situation"),
+      json::defaulted<&DraftReplyResponse::sources>("sources"),
+      json::optional<&DraftReplyResponse::context_preview>("context_preview"),
+  });
+  return desc;
+}
+
 const json::RecordDesc& describe(json::Tag<InboxLoopActionRequest>) {
   static const json::RecordDesc desc = json::record<InboxLoopActionRequest>("InboxLoopActionRequest", {
       json::required<&InboxLoopActionRequest::action>("action"),

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/draft_source_chip.h"
 #include "protocol/inbox_attention.h"
 #include "protocol/json/descriptor.h"
 
@@ -46,6 +47,16 @@ struct DraftReplyRequest {
   std::string direction;
 };
 const json::RecordDesc& describe(json::Tag<DraftReplyRequest>);
+
+// The answer of both draft-reply routes.
+struct DraftReplyResponse {
+  std::string subject;
+  std::string body;
+  std::optional<std::string> situation;  // the situation the reply answers
+  std::vector<DraftSourceChip> sources;  // what the draft drew on
+  std::optional<std::string> context_preview;
+};
+const json::RecordDesc& describe(json::Tag<DraftReplyResponse>);
 
 // The action text is the service's vocabulary and is passed on unchecked.
 struct InboxLoopActionRequest {

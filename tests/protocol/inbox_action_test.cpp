@@ -24,6 +24,7 @@ TEST(InboxActionRecords, MinimalObjectsWriteExactly) {
       minimal_output<InboxAskResponse>(R"({"content":""})"),
       minimal_output<InboxDraftReplyRequest>(R"({"loop_id":""})"),
       minimal_output<DraftReplyRequest>(R"({"email_id":"","direction":""})"),
+      minimal_output<DraftReplyResponse>(R"({"subject":"","body":"","sources":[]})"),
       minimal_output<InboxLoopActionRequest>(R"({"action":""})"),
       minimal_output<InboxLoopActionResponse>(R"({"ok":false})"),
       minimal_output<InboxMarkUnreadResponse>(
@@ -82,6 +83,20 @@ TEST(InboxActionRecords, Responses) {
       {"[true]", "invalid length 3, expected struct AttentionMarkDoneResponse with 6 elements"},
   };
   expect_outcomes<AttentionMarkDoneResponse>(mark_done);
+
+  const OutcomeRow draft[] = {
+      {R"({"subject":"Re: demo","body":"Tuesday?"})", R"({"subject":"Re: demo","body":"Tuesday?","sources":[]})"},
+      {R"({"context_preview":"p","sources":[{"kind":"crm","label":"Acme deal","x":1}],"situation":"s",)"
+       R"("body":"b","subject":"t"})",
+       R"({"subject":"t","body":"b","situation":"s","sources":[{"label":"Acme deal","kind":"crm"}],)"
+       R"("context_preview":"p"})"},
+      {R"({"body":"b"})", "missing field `subject`"},
+      {R"({"subject":"t","body":"b","sources":null})", "invalid type: null, expected a sequence"},
+      {R"({"subject":"t","body":"b","sources":[{"label":"Acme deal"}]})", "missing field `kind`"},
+      {R"({"subject":"t","body":"b","sources":[["Acme deal"]]})",
+       "invalid length 1, expected struct DraftSourceChip with 2 elements"},
+  };
+  expect_outcomes<DraftReplyResponse>(draft);
 
   const OutcomeRow ask[] = {
       {R"({"content":"It is about pricing."})", R"({"content":"It is about pricing."})"},
