@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/calendar_attendee.h"
+#include "protocol/calendar.h"
 #include "protocol/home_digest_items.h"
 #include "protocol/json/descriptor.h"
 

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "platform/headless_shell.h"
+#include "shell/startup_thread.h"
 
 namespace voro::shell {
 namespace {
@@ -27,8 +28,19 @@ Result<void, std::string> setup(App& app) {
   return {};
 }
 
-int run_app(const SetupHook& hook, const EventLoop& loop) {
+int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
   App app;
+  auto context = run_on_startup_thread("gen-context", kContextThreadStackBytes,
+                                       [&] { app.context = build_context(); });
+  if (!context) {
+    const auto& failure = context.error();
+    const std::string line =
+        failure.kind == StartupThreadError::Kind::Spawn
+            ? fmt::format("unable to create thread with 8MiB stack: {}\n", failure.detail)
+            : fmt::format("the generated application context failed during creation: {}\n", failure.detail);
+    std::fputs(line.c_str(), stderr);
+    return kBuildFailureExitStatus;
+  }
   if (auto built = hook(app); !built) {
     std::fputs(fmt::format("error while building Voro: {}\n", built.error()).c_str(), stderr);
     return kBuildFailureExitStatus;
@@ -42,7 +54,7 @@ int run() {
   // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
-  return run_app(setup, [&shell](App&) {
+  return run_app(webapp::build_context, setup, [&shell](App&) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
   });

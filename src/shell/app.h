@@ -1,19 +1,26 @@
 #pragma once
 // The process start: logging, the application build (its setup registers the shared states), the event loop.
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
 #include "shell/state_registry.h"
+#include "webapp/generated_context.h"
 
 namespace voro::shell {
 
 inline constexpr int kBuildFailureExitStatus = 101;
+inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 
 struct App {
+  std::shared_ptr<const webapp::GeneratedContext> context;  // built before the setup hook runs
   StateRegistry states;
 };
+
+using ContextBuilder = std::function<std::shared_ptr<const webapp::GeneratedContext>()>;
 
 using SetupHook = std::function<Result<void, std::string>(App&)>;
 using EventLoop = std::function<void(App&)>;
@@ -24,9 +31,10 @@ void register_initial_states(StateRegistry& states);
 // The setup run inside the build.
 Result<void, std::string> setup(App& app);
 
-// Builds the application with `hook` and runs `loop`. A failed build prints "error while building Voro: <error>"
-// on standard error and answers exit status 101; otherwise 0 once the loop returns.
-int run_app(const SetupHook& hook, const EventLoop& loop);
+// Builds the generated context with `build_context` on a thread with an 8 MiB stack, then the application with
+// `hook`, and runs `loop`. A context that cannot be built, or a failed build ("error while building Voro: <error>"),
+// is reported in one line on standard error and answers exit status 101; otherwise 0 once the loop returns.
+int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop);
 
 // The program: logging, then run_app with the real setup and the platform's event loop.
 int run();

@@ -82,8 +82,8 @@ TEST(InboxThreadRecords, DownloadResponseIsReadOnly) {
       {R"({"filename":"f","mime_type":"m"})", "missing field `data_base64`"},
   };
   for (const OutcomeRow& row : missing) {
-    const auto failed = json::parse<InboxAttachmentDownloadResponse>(row.body);
-    ASSERT_FALSE(failed.ok()) << row.body;
+    const auto failed = json::parse<InboxAttachmentDownloadResponse>(row.input);
+    ASSERT_FALSE(failed.ok()) << row.input;
     EXPECT_EQ(failed.error().reason, row.expected);
   }
 }

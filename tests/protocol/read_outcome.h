@@ -1,6 +1,6 @@
 #pragma once
-// "Body -> what the web interface would receive": a record read from a response body and written again, or the
-// reason its reading failed. Lets a family list its reading and writing rules as one table of rows.
+// What a record's reader makes of one input, as one comparable text: the record written again when it reads,
+// otherwise the failure's reason (without the position). Tables of inputs and outcomes compare against it.
 //
 //   const OutcomeRow rows[] = {
 //       {R"({"ok":true,"extra":1})", R"({"ok":true})"},
@@ -14,24 +14,38 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "protocol/json/record.h"
 
 namespace voro::protocol::testing {
 
 template <class T>
-std::string read_outcome(std::string_view body) {
-  const auto read = json::parse<T>(body);
+std::string read_outcome(std::string_view text) {
+  const auto read = json::parse<T>(text);
   return read ? json::to_text(*read) : read.error().reason;
 }
 
+// The same input handed over as a command argument: parsed first, then read from the value.
+template <class T>
+std::string value_outcome(std::string_view text) {
+  const auto value = json::parse<nlohmann::json>(text);
+  if (!value) return "not JSON: " + value.error().reason;
+  const auto read = json::from_value<T>(*value);
+  return read ? json::to_text(*read) : read.error().reason;
+}
+
+// Rows copy their texts, so a table may also build inputs from shared pieces at run time.
 struct OutcomeRow {
-  std::string body;
-  std::string expected;  // the text written back, or the read failure's reason
+  OutcomeRow(std::string_view input_text, std::string_view expected_text)
+      : input(input_text), expected(expected_text) {}
+  std::string input;
+  std::string expected;  // the record written again, or the failure's reason
 };
 
 template <class T>
 void expect_outcomes(std::span<const OutcomeRow> rows) {
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<T>(row.body), row.expected) << row.body;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<T>(row.input), row.expected) << row.input;
 }
 
 }  // namespace voro::protocol::testing

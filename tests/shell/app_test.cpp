@@ -1,8 +1,13 @@
 #include "shell/app.h"
 
+#include <pthread.h>
+
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "crm/pending_targets.h"
+#include "shell/startup_thread.h"
 
 namespace voro::shell {
 namespace {
@@ -28,8 +33,10 @@ TEST(StateRegistry, PendingSlotsAreDistinct) {
 TEST(RunApp, FailedBuildExitsWith101AndSaysWhy) {
   ::testing::internal::CaptureStderr();
   bool looped = false;
-  const int status = run_app([](App&) -> Result<void, std::string> { return err(std::string("identity mismatch")); },
-                             [&](App&) { looped = true; });
+  const int status =
+      run_app(webapp::build_context,
+              [](App&) -> Result<void, std::string> { return err(std::string("identity mismatch")); },
+              [&](App&) { looped = true; });
   EXPECT_EQ(status, 101);
   EXPECT_FALSE(looped);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error while building Voro: identity mismatch\n");
@@ -37,8 +44,47 @@ TEST(RunApp, FailedBuildExitsWith101AndSaysWhy) {
 
 TEST(RunApp, SetupFillsTheRegistryBeforeTheLoop) {
   bool saw_states = false;
-  EXPECT_EQ(run_app(setup, [&](App& app) { saw_states = app.states.get<crm::PendingReview>() != nullptr; }), 0);
+  bool saw_context = false;
+  EXPECT_EQ(run_app(webapp::build_context, setup,
+                    [&](App& app) {
+                      saw_states = app.states.get<crm::PendingReview>() != nullptr;
+                      saw_context = app.context != nullptr;
+                    }),
+            0);
   EXPECT_TRUE(saw_states);
+  EXPECT_TRUE(saw_context);
+}
+
+TEST(RunApp, ContextThatFailsExitsWith101BeforeTheBuild) {
+  ::testing::internal::CaptureStderr();
+  bool built = false;
+  const int status = run_app(
+      []() -> std::shared_ptr<const webapp::GeneratedContext> { throw std::invalid_argument("broken asset table"); },
+      [&](App&) -> Result<void, std::string> {
+        built = true;
+        return {};
+      },
+      [](App&) {});
+  EXPECT_EQ(status, 101);
+  EXPECT_FALSE(built);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "the generated application context failed during creation: broken asset table\n");
+}
+
+TEST(StartupThread, RunsTheJobOnAThreadWithTheRequestedStack) {
+  std::size_t stack = 0;
+  bool other_thread = false;
+  const auto caller = pthread_self();
+  const auto ran = run_on_startup_thread("test-startup", kContextThreadStackBytes, [&] {
+    other_thread = pthread_equal(pthread_self(), caller) == 0;
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+  });
+  ASSERT_TRUE(ran.ok());
+  EXPECT_TRUE(other_thread);
+  EXPECT_GE(stack, std::size_t{8} * 1024 * 1024);
 }
 
 }  // namespace

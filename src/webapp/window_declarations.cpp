@@ -1,0 +1,53 @@
+#include "webapp/window_declarations.h"
+
+#include <algorithm>
+
+namespace voro::webapp {
+namespace {
+
+constexpr WindowDeclaration kWindows[] = {
+    {
+        // The pill in the screen's notch: frameless, see-through, above everything and out of the window list.
+        .label = "notch",
+        .route = "/notch",
+        .title = "",
+        .inner_size = {200, 34},
+        .resizable = false,
+        .transparent = true,
+        .decorations = false,
+        .shadow = false,
+        .always_on_top = true,
+        .skip_taskbar = true,
+        .accept_first_mouse = true,
+    },
+    {
+        .label = "onboarding",
+        .route = "/onboarding",
+        .title = "Voro Setup",
+        .inner_size = {900, 560},
+        .center = true,
+        .resizable = false,
+        .transparent = true,
+        .decorations = false,
+    },
+    {
+        .label = "meeting",
+        .route = "/meeting",
+        .title = "Voro Meeting",
+        .inner_size = {440, 760},
+        .min_size = LogicalSize{360, 520},
+        .center = true,
+    },
+};
+
+}  // namespace
+
+std::span<const WindowDeclaration> window_declarations() { return kWindows; }
+
+const WindowDeclaration* find_window_declaration(std::string_view label) {
+  const auto* found = std::find_if(std::begin(kWindows), std::end(kWindows),
+                                   [&](const WindowDeclaration& window) { return window.label == label; });
+  return found == std::end(kWindows) ? nullptr : found;
+}
+
+}  // namespace voro::webapp

@@ -1,0 +1,60 @@
+#pragma once
+// The windows the shell creates when the application is built, in this order, each loading a route of the web
+// interface. Every window's title bar style is the platform's plain one and its theme follows the system; the
+// settings left out here (background colour, user agent, data directory, ...) keep the shell's defaults.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace voro::webapp {
+
+struct LogicalSize {
+  std::uint32_t width = 0;   // logical points
+  std::uint32_t height = 0;
+  friend constexpr bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+
+struct WindowDeclaration {
+  std::string_view label;
+  std::string_view route;  // an application path, served from the embedded assets
+  std::string_view title;
+  LogicalSize inner_size;
+  std::optional<LogicalSize> min_size = std::nullopt;
+  bool create = true;  // built with the application (hidden unless `visible`)
+  bool visible = false;
+  bool center = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool focus = true;  // takes focus when shown
+  bool focusable = true;
+  bool transparent = false;
+  bool decorations = true;  // native title bar and frame
+  bool shadow = true;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool content_protected = false;
+  bool skip_taskbar = false;
+  bool accept_first_mouse = false;  // the first click both activates and acts
+  bool hidden_title = false;
+  bool drag_drop_enabled = true;  // files dropped into the page
+  bool allow_link_preview = true;
+  bool general_autofill_enabled = true;
+  bool incognito = false;
+  bool zoom_hotkeys_enabled = false;
+  bool javascript_disabled = false;
+};
+
+// notch, onboarding, meeting.
+std::span<const WindowDeclaration> window_declarations();
+
+// The declaration with this label, or nullptr; the meeting window is rebuilt from its declaration when missing.
+const WindowDeclaration* find_window_declaration(std::string_view label);
+
+}  // namespace voro::webapp

@@ -1,0 +1,31 @@
+#pragma once
+// The files of the web bundle the program was built with, read from the folder the generator was given.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+
+namespace voro::webapp::testing {
+
+struct BundleFileOnDisk {
+  std::string key;
+  std::string bytes;
+};
+
+inline std::vector<BundleFileOnDisk> embedded_bundle_files() {
+  const std::filesystem::path root = VORO_WEB_BUNDLE_DIR;
+  std::vector<BundleFileOnDisk> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    std::string key = "/";
+    key += item.path().lexically_relative(root).generic_string();
+    files.push_back({std::move(key), read_file(item.path()).value()});
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  return files;
+}
+
+}  // namespace voro::webapp::testing

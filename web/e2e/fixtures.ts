@@ -1,0 +1,71 @@
+import { test as base, expect, type BrowserContext, type Page } from '@playwright/test';
+import { join } from 'node:path';
+import { startBundleServer } from './bundleServer';
+import { installFakeNative, type FakeCall, type FakeScenario } from '../tests/fake-native';
+
+/** A page of the built bundle with the fake native side in place of the shell, and what went wrong on it. */
+export interface AppPage {
+  page: Page;
+  calls(command?: string): Promise<FakeCall[]>;
+  push(event: string, payload?: unknown): Promise<boolean>;
+  problems: string[];
+}
+
+type Fixtures = {
+  openApp: (path: string, scenario: FakeScenario) => Promise<AppPage>;
+};
+
+async function relayBetweenPages(context: BrowserContext): Promise<void> {
+  // An event a page emits reaches every other window too, as the shell's event plug-in does.
+  await context.exposeBinding('__voroFakeRelay', async ({ page: source }, event: string, payload: unknown) => {
+    for (const page of context.pages()) {
+      if (page === source) continue;
+      await page.evaluate(([name, value]) => window.__voroFake?.push(name as string, value), [event, payload] as const);
+    }
+  });
+}
+
+export const test = base.extend<Fixtures, { bundleUrl: string }>({
+  bundleUrl: [
+    // eslint-disable-next-line no-empty-pattern
+    async ({}, use) => {
+      const server = await startBundleServer(join(import.meta.dirname, '..', 'build'));
+      await use(server.url);
+      await server.close();
+    },
+    { scope: 'worker' }
+  ],
+  context: async ({ context }, use) => {
+    await relayBetweenPages(context);
+    await use(context);
+  },
+  openApp: async ({ context, bundleUrl }, use) => {
+    await use(async (path, scenario) => {
+      const page = await context.newPage();
+      const problems: string[] = [];
+      page.on('console', (message) => {
+        if (message.type() === 'error') problems.push(message.text());
+      });
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.addInitScript(() => {
+        document.addEventListener('securitypolicyviolation', (event) => {
+          console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+        });
+      });
+      await page.addInitScript(installFakeNative, scenario);
+      await page.goto(bundleUrl + path);
+      return {
+        page,
+        problems,
+        calls: (command) =>
+          page.evaluate(
+            (name) => (window.__voroFake?.calls ?? []).filter((call) => !name || call.command === name),
+            command
+          ),
+        push: (event, payload = null) => page.evaluate(([name, value]) => window.__voroFake?.push(name, value) ?? false, [event, payload] as const)
+      };
+    });
+  }
+});
+
+export { expect };

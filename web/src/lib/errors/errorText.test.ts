@@ -1,0 +1,52 @@
+import { describe, expect, it } from 'vitest';
+import { askErrorDetails, Fallback, keepsConfirmation, userErrorText } from './errorText';
+
+const fallback = Fallback.inbox;
+
+describe('userErrorText', () => {
+  it.each([
+    ['an empty text', '', fallback],
+    ['white space only', '   ', fallback],
+    ['null', null, fallback],
+    ['an object without a message', { code: 7 }, fallback],
+    ['a plain sentence', 'That contact was deleted.', 'That contact was deleted.'],
+    ['an Error', new Error('  Mailbox not connected  '), 'Mailbox not connected'],
+    ['not authenticated', 'not authenticated', 'Sign in to continue.'],
+    ['not authenticated inside JSON', '{"error":"not authenticated"}', 'Sign in to continue.'],
+    ['an expired session in JSON', '{"error":"Session expired for user"}', 'Session expired — sign in again.'],
+    ['a busy database', 'database busy (pool timed out)', 'Voro is busy syncing your mailbox — try again in a moment.'],
+    ['an unreachable server', 'error: Connection refused (os error 61)', 'Voro server offline — run keystone, then try again.'],
+    ['a network failure', 'TypeError: fetch failed', "Can't reach Voro server — check your connection and that keystone is running."],
+    ['a time-out without a full stop', 'Request timed out', 'Request timed out Try again in a moment.'],
+    ['a time-out with a full stop', 'Pre-call dossier timed out.', 'Pre-call dossier timed out.'],
+    ['JSON with neither field', '{"status":500}', fallback],
+    ['JSON whose error is blank', '{"error":"  ","message":"Inbox is syncing"}', 'Inbox is syncing'],
+    ['a decoder message', '[json.exception.parse_error.101] parse error', fallback],
+    ['a stack line', 'TypeError: x is undefined at /app/main.js:1', fallback],
+    ['an unexpected token', 'Unexpected token < in JSON at position 0', fallback],
+    ['text that is not JSON after all', '{not json', fallback],
+    ['a number', 42, '42']
+  ])('%s', (_case, error, expected) => {
+    expect(userErrorText(error, fallback)).toBe(expected);
+  });
+});
+
+describe('askErrorDetails', () => {
+  it('reads retryable and the reference id from the error object', () => {
+    expect(askErrorDetails({ message: 'Quota reached', retryable: false, referenceId: ' ref-1 ' })).toEqual({
+      message: 'Quota reached',
+      retryable: false,
+      referenceId: 'ref-1'
+    });
+  });
+
+  it('defaults to retryable without a reference', () => {
+    expect(askErrorDetails('')).toEqual({ message: Fallback.answer, retryable: true, referenceId: null });
+  });
+});
+
+it('keeps the confirmation only when the error says so exactly', () => {
+  expect(keepsConfirmation({ retainConfirmation: true })).toBe(true);
+  expect(keepsConfirmation({ retainConfirmation: 'true' })).toBe(false);
+  expect(keepsConfirmation('retainConfirmation')).toBe(false);
+});

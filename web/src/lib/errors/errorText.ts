@@ -1,0 +1,88 @@
+import { isRecord } from '$lib/bridge/events';
+
+/** The operation-specific sentences shown when an error's own text would mean nothing to the user. */
+export const Fallback = {
+  precallBrief: 'Could not load pre-call brief — try again.',
+  reviewQueue: 'Could not load review queue — try again.',
+  calendar: 'Could not load calendar — try again.',
+  crmUpdate: 'Could not update CRM — try again.',
+  liveTranscription: 'Live transcription failed — try again.',
+  postCallSummary: 'Could not load post-call summary — try again.',
+  inbox: 'Could not load inbox — try again.',
+  answer: 'Could not get an answer — try again.',
+  handoff: 'Could not send hand-off — try again.'
+} as const;
+
+/** The raw text of anything thrown: a string as it is, an error's or object's `message`, nothing for other objects. */
+export function errorMessageOf(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error === null || error === undefined) return '';
+  if (typeof error === 'object') {
+    const message = (error as { message?: unknown }).message;
+    return typeof message === 'string' ? message : '';
+  }
+  return String(error);
+}
+
+function unwrapJsonText(text: string): string {
+  if (!text.startsWith('{')) return text;
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (!isRecord(parsed)) return text;
+    for (const key of ['error', 'message']) {
+      const value = parsed[key];
+      if (typeof value === 'string' && value.trim() !== '') return value.trim();
+    }
+  } catch {
+    // Not JSON after all: keep the text as it came.
+  }
+  return text;
+}
+
+const includesAny = (text: string, needles: string[]) => needles.some((needle) => text.includes(needle));
+
+/** Marks of a text that came from a parser or a stack rather than from a person. */
+const TECHNICAL_MARKS = [' at /', 'unexpected token', 'nlohmann', 'json.exception'];
+
+/** Turns any failure into one short sentence for the user, or the operation's fallback. */
+export function userErrorText(error: unknown, fallback: string): string {
+  const raw = errorMessageOf(error).trim();
+  if (raw === '') return fallback;
+  const text = unwrapJsonText(raw);
+  const lower = text.toLowerCase();
+  if (raw === 'not authenticated' || text === 'not authenticated') return 'Sign in to continue.';
+  if (lower.includes('session expired')) return 'Session expired — sign in again.';
+  if (includesAny(lower, ['database busy', 'pool timed out', 'failed to resolve active team context'])) {
+    return 'Voro is busy syncing your mailbox — try again in a moment.';
+  }
+  if (includesAny(lower, ['server offline', 'failed to connect', 'connection refused', 'econnrefused'])) {
+    return 'Voro server offline — run keystone, then try again.';
+  }
+  if (includesAny(lower, ['fetch failed', 'network error'])) {
+    return "Can't reach Voro server — check your connection and that keystone is running.";
+  }
+  if (includesAny(lower, ['timed out', 'timeout'])) return text.endsWith('.') ? text : `${text} Try again in a moment.`;
+  if (text.startsWith('{') || includesAny(lower, TECHNICAL_MARKS)) return fallback;
+  return text;
+}
+
+export interface AskErrorDetails {
+  message: string;
+  retryable: boolean;
+  referenceId: string | null;
+}
+
+export function askErrorDetails(error: unknown): AskErrorDetails {
+  const fields = isRecord(error) ? error : {};
+  const reference = typeof fields.referenceId === 'string' ? fields.referenceId.trim() : '';
+  return {
+    message: userErrorText(error, Fallback.answer),
+    retryable: typeof fields.retryable === 'boolean' ? fields.retryable : true,
+    referenceId: reference === '' ? null : reference
+  };
+}
+
+/** Whether a failure asks the page to keep its confirmation card open. */
+export function keepsConfirmation(error: unknown): boolean {
+  return isRecord(error) && error.retainConfirmation === true;
+}

@@ -1,0 +1,61 @@
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { FakeAnswer, FakeScenario } from './fake-native';
+
+/**
+ * Reads the contract fixtures that the native tests check their answers against, so the fake native side
+ * answers exactly what the real one does.
+ */
+
+const contractsDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'tests', 'contracts');
+
+interface CommandContract {
+  command: string;
+  cases: Record<string, { args?: Record<string, unknown> } & FakeAnswer>;
+}
+
+interface EventContract {
+  event: string;
+  cases: Record<string, { payload: unknown }>;
+}
+
+function readJson<T>(...parts: string[]): T {
+  return JSON.parse(readFileSync(join(contractsDir, ...parts), 'utf8')) as T;
+}
+
+export function commandContract(file: string): CommandContract {
+  return readJson<CommandContract>('commands', `${file}.json`);
+}
+
+/** The scripted answer of one case of a command contract ("get_enabled_features#empty"). */
+export function contractAnswer(reference: string): { command: string; answer: FakeAnswer } {
+  const [file, caseName] = reference.split('#');
+  const contract = commandContract(file);
+  const entry = contract.cases[caseName];
+  if (!entry) throw new Error(`no case ${caseName} in the contract of ${file}`);
+  const answer: FakeAnswer = 'error' in entry ? { error: entry.error } : { result: entry.result };
+  return { command: contract.command, answer };
+}
+
+/** A scenario answering each referenced contract case; later references of one command are answered in turn. */
+export function scenarioFromContracts(references: string[], extra: FakeScenario['commands'] = {}): FakeScenario {
+  const commands: Record<string, FakeAnswer[]> = {};
+  for (const reference of references) {
+    const { command, answer } = contractAnswer(reference);
+    (commands[command] ??= []).push(answer);
+  }
+  return { commands: { ...commands, ...extra } };
+}
+
+export function eventPayload(reference: string): { event: string; payload: unknown } {
+  const [file, caseName] = reference.split('#');
+  const contract = readJson<EventContract>('events', `${file}.json`);
+  const entry = contract.cases[caseName];
+  if (!entry) throw new Error(`no case ${caseName} in the contract of event ${file}`);
+  return { event: contract.event, payload: entry.payload };
+}
+
+export function contractFiles(kind: 'commands' | 'events'): string[] {
+  return readdirSync(join(contractsDir, kind)).filter((name) => name.endsWith('.json'));
+}
