@@ -2,7 +2,7 @@
 
 #include "protocol/json/record.h"
 
-namespace voro::protocol {
+namespace voro::protocol::wiki_draft {
 
 const json::RecordDesc& describe(json::Tag<DraftSourceChip>) {
   static const json::RecordDesc desc = json::record<DraftSourceChip>("DraftSourceChip", {
@@ -12,4 +12,4 @@ const json::RecordDesc& describe(json::Tag<DraftSourceChip>) {
   return desc;
 }
 
-}  // namespace voro::protocol
+}  // namespace voro::protocol::wiki_draft

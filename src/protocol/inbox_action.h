@@ -53,7 +53,7 @@ struct DraftReplyResponse {
   std::string subject;
   std::string body;
   std::optional<std::string> situation;  // the situation the reply answers
-  std::vector<DraftSourceChip> sources;  // what the draft drew on
+  std::vector<wiki_draft::DraftSourceChip> sources;  // what the draft drew on
   std::optional<std::string> context_preview;
 };
 const json::RecordDesc& describe(json::Tag<DraftReplyResponse>);
