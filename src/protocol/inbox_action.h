@@ -52,7 +52,7 @@ const json::RecordDesc& describe(json::Tag<DraftReplyRequest>);
 struct DraftReplyResponse {
   std::string subject;
   std::string body;
-  std::optional<std::string> situation;  // the situation the reply answers
+  std::optional<std::string> situation;              // the situation the reply answers
   std::vector<wiki_draft::DraftSourceChip> sources;  // what the draft drew on
   std::optional<std::string> context_preview;
 };
