@@ -9,7 +9,7 @@
 namespace voro::services {
 namespace {
 
-Result<AppPreferencesStatus, std::string> set_device_id(EventSink& events, AppPrefsHandle& prefs,
+Result<AppPreferencesStatus, std::string> set_device_id(platform::EventEmitter& events, AppPrefsHandle& prefs,
                                                         std::optional<std::string> AppPreferences::*field,
                                                         const std::optional<std::string>& device_id,
                                                         std::string_view kind) {
@@ -18,7 +18,7 @@ Result<AppPreferencesStatus, std::string> set_device_id(EventSink& events, AppPr
     return true;
   });
   if (!status) return status;
-  if (auto sent = events.emit(kAudioDevicesChangedEvent, {{"kind", kind}}); !sent) return err(sent.error());
+  if (auto sent = events.emit(kAudioDevicesChangedEvent, nlohmann::json{{"kind", kind}}); !sent) return err(sent.error());
   return status;
 }
 
@@ -56,12 +56,12 @@ Result<AppPreferencesStatus, std::string> set_ui_visible_in_screen_capture(platf
   return status;
 }
 
-Result<AppPreferencesStatus, std::string> set_microphone_device_id(EventSink& events, AppPrefsHandle& prefs,
+Result<AppPreferencesStatus, std::string> set_microphone_device_id(platform::EventEmitter& events, AppPrefsHandle& prefs,
                                                                    const std::optional<std::string>& device_id) {
   return set_device_id(events, prefs, &AppPreferences::microphone_device_id, device_id, "microphone");
 }
 
-Result<AppPreferencesStatus, std::string> set_speaker_device_id(EventSink& events, AppPrefsHandle& prefs,
+Result<AppPreferencesStatus, std::string> set_speaker_device_id(platform::EventEmitter& events, AppPrefsHandle& prefs,
                                                                 const std::optional<std::string>& device_id) {
   return set_device_id(events, prefs, &AppPreferences::speaker_device_id, device_id, "speaker");
 }

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "platform/content_protection.h"
 #include "services/app_prefs.h"
-#include "services/event_sink.h"
+#include "platform/event_emitter.h"
 
 namespace voro::services {
 
@@ -32,10 +32,10 @@ Result<AppPreferencesStatus, std::string> set_ui_visible_in_screen_capture(platf
                                                                            AppPrefsHandle& prefs, bool visible);
 // `set_microphone_device_id` {deviceId?}: stores the trimmed id (blank: none), saves, then emits
 // "voro://audio-devices-changed" {"kind": "microphone"}; a failed emission is the command's error.
-Result<AppPreferencesStatus, std::string> set_microphone_device_id(EventSink& events, AppPrefsHandle& prefs,
+Result<AppPreferencesStatus, std::string> set_microphone_device_id(platform::EventEmitter& events, AppPrefsHandle& prefs,
                                                                    const std::optional<std::string>& device_id);
 // `set_speaker_device_id` {deviceId?}: the same for the output device, kind "speaker".
-Result<AppPreferencesStatus, std::string> set_speaker_device_id(EventSink& events, AppPrefsHandle& prefs,
+Result<AppPreferencesStatus, std::string> set_speaker_device_id(platform::EventEmitter& events, AppPrefsHandle& prefs,
                                                                 const std::optional<std::string>& device_id);
 // `precall_nudge_was_shown` {eventId}: false for a blank id.
 bool precall_nudge_was_shown(AppPrefsHandle& prefs, std::string_view event_id);

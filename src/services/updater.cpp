@@ -122,8 +122,8 @@ std::optional<std::string> Updater::pending_update() const {
 
 void Updater::emit_status() {
   const UpdateStatus status = snapshot();
-  if (status.pending_version) (void)setup_.events->emit(kUpdateAvailableEvent, *status.pending_version);
-  (void)setup_.events->emit(kUpdateStatusEvent, json::to_value(status));
+  if (status.pending_version) (void)setup_.events->emit(kUpdateAvailableEvent, nlohmann::json(*status.pending_version));
+  (void)setup_.events->emit(kUpdateStatusEvent, json::to_raw(status));
 }
 
 UpdateStatus Updater::check_for_update() {

@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "protocol/json/descriptor.h"
-#include "services/event_sink.h"
+#include "platform/event_emitter.h"
 #include "services/self_updater.h"
 
 namespace voro::services {
@@ -53,7 +53,7 @@ struct UpdaterSetup {
   std::function<Result<SelfUpdater, std::string>()> build;
   // Restarts the program once an update is installed.
   std::function<void()> relaunch;
-  EventSink* events = nullptr;
+  platform::EventEmitter* events = nullptr;
   const Clock* clock = &system_clock();
 };
 

@@ -9,6 +9,9 @@
 #include "base/clock.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
+#include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_process_control.h"
+#include "services/app_prefs_commands.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
@@ -25,9 +28,12 @@ int main() {
 
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeAccessibility accessibility;
+  platform::fake::FakeContentProtection windows;
+  platform::fake::FakeProcessControl process;
+  app.states.manage(services::configure_preferences(windows));
   shell::PoolSpawner spawner(2);
   shell::Dispatcher commands(app, spawner);
-  if (auto registered = shell::register_commands(commands, {audio, accessibility, system_clock()}); !registered) {
+  if (auto registered = shell::register_commands(commands, {audio, accessibility, windows, process, system_clock()}); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
   }

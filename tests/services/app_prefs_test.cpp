@@ -11,12 +11,12 @@
 #include "services/app_prefs_commands.h"
 #include "services/content_protection.h"
 #include "support/temp_dir.h"
-#include "services/recording_events.h"
+#include "platform/fake/recording_event_emitter.h"
 
 namespace voro::services {
 namespace {
 
-using testing::RecordingEvents;
+using platform::fake::RecordingEventEmitter;
 
 TEST(PreferencesFile, WritesTheGoldenLayout) {
   AppPreferences prefs;
@@ -92,7 +92,7 @@ class PreferencesTest : public ::testing::Test {
   voro::testing::TempDir dir_;
   voro::testing::ScopedEnv data_home_{"XDG_DATA_HOME", dir_.path().string()};
   platform::fake::FakeContentProtection windows_;
-  RecordingEvents events_;
+  RecordingEventEmitter events_;
 };
 
 TEST_F(PreferencesTest, DefaultsWithoutAFileAndNoFileUntilAChange) {
@@ -140,12 +140,12 @@ TEST_F(PreferencesTest, DeviceIdsAreTrimmedSavedAndAnnounced) {
 
   const auto sent = events_.sent();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].first, "voro://audio-devices-changed");
-  EXPECT_EQ(sent[0].second, nlohmann::json({{"kind", "speaker"}}));
-  EXPECT_EQ(sent[1].second, nlohmann::json({{"kind", "microphone"}}));
+  EXPECT_EQ(sent[0].event, "voro://audio-devices-changed");
+  EXPECT_EQ(sent[0].payload, R"({"kind":"speaker"})");
+  EXPECT_EQ(sent[1].payload, R"({"kind":"microphone"})");
 
   // A failed announcement is the command's error; the value is saved already.
-  events_.fail();
+  events_.fail_with("event channel closed");
   status = set_microphone_device_id(events_, *prefs, std::string("mic-2"));
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "event channel closed");

@@ -8,7 +8,7 @@
 #include "protocol/json/record.h"
 #include "services/app_prefs_commands.h"
 #include "services/fake_release_feed.h"
-#include "services/recording_events.h"
+#include "platform/fake/recording_event_emitter.h"
 #include "services/signing_key.h"
 #include "services/update_feed.h"
 #include "services/updater.h"
@@ -18,7 +18,7 @@ namespace voro::services {
 namespace {
 
 using testing::FakeReleaseFeed;
-using testing::RecordingEvents;
+using platform::fake::RecordingEventEmitter;
 
 // "commands/get_update_status.json#pending" style references.
 nlohmann::json contract_case(const std::string& file, const std::string& name) {
@@ -46,7 +46,7 @@ class UpdaterContractTest : public ::testing::Test {
   voro::testing::TempDir dir_;
   testing::SigningKey key_;
   FakeReleaseFeed feed_;
-  RecordingEvents events_;
+  RecordingEventEmitter events_;
   ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds{1772442900}}};
   std::optional<Updater> updater_;
 };
@@ -58,14 +58,16 @@ TEST_F(UpdaterContractTest, StatusAnswersAndEvents) {
 
   ASSERT_TRUE(write_file_atomically(dir_.path() / "updater.json",
                                     R"({"pendingVersion":"0.1.60","lastCheckedAt":"2026-03-02T09:15:00+00:00"})"));
-  events_.clear();
+  const std::size_t before = events_.sent().size();
   updater().start();
   EXPECT_EQ(protocol::json::to_value(updater_->snapshot()),
             contract_case("commands/get_update_status.json", "pending").at("result"));
   const auto sent = events_.sent();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].second, contract_case("events/update-available.json", "pending").at("payload"));
-  EXPECT_EQ(sent[1].second, contract_case("events/update-status.json", "pending").at("payload"));
+  ASSERT_EQ(sent.size(), before + 2);
+  EXPECT_EQ(nlohmann::json::parse(sent[before].payload),
+            contract_case("events/update-available.json", "pending").at("payload"));
+  EXPECT_EQ(nlohmann::json::parse(sent[before + 1].payload),
+            contract_case("events/update-status.json", "pending").at("payload"));
 }
 
 TEST_F(UpdaterContractTest, CheckAndInstallAnswers) {
@@ -81,14 +83,16 @@ TEST(PreferencesContract, DeviceChangeEvents) {
   voro::testing::TempDir dir;
   voro::testing::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
   platform::fake::FakeContentProtection windows;
-  RecordingEvents events;
+  RecordingEventEmitter events;
   auto prefs = configure_preferences(windows);
   ASSERT_TRUE(set_microphone_device_id(events, *prefs, std::string("mic")));
   ASSERT_TRUE(set_speaker_device_id(events, *prefs, std::nullopt));
   const auto sent = events.sent();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].second, contract_case("events/audio-devices-changed.json", "microphone").at("payload"));
-  EXPECT_EQ(sent[1].second, contract_case("events/audio-devices-changed.json", "speaker").at("payload"));
+  EXPECT_EQ(nlohmann::json::parse(sent[0].payload),
+            contract_case("events/audio-devices-changed.json", "microphone").at("payload"));
+  EXPECT_EQ(nlohmann::json::parse(sent[1].payload),
+            contract_case("events/audio-devices-changed.json", "speaker").at("payload"));
 }
 
 }  // namespace

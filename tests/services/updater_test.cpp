@@ -8,7 +8,7 @@
 #include "protocol/json/record.h"
 #include "services/fake_release_feed.h"
 #include "services/package_builder.h"
-#include "services/recording_events.h"
+#include "platform/fake/recording_event_emitter.h"
 #include "services/signing_key.h"
 #include "services/update_feed.h"
 #include "support/temp_dir.h"
@@ -21,7 +21,7 @@ using testing::FakeReleaseFeed;
 using testing::kFeedUrl;
 using testing::kPackageUrl;
 using testing::PackageBuilder;
-using testing::RecordingEvents;
+using platform::fake::RecordingEventEmitter;
 using testing::SigningKey;
 
 TEST(UpdaterTime, WritesRfc3339InUtcWithTheClocksFraction) {
@@ -63,8 +63,8 @@ class UpdaterTest : public ::testing::Test {
   // The `update-status` payloads sent so far, as "checking" flags.
   std::vector<bool> checking_flags() const {
     std::vector<bool> flags;
-    for (const auto& [name, payload] : events_.sent()) {
-      if (name == "update-status") flags.push_back(payload.at("checking").get<bool>());
+    for (const auto& sent : events_.sent()) {
+      if (sent.event == "update-status") flags.push_back(nlohmann::json::parse(sent.payload).at("checking").get<bool>());
     }
     return flags;
   }
@@ -75,7 +75,7 @@ class UpdaterTest : public ::testing::Test {
   SigningKey key_;
   webapp::UpdaterConfig config_{{kFeedUrl}, key_.public_key_setting()};
   FakeReleaseFeed feed_;
-  RecordingEvents events_;
+  RecordingEventEmitter events_;
   ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds{1772442900}}};
   int relaunches_ = 0;
   std::optional<Updater> updater_;
@@ -91,8 +91,8 @@ TEST_F(UpdaterTest, FirstStartIsEmptyAndTheCheckShowsItself) {
   EXPECT_FALSE(updater_->run_check());
   EXPECT_EQ(checking_flags(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(updater_->pending_update(), "0.1.60");
-  EXPECT_EQ(events_.sent().at(2).first, "update-available");
-  EXPECT_EQ(events_.sent().at(2).second, nlohmann::json("0.1.60"));
+  EXPECT_EQ(events_.sent().at(2).event, "update-available");
+  EXPECT_EQ(events_.sent().at(2).payload, "\"0.1.60\"");
   EXPECT_EQ(state_text(),
             "{\n"
             "  \"pendingVersion\": \"0.1.60\",\n"
@@ -108,7 +108,7 @@ TEST_F(UpdaterTest, RestoresAPendingVersionOnlyWhileItIsAhead) {
   updater("0.1.59").start();
   EXPECT_EQ(status_text(), R"({"pendingVersion":"0.1.60","currentVersion":"0.1.59",)"
                            R"("lastCheckedAt":"2026-03-01T08:00:00+00:00","lastError":null,"checking":false})");
-  EXPECT_EQ(events_.sent().at(0).first, "update-available");
+  EXPECT_EQ(events_.sent().at(0).event, "update-available");
   EXPECT_EQ(state_text(), file);
 
   // Once that version runs, the pending version is dropped from the file; memory keeps the old error until the
@@ -171,11 +171,12 @@ TEST_F(UpdaterTest, InstallRefusesAVanishedUpdate) {
   updater().start();
   ASSERT_FALSE(updater_->run_check());
   offer("0.1.59", "package");
-  events_.clear();
+  const std::size_t before = events_.sent().size();
   EXPECT_EQ(updater_->install_update().error(), "The update is no longer available from Voro's release feed.");
-  ASSERT_EQ(events_.sent().size(), 1u);
-  EXPECT_EQ(events_.sent()[0].first, "update-status");
-  EXPECT_TRUE(events_.sent()[0].second.at("pendingVersion").is_null());
+  const auto sent = events_.sent();
+  ASSERT_EQ(sent.size(), before + 1);
+  EXPECT_EQ(sent.back().event, "update-status");
+  EXPECT_TRUE(nlohmann::json::parse(sent.back().payload).at("pendingVersion").is_null());
   EXPECT_EQ(relaunches_, 0);
 }
 
