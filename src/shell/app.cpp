@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "platform/headless_shell.h"
+#include "platform/linux/linux_content_protection.h"
+#include "services/app_prefs_commands.h"
 #include "shell/startup_thread.h"
 
 namespace voro::shell {
@@ -24,6 +26,12 @@ void register_initial_states(StateRegistry& states) {
 }
 
 Result<void, std::string> setup(App& app) {
+  std::vector<std::string> windows;
+  if (app.context) {
+    for (const auto& window : app.context->windows) windows.emplace_back(window.label);
+  }
+  platform::linux_adapter::LinuxContentProtection protection(std::move(windows));
+  app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   return {};
 }
