@@ -132,7 +132,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   const auto url = parse_url(request.url);
   if (!url) return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: " + url.error(), true});
   if (url->scheme != "http" && url->scheme != "https") {
-    return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: unsupported URL scheme: " + url->scheme, true});
+    return err(
+        HttpError{HttpErrorKind::InvalidRequest, "invalid request: unsupported URL scheme: " + url->scheme, true});
   }
   for (const auto& header : request.headers) {
     if (!is_valid_header_name(header.name) || !is_valid_header_value(header.value)) {

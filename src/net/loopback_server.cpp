@@ -37,7 +37,8 @@ ServerRequest to_request(const http::request<http::string_body>& raw) {
   auto [path, query] = split_target(request.target);
   request.path = std::move(path);
   request.query = std::move(query);
-  for (const auto& field : raw) request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+  for (const auto& field : raw)
+    request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
   request.body = raw.body();
   return request;
 }

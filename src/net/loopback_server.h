@@ -69,7 +69,7 @@ struct UpgradeRequest;
 using UpgradeHandler = std::function<void(UpgradeRequest&&)>;
 
 struct LoopbackServerOptions {
-  std::uint16_t port = 0;  // 0: the system picks a free port
+  std::uint16_t port = 0;    // 0: the system picks a free port
   UpgradeHandler upgrade{};  // unset: upgrade requests go to the request handler like any other
   std::size_t body_limit = 16 * 1024 * 1024;
 };

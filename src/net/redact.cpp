@@ -81,7 +81,8 @@ std::string redact_url(std::string_view url) {
 
 void log_request(std::string_view target, std::string_view method, std::string_view url, const Headers& headers) {
   if (!log::enabled(log::Level::Debug, target)) return;
-  log::debug(target, "http request", {{"method", method}, {"url", redact_url(url)}, {"headers", redact_headers(headers)}});
+  log::debug(target, "http request",
+             {{"method", method}, {"url", redact_url(url)}, {"headers", redact_headers(headers)}});
 }
 
 }  // namespace voro::net

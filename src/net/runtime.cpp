@@ -126,8 +126,8 @@ TimerHandle Runtime::call_after(std::chrono::steady_clock::duration duration, st
 Deadline Runtime::deadline_after(std::chrono::steady_clock::duration duration, const CancelToken& parent) {
   auto source = std::make_shared<CancelSource>(parent);
   TimerHandle timer(timers_, timers_->add(duration, [weak = std::weak_ptr<CancelSource>(source)] {
-                      if (const auto fired = weak.lock()) fired->cancel(CancelReason::DeadlineExceeded);
-                    }));
+    if (const auto fired = weak.lock()) fired->cancel(CancelReason::DeadlineExceeded);
+  }));
   return Deadline(std::move(source), std::move(timer));
 }
 

@@ -112,7 +112,8 @@ class Runtime {
   }
   template <class F>
   void spawn_on(Executor executor, F make_task) {
-    boost::asio::co_spawn(executor, std::move(make_task), [](std::exception_ptr failure) { log_task_failure(failure); });
+    boost::asio::co_spawn(executor, std::move(make_task),
+                          [](std::exception_ptr failure) { log_task_failure(failure); });
   }
 
   // Runs `fn` on an io thread; an exception it throws is logged.

@@ -110,8 +110,9 @@ std::vector<std::pair<std::string, std::string>> parse_query(std::string_view qu
     const std::string_view part = query.substr(0, amp);
     if (!part.empty()) {
       const auto equals = part.find('=');
-      pairs.emplace_back(percent_decode(part.substr(0, equals), true),
-                         equals == std::string_view::npos ? std::string() : percent_decode(part.substr(equals + 1), true));
+      pairs.emplace_back(
+          percent_decode(part.substr(0, equals), true),
+          equals == std::string_view::npos ? std::string() : percent_decode(part.substr(equals + 1), true));
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);

@@ -14,10 +14,10 @@
 namespace voro::net {
 
 struct ParsedUrl {
-  std::string scheme;  // lower case: "http", "https", "ws" or "wss"
-  std::string host;    // without the brackets of an IPv6 literal
+  std::string scheme;      // lower case: "http", "https", "ws" or "wss"
+  std::string host;        // without the brackets of an IPv6 literal
   std::uint16_t port = 0;  // the scheme's default when the URL names none
-  std::string target;  // path and query, at least "/"
+  std::string target;      // path and query, at least "/"
   bool secure() const { return scheme == "https" || scheme == "wss"; }
 };
 

@@ -256,8 +256,8 @@ Task<Result<void, WsError>> WebSocket::send_text(std::string text) {
 
 Task<Result<void, WsError>> WebSocket::send_binary(std::vector<std::uint8_t> bytes) {
   const auto connection = impl_;
-  co_return co_await connection->write(
-      false, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  co_return co_await connection->write(false,
+                                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Task<Result<void, WsError>> WebSocket::close(std::uint16_t code, std::string reason) {

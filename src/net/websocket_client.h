@@ -36,7 +36,7 @@
 namespace voro::net {
 
 struct WsRequest {
-  std::string url;  // ws://host[:port]/path or wss://...
+  std::string url;    // ws://host[:port]/path or wss://...
   Headers headers{};  // added to the upgrade request after the client's own
 };
 
@@ -56,7 +56,7 @@ inline constexpr std::uint16_t kNoCloseCode = 1005;
 
 struct WsMessage {
   WsMessageKind kind = WsMessageKind::Text;
-  std::string data{};  // the payload; for Close, the peer's reason
+  std::string data{};                       // the payload; for Close, the peer's reason
   std::uint16_t close_code = kNoCloseCode;  // for Close only
 };
 

@@ -7,18 +7,13 @@
 #include <string>
 
 #include "base/result.h"
-#include "shell/state_registry.h"
+#include "shell/app_handle.h"
 #include "webapp/generated_context.h"
 
 namespace voro::shell {
 
 inline constexpr int kBuildFailureExitStatus = 101;
 inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
-
-struct App {
-  std::shared_ptr<const webapp::GeneratedContext> context;  // built before the setup hook runs
-  StateRegistry states;
-};
 
 using ContextBuilder = std::function<std::shared_ptr<const webapp::GeneratedContext>()>;
 

@@ -59,9 +59,11 @@ TEST_F(HttpClientTest, RoundTripCarriesMethodHeadersAndJsonBody) {
 }
 
 TEST_F(HttpClientTest, EveryMethodReachesTheServerAsItself) {
-  for (const auto method : {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete}) {
+  for (const auto method :
+       {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete}) {
     const std::string name(method_name(method));
-    service.route(name, "/v1/m", [](const ServerRequest& request) { return ServerResponse::text(200, request.method); });
+    service.route(name, "/v1/m",
+                  [](const ServerRequest& request) { return ServerResponse::text(200, request.method); });
     const auto answer = http.send({.method = method, .url = service.base_url() + "/v1/m"});
     ASSERT_TRUE(answer) << name;
     EXPECT_EQ(answer->body, name);
@@ -112,7 +114,8 @@ TEST_F(HttpClientTest, ServerClosingWithoutAnswerIsATransportFailure) {
 }
 
 TEST_F(HttpClientTest, DeadlineAbandonsAServerThatNeverAnswers) {
-  service.route("GET", "/v1/silent", [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });
+  service.route("GET", "/v1/silent",
+                [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });
   HttpRequest request{.url = service.base_url() + "/v1/silent", .timeout = 5s};
   auto pending = std::async(std::launch::async, [&] { return http.send(request); });
   ASSERT_TRUE(service.wait_for_requests(1));
@@ -129,7 +132,8 @@ TEST_F(HttpClientTest, DeadlineAbandonsAServerThatNeverAnswers) {
 }
 
 TEST_F(HttpClientTest, CancellationFromAnotherThreadEndsTheRequest) {
-  service.route("GET", "/v1/silent", [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });
+  service.route("GET", "/v1/silent",
+                [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });
   CancelSource stop;
   auto pending = std::async(std::launch::async,
                             [&] { return http.send({.url = service.base_url() + "/v1/silent"}, stop.token()); });

@@ -11,7 +11,8 @@ TEST(RedactTest, SecretHeadersAreReplaced) {
                            {"x-voro-request-id", "req_1_0"},
                            {"x-refresh-token", "r1"}};
   const std::string text = redact_headers(headers);
-  EXPECT_EQ(text, "Authorization: [redacted]; cookie: [redacted]; x-voro-request-id: req_1_0; x-refresh-token: [redacted]");
+  EXPECT_EQ(text,
+            "Authorization: [redacted]; cookie: [redacted]; x-voro-request-id: req_1_0; x-refresh-token: [redacted]");
 }
 
 TEST(RedactTest, SecretQueryValuesAndFragmentsAreReplaced) {
@@ -22,7 +23,8 @@ TEST(RedactTest, SecretQueryValuesAndFragmentsAreReplaced) {
       {"http://127.0.0.1:1/callback?code=abc&state=xyz&lang=en",
        "http://127.0.0.1:1/callback?code=[redacted]&state=[redacted]&lang=en"},
       {"voro://invite/accept?token=t0k", "voro://invite/accept?token=[redacted]"},
-      {"https://h/p?access_token=a&Refresh_Token=b&page=2", "https://h/p?access_token=[redacted]&Refresh_Token=[redacted]&page=2"},
+      {"https://h/p?access_token=a&Refresh_Token=b&page=2",
+       "https://h/p?access_token=[redacted]&Refresh_Token=[redacted]&page=2"},
       {"https://h/cb#access_token=a", "https://h/cb#[redacted]"},
       {"https://h/v1/teams", "https://h/v1/teams"},
   };

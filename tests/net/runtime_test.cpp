@@ -116,9 +116,9 @@ TEST(RuntimeTest, BlockingWorkAndTaskValuesComeBack) {
   });
   EXPECT_EQ(value, 42);
   EXPECT_THROW(runtime.block_on([]() -> Task<int> {
-                 throw std::runtime_error("boom");
-                 co_return 0;
-               }),
+    throw std::runtime_error("boom");
+    co_return 0;
+  }),
                std::runtime_error);
 }
 

@@ -32,9 +32,9 @@ TEST(UrlTest, ParsesTheFormsTheClientsUse) {
 }
 
 TEST(UrlTest, RefusesMalformedUrls) {
-  for (const std::string_view url : {"", "127.0.0.1:80", "ftp://host/", "http://", "http://:80/", "http://h:0/",
-                                     "http://h:65536/", "http://h:8x/", "http://user@h/", "http://h/#frag",
-                                     "http://[::1/", "http://a b/"}) {
+  for (const std::string_view url :
+       {"", "127.0.0.1:80", "ftp://host/", "http://", "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8x/",
+        "http://user@h/", "http://h/#frag", "http://[::1/", "http://a b/"}) {
     EXPECT_FALSE(parse_url(url)) << url;
   }
 }

@@ -45,17 +45,18 @@ struct WebSocketTest : ::testing::Test {
 };
 
 TEST_F(WebSocketTest, TextAndBinaryFramesTravelBothWays) {
-  const auto messages = with_socket<std::vector<WsMessage>>(dictation_request(), [](WebSocket& socket) -> Task<std::vector<WsMessage>> {
-    std::vector<WsMessage> seen;
-    seen.push_back((co_await socket.read()).value());  // "ready" on open
-    // (gtest's assertion macros cannot hold a co_await, and GCC 12 refuses braced lists in co_await operands.)
-    std::vector<std::uint8_t> audio = {0x01, 0x00, 0xff, 0x7f};
-    const auto sent_audio = co_await socket.send_binary(std::move(audio));
-    const auto sent_finish = co_await socket.send_text(R"({"type":"finish"})");
-    EXPECT_TRUE(sent_audio && sent_finish);
-    seen.push_back((co_await socket.read()).value());  // "final"
-    co_return seen;
-  });
+  const auto messages =
+      with_socket<std::vector<WsMessage>>(dictation_request(), [](WebSocket& socket) -> Task<std::vector<WsMessage>> {
+        std::vector<WsMessage> seen;
+        seen.push_back((co_await socket.read()).value());  // "ready" on open
+        // (gtest's assertion macros cannot hold a co_await, and GCC 12 refuses braced lists in co_await operands.)
+        std::vector<std::uint8_t> audio = {0x01, 0x00, 0xff, 0x7f};
+        const auto sent_audio = co_await socket.send_binary(std::move(audio));
+        const auto sent_finish = co_await socket.send_text(R"({"type":"finish"})");
+        EXPECT_TRUE(sent_audio && sent_finish);
+        seen.push_back((co_await socket.read()).value());  // "final"
+        co_return seen;
+      });
   ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[0].kind, WsMessageKind::Text);
   EXPECT_EQ(nlohmann::json::parse(messages[0].data)["type"], "ready");
@@ -78,9 +79,8 @@ TEST_F(WebSocketTest, PingsAreAnsweredWithTheirPayloadWhileReading) {
                                                              socket.send_binary("after-ping");
                                                            },
                                                            nullptr});
-  const auto message = with_socket<WsMessage>(dictation_request(), [](WebSocket& socket) -> Task<WsMessage> {
-    co_return (co_await socket.read()).value();
-  });
+  const auto message = with_socket<WsMessage>(
+      dictation_request(), [](WebSocket& socket) -> Task<WsMessage> { co_return (co_await socket.read()).value(); });
   EXPECT_EQ(message.kind, WsMessageKind::Binary);
   EXPECT_EQ(message.data, "after-ping");
   const auto socket = service.wait_for_socket();
@@ -127,7 +127,8 @@ TEST_F(WebSocketTest, PeerClosingMidFrameIsAReadError) {
 TEST_F(WebSocketTest, RefusedUpgradeReportsItsStatus) {
   WsRequest request = dictation_request();
   request.headers.clear();
-  const auto connected = runtime.block_on([&]() -> Task<Connected> { co_return co_await WebSocket::connect(runtime, request); });
+  const auto connected =
+      runtime.block_on([&]() -> Task<Connected> { co_return co_await WebSocket::connect(runtime, request); });
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().kind, WsErrorKind::Handshake);
   EXPECT_EQ(connected.error().status, 401);
@@ -189,7 +190,7 @@ TEST_F(WebSocketTest, CancellationFromAnotherThreadEndsAPendingRead) {
     return runtime.block_on([&]() -> Task<WsErrorKind> {
       auto socket = co_await WebSocket::connect(runtime, dictation_request(), {}, stop.token());
       if (!socket) co_return socket.error().kind;
-      (void)co_await socket->read();  // "ready"
+      (void)co_await socket->read();        // "ready"
       auto next = co_await socket->read();  // nothing more comes
       co_return next ? WsErrorKind::Io : next.error().kind;
     });

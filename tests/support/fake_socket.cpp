@@ -145,9 +145,10 @@ void start_socket_connection(net::UpgradeRequest&& upgrade, const std::shared_pt
                              SocketBehaviour behaviour, std::optional<net::ServerResponse> refusal) {
   auto connection = std::make_shared<FakeSocketConnection>(std::move(upgrade.stream), socket, std::move(behaviour));
   socket->attach(connection);
-  connection->spawn_holding([raw = std::move(upgrade.raw), refusal = std::move(refusal)](FakeSocketConnection& self) mutable {
-    return self.run(std::move(raw), std::move(refusal));
-  });
+  connection->spawn_holding(
+      [raw = std::move(upgrade.raw), refusal = std::move(refusal)](FakeSocketConnection& self) mutable {
+        return self.run(std::move(raw), std::move(refusal));
+      });
 }
 
 bool has_frame(const std::vector<Frame>& frames, FrameKind kind, std::string_view data) {

@@ -40,7 +40,9 @@ SocketBehaviour call_stream_behaviour() {
 }
 
 SocketBehaviour dictation_behaviour(std::string final_text) {
-  return {[](FakeSocket& socket) { socket.send_json({{"type", "ready"}}); },
+  return {[](FakeSocket& socket) {
+            socket.send_json({{"type", "ready"}});
+          },
           [final_text = std::move(final_text)](FakeSocket& socket, const Frame& frame) {
             nlohmann::json message;
             const auto type = json_type(frame, message);

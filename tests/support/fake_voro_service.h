@@ -79,7 +79,8 @@ class FakeVoroService {
 
   // The WebSockets accepted so far, oldest first, and a wait for the index-th one.
   std::vector<std::shared_ptr<FakeSocket>> sockets() const;
-  std::shared_ptr<FakeSocket> wait_for_socket(std::size_t index = 0, std::chrono::milliseconds guard = kWaitGuard) const;
+  std::shared_ptr<FakeSocket> wait_for_socket(std::size_t index = 0,
+                                              std::chrono::milliseconds guard = kWaitGuard) const;
 
   // Stops listening and ends every connection. The destructor does it too.
   void stop();

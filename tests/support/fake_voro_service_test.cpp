@@ -1,14 +1,16 @@
 #include "support/fake_voro_service.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+
 #include "net/http_client.h"
+#include "net/url.h"
+#include "net/websocket_client.h"
 
 extern char** environ;
 
@@ -66,6 +68,34 @@ TEST_F(FakeServiceTest, ScriptsAnswerFirstInOrderThenRoutesThenNotFound) {
 TEST_F(FakeServiceTest, LaterRoutesReplaceEarlierOnes) {
   service.route("GET", "/health", [](const net::ServerRequest&) { return net::ServerResponse::text(200, "mine"); });
   EXPECT_EQ(get("/health").body, "mine");
+}
+
+TEST_F(FakeServiceTest, CallStreamAnswersItsControlMessagesAndClosesOnStop) {
+  const net::WsRequest request{.url = *net::websocket_base_from_api_base(service.base_url()) +
+                                      "/v1/calls/0b6c1f4e-2a3d-4e5f-8a9b-1c2d3e4f5a6b/stream",
+                               .headers = {{"authorization", "Bearer token-1"}, {"x-voro-signals-enabled", "true"}}};
+  const auto answers = runtime.block_on([&]() -> net::Task<std::vector<net::WsMessage>> {
+    std::vector<net::WsMessage> seen;
+    auto socket = co_await net::WebSocket::connect(runtime, request);
+    if (!socket) co_return seen;
+    for (const std::string message :
+         {R"({"type":"ping"})", R"({"request_id":"r-1","source":"customer","type":"capture_unavailable"})",
+          R"({"type":"stop"})"}) {
+      (void)co_await socket->send_text(message);
+      auto answer = co_await socket->read();
+      if (!answer) break;
+      seen.push_back(std::move(answer.value()));
+    }
+    co_return seen;
+  });
+  ASSERT_EQ(answers.size(), 3U);
+  EXPECT_EQ(nlohmann::json::parse(answers[0].data), (nlohmann::json{{"type", "pong"}}));
+  EXPECT_EQ(nlohmann::json::parse(answers[1].data),
+            (nlohmann::json{{"type", "capture_integrity_ack"}, {"request_id", "r-1"}}));
+  EXPECT_EQ(answers[2].kind, net::WsMessageKind::Close);
+  const auto socket = service.wait_for_socket();
+  EXPECT_EQ(socket->request().header("x-voro-signals-enabled"), "true");
+  EXPECT_EQ(service.requests_to("GET", socket->request().path).size(), 1U);
 }
 
 TEST(DevServiceTest, StartsAnswersAndStopsOnSigterm) {

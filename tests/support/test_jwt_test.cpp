@@ -11,9 +11,11 @@ std::string base64url_decode(std::string text) {
   for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
   while (text.size() % 4 != 0) text.push_back('=');
   std::string decoded(text.size(), '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  decoded.resize(static_cast<std::size_t>(length) - static_cast<std::size_t>(std::count(text.begin(), text.end(), '=')));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  decoded.resize(static_cast<std::size_t>(length) -
+                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '=')));
   return decoded;
 }
 
