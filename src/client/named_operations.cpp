@@ -2,6 +2,8 @@
 // Paths are named before they are awaited (see net/runtime.h).
 #include "client/voro_client.h"
 
+#include "client/url_encode.h"
+
 namespace voro::client {
 
 net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient::composio_connections(
@@ -50,6 +52,15 @@ net::Task<Result<protocol::CallCalendarSignalsResponse, ClientError>> VoroClient
   std::string path = "/v1/calls/calendar-signals";
   co_return co_await post_json<protocol::CallCalendarSignalsResponse>(std::move(path), std::move(request),
                                                                       Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<protocol::wiki_draft::WikiBriefingDeal, ClientError>> VoroClient::memory_deal_profile(
+    std::string deal_id, net::CancelToken cancel) {
+  std::string path = route("/v1/memory/deals/{}/profile", deal_id);
+  auto answer = co_await get_json<protocol::memory::DealProfileResponse>(std::move(path), Auth::Bearer,
+                                                                         std::move(cancel));
+  if (!answer) co_return err(std::move(answer.error()));
+  co_return std::move(answer->profile);
 }
 
 }  // namespace voro::client

@@ -17,10 +17,7 @@ constexpr std::string_view kServices[] = {kProductionKeychainService, kDevelopme
 std::atomic<int> chosen_service{0};
 
 std::mutex keychain_mutex;
-std::shared_ptr<platform::Keychain>& keychain_slot() {
-  static std::shared_ptr<platform::Keychain> slot;
-  return slot;
-}
+std::shared_ptr<platform::Keychain> installed_keychain;  // guarded by keychain_mutex
 
 SessionError keychain_error(std::string message) { return {SessionError::Kind::Keychain, std::move(message)}; }
 
@@ -29,7 +26,7 @@ Result<std::shared_ptr<platform::Keychain>, SessionError> keyring_entry() {
   std::shared_ptr<platform::Keychain> keychain;
   {
     std::lock_guard lock(keychain_mutex);
-    keychain = keychain_slot();
+    keychain = installed_keychain;
   }
   if (!keychain) return err(keychain_error(platform::keychain_unavailable("no secret store is installed").message));
   if (!keychain->is_secure_store()) return err(keychain_error("native macOS Keychain backend is not active"));
@@ -44,7 +41,7 @@ std::string SessionError::text() const {
 
 void install_keychain(std::shared_ptr<platform::Keychain> keychain) {
   std::lock_guard lock(keychain_mutex);
-  keychain_slot() = std::move(keychain);
+  installed_keychain = std::move(keychain);
 }
 
 Result<void, SessionError> initialize_session_service(std::string_view app_identifier) {

@@ -21,14 +21,8 @@ struct TokenCache {
   std::optional<std::string> value;
 };
 
-TokenCache& session_cache() {
-  static TokenCache cache;
-  return cache;
-}
-TokenCache& refresh_cache() {
-  static TokenCache cache;
-  return cache;
-}
+TokenCache session_cache;
+TokenCache refresh_cache;
 std::atomic<std::uint64_t> session_generation{0};
 std::atomic<bool> call_stream_session_allowed{false};
 
@@ -57,7 +51,7 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<AuthStatus>) {
 }
 
 void remember_session_token(std::string token) {
-  TokenCache& cache = session_cache();
+  TokenCache& cache = session_cache;
   std::lock_guard lock(cache.mutex);
   cache.value = std::move(token);
   // Set under the cache lock so that a staleness check sees the flag and the token together.
@@ -66,7 +60,7 @@ void remember_session_token(std::string token) {
 
 void remember_refresh_token(std::string token) {
   if (token.empty()) return;
-  TokenCache& cache = refresh_cache();
+  TokenCache& cache = refresh_cache;
   std::lock_guard lock(cache.mutex);
   cache.value = std::move(token);
 }
@@ -74,11 +68,11 @@ void remember_refresh_token(std::string token) {
 void forget_session_token() {
   call_stream_session_allowed.store(false);
   {
-    TokenCache& cache = session_cache();
+    TokenCache& cache = session_cache;
     std::lock_guard lock(cache.mutex);
     cache.value.reset();
   }
-  TokenCache& cache = refresh_cache();
+  TokenCache& cache = refresh_cache;
   std::lock_guard lock(cache.mutex);
   cache.value.reset();
 }
@@ -88,9 +82,9 @@ void mark_account_boundary() {
   session_generation.fetch_add(1);
 }
 
-std::optional<std::string> memory_session_token_any() { return read_cache(session_cache()); }
+std::optional<std::string> memory_session_token_any() { return read_cache(session_cache); }
 
-std::optional<std::string> take_cached_refresh_token() { return read_cache(refresh_cache()); }
+std::optional<std::string> take_cached_refresh_token() { return read_cache(refresh_cache); }
 
 std::optional<std::string> stored_refresh_token(const Clock& clock) {
   auto token = take_cached_refresh_token();
@@ -159,7 +153,7 @@ std::optional<CallStreamSessionSnapshot> cached_call_stream_session_snapshot(con
 
 bool call_stream_session_snapshot_is_current(const CallStreamSessionSnapshot& snapshot) {
   const std::uint64_t generation = session_generation.load();
-  TokenCache& cache = session_cache();
+  TokenCache& cache = session_cache;
   std::lock_guard lock(cache.mutex);
   return cache.value && generation == snapshot.generation && call_stream_session_allowed.load() &&
          *cache.value == snapshot.token;

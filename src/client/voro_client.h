@@ -40,6 +40,7 @@
 #include "protocol/completion.h"
 #include "protocol/composio.h"
 #include "protocol/json/record.h"
+#include "protocol/memory_profile.h"
 
 namespace voro::client {
 
@@ -106,6 +107,9 @@ class VoroClient {
                                                                            net::CancelToken cancel = {});
   net::Task<Result<protocol::CallCalendarSignalsResponse, ClientError>> call_calendar_signals(
       protocol::CallCalendarSignalsRequest request, net::CancelToken cancel = {});
+  // The deal's profile, taken out of the answer's wrapper; an answer without `profile` does not decode.
+  net::Task<Result<protocol::wiki_draft::WikiBriefingDeal, ClientError>> memory_deal_profile(
+      std::string deal_id, net::CancelToken cancel = {});
 
  private:
   struct Call {

@@ -232,16 +232,23 @@ TEST_F(VoroClientTest, ATokenNeverReachesAnErrorText) {
   EXPECT_TRUE(service_.requests().empty());
 }
 
-TEST_F(VoroClientTest, IdsWithRouteCharactersStayInTheirSegment) {
+TEST_F(VoroClientTest, DealProfileIdsStayInTheirSegmentAndTheWrapperIsUnwrapped) {
   service_.route("GET", "/v1/memory/deals/*/profile", [](const ServerRequest& request) {
-    return ServerResponse::json(200, {{"path", request.path}});
+    return ServerResponse::json(200, {{"profile", {{"id", request.path}, {"name", "Acme renewal"}, {"stage", "won"},
+                                                   {"next_steps", {"sign"}}, {"narrative", ""}, {"risks", nlohmann::json::array()}}}});
   });
   VoroClient client = client_with("token-1");
-  const auto answer = get(client, route("/v1/memory/deals/{}/profile", "../../auth/logout?all=1#x"));
-  ASSERT_TRUE(answer) << answer.error().text();
-  EXPECT_EQ((*answer)["path"], "/v1/memory/deals/..%2F..%2Fauth%2Flogout%3Fall%3D1%23x/profile");
-  ASSERT_TRUE(get(client, route("/v1/memory/deals/{}/profile", "..")));
+  const auto deal = run([&] { return client.memory_deal_profile("../../auth/logout?all=1#x"); });
+  ASSERT_TRUE(deal) << deal.error().text();
+  EXPECT_EQ(deal->id, "/v1/memory/deals/..%2F..%2Fauth%2Flogout%3Fall%3D1%23x/profile");
+  EXPECT_EQ(deal->next_steps, std::vector<std::string>{"sign"});
+  ASSERT_TRUE(run([&] { return client.memory_deal_profile(".."); }));
   EXPECT_EQ(service_.requests().at(1).path, "/v1/memory/deals/%2E%2E/profile");
+
+  service_.script_json("GET", "/v1/memory/deals/d-1/profile", 200, {{"id", "d-1"}});
+  const auto unwrapped = run([&] { return client.memory_deal_profile("d-1"); });
+  ASSERT_FALSE(unwrapped);
+  EXPECT_EQ(unwrapped.error().text(), "http: error decoding response body");
 }
 
 TEST_F(VoroClientTest, NamedOperationsSendTheirRecordsWhole) {
