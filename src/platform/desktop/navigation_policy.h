@@ -14,7 +14,7 @@ namespace voro::platform::desktop {
 
 enum class NavigationVerdict : std::uint8_t { Load, OpenExternally, Refuse };
 
-// `user_initiated`: the navigation comes from a click or key press, not from a script or a frame loading.
+// `user_initiated`: the navigation follows a link the user activated, not a script or a frame loading.
 NavigationVerdict decide_navigation(std::string_view uri, bool user_initiated,
                                     const webapp::CommandPermissions& permissions);
 

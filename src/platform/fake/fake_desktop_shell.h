@@ -43,8 +43,10 @@ class FakeDesktopWindows final : public DesktopWindows {
   bool exists(std::string_view label) const override { return windows_.contains(label); }
   Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override {
     if (exists(declaration.label)) return {};
-    FakeWindow window{declaration, declaration.visible};
-    window.size = {declaration.inner_size.width, declaration.inner_size.height};
+    const FakeWindow window{.declaration = declaration,
+                            .visible = declaration.visible,
+                            .position = {},
+                            .size = {declaration.inner_size.width, declaration.inner_size.height}};
     windows_.emplace(std::string(declaration.label), window);
     return {};
   }

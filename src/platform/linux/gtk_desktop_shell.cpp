@@ -388,9 +388,10 @@ gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string target = uri ? uri : "";
-  const bool user_initiated = webkit_navigation_action_is_user_gesture(action) ||
-                              webkit_navigation_action_get_navigation_type(action) ==
-                                  WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  // Only a followed link counts: a script that sets the location, a frame that loads or a window.open() call
+  // opens nothing, even inside a click handler.
+  const bool user_initiated =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   auto verdict = desktop::decide_navigation(target, user_initiated, entry->shell->context_->permissions);
   // A page never opens another window of its own.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == desktop::NavigationVerdict::Load) {
