@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/result.h"
+#include "platform/event_emitter.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::platform {
@@ -39,7 +42,7 @@ struct MonitorInfo {
 // One program command sent by a page, after the permission check let it through.
 struct IpcInvocation {
   std::string command;
-  std::string args;  // the JSON object the page passed
+  nlohmann::json args;  // the object the page passed
   std::string window_label;
 };
 
@@ -69,16 +72,6 @@ struct RunEvent {
   std::vector<std::string> urls;
 };
 using RunEventHandler = std::function<void(const RunEvent&)>;
-
-// Pushes named events to the pages. Callable from any thread; each page receives only the events it listens to.
-class EventEmitter {
- public:
-  virtual ~EventEmitter() = default;
-  // To every window listening to `event`. `payload` is JSON text.
-  virtual void emit(std::string_view event, std::string payload) = 0;
-  // To the window labelled `window_label` only, when it listens.
-  virtual void emit_to(std::string_view window_label, std::string_view event, std::string payload) = 0;
-};
 
 // The windows of the program, addressed by label. Main thread only; every failure is a one-line text.
 class DesktopWindows {
@@ -161,7 +154,8 @@ class GlobalShortcuts {
   virtual bool is_registered(const Shortcut& shortcut) const = 0;
 };
 
-// The whole shell, handed to whoever needs windows, events, the tray or shortcuts.
+// The whole shell, handed to whoever needs windows, events, the tray or shortcuts. Events may be emitted from any
+// thread; each page receives only the events it listens to.
 class DesktopShell : public EventEmitter {
  public:
   virtual DesktopWindows& windows() = 0;

@@ -8,23 +8,13 @@
 
 #include "base/result.h"
 #include "platform/desktop_shell.h"
-#include "shell/state_registry.h"
+#include "shell/app_handle.h"
 #include "webapp/generated_context.h"
 
 namespace voro::shell {
 
 inline constexpr int kBuildFailureExitStatus = 101;
 inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
-
-struct App {
-  std::shared_ptr<const webapp::GeneratedContext> context;  // built before the setup hook runs
-  StateRegistry states;
-  std::shared_ptr<platform::DesktopShell> desktop;  // null without a desktop session
-  // What the run events reach, installed by the features that own them: the deep links of team invitations and
-  // the restore of the primary window. Until then a run event has nothing to do.
-  std::function<void(App&, std::string_view url)> handle_deep_link_url;
-  std::function<Result<void, std::string>(App&)> restore_primary_window;
-};
 
 using ContextBuilder = std::function<std::shared_ptr<const webapp::GeneratedContext>()>;
 

@@ -1,21 +1,27 @@
 #include "shell/run.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <span>
 
 #include <gtk/gtk.h>
 
 #include "base/app_paths.h"
+#include "base/clock.h"
 #include "base/log.h"
-#include "platform/desktop/shell_plugins.h"
+#include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "shell/app.h"
+#include "shell/commands.h"
+#include "shell/pool_spawner.h"
 
 namespace voro::shell {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::size_t kCommandThreads = 2;
 
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -25,9 +31,26 @@ bool has_display() {
   return false;
 }
 
-// The answer to every program command until the command dispatcher is installed.
-void answer_unknown(platform::IpcInvocation invocation, const platform::IpcResolver& resolve) {
-  resolve(platform::IpcReply::error_text(platform::desktop::command_not_found(invocation.command)));
+// No microphone or call-audio capture adapter exists for this desktop yet: capture fails with a plain reason.
+class NoAudioCapture final : public platform::AudioCapturePort {
+ public:
+  Result<std::unique_ptr<platform::AudioCaptureStream>, std::string> open_stream(const platform::CaptureRequest&,
+                                                                                platform::AudioCaptureSink&) override {
+    return err(std::string("audio capture is not available on this desktop"));
+  }
+  std::vector<platform::InputDevice> input_devices() override { return {}; }
+  std::optional<platform::InputDevice> default_input_device() override { return std::nullopt; }
+};
+
+// The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
+platform::CommandHandler dispatch_through(Dispatcher& commands) {
+  return [&commands](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
+    commands.dispatch(Invocation{std::move(call.command), std::move(call.args), CallingWindow{std::move(call.window_label)},
+                                 [resolve](Answer answer) {
+                                   resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
+                                                  : platform::IpcReply::error(platform::web_json_text(answer.error())));
+                                 }});
+  };
 }
 
 int run_desktop(std::span<char* const> args) {
@@ -39,22 +62,33 @@ int run_desktop(std::span<char* const> args) {
     return 0;
   }
   log::info(kTarget, "starting Voro");
-  std::shared_ptr<platform::linux_adapter::GtkDesktopShell> desktop;
-  const auto build = [&desktop](App& app) -> Result<void, std::string> {
-    desktop = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
-        app.context, answer_unknown, platform::linux_adapter::default_gtk_shell_options());
+  NoAudioCapture audio;
+  platform::linux_adapter::X11AccessibilityTrust accessibility;
+  std::optional<PoolSpawner> spawner(std::in_place, kCommandThreads);
+  std::unique_ptr<Dispatcher> commands;
+  const auto build = [&](App& app) -> Result<void, std::string> {
+    commands = std::make_unique<Dispatcher>(app, *spawner);
+    if (auto registered = register_commands(*commands, {audio, accessibility, system_clock()}); !registered) {
+      return registered;
+    }
+    auto desktop = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
+        app.context, dispatch_through(*commands), platform::linux_adapter::default_gtk_shell_options());
     if (auto created = desktop->create_declared_windows(); !created) return created;
     app.desktop = desktop;
+    app.events = desktop;
     if (auto done = setup(app); !done) return done;
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
   };
-  const int status = run_app(webapp::build_context, build, [&](App& app) {
+  return run_app(webapp::build_context, build, [&](App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
+    // The windows go first, then the commands still running finish while the application they use exists.
+    app.desktop.reset();
+    app.events = std::make_shared<platform::NoWindowEmitter>();
+    spawner.reset();
   });
-  return status;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(DesktopRouting, ProgramCommandsReachTheHandlerWithTheCallingWindow) {
   ASSERT_EQ(commands_.size(), 1u);
   EXPECT_EQ(commands_[0].command, "get_keystone_url");
   EXPECT_EQ(commands_[0].window_label, "meeting");
-  EXPECT_EQ(json::parse(commands_[0].args), (json{{"b", 1}}));
+  EXPECT_EQ(commands_[0].args, (json{{"b", 1}}));
   // A window outside the declarations may still call program commands, but no plug-in command.
   EXPECT_TRUE(send("chat", page("get_keystone_url")).ok);
   EXPECT_EQ(json::parse(send("chat", page("plugin:window|hide")).json), "Command plugin:window|hide not allowed by ACL");

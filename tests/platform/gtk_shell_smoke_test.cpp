@@ -131,7 +131,7 @@ class GtkShellSmoke : public ::testing::Test {
       resolve(IpcReply::value(R"("https://keystone.test")"));
     } else if (call.command == "echo_later") {
       // Answered from another thread, as asynchronous commands are.
-      workers_.emplace_back([args = call.args, resolve] { resolve(IpcReply::value(args)); });
+      workers_.emplace_back([args = call.args.dump(), resolve] { resolve(IpcReply::value(args)); });
     } else {
       resolve(IpcReply::error_text("Command " + call.command + " not found"));
     }
@@ -231,7 +231,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   const std::string listen = std::string("const event = 'voro://state';") + kListen;
   ASSERT_EQ(run_in_page(onboarding, listen), true);
   ASSERT_EQ(run_in_page(meeting, listen), true);
-  shell_->emit("voro://state", R"("listening")");
+  ASSERT_TRUE(shell_->emit("voro://state", json("listening")));
   const auto received = [](WebKitWebView* view) { return run_in_page(view, "return window.received;"); };
   ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 1; }, 5s));
   EXPECT_EQ(received(onboarding), (json::array({{{"event", "voro://state"}, {"payload", "listening"}}})));

@@ -66,7 +66,7 @@ void IpcRouter::route(const PageSender& sender, std::string_view message, const 
     resolve(plugins_.run(read->command, read->args, sender.window_label));
     return;
   }
-  commands_(IpcInvocation{std::move(read->command), read->args.dump(), std::string(sender.window_label)}, resolve);
+  commands_(IpcInvocation{std::move(read->command), std::move(read->args), std::string(sender.window_label)}, resolve);
 }
 
 }  // namespace voro::platform::desktop

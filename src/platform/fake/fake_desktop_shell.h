@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop_shell.h"
+#include "platform/fake/recording_event_emitter.h"
 
 namespace voro::platform::fake {
 
@@ -21,13 +22,6 @@ struct FakeWindow {
   bool dragging = false;
   PhysicalPosition position;
   PhysicalSize size;
-};
-
-struct EmittedEvent {
-  std::string target;  // empty: every window
-  std::string event;
-  std::string payload;
-  friend bool operator==(const EmittedEvent&, const EmittedEvent&) = default;
 };
 
 class FakeDesktopWindows final : public DesktopWindows {
@@ -171,18 +165,18 @@ class FakeDesktopShell final : public DesktopShell {
   FakeDesktopWindows fake_windows;
   FakeTray fake_tray;
   FakeShortcuts fake_shortcuts;
+  RecordingEventEmitter events;
 
   DesktopWindows& windows() override { return fake_windows; }
   Tray& tray() override { return fake_tray; }
   GlobalShortcuts& shortcuts() override { return fake_shortcuts; }
 
-  void emit(std::string_view event, std::string payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({"", std::string(event), std::move(payload)});
+  Result<void, std::string> emit(std::string_view event, const WebJson& payload) override {
+    return events.emit(event, payload);
   }
-  void emit_to(std::string_view window_label, std::string_view event, std::string payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({std::string(window_label), std::string(event), std::move(payload)});
+  Result<void, std::string> emit_to(std::string_view window_label, std::string_view event,
+                                    const WebJson& payload) override {
+    return events.emit_to(window_label, event, payload);
   }
   void run_on_main(std::function<void()> task) override {
     std::lock_guard lock(mutex_);
@@ -207,10 +201,6 @@ class FakeDesktopShell final : public DesktopShell {
       task();
     }
   }
-  std::vector<EmittedEvent> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
   std::vector<std::string> opened_urls() const {
     std::lock_guard lock(mutex_);
     return opened_urls_;
@@ -218,7 +208,6 @@ class FakeDesktopShell final : public DesktopShell {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<EmittedEvent> events_;
   std::vector<std::function<void()>> main_tasks_;
   std::vector<std::string> opened_urls_;
 };

@@ -221,14 +221,17 @@ Result<void, std::string> GtkDesktopShell::open_url(std::string_view url) {
   return options_.launch_url(url);
 }
 
-void GtkDesktopShell::emit(std::string_view event, std::string payload) {
-  run_on_main([this, name = std::string(event), payload = std::move(payload)] { events_.emit(name, payload); });
+Result<void, std::string> GtkDesktopShell::emit(std::string_view event, const WebJson& payload) {
+  run_on_main([this, name = std::string(event), text = web_json_text(payload)] { events_.emit(name, text); });
+  return {};
 }
 
-void GtkDesktopShell::emit_to(std::string_view window_label, std::string_view event, std::string payload) {
-  run_on_main([this, label = std::string(window_label), name = std::string(event), payload = std::move(payload)] {
-    events_.emit_to(label, name, payload);
+Result<void, std::string> GtkDesktopShell::emit_to(std::string_view window_label, std::string_view event,
+                                                   const WebJson& payload) {
+  run_on_main([this, label = std::string(window_label), name = std::string(event), text = web_json_text(payload)] {
+    events_.emit_to(label, name, text);
   });
+  return {};
 }
 
 void GtkDesktopShell::run_script(std::string_view label, const std::string& script) {

@@ -49,8 +49,9 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   GlobalShortcuts& shortcuts() override { return shortcuts_; }
   void run_on_main(std::function<void()> task) override;
   Result<void, std::string> open_url(std::string_view url) override;
-  void emit(std::string_view event, std::string payload) override;
-  void emit_to(std::string_view window_label, std::string_view event, std::string payload) override;
+  Result<void, std::string> emit(std::string_view event, const WebJson& payload) override;
+  Result<void, std::string> emit_to(std::string_view window_label, std::string_view event,
+                                    const WebJson& payload) override;
 
   // The window and web view behind a label, or null; for tests, benchmarks and adapters that need GTK itself.
   GtkWindow* gtk_window(std::string_view label) const;

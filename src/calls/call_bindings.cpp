@@ -1,0 +1,104 @@
+#include "calls/call_bindings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calls/call_commands.h"
+#include "calls/call_roster.h"
+#include "context/commands.h"
+
+namespace voro::calls {
+namespace {
+
+// Call events go to every window through the application's emitter.
+class AppEventSink final : public EventSink {
+ public:
+  explicit AppEventSink(shell::App& app) : app_(app) {}
+  Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
+    return app_.events->emit(name, payload);
+  }
+
+ private:
+  shell::App& app_;
+};
+
+CaptureHistory screen_history(context::ContextEngine& engine) {
+  return [&engine](std::size_t limit) -> Result<std::vector<RosterCapture>, std::string> {
+    auto records = engine.history(limit);
+    if (!records) return err(records.error().text());
+    std::vector<RosterCapture> captures;
+    captures.reserve(records->size());
+    for (auto& record : *records) {
+      captures.push_back(RosterCapture{std::move(record.app_name), std::move(record.window_title),
+                                       std::move(record.a11y_text)});
+    }
+    return captures;
+  };
+}
+
+}  // namespace
+
+void register_calls_commands(shell::Dispatcher& commands, const Clock& clock) {
+  using shell::app_handle;
+  using shell::optional_arg;
+  using shell::state;
+
+  commands.sync(
+      "get_call_state",
+      [](SharedCallState& calls) -> std::optional<std::string_view> {
+        const auto platform = get_call_state(calls);
+        if (!platform) return std::nullopt;
+        return wire_name(*platform);
+      },
+      state<SharedCallState>("state"));
+  commands.sync(
+      "get_detected_call_snapshot",
+      [](SharedCallState& calls) -> nlohmann::json {
+        const auto snapshot = get_detected_call_snapshot(calls);
+        return snapshot ? to_json(*snapshot) : nlohmann::json(nullptr);
+      },
+      state<SharedCallState>("state"));
+  commands.sync(
+      "force_call_end",
+      [&clock](shell::App& app, SharedCallState& calls) {
+        AppEventSink events(app);
+        return force_call_end(events, calls, clock);
+      },
+      app_handle(), state<SharedCallState>("state"));
+  commands.sync(
+      "start_manual_call",
+      [&clock](shell::App& app, SharedCallState& calls) -> Result<nlohmann::json, std::string> {
+        AppEventSink events(app);
+        auto started = manual_call_start_inner(events, calls, clock);
+        if (!started) return err(std::move(started.error()));
+        return to_json(*started);
+      },
+      app_handle(), state<SharedCallState>("state"));
+  commands.sync(
+      "simulate_call_start",
+      [&clock](shell::App& app, SharedCallState& calls) {
+        AppEventSink events(app);
+        return simulate_call_start(events, calls, clock);
+      },
+      app_handle(), state<SharedCallState>("state"));
+  commands.sync(
+      "simulate_call_end",
+      [&clock](shell::App& app, SharedCallState& calls) {
+        AppEventSink events(app);
+        return simulate_call_end(events, calls, clock);
+      },
+      app_handle(), state<SharedCallState>("state"));
+  commands.sync(
+      "current_call_identity",
+      [](const std::optional<std::string>& window_title) { return to_json(current_call_identity(window_title)); },
+      optional_arg<std::string>("window_title"));
+  commands.sync(
+      "current_call_candidate_names",
+      [](context::ContextHandle& context, const std::optional<std::string>& window_title) {
+        return current_call_candidate_names(window_title, screen_history(*context.engine));
+      },
+      state<context::ContextHandle>("context"), optional_arg<std::string>("window_title"));
+}
+
+}  // namespace voro::calls

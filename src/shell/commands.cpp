@@ -1,0 +1,24 @@
+#include "shell/commands.h"
+
+#include <stdexcept>
+
+#include "calls/call_bindings.h"
+#include "context/command_bindings.h"
+#include "crm/crm_bindings.h"
+#include "shell/shell_commands.h"
+
+namespace voro::shell {
+
+Result<void, std::string> register_commands(Dispatcher& commands, const CommandPorts& ports) {
+  try {
+    register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
+    calls::register_calls_commands(commands, ports.clock);
+    context::register_context_commands(commands);
+    crm::register_crm_commands(commands);
+  } catch (const std::logic_error& failure) {
+    return err(std::string(failure.what()));
+  }
+  return {};
+}
+
+}  // namespace voro::shell

@@ -1,0 +1,26 @@
+#pragma once
+// Every IPC command of the subsystems built so far, registered with one dispatcher. The desktop shell and the
+// headless IPC driver both start here, so both answer the same set.
+
+#include <string>
+
+#include "base/clock.h"
+#include "base/result.h"
+#include "platform/accessibility.h"
+#include "platform/audio_capture.h"
+#include "shell/dispatcher.h"
+
+namespace voro::shell {
+
+// What the commands reach outside the program; everything must outlive the dispatcher.
+struct CommandPorts {
+  platform::AudioCapturePort& audio;
+  platform::AccessibilityPort& accessibility;
+  const Clock& clock;
+};
+
+// A registration that disagrees with the command table is a fault of the program; its text comes back as the
+// start-up failure.
+Result<void, std::string> register_commands(Dispatcher& commands, const CommandPorts& ports);
+
+}  // namespace voro::shell

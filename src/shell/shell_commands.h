@@ -1,0 +1,19 @@
+#pragma once
+// The commands whose whole behaviour lies in the shell: the assistant state, the microphone inputs, the
+// accessibility grant, the service's address, and which feature owns the microphone.
+
+#include "platform/accessibility.h"
+#include "platform/audio_capture.h"
+#include "shell/dispatcher.h"
+
+namespace voro::shell {
+
+// The ports must outlive the dispatcher.
+struct ShellCommandPorts {
+  platform::AudioCapturePort& audio;
+  platform::AccessibilityPort& accessibility;
+};
+
+void register_shell_commands(Dispatcher& commands, const ShellCommandPorts& ports);
+
+}  // namespace voro::shell

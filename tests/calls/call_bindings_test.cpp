@@ -1,0 +1,68 @@
+#include "calls/call_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "calls/call_state.h"
+#include "context/commands.h"
+#include "support/command_probe.h"
+
+namespace voro::calls {
+namespace {
+
+class CallBindingsTest : public ::testing::Test {
+ protected:
+  CallBindingsTest() { register_calls_commands(probe.commands, clock); }
+
+  ManualClock clock;
+  testing::CommandProbe probe;
+};
+
+TEST_F(CallBindingsTest, CallStateCommandsWaitForTheEngine) {
+  for (const char* command : {"get_call_state", "get_detected_call_snapshot", "force_call_end", "start_manual_call",
+                              "simulate_call_start", "simulate_call_end"}) {
+    EXPECT_EQ(probe.call(command), "error: \"state not managed for field `state` on command `" + std::string(command) +
+                                       "`. The state must be registered with the application before this command is "
+                                       "used.\"");
+  }
+  EXPECT_EQ(probe.call("current_call_candidate_names"),
+            "error: \"state not managed for field `context` on command `current_call_candidate_names`. The state must "
+            "be registered with the application before this command is used.\"");
+  EXPECT_TRUE(probe.events->sent().empty());
+}
+
+TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
+  probe.app.states.emplace<SharedCallState>();
+  EXPECT_EQ(probe.call("get_call_state"), "null");
+  EXPECT_EQ(probe.call("get_detected_call_snapshot"), "null");
+  EXPECT_EQ(probe.call("simulate_call_start"), "null");
+  EXPECT_EQ(probe.call("simulate_call_start"), "error: \"a call is already active\"");
+  EXPECT_EQ(probe.call("get_call_state"), "\"demo\"");
+  ASSERT_EQ(probe.events->sent().size(), 1U);
+  EXPECT_EQ(probe.events->sent()[0].event, "voro://call-started");
+  EXPECT_EQ(probe.call("force_call_end"), "true");
+  EXPECT_EQ(probe.call("force_call_end"), "false");
+  EXPECT_EQ(probe.call("simulate_call_end"), "error: \"no active call\"");
+  EXPECT_EQ(probe.events->sent().back().event, "voro://call-ended");
+}
+
+TEST_F(CallBindingsTest, ManualCallStartFailsWhenItCannotBeAnnounced) {
+  probe.app.states.emplace<SharedCallState>();
+  const std::string started = probe.call("start_manual_call");
+  EXPECT_NE(started.find("\"manual\":true"), std::string::npos) << started;
+  EXPECT_NE(started.find("\"platform\":\"other\""), std::string::npos) << started;
+  probe.events->fail_with("no window");
+  EXPECT_EQ(probe.call("start_manual_call"), "error: \"emit manual call start: no window\"");
+}
+
+TEST_F(CallBindingsTest, IdentityReadsAnOptionalWindowTitle) {
+  EXPECT_EQ(probe.call("current_call_identity"), R"({"display_name":null,"phone_number":null})");
+  EXPECT_EQ(probe.call("current_call_identity", nlohmann::json{{"windowTitle", nullptr}}),
+            R"({"display_name":null,"phone_number":null})");
+  EXPECT_EQ(probe.call("current_call_identity", nlohmann::json{{"windowTitle", 3}}),
+            "error: \"invalid args `windowTitle` for command `current_call_identity`: invalid type: integer `3`, "
+            "expected a string\"");
+}
+
+}  // namespace
+}  // namespace voro::calls

@@ -1,0 +1,106 @@
+#include "shell/ipc_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "support/manual_spawner.h"
+
+namespace voro::shell {
+namespace {
+
+// The driver over a dispatcher with a few real command names, its tasks run when the test says.
+class IpcDriverTest : public ::testing::Test {
+ protected:
+  IpcDriverTest() {
+    app.events = std::make_shared<JsonLinesEmitter>(writer);
+    commands.sync("get_keystone_url", [] { return std::string("http://service.test"); });
+    commands.sync(
+        "notch_log",
+        [](App& handle, const std::string& message) -> Result<void, std::string> {
+          return handle.events->emit("voro://state", nlohmann::json(message));
+        },
+        app_handle(), arg<std::string>("message"));
+    commands.sync("notch_collapse", [](const CallingWindow& window, App& handle) {
+      static_cast<void>(handle.events->emit_to(window.label, "voro://notch-panel", nlohmann::json(false)));
+    }, calling_window(), app_handle());
+    commands.async(
+        "voro_ask", [](nlohmann::json question) -> Task<nlohmann::json> { co_return question; },
+        arg<nlohmann::json>("question"));
+  }
+
+  std::string lines() {
+    std::string text = out.str();
+    out.str("");
+    return text;
+  }
+
+  std::ostringstream out;
+  LineWriter writer{out};
+  App app;
+  testing::ManualSpawner spawner;
+  Dispatcher commands{app, spawner};
+  IpcDriver driver{commands, writer};
+};
+
+TEST_F(IpcDriverTest, AnswersEachRequestLineUnderItsId) {
+  driver.handle_line(R"({"window":"notch","cmd":"get_keystone_url","args":{},"id":7})");
+  driver.handle_line(R"({"cmd":"notch_log","args":{"message":"hi"},"id":"b"})");
+  driver.handle_line(R"({"cmd":"notch_log","id":{"n":1}})");
+  driver.handle_line(R"({"cmd":"notch_collapse","window":"meeting"})");
+  driver.handle_line("   ");
+  EXPECT_EQ(lines(),
+            "{\"id\":7,\"ok\":true,\"value\":\"http://service.test\"}\n"
+            "{\"event\":\"voro://state\",\"payload\":\"hi\"}\n"
+            "{\"id\":\"b\",\"ok\":true,\"value\":null}\n"
+            "{\"id\":{\"n\":1},\"ok\":false,\"error\":\"invalid args `message` for command `notch_log`: command "
+            "notch_log missing required key message\"}\n"
+            "{\"event\":\"voro://notch-panel\",\"window\":\"meeting\",\"payload\":false}\n"
+            "{\"id\":null,\"ok\":true,\"value\":null}\n");
+}
+
+TEST_F(IpcDriverTest, RefusesLinesThatAreNotRequests) {
+  driver.handle_line("not json");
+  driver.handle_line("[1,2]");
+  driver.handle_line(R"({"id":3,"args":{}})");
+  driver.handle_line(R"({"id":4,"cmd":"notch_log","window":1})");
+  driver.handle_line(R"({"id":5,"cmd":"notch_log","bytes":[1,256]})");
+  driver.handle_line(R"({"id":6,"cmd":"notch_log","bytes":[1,2]})");
+  driver.handle_line(R"({"id":8,"cmd":"no_such_command"})");
+  EXPECT_EQ(lines(),
+            "{\"id\":null,\"ok\":false,\"error\":\"invalid request line: expected ident at line 1 column 2\"}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"invalid request line: a request is a JSON object\"}\n"
+            "{\"id\":3,\"ok\":false,\"error\":\"invalid request line: the request has no \\\"cmd\\\" text\"}\n"
+            "{\"id\":4,\"ok\":false,\"error\":\"invalid request line: \\\"window\\\" must be a text\"}\n"
+            "{\"id\":5,\"ok\":false,\"error\":\"invalid request line: \\\"bytes\\\" must be a list of byte values: "
+            "invalid value: integer `256`, expected u8\"}\n"
+            "{\"id\":6,\"ok\":false,\"error\":\"invalid args `message` for command `notch_log`: command notch_log "
+            "expected a value for key message but the IPC call used a bytes payload\"}\n"
+            "{\"id\":8,\"ok\":false,\"error\":\"Command no_such_command not found\"}\n");
+}
+
+TEST_F(IpcDriverTest, DeepArgumentsAreRefusedAndHugeOnesRead) {
+  const std::string deep(200, '[');
+  driver.handle_line(R"({"id":1,"cmd":"get_keystone_url","args":)" + deep + "}");
+  const std::string huge(4 * 1024 * 1024, 'x');
+  driver.handle_line(R"({"id":2,"cmd":"voro_ask","args":{"question":")" + huge + "\"}}");
+  spawner.run();
+  const std::string text = lines();
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "{\"id\":null,\"ok\":false,\"error\":\"invalid request line: recursion limit exceeded at line 1 column "
+            "167\"}\n");
+  EXPECT_EQ(text.size(), text.find('\n') + 1 + huge.size() + 30);  // the answer line around the text
+}
+
+TEST_F(IpcDriverTest, WaitsForAsynchronousAnswersBeforeEnding) {
+  driver.handle_line(R"({"id":1,"cmd":"voro_ask","args":{"question":{"b":1,"a":2}}})");
+  EXPECT_EQ(lines(), "");
+  std::thread runner([this] { spawner.run(); });
+  driver.wait_for_answers();
+  runner.join();
+  EXPECT_EQ(lines(), "{\"id\":1,\"ok\":true,\"value\":{\"a\":2,\"b\":1}}\n");
+}
+
+}  // namespace
+}  // namespace voro::shell

@@ -1,0 +1,93 @@
+#include "shell/shell_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "calls/call_state.h"
+#include "client/api_base_url.h"
+#include "notch/notch_app_state.h"
+#include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_audio_capture.h"
+#include "support/command_probe.h"
+#include "support/temp_dir.h"
+
+namespace voro::shell {
+namespace {
+
+class ShellCommandsTest : public ::testing::Test {
+ protected:
+  ShellCommandsTest() { register_shell_commands(probe.commands, {audio, accessibility}); }
+
+  platform::fake::FakeAudioCapture audio;
+  platform::fake::FakeAccessibility accessibility;
+  testing::CommandProbe probe;
+};
+
+TEST_F(ShellCommandsTest, MicOwnerMapsTextsExactlyAndLastCallWins) {
+  auto flag = std::make_shared<calls::MicOwnerFlag>();
+  probe.app.states.manage(flag);
+  const std::pair<const char*, std::uint8_t> cases[] = {
+      {"assistant", 1}, {"call", 2}, {"none", 0}, {"call", 2}, {"Assistant", 0}, {"", 0}, {" call", 0}, {"Call", 0},
+  };
+  for (const auto& [owner, stored] : cases) {
+    SCOPED_TRACE(owner);
+    EXPECT_EQ(probe.call("set_mic_owner", nlohmann::json{{"owner", owner}}), "null");
+    EXPECT_EQ(flag->value.load(), stored);
+  }
+}
+
+TEST_F(ShellCommandsTest, MicOwnerReadsItsArgumentBeforeTheFlag) {
+  const std::string wrong_type =
+      "error: \"invalid args `owner` for command `set_mic_owner`: invalid type: integer `5`, expected a string\"";
+  EXPECT_EQ(probe.call("set_mic_owner", nlohmann::json{{"owner", 5}}), wrong_type);
+  EXPECT_EQ(probe.call("set_mic_owner", nlohmann::json{{"owner", "call"}}),
+            "error: \"state not managed for field `state` on command `set_mic_owner`. The state must be registered "
+            "with the application before this command is used.\"");
+  auto flag = std::make_shared<calls::MicOwnerFlag>();
+  probe.app.states.manage(flag);
+  EXPECT_EQ(probe.call("set_mic_owner", nlohmann::json{{"owner", 5}}), wrong_type);
+  EXPECT_EQ(probe.call("set_mic_owner", nlohmann::json::object()),
+            "error: \"invalid args `owner` for command `set_mic_owner`: command set_mic_owner missing required key "
+            "owner\"");
+  EXPECT_EQ(flag->value.load(), 0);
+}
+
+TEST_F(ShellCommandsTest, VoroStateAnswersTheWireName) {
+  EXPECT_EQ(probe.call("get_voro_state"),
+            "error: \"state not managed for field `state` on command `get_voro_state`. The state must be registered "
+            "with the application before this command is used.\"");
+  auto notch = std::make_shared<notch::NotchAppState>();
+  probe.app.states.manage(notch);
+  EXPECT_EQ(probe.call("get_voro_state"), "\"idle\"");
+  notch->state = VoroState::Confirm;
+  EXPECT_EQ(probe.call("get_voro_state"), "\"confirm_act\"");
+}
+
+TEST_F(ShellCommandsTest, AudioInputsInThePlatformsOrder) {
+  EXPECT_EQ(probe.call("list_audio_input_devices"), "[]");
+  audio.set_input_devices({{"usb-2", "Desk Mic", false}, {"", "Unreadable", false}, {"builtin", "Built-in", true},
+                           {"no-name", "", false}});
+  EXPECT_EQ(probe.call("list_audio_input_devices", nlohmann::json{{"ignored", true}}),
+            R"([{"id":"usb-2","name":"Desk Mic","is_default":false},{"id":"builtin","name":"Built-in","is_default":true}])");
+}
+
+TEST_F(ShellCommandsTest, AccessibilityAnswersTheGrantAsItIsNow) {
+  EXPECT_EQ(probe.call("check_accessibility_access"), "false");
+  accessibility.set_trusted(true);
+  EXPECT_EQ(probe.call("check_accessibility_access"), "true");
+}
+
+TEST_F(ShellCommandsTest, KeystoneUrlIsResolvedOnEachCall) {
+  {
+    testing::ScopedEnv env("VORO_API_URL", "http://127.0.0.1:8787//");
+    EXPECT_EQ(probe.call("get_keystone_url"), "\"http://127.0.0.1:8787\"");
+  }
+  testing::ScopedEnv env("VORO_API_URL", std::nullopt);
+  EXPECT_EQ(probe.call("get_keystone_url"), "\"" + std::string(client::kBuiltInApiOrigin) + "\"");
+}
+
+TEST_F(ShellCommandsTest, EngineStartIsNotACommandUntilTheEngineExists) {
+  EXPECT_EQ(probe.call("start_voro_command"), "error: \"Command start_voro_command not found\"");
+}
+
+}  // namespace
+}  // namespace voro::shell
