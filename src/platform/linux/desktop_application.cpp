@@ -94,9 +94,10 @@ void DesktopApplication::run(RunEventHandler on_event, std::vector<std::string> 
         new Pending{impl_, {RunEvent::Kind::OpenUrls, std::move(deep_links)}},
         [](gpointer data) { delete static_cast<Pending*>(data); });
   }
+  // The handlers stay installed until the loop has ended, so a second signal during shutdown is harmless.
   const auto stop = +[](gpointer) -> gboolean {
     quit();
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
   };
   const guint term = g_unix_signal_add(SIGTERM, stop, nullptr);
   const guint interrupt = g_unix_signal_add(SIGINT, stop, nullptr);
