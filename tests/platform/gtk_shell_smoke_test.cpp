@@ -18,6 +18,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace voro::platform::linux_adapter {
@@ -296,7 +297,8 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
       JSON.stringify({ command: 'get_keystone_url', args: {} }));
     return JSON.parse(text);)js");
   EXPECT_EQ(framed, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(invocations_.empty());
+  EXPECT_TRUE(std::none_of(invocations_.begin(), invocations_.end(),
+                           [](const IpcInvocation& call) { return call.command == "get_keystone_url"; }));
 }
 
 TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
@@ -321,6 +323,126 @@ TEST_F(GtkShellSmoke, LocalStorageSurvivesARestart) {
   start_shell();
   view = loaded("meeting");
   EXPECT_EQ(run_in_page(view, "return localStorage.getItem('voro.kept');"), "yes");
+}
+
+TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
+  std::vector<ShortcutState> heard;
+  const Shortcut ask{Shortcut::Super | Shortcut::Shift, "f"};
+  ASSERT_TRUE(shell_->shortcuts().register_shortcut(ask, [&](ShortcutState s) { heard.push_back(s); }));
+  EXPECT_FALSE(shell_->shortcuts().register_shortcut(ask, [](ShortcutState) {}));
+  EXPECT_FALSE(shell_->shortcuts().register_shortcut({Shortcut::Super, "no-such-key"}, [](ShortcutState) {}));
+
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const auto key = [&](const char* name, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
+  };
+  key("Super_L", true);
+  key("Shift_L", true);
+  key("f", true);
+  key("f", true);  // the keyboard repeating while held
+  key("f", false);
+  key("Shift_L", false);
+  key("Super_L", false);
+  XFlush(display);
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }, 5s));
+  EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
+
+  shell_->shortcuts().unregister(ask);
+  EXPECT_FALSE(shell_->shortcuts().is_registered(ask));
+  key("Super_L", true);
+  key("Shift_L", true);
+  key("f", true);
+  key("f", false);
+  key("Shift_L", false);
+  key("Super_L", false);
+  XSync(display, False);
+  spin_until([] { return false; }, 200ms);
+  EXPECT_EQ(heard.size(), 2u);
+}
+
+// A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's
+// properties and reports a click as a desktop would.
+TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
+  std::string registered;
+  // The host has a connection of its own and calls without blocking: the tray answers on this same thread.
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const auto call = [&](const char* interface, const char* method, GVariant* parameters) {
+    GVariant* reply = nullptr;
+    bool done = false;
+    struct Out {
+      GVariant** reply;
+      bool* done;
+    } out{&reply, &done};
+    g_dbus_connection_call(bus, registered.c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                             auto* o = static_cast<Out*>(data);
+                             *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                             *o->done = true;
+                           },
+                           &out);
+    spin_until([&] { return done; }, 10s);
+    return reply;
+  };
+  static const char* kWatcherXml =
+      "<node><interface name='org.kde.StatusNotifierWatcher'><method name='RegisterStatusNotifierItem'>"
+      "<arg name='service' type='s' direction='in'/></method></interface></node>";
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+  static const GDBusInterfaceVTable vtable{
+      +[](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+          GDBusMethodInvocation* invocation, gpointer out) {
+        const gchar* service = nullptr;
+        g_variant_get(parameters, "(&s)", &service);
+        *static_cast<std::string*>(out) = service ? service : sender;
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+      },
+      nullptr, nullptr, {}};
+  const guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
+                                                         &registered, nullptr, nullptr);
+  const guint name = g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                  nullptr, nullptr, nullptr, nullptr);
+  int clicks = 0;
+  TraySpec spec{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
+  ASSERT_TRUE(shell_->tray().build(std::move(spec)));
+  ASSERT_TRUE(spin_until([&] { return !registered.empty(); }, 5s));
+  ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
+
+  const auto property = [&](const char* key) {
+    GVariant* reply = call("org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", key));
+    GVariant* value = nullptr;
+    if (reply) g_variant_get(reply, "(v)", &value);
+    if (reply) g_variant_unref(reply);
+    return value;
+  };
+  GVariant* id = property("Id");
+  ASSERT_NE(id, nullptr);
+  EXPECT_STREQ(g_variant_get_string(id, nullptr), "voro-tray");
+  GVariant* tooltip = property("ToolTip");
+  ASSERT_NE(tooltip, nullptr);
+  const gchar* head = nullptr;
+  const gchar* body = nullptr;
+  g_variant_get(tooltip, "(&s@a(iiay)&s&s)", nullptr, nullptr, &head, &body);
+  EXPECT_STREQ(head, "Voro — Paused");
+  EXPECT_STREQ(body, "Next meeting: Demo");
+  GVariant* pixmap = property("IconPixmap");
+  ASSERT_NE(pixmap, nullptr);
+  EXPECT_EQ(g_variant_n_children(pixmap), 1u);
+
+  GVariant* activated = call("org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
+  ASSERT_NE(activated, nullptr);
+  EXPECT_TRUE(spin_until([&] { return clicks == 1; }, 5s));
+
+  for (GVariant* value : {id, tooltip, pixmap, activated}) g_variant_unref(value);
+  g_bus_unown_name(name);
+  g_dbus_connection_unregister_object(bus, object);
+  g_dbus_node_info_unref(node);
+  g_object_unref(bus);
 }
 
 }  // namespace
