@@ -7,12 +7,13 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "net/runtime.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
-#include "shell/pool_spawner.h"
+#include "shell/runtime_spawner.h"
 
 int main() {
   using namespace voro;
@@ -25,7 +26,8 @@ int main() {
 
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeAccessibility accessibility;
-  shell::PoolSpawner spawner(2);
+  net::Runtime runtime;
+  shell::RuntimeSpawner spawner(runtime);
   shell::Dispatcher commands(app, spawner);
   if (auto registered = shell::register_commands(commands, {audio, accessibility, system_clock()}); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());

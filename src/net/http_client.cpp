@@ -1,0 +1,249 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "base/text.h"
+#include "net/redact.h"
+#include "net/url.h"
+
+namespace voro::net {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::http";
+constexpr int kIdlePollMillis = 1000;  // cancellation wakes the poll at once; this only bounds a lost wake-up
+constexpr long kMaxRedirects = 10;
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+  HttpResponse response;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->response.body.append(data, size * count);
+  return size * count;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  // A new status line starts a new response (an interim 1xx or a redirect): only the last one's headers count.
+  if (line.starts_with("HTTP/")) {
+    transfer->response.headers.clear();
+    return size * count;
+  }
+  const auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    transfer->response.headers.push_back(
+        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  }
+  return size * count;
+}
+
+HttpError classify(CURLcode code, const char* detail, bool connected) {
+  std::string message = "error sending request: ";
+  message += detail[0] != '\0' ? detail : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return {HttpErrorKind::InvalidRequest, "invalid request: " + std::string(curl_easy_strerror(code)), true};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return {HttpErrorKind::Connect, std::move(message), true};
+    case CURLE_OPERATION_TIMEDOUT:
+      return {HttpErrorKind::Timeout, "operation timed out: " + message, !connected};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return {HttpErrorKind::Tls, std::move(message), true};
+    default:
+      return {HttpErrorKind::Transport, std::move(message), !connected};
+  }
+}
+
+}  // namespace
+
+std::string_view method_name(HttpMethod method) {
+  static constexpr std::array<std::string_view, 6> kNames = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
+  return kNames[static_cast<std::size_t>(method)];
+}
+
+void HttpRequest::set_json_body(std::string json_text) {
+  headers.push_back({"content-type", "application/json"});
+  body = std::move(json_text);
+}
+
+void HttpRequest::set_json_body(const nlohmann::json& value) { set_json_body(value.dump()); }
+
+// Resolved names and TLS sessions are shared between all transfers of one client. Connections are not: libcurl
+// does not support sharing its connection cache between concurrent threads.
+struct HttpClient::Shared {
+  Shared() : share(curl_share_init()) {
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~Shared() { curl_share_cleanup(share); }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->mutexes[static_cast<std::size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Shared*>(user)->mutexes[static_cast<std::size_t>(data)].unlock();
+  }
+
+  CURLSH* share;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+};
+
+HttpClient::HttpClient(Runtime& runtime, HttpClientOptions options)
+    : runtime_(runtime), options_(options), shared_((global_init(), std::make_unique<Shared>())) {}
+
+HttpClient::~HttpClient() = default;
+
+Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, const CancelToken& cancel) const {
+  const auto url = parse_url(request.url);
+  if (!url) return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: " + url.error(), true});
+  if (url->scheme != "http" && url->scheme != "https") {
+    return err(
+        HttpError{HttpErrorKind::InvalidRequest, "invalid request: unsupported URL scheme: " + url->scheme, true});
+  }
+  for (const auto& header : request.headers) {
+    if (!is_valid_header_name(header.name) || !is_valid_header_value(header.value)) {
+      return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: invalid header " + header.name, true});
+    }
+  }
+  if (cancel.cancelled()) return err(HttpError{HttpErrorKind::Cancelled, "request cancelled", true});
+
+  std::optional<Deadline> deadline;
+  if (request.timeout) deadline.emplace(runtime_.deadline_after(*request.timeout, cancel));
+  const CancelToken stop = deadline ? deadline->token() : cancel;
+
+  log_request(kLogTarget, method_name(request.method), request.url, request.headers);
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return err(HttpError{HttpErrorKind::Transport, "error sending request: out of memory", true});
+
+  const bool sends_body = request.body || request.method == HttpMethod::Post || request.method == HttpMethod::Put ||
+                          request.method == HttpMethod::Patch;
+  std::unique_ptr<curl_slist, ListDeleter> header_list;
+  auto append_header = [&](const std::string& line) {
+    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+  };
+  for (const auto& header : request.headers) {
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    append_header(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+  }
+  // libcurl would otherwise add a form content type to bodies and an Expect handshake to large ones.
+  if (sends_body && !find_header(request.headers, "content-type")) append_header("Content-Type:");
+  append_header("Expect:");
+
+  Transfer transfer;
+  char error_detail[CURL_ERROR_SIZE] = {};
+  CURL* handle = easy.get();
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_detail);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  switch (request.method) {
+    case HttpMethod::Get:
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Head:
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+      break;
+    default:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
+      break;
+  }
+  if (sends_body) {
+    // An empty body is still announced (content-length: 0), as servers expect on POST, PUT and PATCH.
+    const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+  }
+
+  curl_multi_add_handle(multi.get(), handle);
+  {
+    const CancelRegistration wake = stop.on_cancel([&multi] { curl_multi_wakeup(multi.get()); });
+    int running = 1;
+    while (running > 0 && !stop.cancelled()) {
+      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+      if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, kIdlePollMillis, nullptr);
+    }
+  }
+
+  CURLcode code = CURLE_OK;
+  bool finished = false;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE) {
+      code = message->data.result;
+      finished = true;
+    }
+  }
+  curl_off_t connect_time = 0;
+  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connect_time);
+  curl_multi_remove_handle(multi.get(), handle);
+
+  if (!finished) {
+    if (stop.reason() == CancelReason::DeadlineExceeded) {
+      return err(HttpError{HttpErrorKind::Timeout, "operation timed out", connect_time == 0});
+    }
+    return err(HttpError{HttpErrorKind::Cancelled, "request cancelled", connect_time == 0});
+  }
+  if (code != CURLE_OK) return err(classify(code, error_detail, connect_time != 0));
+
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = static_cast<std::uint16_t>(status);
+  return std::move(transfer.response);
+}
+
+Task<Result<HttpResponse, HttpError>> HttpClient::send_async(HttpRequest request, CancelToken cancel) const {
+  auto transfer = [this, request = std::move(request), cancel = std::move(cancel)] { return send(request, cancel); };
+  co_return co_await runtime_.run_blocking(std::move(transfer));
+}
+
+}  // namespace voro::net

@@ -1,0 +1,136 @@
+#include "net/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace voro::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ManualRuntime : ::testing::Test {
+  ManualClock clock;
+  Runtime runtime{{.clock = &clock}};
+
+  // A spawned task arms its timer on an io thread; moving the clock before that would move it past nothing.
+  void wait_for_timers(std::size_t count) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;  // a safety net, not a measured delay
+    while (runtime.pending_timers() < count && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    ASSERT_GE(runtime.pending_timers(), count);
+  }
+
+  void advance(std::chrono::steady_clock::duration by) {
+    clock.advance(by);
+    runtime.check_timers();
+  }
+};
+
+TEST(CancelTest, CallbacksRunOnceWithTheFirstReason) {
+  CancelSource source;
+  int calls = 0;
+  const auto registration = source.token().on_cancel([&] { ++calls; });
+  source.cancel(CancelReason::DeadlineExceeded);
+  source.cancel(CancelReason::Cancelled);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(source.token().reason(), CancelReason::DeadlineExceeded);
+
+  // Registering on a token that already fired runs the callback at once.
+  bool late = false;
+  const auto after = source.token().on_cancel([&] { late = true; });
+  EXPECT_TRUE(late);
+  EXPECT_FALSE(CancelToken().cancelled());
+}
+
+TEST(CancelTest, ChildFiresWithItsParentsReason) {
+  CancelSource parent;
+  CancelSource child(parent.token());
+  EXPECT_FALSE(child.cancelled());
+  parent.cancel(CancelReason::DeadlineExceeded);
+  EXPECT_EQ(child.token().reason(), CancelReason::DeadlineExceeded);
+}
+
+TEST_F(ManualRuntime, SleepEndsOnlyWhenTheClockReachesIt) {
+  std::promise<bool> woke;
+  auto result = woke.get_future();
+  runtime.spawn([&]() -> Task<void> { woke.set_value(co_await runtime.sleep_for(12s)); });
+  wait_for_timers(1);
+  advance(11s);
+  EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout);
+  advance(1s);
+  EXPECT_TRUE(result.get());
+}
+
+TEST_F(ManualRuntime, CancellationWakesASleepEarly) {
+  CancelSource stop;
+  std::promise<bool> woke;
+  auto result = woke.get_future();
+  runtime.spawn([&]() -> Task<void> { woke.set_value(co_await runtime.sleep_for(1h, stop.token())); });
+  stop.cancel();
+  EXPECT_FALSE(result.get());
+}
+
+TEST_F(ManualRuntime, DeadlineFiresAsTimeoutAndDisarmsWhenDropped) {
+  Deadline deadline = runtime.deadline_after(5s);
+  advance(4s);
+  EXPECT_FALSE(deadline.token().cancelled());
+  advance(1s);
+  EXPECT_TRUE(deadline.expired());
+
+  CancelToken kept;
+  {
+    Deadline dropped = runtime.deadline_after(1s);
+    kept = dropped.token();
+  }
+  advance(2s);
+  EXPECT_FALSE(kept.cancelled());
+}
+
+TEST_F(ManualRuntime, DeadlineFollowsItsParentsCancellation) {
+  CancelSource user;
+  Deadline deadline = runtime.deadline_after(1h, user.token());
+  user.cancel();
+  EXPECT_EQ(deadline.token().reason(), CancelReason::Cancelled);
+  EXPECT_FALSE(deadline.expired());
+}
+
+TEST_F(ManualRuntime, CallAfterRunsOnTheRuntimeUnlessCancelled) {
+  std::promise<void> ran;
+  std::atomic<bool> cancelled_ran{false};
+  TimerHandle kept = runtime.call_after(1s, [&] { ran.set_value(); });
+  TimerHandle cancelled = runtime.call_after(1s, [&] { cancelled_ran = true; });
+  cancelled.cancel();
+  advance(1s);
+  ran.get_future().get();
+  EXPECT_FALSE(cancelled_ran);
+}
+
+TEST(RuntimeTest, BlockingWorkAndTaskValuesComeBack) {
+  Runtime runtime;
+  const int value = runtime.block_on([&]() -> Task<int> {
+    const int doubled = co_await runtime.run_blocking([] { return 21 * 2; });
+    co_return doubled;
+  });
+  EXPECT_EQ(value, 42);
+  EXPECT_THROW(runtime.block_on([]() -> Task<int> {
+    throw std::runtime_error("boom");
+    co_return 0;
+  }),
+               std::runtime_error);
+}
+
+TEST(RuntimeTest, AThrowingTaskDoesNotStopTheRuntime) {
+  Runtime runtime({.io_threads = 1});
+  runtime.spawn([]() -> Task<void> {
+    throw std::runtime_error("task failure");
+    co_return;
+  });
+  runtime.post([] { throw std::runtime_error("posted failure"); });
+  EXPECT_EQ(runtime.block_on([]() -> Task<int> { co_return 7; }), 7);
+}
+
+}  // namespace
+}  // namespace voro::net

@@ -1,0 +1,58 @@
+// voro-dev-service: the local Voro service as a program of its own, so the desktop program can be tried without
+// an account: run `voro-dev-service --port 8787`, then start the program with VORO_API_URL=http://127.0.0.1:8787.
+// It prints the address it listens on and runs until SIGTERM or SIGINT.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <pthread.h>
+
+#include "support/fake_voro_service.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: voro-dev-service [--port N]   (N = 0 or absent: a free port)\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  voro::testing::FakeServiceOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--port" && i + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long port = std::strtoul(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || port > 65535) return usage();
+      options.port = static_cast<std::uint16_t>(port);
+    } else {
+      return usage();
+    }
+  }
+
+  // Block the stop signals before any thread starts, so every thread inherits the mask and sigwait receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  try {
+    voro::testing::FakeVoroService service(options);
+    std::printf("voro-dev-service listening on %s\n", service.base_url().c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    service.stop();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "voro-dev-service: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
