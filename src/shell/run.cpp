@@ -15,13 +15,12 @@
 #include "platform/linux/gtk_desktop_shell.h"
 #include "shell/app.h"
 #include "shell/commands.h"
-#include "shell/pool_spawner.h"
+#include "shell/runtime_spawner.h"
 
 namespace voro::shell {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
-constexpr std::size_t kCommandThreads = 2;
 
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -64,10 +63,11 @@ int run_desktop(std::span<char* const> args) {
   log::info(kTarget, "starting Voro");
   NoAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
-  std::optional<PoolSpawner> spawner(std::in_place, kCommandThreads);
+  std::optional<net::Runtime> runtime(std::in_place);
+  RuntimeSpawner spawner(*runtime);
   std::unique_ptr<Dispatcher> commands;
   const auto build = [&](App& app) -> Result<void, std::string> {
-    commands = std::make_unique<Dispatcher>(app, *spawner);
+    commands = std::make_unique<Dispatcher>(app, spawner);
     if (auto registered = register_commands(*commands, {audio, accessibility, system_clock()}); !registered) {
       return registered;
     }
@@ -84,10 +84,10 @@ int run_desktop(std::span<char* const> args) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
-    // The windows go first, then the commands still running finish while the application they use exists.
+    // The windows go first, then the runtime stops while the application its tasks use still exists.
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
-    spawner.reset();
+    runtime.reset();
   });
 }
 
