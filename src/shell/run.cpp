@@ -13,6 +13,8 @@
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/linux_content_protection.h"
+#include "platform/linux/linux_process_control.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/runtime_spawner.h"
@@ -63,12 +65,23 @@ int run_desktop(std::span<char* const> args) {
   log::info(kTarget, "starting Voro");
   NoAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
+  // Exit and relaunch end the event loop; run() then answers the status they asked for.
+  int exit_status = 0;
+  platform::linux_adapter::LinuxProcessControl process([&exit_status](int status) {
+    exit_status = status;
+    DesktopApplication::quit();
+  });
   std::optional<net::Runtime> runtime(std::in_place);
   RuntimeSpawner spawner(*runtime);
   std::unique_ptr<Dispatcher> commands;
+  std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   const auto build = [&](App& app) -> Result<void, std::string> {
     commands = std::make_unique<Dispatcher>(app, spawner);
-    if (auto registered = register_commands(*commands, {audio, accessibility, system_clock()}); !registered) {
+    std::vector<std::string> labels;
+    for (const auto& window : app.context->windows) labels.emplace_back(window.label);
+    windows.emplace(std::move(labels));
+    const CommandPorts ports{audio, accessibility, *windows, process, system_clock()};
+    if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }
     auto desktop = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
@@ -80,7 +93,7 @@ int run_desktop(std::span<char* const> args) {
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
   };
-  return run_app(webapp::build_context, build, [&](App& app) {
+  const int status = run_app(webapp::build_context, build, [&](App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
@@ -89,6 +102,7 @@ int run_desktop(std::span<char* const> args) {
     app.events = std::make_shared<platform::NoWindowEmitter>();
     runtime.reset();
   });
+  return status != 0 ? status : exit_status;
 }
 
 }  // namespace
