@@ -67,6 +67,7 @@ TEST(AsyncMutexTest, WaitersTakeTurnsInOrderAndAGuardMayBeReleasedByAnotherTask)
           [&, waiter, shared_done]() -> Task<void> {
             auto guard = co_await lock->lock();
             order.push_back(waiter);
+            guard->release();
             if (waiter == 3) shared_done->try_send(true);
           },
           boost::asio::detached);

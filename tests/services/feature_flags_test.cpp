@@ -113,7 +113,8 @@ TEST_F(FeatureFlags, CommandAnswersTheEnabledList) {
   set_enabled({"drive"});
   const auto answer = nlohmann::json::parse(probe.call("get_enabled_features"));
   ASSERT_EQ(answer.size(), 1u);
-  EXPECT_THAT(answer.at("features").get<std::vector<std::string>>(), UnorderedElementsAreArray(defaults_plus({"drive"})));
+  EXPECT_THAT(answer.at("features").get<std::vector<std::string>>(),
+              UnorderedElementsAreArray(defaults_plus({"drive"})));
 }
 
 }  // namespace
