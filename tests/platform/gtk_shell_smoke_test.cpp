@@ -213,8 +213,11 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
 
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
             "https://keystone.test");
-  ASSERT_FALSE(invocations_.empty());
-  EXPECT_EQ(invocations_.back().window_label, "onboarding");
+  // The pages make calls of their own while they boot, so look for this call among them.
+  const auto keystone = std::find_if(invocations_.rbegin(), invocations_.rend(),
+                                     [](const IpcInvocation& call) { return call.command == "get_keystone_url"; });
+  ASSERT_NE(keystone, invocations_.rend());
+  EXPECT_EQ(keystone->window_label, "onboarding");
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('echo_later', {n: 7});"),
             (json{{"n", 7}}));
   EXPECT_EQ(run_in_page(onboarding,
