@@ -1,3 +1,3 @@
-#include "shell/app.h"
+#include "shell/run.h"
 
-int main() { return voro::shell::run(); }
+int main(int argc, char** argv) { return voro::shell::run(argc, argv); }

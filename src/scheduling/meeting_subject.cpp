@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "protocol/team.h"
 
 namespace voro::scheduling {
 namespace {
@@ -23,7 +24,6 @@ constexpr std::array<ObjectiveKeyword, 6> kObjectiveKeywords = {{
     {"follow", "Follow-up"},
 }};
 constexpr std::string_view kDefaultObjective = "Intro";
-constexpr std::string_view kDefaultTeamName = "Voro";
 
 std::string_view trimmed_or(std::optional<std::string_view> text, std::string_view fallback) {
   const auto trimmed = text ? trim(*text) : std::string_view{};
@@ -32,11 +32,10 @@ std::string_view trimmed_or(std::optional<std::string_view> text, std::string_vi
 
 }  // namespace
 
-std::string default_team_name() { return std::string(kDefaultTeamName); }
-
 std::string scheduling_meeting_subject(std::optional<std::string_view> company, std::optional<std::string_view> team,
                                        std::string_view objective) {
-  return fmt::format("{} <> {}: {}", trimmed_or(company, "Meeting"), trimmed_or(team, kDefaultTeamName),
+  const std::string fallback_team = protocol::default_team_name();
+  return fmt::format("{} <> {}: {}", trimmed_or(company, "Meeting"), trimmed_or(team, fallback_team),
                      trimmed_or(objective, kDefaultObjective));
 }
 

@@ -7,10 +7,8 @@
 
 namespace voro::scheduling {
 
-// The team name used when the Voro service gives none.
-std::string default_team_name();
-
-// "{company} <> {team}: {objective}", with "Meeting", "Voro" and "Intro" standing in for blank parts.
+// "{company} <> {team}: {objective}", with "Meeting", the default team name and "Intro" standing in for blank
+// parts.
 std::string scheduling_meeting_subject(std::optional<std::string_view> company, std::optional<std::string_view> team,
                                        std::string_view objective);
 

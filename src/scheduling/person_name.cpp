@@ -22,4 +22,8 @@ std::string contact_full_name(std::string_view first_name, const std::optional<s
   return format_person_name(first_name);
 }
 
+std::string contact_full_name(const protocol::CrmContact& contact) {
+  return contact_full_name(contact.first_name, contact.last_name);
+}
+
 }  // namespace voro::scheduling

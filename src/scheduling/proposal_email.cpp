@@ -15,11 +15,11 @@ std::string greeting_name(std::string_view recipient_name) {
   return format_person_name(pieces.empty() ? recipient_name : pieces.front());
 }
 
-std::string slot_block(const std::vector<std::string>& slot_labels) {
+std::string slot_block(const std::vector<protocol::ProposedSlot>& slots) {
   std::string lines;
-  for (const auto& label : slot_labels) {
+  for (const auto& slot : slots) {
     if (!lines.empty()) lines.push_back('\n');
-    lines += fmt::format("• {}", label);
+    lines += fmt::format("• {}", slot.label);
   }
   return lines.empty() ? std::string() : fmt::format("\n\n{}", lines);
 }
@@ -36,15 +36,17 @@ std::string joined_names(const std::vector<std::string>& names) {
   return fmt::format("{}, {}, and {}", names.front(), middle, names.back());
 }
 
-std::string team_block(const std::vector<std::string>& required_member_names) {
-  if (required_member_names.empty()) return {};
+std::string team_block(const std::vector<protocol::SchedulingTeamMember>& internal_team) {
   std::vector<std::string> names;
-  for (const auto& name : required_member_names) names.push_back(format_person_name(name));
+  for (const auto& member : internal_team) {
+    if (member.required) names.push_back(format_person_name(member.name));
+  }
+  if (names.empty()) return {};
   return fmt::format("\n{} from our team will join.\n", joined_names(names));
 }
 
 std::string_view closing(SchedulingProposalStyle style) {
-  if (style == SchedulingProposalStyle::Open) {
+  if (style == SchedulingProposalStyle::kOpen) {
     return "Just reply with a day and time that works for you — whatever is easiest.";
   }
   return "Reply with whichever works best for you. If none of these times work, please suggest a time that does.";
@@ -54,14 +56,14 @@ std::string_view closing(SchedulingProposalStyle style) {
 
 ProposalEmail build_email_body(std::string_view recipient_name, std::optional<std::string_view> company,
                                std::string_view team_name, std::string_view objective, std::int32_t minutes,
-                               const std::vector<std::string>& slot_labels,
-                               const std::vector<std::string>& required_member_names, std::string_view sign_off,
-                               SchedulingProposalStyle style) {
+                               const std::vector<protocol::ProposedSlot>& slots,
+                               const std::vector<protocol::SchedulingTeamMember>& internal_team,
+                               std::string_view sign_off, SchedulingProposalStyle style) {
   return ProposalEmail{
       scheduling_meeting_subject(company, team_name, objective),
       fmt::format("Hi {},\n\n{}{}{}\n{}\n\nBest,\n{}", greeting_name(recipient_name),
-                  scheduling_proposal_email_intro(style, minutes), slot_block(slot_labels),
-                  team_block(required_member_names), closing(style), format_person_name(sign_off)),
+                  scheduling_proposal_email_intro(style, minutes), slot_block(slots),
+                  team_block(internal_team), closing(style), format_person_name(sign_off)),
   };
 }
 
@@ -70,6 +72,10 @@ std::string relabelled_slot(std::string_view label, std::string_view tz_label) {
   const auto cut = label.rfind(" UTC");
   if (zone.empty() || cut == std::string_view::npos) return std::string(label);
   return fmt::format("{} {}", label.substr(0, cut), zone);
+}
+
+void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label) {
+  for (auto& slot : slots) slot.label = relabelled_slot(slot.label, tz_label);
 }
 
 }  // namespace voro::scheduling

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/scheduling_proposal.h"
 #include "scheduling/proposal_style.h"
 
 namespace voro::scheduling {
@@ -16,17 +17,19 @@ struct ProposalEmail {
   std::string body;
 };
 
-// Subject and body of the proposal. `slot_labels` are the labels of the offered slots in the order offered;
-// `required_member_names` the names of the team members who must attend, in team order (members that are not
-// required are left out by the caller).
+// Subject and body of the proposal. The slots are listed by label in the order offered; of the internal team only
+// the members whose `required` is true are named, in team order.
 ProposalEmail build_email_body(std::string_view recipient_name, std::optional<std::string_view> company,
                                std::string_view team_name, std::string_view objective, std::int32_t minutes,
-                               const std::vector<std::string>& slot_labels,
-                               const std::vector<std::string>& required_member_names, std::string_view sign_off,
-                               SchedulingProposalStyle style);
+                               const std::vector<protocol::ProposedSlot>& slots,
+                               const std::vector<protocol::SchedulingTeamMember>& internal_team,
+                               std::string_view sign_off, SchedulingProposalStyle style);
 
 // A slot label shown in the user's zone: from its last " UTC" on, the label is replaced by the trimmed zone label
 // ("Tue 10:00 UTC-5" with "ET" gives "Tue 10:00 ET"). A blank zone label or a label without " UTC" is kept.
 std::string relabelled_slot(std::string_view label, std::string_view tz_label);
+
+// Every slot's label relabelled in the user's zone, in place.
+void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label);
 
 }  // namespace voro::scheduling

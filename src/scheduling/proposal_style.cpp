@@ -21,11 +21,11 @@ const std::vector<std::pair<PhraseRule, Style>>& style_rules() {
       {{{{"when works", "when are you free", "when are you available", "what time works", "what works for you",
           "let me know when", "share a time", "send times you're free", "your availability"}},
         {}},
-       Style::Open},
-      {{{{"tomorrow"}}, {}}, Style::Tomorrow},
-      {{{{"today", "this afternoon", "asap"}}, {}}, Style::Today},
-      {{{{"this week", "next week"}}, {}}, Style::ThisWeek},
-      {{{{"send", "schedule", "invite"}, {"meeting", "call"}}, {"times", "options", "slots"}}, Style::Open},
+       Style::kOpen},
+      {{{{"tomorrow"}}, {}}, Style::kTomorrow},
+      {{{{"today", "this afternoon", "asap"}}, {}}, Style::kToday},
+      {{{{"this week", "next week"}}, {}}, Style::kThisWeek},
+      {{{{"send", "schedule", "invite"}, {"meeting", "call"}}, {"times", "options", "slots"}}, Style::kOpen},
   };
   return rules;
 }
@@ -46,7 +46,7 @@ SchedulingProposalStyle infer_scheduling_proposal_style(std::string_view intent)
   for (const auto& [rule, style] : style_rules()) {
     if (rule.matches(lowered)) return style;
   }
-  return Style::Default;
+  return Style::kDefault;
 }
 
 std::string scheduling_proposal_email_intro(SchedulingProposalStyle style, std::int32_t minutes) {

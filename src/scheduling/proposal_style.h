@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/scheduling_proposal.h"
+
 namespace voro::scheduling {
 
-// The wire texts are "default", "today", "tomorrow", "this_week" and "open".
-enum class SchedulingProposalStyle { Default, Today, Tomorrow, ThisWeek, Open };
+using protocol::SchedulingProposalStyle;
 
 SchedulingProposalStyle infer_scheduling_proposal_style(std::string_view intent);
 

@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "platform/headless_shell.h"
+#include "platform/linux/linux_content_protection.h"
+#include "services/app_prefs_commands.h"
 #include "shell/startup_thread.h"
 
 namespace voro::shell {
@@ -24,6 +26,12 @@ void register_initial_states(StateRegistry& states) {
 }
 
 Result<void, std::string> setup(App& app) {
+  std::vector<std::string> windows;
+  if (app.context) {
+    for (const auto& window : app.context->windows) windows.emplace_back(window.label);
+  }
+  platform::linux_adapter::LinuxContentProtection protection(std::move(windows));
+  app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   return {};
 }
@@ -49,8 +57,23 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
   return 0;
 }
 
-int run() {
-  log::init();
+void handle_run_event(App& app, const platform::RunEvent& event) {
+  switch (event.kind) {
+    case platform::RunEvent::Kind::OpenUrls:
+      for (const auto& url : event.urls) {
+        if (app.handle_deep_link_url) app.handle_deep_link_url(app, url);
+      }
+      break;
+    case platform::RunEvent::Kind::Reopen:
+      if (!app.restore_primary_window) break;
+      if (auto restored = app.restore_primary_window(app); !restored) {
+        log::warn(kTarget, "failed to restore primary window on app reopen", {{"error", restored.error()}});
+      }
+      break;
+  }
+}
+
+int run_headless() {
   // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "platform/desktop_shell.h"
 #include "shell/app_handle.h"
 #include "webapp/generated_context.h"
 
@@ -31,7 +32,12 @@ Result<void, std::string> setup(App& app);
 // is reported in one line on standard error and answers exit status 101; otherwise 0 once the loop returns.
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop);
 
-// The program: logging, then run_app with the real setup and the platform's event loop.
-int run();
+// What the operating system asks of the running program: each opened URL, in order, goes to the deep-link
+// handler; a reopen restores the primary window, and a failure to do so is logged.
+void handle_run_event(App& app, const platform::RunEvent& event);
+
+// The program without a desktop session: run_app with the real setup, then waits for SIGINT or SIGTERM. Logging
+// must be set up.
+int run_headless();
 
 }  // namespace voro::shell

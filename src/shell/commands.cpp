@@ -5,6 +5,7 @@
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
+#include "services/service_bindings.h"
 #include "shell/shell_commands.h"
 
 namespace voro::shell {
@@ -15,6 +16,7 @@ Result<void, std::string> register_commands(Dispatcher& commands, const CommandP
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
+    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

@@ -8,6 +8,8 @@
 #include "base/result.h"
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
+#include "platform/content_protection.h"
+#include "platform/process_control.h"
 #include "shell/dispatcher.h"
 
 namespace voro::shell {
@@ -16,6 +18,8 @@ namespace voro::shell {
 struct CommandPorts {
   platform::AudioCapturePort& audio;
   platform::AccessibilityPort& accessibility;
+  platform::ContentProtection& windows;
+  platform::ProcessControl& process;
   const Clock& clock;
 };
 

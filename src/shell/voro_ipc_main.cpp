@@ -7,13 +7,19 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "net/http_client.h"
 #include "net/runtime.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
+#include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_process_control.h"
+#include "services/app_prefs_commands.h"
+#include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
 #include "shell/runtime_spawner.h"
+#include "webapp/generated_context.h"
 
 int main() {
   using namespace voro;
@@ -26,10 +32,19 @@ int main() {
 
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeAccessibility accessibility;
+  platform::fake::FakeContentProtection windows;
+  platform::fake::FakeProcessControl process;
+  app.states.manage(services::configure_preferences(windows));
+  // The updater is registered but not started: a scripted session sees update events only for checks it asks for.
   net::Runtime runtime;
+  net::HttpClient http(runtime);
+  app.context = webapp::build_context();
+  app.states.manage(std::make_shared<services::Updater>(
+      services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
   shell::RuntimeSpawner spawner(runtime);
   shell::Dispatcher commands(app, spawner);
-  if (auto registered = shell::register_commands(commands, {audio, accessibility, system_clock()}); !registered) {
+  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock()};
+  if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
   }

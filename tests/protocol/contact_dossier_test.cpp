@@ -12,13 +12,9 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::OutcomeRow;
 using testing::read_outcome;
 
-// These rows are built from pieces, so they own their texts.
-struct OutcomeRow {
-  std::string input;
-  std::string expected;
-};
 
 constexpr std::string_view kEmptyLiveState =
     R"({"goals":[],"pains":[],"stakeholders":[],"objections":[],"commitments":[],"rapport":[],"questions":[],)"
@@ -53,7 +49,7 @@ TEST(ContactDossierRecords, ResponseDefaultsAndNulls) {
       {dossier("{}", R"(,"journal":null)"), "invalid type: null, expected a sequence"},
       {R"({"live_state":{}})", "missing field `brief`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ContactDossierResponse>(row.input), row.expected);
+  testing::expect_outcomes<ContactDossierResponse>(rows);
   EXPECT_EQ(read_outcome<ContactDossierLiveState>("[]"), kEmptyLiveState);
 }
 
@@ -68,7 +64,7 @@ TEST(ContactDossierRecords, LiveItems) {
       {R"({"id":"i","text":"t","confidence":1e309})", "number out of range"},
       {R"({"id":"i","text":5})", "invalid type: integer `5`, expected a string"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<ContactDossierLiveItem>(row.input), row.expected);
+  testing::expect_outcomes<ContactDossierLiveItem>(rows);
 }
 
 TEST(ContactDossierRecords, JournalEntriesAndChips) {

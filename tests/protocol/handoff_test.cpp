@@ -13,13 +13,9 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::OutcomeRow;
 using testing::read_outcome;
 
-// These rows are built from pieces, so they own their texts.
-struct OutcomeRow {
-  std::string input;
-  std::string expected;
-};
 
 constexpr std::string_view kEmptyBrief =
     R"({"version":0,"headline":"","contact":{"id":"","name":"","company_name":"","stage":""},)"
@@ -73,7 +69,7 @@ TEST(HandoffRecords, Summaries) {
       {R"({"team_id":"t","created_at":"c"})", "missing field `id`"},
       {summary_with(kEmptyBrief, R"(,"status":"pending")"), "duplicate field `status`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffSummary>(row.input), row.expected) << row.input;
+  testing::expect_outcomes<HandoffSummary>(rows);
 }
 
 TEST(HandoffRecords, BriefParts) {
@@ -91,7 +87,7 @@ TEST(HandoffRecords, BriefParts) {
       {head + R"(,"next_meeting":{},"objections":null})", "invalid type: null, expected a sequence"},
       {head + R"(,"next_meeting":{},"deal":{"id":"d","name":"n"}})", "missing field `stage`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffBrief>(row.input), row.expected) << row.input;
+  testing::expect_outcomes<HandoffBrief>(rows);
   EXPECT_EQ(read_outcome<HandoffBriefQualification>(R"({"pain":null})"), "invalid type: null, expected a sequence");
   EXPECT_EQ(read_outcome<HandoffBriefContact>(R"({"id":"c","name":"n","stage":"s"})"),
             "missing field `company_name`");
@@ -110,7 +106,7 @@ TEST(HandoffRecords, EnumsAreExact) {
        "unknown variant `Pending`, expected one of `pending`, `accepted`, `declined`, `auto_assigned`, `expired`, "
        "`cancelled`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffStatus>(row.input), row.expected);
+  testing::expect_outcomes<HandoffStatus>(rows);
   EXPECT_EQ(read_outcome<HandoffType>(R"("SDR_to_ae")"),
             "unknown variant `SDR_to_ae`, expected one of `sdr_to_ae`, `ae_to_cs`, `ae_to_sdr`, `cs_to_ae`");
   EXPECT_EQ(read_outcome<HandoffTrigger>(R"("deal_closed_won")"), R"("deal_closed_won")");
@@ -126,7 +122,7 @@ TEST(HandoffRecords, ListFailsAsAWhole) {
        "`cancelled`"},
       {"{}", "missing field `handoffs`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<HandoffListResponse>(row.input), row.expected);
+  testing::expect_outcomes<HandoffListResponse>(rows);
 }
 
 // The commands return a generic value, whose keys come in byte order.

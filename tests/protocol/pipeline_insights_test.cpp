@@ -11,13 +11,9 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::OutcomeRow;
 using testing::read_outcome;
 
-// These rows are built from pieces, so they own their texts.
-struct OutcomeRow {
-  std::string input;
-  std::string expected;
-};
 
 TEST(InsightRecords, MinimalObjectsWriteExactly) {
   expect_minimal_outputs({
@@ -53,7 +49,7 @@ TEST(InsightRecords, Pipeline) {
       {R"({"computed_at":"now","stalled_deals":[)" + stalled + "-1}]}", "invalid value: integer `-1`, expected u32"},
       {R"([[],[],[]])", "invalid length 3, expected struct PipelineInsightsResponse with 4 elements"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<PipelineInsightsResponse>(row.input), row.expected);
+  testing::expect_outcomes<PipelineInsightsResponse>(rows);
 }
 
 TEST(InsightRecords, Revival) {
@@ -66,7 +62,7 @@ TEST(InsightRecords, Revival) {
       {R"({"candidates":[{"contact_id":"c","contact_name":"Ann","days_since_touch":40}]})",
        "missing field `revival_reason`"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<RevivalInsightsResponse>(row.input), row.expected);
+  testing::expect_outcomes<RevivalInsightsResponse>(rows);
 }
 
 TEST(InsightRecords, EmailSyncStatus) {
@@ -85,7 +81,7 @@ TEST(InsightRecords, EmailSyncStatus) {
        R"("last_sync_at":"t"})"},
       {R"([true,"error",1,2,3])", "invalid length 5, expected struct EmailSyncStatusResponse with 7 elements"},
   };
-  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<EmailSyncStatusResponse>(row.input), row.expected);
+  testing::expect_outcomes<EmailSyncStatusResponse>(rows);
 }
 
 }  // namespace

@@ -2,15 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace voro::scheduling {
 namespace {
 
 using Style = SchedulingProposalStyle;
+using protocol::ProposedSlot;
+using protocol::SchedulingTeamMember;
+
+ProposedSlot slot(std::string label) { return {"2025-03-10T10:00:00Z", "2025-03-10T10:30:00Z", std::move(label)}; }
+
+SchedulingTeamMember member(std::string name, bool required) {
+  return {"u-" + name, std::move(name), "team@voro.test", required};
+}
 
 TEST(ProposalEmail, WritesSlotsAndTeam) {
   const auto email = build_email_body("dana lee", "Acme", "Voro", "Demo", 30,
-                                      {"Tue Mar 10, 10:00 AM ET", "Wed Mar 11, 2:00 PM ET"}, {"priya.shah", "sam"},
-                                      "alex morgan", Style::Default);
+                                      {slot("Tue Mar 10, 10:00 AM ET"), slot("Wed Mar 11, 2:00 PM ET")},
+                                      {member("priya.shah", true), member("sam", true)}, "alex morgan",
+                                      Style::kDefault);
   EXPECT_EQ(email.subject, "Acme <> Voro: Demo");
   EXPECT_EQ(email.body,
             "Hi Dana,\n\n"
@@ -24,7 +37,7 @@ TEST(ProposalEmail, WritesSlotsAndTeam) {
 }
 
 TEST(ProposalEmail, OpenStyleWithoutSlotsOrTeam) {
-  const auto email = build_email_body("  jo  ", std::nullopt, "Voro", "", 45, {}, {}, "alex", Style::Open);
+  const auto email = build_email_body("  jo  ", std::nullopt, "Voro", "", 45, {}, {}, "alex", Style::kOpen);
   EXPECT_EQ(email.subject, "Meeting <> Voro: Intro");
   EXPECT_EQ(email.body,
             "Hi Jo,\n\n"
@@ -35,8 +48,8 @@ TEST(ProposalEmail, OpenStyleWithoutSlotsOrTeam) {
 }
 
 TEST(ProposalEmail, SlotsWithoutTeamRunIntoTheClosing) {
-  const auto email =
-      build_email_body("", "Acme", "Sales", "Sync", 15, {"Mon 9:00 AM ET"}, {}, "", Style::Tomorrow);
+  const auto email = build_email_body("", "Acme", "Sales", "Sync", 15, {slot("Mon 9:00 AM ET")}, {}, "",
+                                      Style::kTomorrow);
   EXPECT_EQ(email.subject, "Acme <> Sales: Sync");
   EXPECT_EQ(email.body,
             "Hi ,\n\n"
@@ -46,19 +59,32 @@ TEST(ProposalEmail, SlotsWithoutTeamRunIntoTheClosing) {
             "Best,\n");
 }
 
-TEST(ProposalEmail, NamesTheTeamWithASerialComma) {
-  const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"ana"}, "Ana from our team will join."},
-      {{"ana", "ben.k", "cy"}, "Ana, Ben K, and Cy from our team will join."},
-      {{"a", "b", "c", "d"}, "A, B, C, and D from our team will join."},
+TEST(ProposalEmail, NamesOnlyRequiredMembersWithASerialComma) {
+  const std::pair<std::vector<SchedulingTeamMember>, const char*> cases[] = {
+      {{member("ana", true)}, "Ana from our team will join."},
+      {{member("ana", true), member("ben.k", true), member("cy", true)}, "Ana, Ben K, and Cy from our team will join."},
+      {{member("a", true), member("b", true), member("c", true), member("d", true)},
+       "A, B, C, and D from our team will join."},
+      {{member("optional.olga", false), member("ana", true), member("otto", false), member("cy", true)},
+       "Ana and Cy from our team will join."},
   };
-  for (const auto& [names, sentence] : cases) {
-    const auto body = build_email_body("dana", "Acme", "Voro", "Demo", 30, {}, names, "alex", Style::Open).body;
+  for (const auto& [team, sentence] : cases) {
+    const auto body = build_email_body("dana", "Acme", "Voro", "Demo", 30, {}, team, "alex", Style::kOpen).body;
     EXPECT_NE(body.find(std::string("\n") + sentence + "\n\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Olga"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Otto"), std::string::npos) << body;
   }
 }
 
-TEST(ProposalEmail, RelabelsSlotsInTheUsersZone) {
+TEST(ProposalEmail, NoRequiredMemberLeavesOutTheTeamSentence) {
+  const auto with_optional_only = build_email_body("dana", "Acme", "Voro", "Demo", 30, {slot("Tue")},
+                                                   {member("otto", false)}, "alex", Style::kToday);
+  const auto without_team =
+      build_email_body("dana", "Acme", "Voro", "Demo", 30, {slot("Tue")}, {}, "alex", Style::kToday);
+  EXPECT_EQ(with_optional_only.body, without_team.body);
+}
+
+TEST(ProposalEmail, NormalisesSlotLabelsInTheUsersZone) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"Tue 10:00 AM UTC", "ET", "Tue 10:00 AM ET"},
       {"Tue 10:00 AM UTC-05:00", " ET ", "Tue 10:00 AM ET"},
@@ -67,7 +93,14 @@ TEST(ProposalEmail, RelabelsSlotsInTheUsersZone) {
       {"Tue 10:00 UTC", "  ", "Tue 10:00 UTC"},
       {"Tue 10:00", "ET", "Tue 10:00"},
   };
-  for (const auto& [label, zone, expected] : cases) EXPECT_EQ(relabelled_slot(label, zone), expected);
+  for (const auto& [label, zone, expected] : cases) {
+    EXPECT_EQ(relabelled_slot(label, zone), expected);
+    std::vector<ProposedSlot> slots = {slot(label), slot("Wed 9:00 UTC")};
+    normalize_slot_labels(slots, zone);
+    EXPECT_EQ(slots[0].label, expected);
+    EXPECT_EQ(slots[0].start_iso, "2025-03-10T10:00:00Z");  // only labels change
+    EXPECT_EQ(slots[1].label, relabelled_slot("Wed 9:00 UTC", zone));
+  }
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ TEST(PersonName, JoinsALastNameThatIsNotBlank) {
   EXPECT_EQ(contact_full_name("dana", std::string("  ")), "Dana");
   EXPECT_EQ(contact_full_name("dana", std::nullopt), "Dana");
   EXPECT_EQ(contact_full_name("JO ANN", std::string("van-dyke")), "Jo Ann Van Dyke");
+  EXPECT_EQ(contact_full_name(protocol::CrmContact{"dana", "lee", "dana@acme.test", "co1", "Acme"}), "Dana Lee");
+  EXPECT_EQ(contact_full_name(protocol::CrmContact{"dana", "\t", std::nullopt, std::nullopt, std::nullopt}), "Dana");
 }
 
 TEST(MeetingSubject, FillsBlankParts) {
-  EXPECT_EQ(default_team_name(), "Voro");
   EXPECT_EQ(scheduling_meeting_subject(std::nullopt, std::nullopt, "  "), "Meeting <> Voro: Intro");
   EXPECT_EQ(scheduling_meeting_subject(" ", "", "Sync"), "Meeting <> Voro: Sync");
   EXPECT_EQ(scheduling_meeting_subject(" Acme ", " Team X ", " Demo "), "Acme <> Team X: Demo");
@@ -50,19 +51,19 @@ TEST(MeetingSubject, TakesTheObjectiveFromTheFirstKeyword) {
 TEST(ProposalStyle, FollowsTheFirstRuleThatHolds) {
   using Style = SchedulingProposalStyle;
   const std::pair<const char*, Style> cases[] = {
-      {"ask Dana when works for her tomorrow", Style::Open},
-      {"What's your availability next week", Style::Open},
-      {"send times you're free for a call", Style::Open},
-      {"a call today or tomorrow", Style::Tomorrow},
-      {"meet this afternoon", Style::Today},
-      {"ASAP please", Style::Today},
-      {"next week sometime", Style::ThisWeek},
-      {"schedule a call with Dana", Style::Open},
-      {"invite Dana to a meeting", Style::Open},
-      {"send some times for a call", Style::Default},
-      {"schedule a meeting with options", Style::Default},
-      {"find a slot with Dana", Style::Default},
-      {"", Style::Default},
+      {"ask Dana when works for her tomorrow", Style::kOpen},
+      {"What's your availability next week", Style::kOpen},
+      {"send times you're free for a call", Style::kOpen},
+      {"a call today or tomorrow", Style::kTomorrow},
+      {"meet this afternoon", Style::kToday},
+      {"ASAP please", Style::kToday},
+      {"next week sometime", Style::kThisWeek},
+      {"schedule a call with Dana", Style::kOpen},
+      {"invite Dana to a meeting", Style::kOpen},
+      {"send some times for a call", Style::kDefault},
+      {"schedule a meeting with options", Style::kDefault},
+      {"find a slot with Dana", Style::kDefault},
+      {"", Style::kDefault},
   };
   for (const auto& [intent, style] : cases) EXPECT_EQ(infer_scheduling_proposal_style(intent), style) << intent;
 }
@@ -70,14 +71,14 @@ TEST(ProposalStyle, FollowsTheFirstRuleThatHolds) {
 TEST(ProposalStyle, IntroducesTheTimesInTheStyle) {
   using Style = SchedulingProposalStyle;
   const std::pair<Style, const char*> cases[] = {
-      {Style::Default, "Here are a few times that work on my end for a 30-minute call:"},
-      {Style::Today, "Here are a few times that work on my end today for a 30-minute call:"},
-      {Style::Tomorrow, "Here are a few times that work on my end tomorrow for a 30-minute call:"},
-      {Style::ThisWeek, "Here are a few times that work on my end this week for a 30-minute call:"},
-      {Style::Open, "Would you have time for a 30-minute call in the coming days?"},
+      {Style::kDefault, "Here are a few times that work on my end for a 30-minute call:"},
+      {Style::kToday, "Here are a few times that work on my end today for a 30-minute call:"},
+      {Style::kTomorrow, "Here are a few times that work on my end tomorrow for a 30-minute call:"},
+      {Style::kThisWeek, "Here are a few times that work on my end this week for a 30-minute call:"},
+      {Style::kOpen, "Would you have time for a 30-minute call in the coming days?"},
   };
   for (const auto& [style, sentence] : cases) EXPECT_EQ(scheduling_proposal_email_intro(style, 30), sentence);
-  EXPECT_EQ(scheduling_proposal_email_intro(Style::Open, -5),
+  EXPECT_EQ(scheduling_proposal_email_intro(Style::kOpen, -5),
             "Would you have time for a -5-minute call in the coming days?");
 }
 

@@ -41,7 +41,8 @@ struct FieldDesc {
   void (*read)(Source& source, void* record) = nullptr;
   void (*write)(Writer& writer, const void* record) = nullptr;
   nlohmann::json (*to_value)(const void* record) = nullptr;
-  bool (*is_none)(const void* record) = nullptr;  // set for optional fields only
+  bool (*is_none)(const void* record) = nullptr;  // optional fields, and lists left out when empty
+  bool (*is_empty)(const void* record) = nullptr;  // set for list fields only
 };
 
 struct RecordDesc {

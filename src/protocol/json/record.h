@@ -30,6 +30,7 @@
 //                            optional field written as null has no default.
 //   defaulted<&T::m>("key")  absent reads the member's initial value: write a named default as the member
 //                            initialiser (`std::string team_name = "Voro";`); null fails; always written.
+//     .omit_when_empty()     a list field is left out on writing while it is empty (reading is unchanged).
 //   .secret()                the value is replaced by "<redacted>" in debug_text() dumps (tokens, passwords).
 //
 // Value types: std::string, bool, every integer type (JSON integers in range only), float and double,
@@ -79,6 +80,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +108,11 @@ inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
 
+template <class T>
+inline constexpr bool kIsList = false;
+template <class T>
+inline constexpr bool kIsList<std::vector<T>> = true;
+
 template <auto Member>
 FieldDesc make_field(std::string_view key, Presence presence) {
   using Owner = typename MemberOf<Member>::Owner;
@@ -121,6 +128,9 @@ FieldDesc make_field(std::string_view key, Presence presence) {
   field.to_value = [](const void* record) { return Codec<Type>::to_value(static_cast<const Owner*>(record)->*Member); };
   if constexpr (kIsOptional<Type>) {
     field.is_none = [](const void* record) { return !(static_cast<const Owner*>(record)->*Member).has_value(); };
+  }
+  if constexpr (kIsList<Type>) {
+    field.is_empty = [](const void* record) { return (static_cast<const Owner*>(record)->*Member).empty(); };
   }
   return field;
 }
@@ -150,6 +160,11 @@ class Field {
   explicit Field(FieldDesc desc) : desc_(desc) {}
   Field null_when_none() const { return with([](FieldDesc& d) { d.when_none = WhenNone::Null; }); }
   Field needs_element() const { return with([](FieldDesc& d) { d.may_end_array = false; }); }
+  // An empty list counts as none, which the default rule leaves out.
+  Field omit_when_empty() const {
+    if (desc_.is_empty == nullptr) throw std::logic_error("omit_when_empty() is for list fields");
+    return with([](FieldDesc& d) { d.is_none = d.is_empty; });
+  }
   Field secret() const { return with([](FieldDesc& d) { d.secret = true; }); }
   const FieldDesc& desc() const { return desc_; }
 

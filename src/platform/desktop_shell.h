@@ -1,0 +1,170 @@
+#pragma once
+// The desktop shell as the rest of the program sees it: the windows and their web views, the IPC channel from
+// the pages, the events pushed to them, the tray icon, global shortcuts and the URL opener. The GTK adapter
+// (linux/) and the fake (fake/) implement it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "platform/event_emitter.h"
+#include "webapp/window_declarations.h"
+
+namespace voro::platform {
+
+// Geometry in physical pixels, as the pages' window plug-in commands report and take it.
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend constexpr bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend constexpr bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+};
+
+// One program command sent by a page, after the permission check let it through.
+struct IpcInvocation {
+  std::string command;
+  nlohmann::json args;  // the object the page passed
+  std::string window_label;
+};
+
+// The one answer to an invocation: the value, or the error exactly as the page's promise rejects with it. Both
+// are JSON text.
+struct IpcReply {
+  bool ok = true;
+  std::string json = "null";
+
+  static IpcReply value(std::string json) { return {true, std::move(json)}; }
+  static IpcReply error(std::string json) { return {false, std::move(json)}; }
+  // An error carrying this text as a JSON string.
+  static IpcReply error_text(std::string_view text);
+};
+
+// Called exactly once per invocation, from any thread.
+using IpcResolver = std::function<void(IpcReply)>;
+using CommandHandler = std::function<void(IpcInvocation, IpcResolver)>;
+
+// What the operating system asks of the running application.
+struct RunEvent {
+  enum class Kind : std::uint8_t {
+    OpenUrls,  // the program was asked to open these URLs (deep links), in this order
+    Reopen,    // the user started the program again while it runs
+  };
+  Kind kind = Kind::Reopen;
+  std::vector<std::string> urls;
+};
+using RunEventHandler = std::function<void(const RunEvent&)>;
+
+// The windows of the program, addressed by label. Main thread only; every failure is a one-line text.
+class DesktopWindows {
+ public:
+  virtual ~DesktopWindows() = default;
+  virtual bool exists(std::string_view label) const = 0;
+  // Builds the window and its web view from the declaration (hidden unless declared visible) and loads its route.
+  // A window with that label already open is left as it is.
+  virtual Result<void, std::string> create(const webapp::WindowDeclaration& declaration) = 0;
+  virtual Result<void, std::string> show(std::string_view label) = 0;
+  virtual Result<void, std::string> hide(std::string_view label) = 0;
+  virtual Result<void, std::string> minimize(std::string_view label) = 0;
+  virtual Result<void, std::string> focus(std::string_view label) = 0;
+  // Lets the user move the window with the pointer button that is down now.
+  virtual Result<void, std::string> start_dragging(std::string_view label) = 0;
+  virtual Result<bool, std::string> is_visible(std::string_view label) const = 0;
+  virtual Result<PhysicalPosition, std::string> outer_position(std::string_view label) const = 0;
+  virtual Result<PhysicalPosition, std::string> inner_position(std::string_view label) const = 0;
+  virtual Result<PhysicalSize, std::string> outer_size(std::string_view label) const = 0;
+  virtual Result<PhysicalSize, std::string> inner_size(std::string_view label) const = 0;
+  virtual Result<double, std::string> scale_factor(std::string_view label) const = 0;
+  virtual Result<std::optional<MonitorInfo>, std::string> current_monitor(std::string_view label) const = 0;
+  virtual Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) = 0;
+  virtual Result<void, std::string> set_size(std::string_view label, PhysicalSize size) = 0;
+};
+
+struct TrayImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // 8 bits per channel, rows top to bottom
+};
+
+struct TrayMenuEntry {
+  enum class Kind : std::uint8_t { Item, Separator, Quit };
+  Kind kind = Kind::Item;
+  std::string id;
+  std::string label;
+  std::string accelerator;  // shown beside the label, e.g. "Super+Shift+M"; empty for none
+};
+
+struct TraySpec {
+  std::string id;
+  TrayImage icon;
+  std::string tooltip;
+  std::vector<TrayMenuEntry> menu;  // opens on a right click only
+  std::function<void(std::string_view entry_id)> on_menu;
+  std::function<void()> on_left_click;  // reported when the left button is released over the icon
+};
+
+// The icon in the desktop's status area. Main thread only. A desktop without a status area is not an error: the
+// tray is kept and updated, and shows once a host appears.
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  virtual Result<void, std::string> build(TraySpec spec) = 0;
+  virtual bool exists(std::string_view id) const = 0;
+  virtual Result<void, std::string> set_icon(const TrayImage& icon) = 0;
+  // Text beside the icon; nothing clears it.
+  virtual Result<void, std::string> set_title(std::optional<std::string> title) = 0;
+  virtual Result<void, std::string> set_tooltip(std::string tooltip) = 0;
+};
+
+// A key combination held anywhere on the desktop. Keys are named as X key symbols ("s", "grave").
+struct Shortcut {
+  enum Modifier : std::uint8_t { Shift = 1, Control = 2, Alt = 4, Super = 8 };
+  std::uint8_t modifiers = 0;
+  std::string key;
+  friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+enum class ShortcutState : std::uint8_t { Pressed, Released };
+using ShortcutHandler = std::function<void(ShortcutState)>;
+
+// Main thread only; a failure is a one-line text.
+class GlobalShortcuts {
+ public:
+  virtual ~GlobalShortcuts() = default;
+  virtual Result<void, std::string> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) = 0;
+  virtual void unregister(const Shortcut& shortcut) = 0;
+  virtual bool is_registered(const Shortcut& shortcut) const = 0;
+};
+
+// The whole shell, handed to whoever needs windows, events, the tray or shortcuts. Events may be emitted from any
+// thread; each page receives only the events it listens to.
+class DesktopShell : public EventEmitter {
+ public:
+  virtual DesktopWindows& windows() = 0;
+  virtual Tray& tray() = 0;
+  virtual GlobalShortcuts& shortcuts() = 0;
+  // Runs `task` on the main thread; from the main thread itself it runs later, never inside the caller.
+  virtual void run_on_main(std::function<void()> task) = 0;
+  // Opens a web, mail or telephone link with the user's default application; other URLs are refused.
+  virtual Result<void, std::string> open_url(std::string_view url) = 0;
+};
+
+}  // namespace voro::platform

@@ -1,0 +1,215 @@
+#pragma once
+// A desktop shell held in memory, for tests of everything that shows windows, pushes events, updates the tray or
+// registers shortcuts. Windows keep what they were told; events, opened URLs and main-thread tasks are recorded.
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop_shell.h"
+#include "platform/fake/recording_event_emitter.h"
+
+namespace voro::platform::fake {
+
+struct FakeWindow {
+  webapp::WindowDeclaration declaration;
+  bool visible = false;
+  bool minimized = false;
+  bool focused = false;
+  bool dragging = false;
+  PhysicalPosition position;
+  PhysicalSize size;
+};
+
+class FakeDesktopWindows final : public DesktopWindows {
+ public:
+  double scale = 1.0;
+  std::optional<MonitorInfo> monitor = MonitorInfo{"fake", {0, 0}, {1920, 1080}, 1.0};
+
+  const FakeWindow* window(std::string_view label) const {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : &found->second;
+  }
+
+  bool exists(std::string_view label) const override { return windows_.contains(label); }
+  Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override {
+    if (exists(declaration.label)) return {};
+    const FakeWindow window{.declaration = declaration,
+                            .visible = declaration.visible,
+                            .position = {},
+                            .size = {declaration.inner_size.width, declaration.inner_size.height}};
+    windows_.emplace(std::string(declaration.label), window);
+    return {};
+  }
+  Result<void, std::string> show(std::string_view label) override {
+    return change(label, [](FakeWindow& w) { w.visible = true, w.minimized = false; });
+  }
+  Result<void, std::string> hide(std::string_view label) override {
+    return change(label, [](FakeWindow& w) { w.visible = false; });
+  }
+  Result<void, std::string> minimize(std::string_view label) override {
+    return change(label, [](FakeWindow& w) { w.minimized = true; });
+  }
+  Result<void, std::string> focus(std::string_view label) override {
+    for (auto& [name, w] : windows_) w.focused = false;
+    return change(label, [](FakeWindow& w) { w.focused = true; });
+  }
+  Result<void, std::string> start_dragging(std::string_view label) override {
+    return change(label, [](FakeWindow& w) { w.dragging = true; });
+  }
+  Result<bool, std::string> is_visible(std::string_view label) const override {
+    return read(label, [](const FakeWindow& w) { return w.visible; });
+  }
+  Result<PhysicalPosition, std::string> outer_position(std::string_view label) const override {
+    return read(label, [](const FakeWindow& w) { return w.position; });
+  }
+  Result<PhysicalPosition, std::string> inner_position(std::string_view label) const override {
+    return outer_position(label);
+  }
+  Result<PhysicalSize, std::string> outer_size(std::string_view label) const override {
+    return read(label, [](const FakeWindow& w) { return w.size; });
+  }
+  Result<PhysicalSize, std::string> inner_size(std::string_view label) const override { return outer_size(label); }
+  Result<double, std::string> scale_factor(std::string_view label) const override {
+    return read(label, [this](const FakeWindow&) { return scale; });
+  }
+  Result<std::optional<MonitorInfo>, std::string> current_monitor(std::string_view label) const override {
+    return read(label, [this](const FakeWindow&) { return monitor; });
+  }
+  Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) override {
+    return change(label, [&](FakeWindow& w) { w.position = position; });
+  }
+  Result<void, std::string> set_size(std::string_view label, PhysicalSize size) override {
+    return change(label, [&](FakeWindow& w) { w.size = size; });
+  }
+
+ private:
+  static std::string missing(std::string_view label) { return "window not found: " + std::string(label); }
+  template <class F>
+  Result<void, std::string> change(std::string_view label, F f) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return err(missing(label));
+    f(found->second);
+    return {};
+  }
+  template <class F>
+  auto read(std::string_view label, F f) const -> Result<decltype(f(std::declval<const FakeWindow&>())), std::string> {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return err(missing(label));
+    return f(found->second);
+  }
+
+  std::map<std::string, FakeWindow, std::less<>> windows_;
+};
+
+class FakeTray final : public Tray {
+ public:
+  std::optional<TraySpec> spec;
+  std::optional<std::string> title;
+  std::string tooltip;
+  int icon_updates = 0;
+
+  Result<void, std::string> build(TraySpec built) override {
+    tooltip = built.tooltip;
+    spec = std::move(built);
+    return {};
+  }
+  bool exists(std::string_view id) const override { return spec && spec->id == id; }
+  Result<void, std::string> set_icon(const TrayImage& icon) override {
+    if (spec) spec->icon = icon;
+    ++icon_updates;
+    return {};
+  }
+  Result<void, std::string> set_title(std::optional<std::string> next) override {
+    title = std::move(next);
+    return {};
+  }
+  Result<void, std::string> set_tooltip(std::string next) override {
+    tooltip = std::move(next);
+    return {};
+  }
+  // What the desktop reports when the user picks a menu entry or clicks the icon.
+  void pick(std::string_view entry_id) const { spec->on_menu(entry_id); }
+  void left_click() const { spec->on_left_click(); }
+};
+
+class FakeShortcuts final : public GlobalShortcuts {
+ public:
+  Result<void, std::string> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) override {
+    if (is_registered(shortcut)) return err(std::string("shortcut already registered"));
+    registered_.emplace_back(shortcut, std::move(handler));
+    return {};
+  }
+  void unregister(const Shortcut& shortcut) override {
+    std::erase_if(registered_, [&](const auto& entry) { return entry.first == shortcut; });
+  }
+  bool is_registered(const Shortcut& shortcut) const override {
+    return std::any_of(registered_.begin(), registered_.end(), [&](const auto& e) { return e.first == shortcut; });
+  }
+  // What the desktop reports when the user presses or releases a registered combination.
+  void send(const Shortcut& shortcut, ShortcutState state) const {
+    for (const auto& [registered, handler] : registered_) {
+      if (registered == shortcut) handler(state);
+    }
+  }
+
+ private:
+  std::vector<std::pair<Shortcut, ShortcutHandler>> registered_;
+};
+
+class FakeDesktopShell final : public DesktopShell {
+ public:
+  FakeDesktopWindows fake_windows;
+  FakeTray fake_tray;
+  FakeShortcuts fake_shortcuts;
+  RecordingEventEmitter events;
+
+  DesktopWindows& windows() override { return fake_windows; }
+  Tray& tray() override { return fake_tray; }
+  GlobalShortcuts& shortcuts() override { return fake_shortcuts; }
+
+  Result<void, std::string> emit(std::string_view event, const WebJson& payload) override {
+    return events.emit(event, payload);
+  }
+  Result<void, std::string> emit_to(std::string_view window_label, std::string_view event,
+                                    const WebJson& payload) override {
+    return events.emit_to(window_label, event, payload);
+  }
+  void run_on_main(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    main_tasks_.push_back(std::move(task));
+  }
+  Result<void, std::string> open_url(std::string_view url) override {
+    std::lock_guard lock(mutex_);
+    opened_urls_.emplace_back(url);
+    return {};
+  }
+
+  // Runs the tasks queued for the main thread, in order, including those they queue.
+  void run_main_tasks() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(mutex_);
+        if (main_tasks_.empty()) return;
+        task = std::move(main_tasks_.front());
+        main_tasks_.erase(main_tasks_.begin());
+      }
+      task();
+    }
+  }
+  std::vector<std::string> opened_urls() const {
+    std::lock_guard lock(mutex_);
+    return opened_urls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> main_tasks_;
+  std::vector<std::string> opened_urls_;
+};
+
+}  // namespace voro::platform::fake

@@ -1,0 +1,604 @@
+#include "platform/linux/gtk_desktop_shell.h"
+
+#include <atomic>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <libsoup/soup.h>
+
+#include "base/app_paths.h"
+#include "base/log.h"
+#include "base/random.h"
+#include "platform/desktop/bridge_script.h"
+#include "platform/desktop/navigation_policy.h"
+#include "webapp/asset_request.h"
+
+namespace voro::platform::linux_adapter {
+
+struct GtkDesktopShell::WindowEntry {
+  GtkDesktopShell* shell = nullptr;
+  webapp::WindowDeclaration declaration;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string token;  // carried by the top-level page's bridge only
+  // The last press of a pointer button in the page: a page asks to be dragged from inside its press handler.
+  struct Press {
+    guint button = 0;
+    gint root_x = 0;
+    gint root_y = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> last_press;
+};
+
+namespace {
+
+constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+
+std::string hex_token() {
+  std::string token;
+  for (const auto byte : random_bytes(16)) token += fmt::format("{:02x}", byte);
+  return token;
+}
+
+std::string page_uri(std::string_view route) { return fmt::format("{}{}", webapp::kAppOrigin, route); }
+
+Result<void, std::string> launch_with_system(std::string_view url) {
+  GError* error = nullptr;
+  const std::string text(url);
+  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) return {};
+  std::string message = fmt::format("could not open {}: {}", text, error ? error->message : "unknown error");
+  g_clear_error(&error);
+  return err(std::move(message));
+}
+
+// Logical (GTK) to physical pixels and back.
+std::int32_t to_physical(int logical, int scale) { return static_cast<std::int32_t>(logical * scale); }
+int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
+  gtk_window_set_title(window, std::string(d.title).c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(d.inner_size.width), static_cast<gint>(d.inner_size.height));
+  if (!d.resizable) {
+    // A window the user cannot resize keeps exactly its declared size.
+    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<gint>(d.inner_size.width),
+                                static_cast<gint>(d.inner_size.height));
+  }
+  gtk_window_set_resizable(window, d.resizable);
+  if (d.min_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<gint>(d.min_size->width);
+    hints.min_height = static_cast<gint>(d.min_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(window, d.decorations);
+  gtk_window_set_deletable(window, d.closable);
+  gtk_window_set_keep_above(window, d.always_on_top);
+  gtk_window_set_keep_below(window, d.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, d.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, d.skip_taskbar);
+  gtk_window_set_focus_on_map(window, d.focus);
+  gtk_window_set_accept_focus(window, d.focusable);
+  if (d.visible_on_all_workspaces) gtk_window_stick(window);
+  if (d.maximized) gtk_window_maximize(window);
+  if (d.fullscreen) gtk_window_fullscreen(window);
+  if (d.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window)))) {
+      gtk_widget_set_visual(GTK_WIDGET(window), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  }
+}
+
+void set_window_icon(GtkWindow* window, const webapp::generated::IconImage& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.width == 0) return;
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
+}
+
+std::string view_origin(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? desktop::uri_origin(uri) : std::string();
+}
+
+// Answers the page's promise once, on the main thread, whoever resolves it and from whatever thread. A reply
+// dropped unanswered still settles the promise, with an error, rather than leaving the page waiting.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (!answered_.exchange(true)) send(IpcReply::error_text("the command ended without an answer"));
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  bool claim() { return !answered_.exchange(true); }
+  void send(const IpcReply& reply) {
+    const std::string text = desktop::reply_text(reply);
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Copies of a command's resolver may be dropped on any thread; the reply itself is released on the main thread.
+std::shared_ptr<PendingReply> make_pending_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return {new PendingReply(reply, context), [](PendingReply* pending) {
+            if (on_main_thread()) {
+              delete pending;
+              return;
+            }
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                  delete static_cast<PendingReply*>(data);
+                  return G_SOURCE_REMOVE;
+                },
+                pending);
+          }};
+}
+
+}  // namespace
+
+GtkShellOptions default_gtk_shell_options() {
+  const auto root = app_support_path("webview");
+  return {root / "data", root / "cache", false, launch_with_system};
+}
+
+GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext> context, CommandHandler commands,
+                                 GtkShellOptions options)
+    : context_(std::move(context)),
+      options_(std::move(options)),
+      events_([this](std::string_view label, const std::string& script) { run_script(label, script); }),
+      plugins_(*this, events_, [this](std::string_view url) { return open_url(url); }, context_->package),
+      router_(context_->permissions, plugins_, std::move(commands)),
+      self_(std::make_shared<GtkDesktopShell*>(this)) {
+  if (!options_.launch_url) options_.launch_url = launch_with_system;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", options_.data_directory.c_str(), "base-cache-directory",
+      options_.cache_directory.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // The pages are an application, not documents to browse: keep no page cache.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  const std::string scheme(webapp::kAppScheme);
+  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_scheme_request, this, nullptr);
+  // Secure, so that storage, the clipboard and the microphone are available to the pages.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+GtkDesktopShell::~GtkDesktopShell() {
+  self_.reset();
+  for (auto& [label, entry] : windows_) {
+    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
+    gtk_widget_destroy(GTK_WIDGET(entry->window));
+  }
+  windows_.clear();
+  g_object_unref(web_context_);
+}
+
+Result<void, std::string> GtkDesktopShell::create_declared_windows() {
+  for (const auto& declaration : context_->windows) {
+    if (!declaration.create) continue;
+    if (auto created = create(declaration); !created) return created;
+  }
+  return {};
+}
+
+void GtkDesktopShell::run_on_main(std::function<void()> task) {
+  struct Queued {
+    std::weak_ptr<GtkDesktopShell*> shell;
+    std::function<void()> task;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* queued = static_cast<Queued*>(data);
+        if (!queued->shell.expired()) queued->task();
+        return G_SOURCE_REMOVE;
+      },
+      new Queued{self_, std::move(task)}, [](gpointer data) { delete static_cast<Queued*>(data); });
+}
+
+Result<void, std::string> GtkDesktopShell::open_url(std::string_view url) {
+  if (!context_->permissions.opener_allows(url)) return err(fmt::format("Not allowed to open url {}", url));
+  return options_.launch_url(url);
+}
+
+Result<void, std::string> GtkDesktopShell::emit(std::string_view event, const WebJson& payload) {
+  run_on_main([this, name = std::string(event), text = web_json_text(payload)] { events_.emit(name, text); });
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::emit_to(std::string_view window_label, std::string_view event,
+                                                   const WebJson& payload) {
+  run_on_main([this, label = std::string(window_label), name = std::string(event), text = web_json_text(payload)] {
+    events_.emit_to(label, name, text);
+  });
+  return {};
+}
+
+void GtkDesktopShell::run_script(std::string_view label, const std::string& script) {
+  if (WebKitWebView* view = web_view(label)) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+GtkWindow* GtkDesktopShell::gtk_window(std::string_view label) const {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second->window;
+}
+
+WebKitWebView* GtkDesktopShell::web_view(std::string_view label) const {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second->view;
+}
+
+bool GtkDesktopShell::exists(std::string_view label) const { return windows_.contains(label); }
+
+Result<GtkDesktopShell::WindowEntry*, std::string> GtkDesktopShell::entry(std::string_view label) const {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return err(fmt::format("window not found: {}", label));
+  return found->second.get();
+}
+
+WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string handler(desktop::kMessageHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_script_message), &entry);
+  const std::string pattern = fmt::format("{}/*", webapp::kAppOrigin);
+  const gchar* const allow_list[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      desktop::bridge_script(entry.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-media-stream", TRUE, "enable-webaudio", TRUE, "enable-mock-capture-devices",
+      options_.mock_capture_devices ? TRUE : FALSE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
+      FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
+      "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (entry.declaration.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &entry);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  return view;
+}
+
+Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaration& declaration) {
+  if (exists(declaration.label)) return {};
+  auto owned = std::make_unique<WindowEntry>();
+  WindowEntry& entry = *owned;
+  entry.shell = this;
+  entry.declaration = declaration;
+  entry.token = hex_token();
+  entry.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_declaration(entry.window, declaration);
+  set_window_icon(entry.window, context_->default_icon);
+  entry.view = build_web_view(entry);
+  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+  gtk_widget_show(GTK_WIDGET(entry.view));
+  g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
+  windows_.emplace(std::string(declaration.label), std::move(owned));
+  webkit_web_view_load_uri(entry.view, page_uri(declaration.route).c_str());
+  if (declaration.visible) gtk_widget_show(GTK_WIDGET(entry.window));
+  log::debug(kTarget, "window created", {{"label", declaration.label}, {"route", declaration.route}});
+  return {};
+}
+
+void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  GtkDesktopShell* shell = entry->shell;
+  const std::string label(entry->declaration.label);
+  shell->events_.forget_window(label);
+  // The entry owns the pointer this handler was given: erase it last.
+  if (const auto found = shell->windows_.find(label); found != shell->windows_.end()) shell->windows_.erase(found);
+}
+
+void GtkDesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* shell = static_cast<GtkDesktopShell*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto resolved = webapp::resolve_asset_request(*shell->context_, path ? path : "/");
+  if (!resolved) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, resolved.error().message().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto& asset = resolved.value();
+  const auto length = static_cast<gint64>(asset.body.size());
+  auto* body = new std::string(std::move(asset.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  const std::string content_type(asset.content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  if (asset.content_security_policy) {
+    soup_message_headers_replace(headers, "Content-Security-Policy", asset.content_security_policy->c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+gboolean GtkDesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                            WebKitScriptMessageReply* reply, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  GtkDesktopShell* shell = entry->shell;
+  auto pending = make_pending_reply(reply, jsc_value_get_context(value));
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = text;
+    g_free(text);
+  }
+  const std::string origin = view_origin(entry->view);
+  const std::string label(entry->declaration.label);
+  std::weak_ptr<GtkDesktopShell*> alive = shell->self_;
+  shell->router_.route(desktop::PageSender{origin, entry->token, label}, message,
+                       [shell, alive, pending](IpcReply answer) {
+                         if (!pending->claim()) return;
+                         // The reply object belongs to the main thread.
+                         if (on_main_thread()) {
+                           pending->send(answer);
+                           return;
+                         }
+                         if (alive.expired()) return;
+                         shell->run_on_main([pending, answer = std::move(answer)] { pending->send(answer); });
+                       });
+  return TRUE;
+}
+
+gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* entry = static_cast<WindowEntry*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri ? uri : "";
+  // Only a followed link counts: a script that sets the location, a frame that loads or a window.open() call
+  // opens nothing, even inside a click handler.
+  const bool user_initiated =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  auto verdict = desktop::decide_navigation(target, user_initiated, entry->shell->context_->permissions);
+  // A page never opens another window of its own.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == desktop::NavigationVerdict::Load) {
+    verdict = desktop::NavigationVerdict::Refuse;
+  }
+  switch (verdict) {
+    case desktop::NavigationVerdict::Load:
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    case desktop::NavigationVerdict::OpenExternally:
+      if (auto opened = entry->shell->open_url(target); !opened) {
+        log::warn(kTarget, "could not open link", {{"error", opened.error()}});
+      }
+      break;
+    case desktop::NavigationVerdict::Refuse:
+      log::warn(kTarget, "navigation refused", {{"window", entry->declaration.label}, {"uri", target}});
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean GtkDesktopShell::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                                gpointer data) {
+  const auto* entry = static_cast<WindowEntry*>(data);
+  const bool own_page = view_origin(view) == webapp::kAppOrigin;
+  bool allow = false;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    allow = own_page && webkit_user_media_permission_is_for_audio_device(media) &&
+            !webkit_user_media_permission_is_for_video_device(media) &&
+            !webkit_user_media_permission_is_for_display_device(media);
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    allow = own_page;  // device names for the microphone choice
+  }
+  if (allow) {
+    webkit_permission_request_allow(request);
+  } else {
+    log::info(kTarget, "permission request denied", {{"window", entry->declaration.label}});
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void GtkDesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  // A new page starts with no listeners; it announces its own.
+  if (event == WEBKIT_LOAD_COMMITTED) entry->shell->events_.forget_window(entry->declaration.label);
+}
+
+gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  entry->last_press = WindowEntry::Press{event->button, static_cast<gint>(event->x_root),
+                                         static_cast<gint>(event->y_root), event->time};
+  return FALSE;
+}
+
+Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  gtk_widget_show(GTK_WIDGET(window));
+  gtk_window_deiconify(window);
+  if (found.value()->declaration.focus) gtk_window_present(window);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::hide(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  gtk_widget_hide(GTK_WIDGET(found.value()->window));
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::minimize(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  gtk_window_iconify(found.value()->window);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::focus(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  gtk_window_present(found.value()->window);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::start_dragging(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  const auto& press = found.value()->last_press;
+  if (!press) return err(std::string("no pointer button is down in the window"));
+  gtk_window_begin_move_drag(found.value()->window, static_cast<gint>(press->button), press->root_x, press->root_y,
+                             press->time);
+  return {};
+}
+
+Result<bool, std::string> GtkDesktopShell::is_visible(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(found.value()->window)));
+}
+
+Result<PhysicalPosition, std::string> GtkDesktopShell::outer_position(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWidget* widget = GTK_WIDGET(found.value()->window);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  if (GdkWindow* window = gtk_widget_get_window(widget); window && gtk_widget_get_visible(widget)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    return PhysicalPosition{to_physical(frame.x, scale), to_physical(frame.y, scale)};
+  }
+  gint x = 0;
+  gint y = 0;
+  gtk_window_get_position(found.value()->window, &x, &y);
+  return PhysicalPosition{to_physical(x, scale), to_physical(y, scale)};
+}
+
+Result<PhysicalPosition, std::string> GtkDesktopShell::inner_position(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWidget* widget = GTK_WIDGET(found.value()->window);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr || !gtk_widget_get_visible(widget)) return outer_position(label);
+  gint x = 0;
+  gint y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  return PhysicalPosition{to_physical(x, scale), to_physical(y, scale)};
+}
+
+Result<PhysicalSize, std::string> GtkDesktopShell::outer_size(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWidget* widget = GTK_WIDGET(found.value()->window);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr || !gtk_widget_get_visible(widget)) return inner_size(label);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window, &frame);
+  return PhysicalSize{static_cast<std::uint32_t>(to_physical(frame.width, scale)),
+                      static_cast<std::uint32_t>(to_physical(frame.height, scale))};
+}
+
+Result<PhysicalSize, std::string> GtkDesktopShell::inner_size(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(found.value()->window));
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(found.value()->window, &width, &height);
+  return PhysicalSize{static_cast<std::uint32_t>(to_physical(width, scale)),
+                      static_cast<std::uint32_t>(to_physical(height, scale))};
+}
+
+Result<double, std::string> GtkDesktopShell::scale_factor(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(found.value()->window)));
+}
+
+Result<std::optional<MonitorInfo>, std::string> GtkDesktopShell::current_monitor(std::string_view label) const {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWidget* widget = GTK_WIDGET(found.value()->window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window)
+                               : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return std::optional<MonitorInfo>{};
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  MonitorInfo info;
+  if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
+  info.position = {to_physical(area.x, scale), to_physical(area.y, scale)};
+  info.size = {static_cast<std::uint32_t>(to_physical(area.width, scale)),
+               static_cast<std::uint32_t>(to_physical(area.height, scale))};
+  info.scale_factor = scale;
+  return std::optional<MonitorInfo>{std::move(info)};
+}
+
+Result<void, std::string> GtkDesktopShell::set_position(std::string_view label, PhysicalPosition position) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(found.value()->window));
+  gtk_window_move(found.value()->window, to_logical(position.x, scale), to_logical(position.y, scale));
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::set_size(std::string_view label, PhysicalSize size) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  const int width = std::max(1, to_logical(size.width, scale));
+  const int height = std::max(1, to_logical(size.height, scale));
+  // A fixed-size window changes size only from the program, so its size request moves with it.
+  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+  gtk_window_resize(window, width, height);
+  return {};
+}
+
+}  // namespace voro::platform::linux_adapter

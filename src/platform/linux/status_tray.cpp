@@ -1,0 +1,310 @@
+#include "platform/linux/status_tray.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "base/log.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+constexpr std::string_view kTarget = "voro_desktop_lib::tray";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kItemPath = "/StatusNotifierItem";
+
+constexpr const char* kItemXml = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+// "Super+Shift+M" as GTK writes accelerators: "<Super><Shift>M".
+std::string gtk_accelerator(std::string_view shown) {
+  std::string out;
+  while (true) {
+    const std::size_t plus = shown.find('+');
+    if (plus == std::string_view::npos) break;
+    out += fmt::format("<{}>", shown.substr(0, plus));
+    shown.remove_prefix(plus + 1);
+  }
+  return out + std::string(shown);
+}
+
+}  // namespace
+
+struct StatusTray::Impl {
+  std::optional<TraySpec> spec;
+  std::string title;
+  GtkMenu* menu = nullptr;
+  GDBusConnection* bus = nullptr;
+  GDBusNodeInfo* node = nullptr;
+  guint object_id = 0;
+  guint name_id = 0;
+  guint watcher_id = 0;
+  std::string bus_name;
+  bool host_present = false;
+  GtkStatusIcon* fallback = nullptr;
+
+  ~Impl() {
+    if (watcher_id) g_bus_unwatch_name(watcher_id);
+    if (name_id) g_bus_unown_name(name_id);
+    if (object_id) g_dbus_connection_unregister_object(bus, object_id);
+    if (node) g_dbus_node_info_unref(node);
+    if (bus) g_object_unref(bus);
+    drop_fallback();
+    if (menu) gtk_widget_destroy(GTK_WIDGET(menu));
+  }
+
+  GVariant* pixmaps() const {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
+    const TrayImage& icon = spec->icon;
+    if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
+      // The item's pixmaps are ARGB32 in network byte order.
+      std::vector<std::uint8_t> argb(icon.rgba.size());
+      for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {
+        argb[i] = icon.rgba[i + 3];
+        argb[i + 1] = icon.rgba[i];
+        argb[i + 2] = icon.rgba[i + 1];
+        argb[i + 3] = icon.rgba[i + 2];
+      }
+      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+      g_variant_builder_add(&list, "(ii@ay)", static_cast<gint32>(icon.width), static_cast<gint32>(icon.height),
+                            bytes);
+    }
+    return g_variant_builder_end(&list);
+  }
+
+  GVariant* property(const char* name) const {
+    const std::string_view key(name);
+    if (key == "Category") return g_variant_new_string("ApplicationStatus");
+    if (key == "Id") return g_variant_new_string(spec->id.c_str());
+    if (key == "Title") return g_variant_new_string("Voro");
+    if (key == "Status") return g_variant_new_string("Active");
+    if (key == "IconName") return g_variant_new_string("");
+    if (key == "IconPixmap") return pixmaps();
+    if (key == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (key == "XAyatanaLabel") return g_variant_new_string(title.c_str());
+    if (key == "ToolTip") {
+      // The first line is the tooltip's title, the rest its body.
+      const std::string& text = spec->tooltip;
+      const std::size_t newline = text.find('\n');
+      const std::string head = text.substr(0, newline);
+      const std::string body = newline == std::string::npos ? std::string() : text.substr(newline + 1);
+      return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                           head.c_str(), body.c_str());
+    }
+    return nullptr;
+  }
+
+  void signal(const char* name, GVariant* parameters = nullptr) const {
+    if (bus == nullptr || object_id == 0) {
+      if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+      return;
+    }
+    g_dbus_connection_emit_signal(bus, nullptr, kItemPath, kItemInterface, name, parameters, nullptr);
+  }
+
+  void popup_menu() const {
+    if (menu) gtk_menu_popup_at_pointer(menu, nullptr);
+  }
+
+  void build_menu() {
+    menu = GTK_MENU(gtk_menu_new());
+    g_object_ref_sink(menu);
+    for (const auto& entry : spec->menu) {
+      if (entry.kind == TrayMenuEntry::Kind::Separator) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+        continue;
+      }
+      GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
+      if (!entry.accelerator.empty()) {
+        guint key = 0;
+        GdkModifierType mods{};
+        gtk_accelerator_parse(gtk_accelerator(entry.accelerator).c_str(), &key, &mods);
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
+      }
+      if (entry.kind == TrayMenuEntry::Kind::Quit) {
+        g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer) { gtk_main_quit(); }), nullptr);
+      } else {
+        g_object_set_data_full(G_OBJECT(item), "voro-entry-id", g_strdup(entry.id.c_str()), g_free);
+        g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+                           auto* self = static_cast<Impl*>(data);
+                           const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(activated), "voro-entry-id"));
+                           if (self->spec && self->spec->on_menu) self->spec->on_menu(id);
+                         }),
+                         this);
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(GTK_WIDGET(menu));
+  }
+
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  // The X system tray, for desktops without a StatusNotifier host.
+  void show_fallback() {
+    if (fallback) return;
+    fallback = gtk_status_icon_new();
+    g_signal_connect(fallback, "button-release-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+                       auto* self = static_cast<Impl*>(data);
+                       if (event->button == 1 && self->spec->on_left_click) self->spec->on_left_click();
+                       return FALSE;
+                     }),
+                     this);
+    g_signal_connect(fallback, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer data) {
+                       static_cast<Impl*>(data)->popup_menu();
+                     }),
+                     this);
+    refresh_fallback();
+  }
+
+  void refresh_fallback() const {
+    if (!fallback) return;
+    const TrayImage& icon = spec->icon;
+    if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
+      GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                    static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+      gtk_status_icon_set_from_pixbuf(fallback, pixbuf);
+      g_object_unref(pixbuf);
+      g_bytes_unref(bytes);
+    }
+    gtk_status_icon_set_tooltip_text(fallback, spec->tooltip.c_str());
+  }
+
+  void drop_fallback() {
+    if (!fallback) return;
+    g_object_unref(fallback);
+    fallback = nullptr;
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+
+  void register_with_host() const {
+    g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer) {
+                             GError* error = nullptr;
+                             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                             if (reply) g_variant_unref(reply);
+                             if (error) {
+                               log::warn(kTarget, "status notifier host refused the tray icon",
+                                         {{"error", error->message}});
+                               g_error_free(error);
+                             }
+                           },
+                           nullptr);
+  }
+
+  void publish() {
+    GError* error = nullptr;
+    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+      log::info(kTarget, "no session bus; using the X system tray", {{"error", error ? error->message : ""}});
+      g_clear_error(&error);
+      show_fallback();
+      return;
+    }
+    node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+    static const GDBusInterfaceVTable vtable{
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+            GDBusMethodInvocation* invocation, gpointer data) {
+          auto* self = static_cast<Impl*>(data);
+          const std::string_view name(method);
+          if (name == "Activate" && self->spec->on_left_click) self->spec->on_left_click();
+          if (name == "ContextMenu") self->popup_menu();
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError** failure,
+            gpointer data) -> GVariant* {
+          GVariant* value = static_cast<Impl*>(data)->property(property);
+          if (value == nullptr) g_set_error(failure, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "%s", property);
+          return value;
+        },
+        nullptr,
+        {}};
+    object_id = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable, this, nullptr, &error);
+    if (object_id == 0) {
+      log::warn(kTarget, "could not publish the tray icon on the session bus", {{"error", error->message}});
+      g_clear_error(&error);
+      show_fallback();
+      return;
+    }
+    static int instance = 0;
+    bus_name = fmt::format("org.kde.StatusNotifierItem-{}-{}", getpid(), ++instance);
+    name_id = g_bus_own_name_on_connection(bus, bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                           nullptr, nullptr);
+    watcher_id = g_bus_watch_name_on_connection(
+        bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+          auto* self = static_cast<Impl*>(data);
+          self->host_present = true;
+          self->drop_fallback();
+          self->register_with_host();
+        },
+        +[](GDBusConnection*, const gchar*, gpointer data) {
+          auto* self = static_cast<Impl*>(data);
+          self->host_present = false;
+          self->show_fallback();
+        },
+        this, nullptr);
+  }
+};
+
+StatusTray::StatusTray() : impl_(std::make_unique<Impl>()) {}
+StatusTray::~StatusTray() = default;
+
+Result<void, std::string> StatusTray::build(TraySpec spec) {
+  if (impl_->spec) return err(fmt::format("tray icon {} already exists", impl_->spec->id));
+  impl_->spec = std::move(spec);
+  impl_->build_menu();
+  impl_->publish();
+  return {};
+}
+
+bool StatusTray::exists(std::string_view id) const { return impl_->spec && impl_->spec->id == id; }
+
+Result<void, std::string> StatusTray::set_icon(const TrayImage& icon) {
+  if (!impl_->spec) return err(std::string("tray icon not built"));
+  impl_->spec->icon = icon;
+  impl_->signal("NewIcon");
+  impl_->refresh_fallback();
+  return {};
+}
+
+Result<void, std::string> StatusTray::set_title(std::optional<std::string> title) {
+  if (!impl_->spec) return err(std::string("tray icon not built"));
+  impl_->title = title.value_or("");
+  impl_->signal("XAyatanaNewLabel", g_variant_new("(ss)", impl_->title.c_str(), ""));
+  return {};
+}
+
+Result<void, std::string> StatusTray::set_tooltip(std::string tooltip) {
+  if (!impl_->spec) return err(std::string("tray icon not built"));
+  impl_->spec->tooltip = std::move(tooltip);
+  impl_->signal("NewToolTip");
+  impl_->refresh_fallback();
+  return {};
+}
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,134 @@
+#include "platform/linux/x11_shortcuts.h"
+
+#include <array>
+#include <vector>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <fmt/format.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+unsigned int x11_modifiers(std::uint8_t modifiers) {
+  unsigned int mask = 0;
+  if (modifiers & Shortcut::Shift) mask |= ShiftMask;
+  if (modifiers & Shortcut::Control) mask |= ControlMask;
+  if (modifiers & Shortcut::Alt) mask |= Mod1Mask;
+  if (modifiers & Shortcut::Super) mask |= Mod4Mask;
+  return mask;
+}
+
+// The grab is made once per state of the lock keys, so Caps Lock and Num Lock do not hide the combination.
+constexpr std::array<unsigned int, 4> kLockVariants{0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr unsigned int kRelevantModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+}  // namespace
+
+struct X11Shortcuts::Impl {
+  struct Grab {
+    Shortcut shortcut;
+    KeyCode keycode = 0;
+    unsigned int modifiers = 0;
+    ShortcutHandler handler;
+    bool held = false;
+  };
+
+  Display* display = nullptr;
+  Window root = 0;
+  std::vector<Grab> grabs;
+  bool filtering = false;
+
+  ~Impl() {
+    if (filtering) gdk_window_remove_filter(nullptr, filter, this);
+    for (const auto& grab : grabs) ungrab(grab);
+  }
+
+  void ungrab(const Grab& grab) const {
+    for (const unsigned int lock : kLockVariants) XUngrabKey(display, grab.keycode, grab.modifiers | lock, root);
+    XFlush(display);
+  }
+
+  static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const auto* event = static_cast<XEvent*>(native);
+    if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
+    const XKeyEvent& key = event->xkey;
+    if (key.window != self->root) return GDK_FILTER_CONTINUE;
+    for (auto& grab : self->grabs) {
+      if (grab.keycode != key.keycode) continue;
+      if (event->type == KeyPress) {
+        // A press while held is the keyboard repeating; the release ends the hold whatever modifiers are left.
+        if (grab.held || (key.state & kRelevantModifiers) != grab.modifiers) continue;
+        grab.held = true;
+        grab.handler(ShortcutState::Pressed);
+      } else if (grab.held) {
+        grab.held = false;
+        grab.handler(ShortcutState::Released);
+      }
+      return GDK_FILTER_REMOVE;
+    }
+    return GDK_FILTER_CONTINUE;
+  }
+};
+
+X11Shortcuts::X11Shortcuts() : impl_(std::make_unique<Impl>()) {}
+X11Shortcuts::~X11Shortcuts() = default;
+
+Result<void, std::string> X11Shortcuts::register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) {
+  if (is_registered(shortcut)) return err(fmt::format("shortcut {} is already registered", shortcut.key));
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
+    return err(std::string("global shortcuts need an X11 session"));
+  }
+  Impl& impl = *impl_;
+  if (impl.display == nullptr) {
+    impl.display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    impl.root = DefaultRootWindow(impl.display);
+    // Held keys repeat as presses only, so a release really is the key going up.
+    XkbSetDetectableAutoRepeat(impl.display, True, nullptr);
+  }
+  const KeySym keysym = XStringToKeysym(shortcut.key.c_str());
+  const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(impl.display, keysym);
+  if (keycode == 0) return err(fmt::format("unknown key {}", shortcut.key));
+  const unsigned int modifiers = x11_modifiers(shortcut.modifiers);
+
+  gdk_x11_display_error_trap_push(gdk_display);
+  for (const unsigned int lock : kLockVariants) {
+    XGrabKey(impl.display, keycode, modifiers | lock, impl.root, False, GrabModeAsync, GrabModeAsync);
+  }
+  XSync(impl.display, False);
+  if (gdk_x11_display_error_trap_pop(gdk_display) != 0) {
+    Impl::Grab failed{shortcut, keycode, modifiers, nullptr};
+    impl.ungrab(failed);
+    return err(fmt::format("shortcut {} is taken by another program", shortcut.key));
+  }
+  if (!impl.filtering) {
+    gdk_window_add_filter(nullptr, Impl::filter, &impl);
+    impl.filtering = true;
+  }
+  impl.grabs.push_back({shortcut, keycode, modifiers, std::move(handler)});
+  return {};
+}
+
+void X11Shortcuts::unregister(const Shortcut& shortcut) {
+  auto& grabs = impl_->grabs;
+  for (auto it = grabs.begin(); it != grabs.end(); ++it) {
+    if (it->shortcut == shortcut) {
+      impl_->ungrab(*it);
+      grabs.erase(it);
+      return;
+    }
+  }
+}
+
+bool X11Shortcuts::is_registered(const Shortcut& shortcut) const {
+  for (const auto& grab : impl_->grabs) {
+    if (grab.shortcut == shortcut) return true;
+  }
+  return false;
+}
+
+}  // namespace voro::platform::linux_adapter

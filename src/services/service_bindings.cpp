@@ -1,0 +1,63 @@
+#include "services/service_bindings.h"
+
+#include <optional>
+#include <string>
+
+#include "services/app_prefs_commands.h"
+#include "services/relaunch.h"
+#include "services/updater.h"
+
+namespace voro::services {
+
+void register_services_commands(shell::Dispatcher& commands, const ServicePorts& ports) {
+  using shell::app_handle;
+  using shell::arg;
+  using shell::optional_arg;
+  using shell::state;
+
+  commands.sync("get_app_preferences", [](AppPrefsHandle& prefs) { return get_app_preferences(prefs); },
+                state<AppPrefsHandle>("prefs"));
+  commands.sync(
+      "set_signals_enabled", [](AppPrefsHandle& prefs, bool enabled) { return set_signals_enabled(prefs, enabled); },
+      state<AppPrefsHandle>("prefs"), arg<bool>("enabled"));
+  commands.sync(
+      "set_transcript_rail_open", [](AppPrefsHandle& prefs, bool open) { return set_transcript_rail_open(prefs, open); },
+      state<AppPrefsHandle>("prefs"), arg<bool>("open"));
+  commands.sync(
+      "set_ui_visible_in_screen_capture",
+      [&windows = ports.windows](AppPrefsHandle& prefs, bool visible) {
+        return set_ui_visible_in_screen_capture(windows, prefs, visible);
+      },
+      state<AppPrefsHandle>("prefs"), arg<bool>("visible"));
+  commands.sync(
+      "set_microphone_device_id",
+      [](shell::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
+        return set_microphone_device_id(*app.events, prefs, device_id);
+      },
+      app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));
+  commands.sync(
+      "set_speaker_device_id",
+      [](shell::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
+        return set_speaker_device_id(*app.events, prefs, device_id);
+      },
+      app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));
+  commands.sync(
+      "precall_nudge_was_shown",
+      [](AppPrefsHandle& prefs, const std::string& event_id) { return precall_nudge_was_shown(prefs, event_id); },
+      state<AppPrefsHandle>("prefs"), arg<std::string>("event_id"));
+  commands.sync(
+      "mark_precall_nudge_shown",
+      [](AppPrefsHandle& prefs, const std::string& event_id) { return mark_precall_nudge_shown(prefs, event_id); },
+      state<AppPrefsHandle>("prefs"), arg<std::string>("event_id"));
+
+  commands.sync("get_update_status", [](Updater& updater) { return updater.snapshot(); }, state<Updater>("updater"));
+  commands.sync("pending_update", [](Updater& updater) { return updater.pending_update(); },
+                state<Updater>("updater"));
+  commands.async("check_for_update", [](Updater& updater) { return updater.check_for_update(); },
+                 state<Updater>("updater"));
+  commands.async("install_update", [](Updater& updater) { return updater.install_update(); },
+                 state<Updater>("updater"));
+  commands.sync("restart_app", [&process = ports.process] { restart_app(process); });
+}
+
+}  // namespace voro::services

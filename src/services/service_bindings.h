@@ -1,0 +1,19 @@
+#pragma once
+// The preferences, updater and restart commands of the web interface, registered with the dispatcher. They find
+// the shared states AppPrefsHandle and Updater that start-up registers.
+
+#include "platform/content_protection.h"
+#include "platform/process_control.h"
+#include "shell/dispatcher.h"
+
+namespace voro::services {
+
+// The ports must outlive the dispatcher.
+struct ServicePorts {
+  platform::ContentProtection& windows;
+  platform::ProcessControl& process;
+};
+
+void register_services_commands(shell::Dispatcher& commands, const ServicePorts& ports);
+
+}  // namespace voro::services

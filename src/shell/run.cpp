@@ -1,0 +1,121 @@
+#include "shell/run.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include <gtk/gtk.h>
+
+#include "base/app_paths.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "platform/linux/accessibility_trust.h"
+#include "platform/linux/desktop_application.h"
+#include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/linux_content_protection.h"
+#include "platform/linux/linux_process_control.h"
+#include "shell/app.h"
+#include "shell/commands.h"
+#include "shell/runtime_spawner.h"
+
+namespace voro::shell {
+namespace {
+
+constexpr std::string_view kTarget = "voro_desktop_lib::core";
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// No microphone or call-audio capture adapter exists for this desktop yet: capture fails with a plain reason.
+class NoAudioCapture final : public platform::AudioCapturePort {
+ public:
+  Result<std::unique_ptr<platform::AudioCaptureStream>, std::string> open_stream(const platform::CaptureRequest&,
+                                                                                platform::AudioCaptureSink&) override {
+    return err(std::string("audio capture is not available on this desktop"));
+  }
+  std::vector<platform::InputDevice> input_devices() override { return {}; }
+  std::optional<platform::InputDevice> default_input_device() override { return std::nullopt; }
+};
+
+// The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
+platform::CommandHandler dispatch_through(Dispatcher& commands) {
+  return [&commands](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
+    commands.dispatch(Invocation{std::move(call.command), std::move(call.args), CallingWindow{std::move(call.window_label)},
+                                 [resolve](Answer answer) {
+                                   resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
+                                                  : platform::IpcReply::error(platform::web_json_text(answer.error())));
+                                 }});
+  };
+}
+
+int run_desktop(std::span<char* const> args) {
+  using platform::linux_adapter::DesktopApplication;
+  DesktopApplication application(kAppIdentifier);
+  auto deep_links = platform::linux_adapter::deep_links_in(args.subspan(1));
+  if (application.start(deep_links) == DesktopApplication::Start::Forwarded) {
+    log::info(kTarget, "Voro is already running; handed over to it");
+    return 0;
+  }
+  log::info(kTarget, "starting Voro");
+  NoAudioCapture audio;
+  platform::linux_adapter::X11AccessibilityTrust accessibility;
+  // Exit and relaunch end the event loop; run() then answers the status they asked for.
+  int exit_status = 0;
+  platform::linux_adapter::LinuxProcessControl process([&exit_status](int status) {
+    exit_status = status;
+    DesktopApplication::quit();
+  });
+  std::optional<net::Runtime> runtime(std::in_place);
+  RuntimeSpawner spawner(*runtime);
+  std::unique_ptr<Dispatcher> commands;
+  std::optional<platform::linux_adapter::LinuxContentProtection> windows;
+  const auto build = [&](App& app) -> Result<void, std::string> {
+    commands = std::make_unique<Dispatcher>(app, spawner);
+    std::vector<std::string> labels;
+    for (const auto& window : app.context->windows) labels.emplace_back(window.label);
+    windows.emplace(std::move(labels));
+    const CommandPorts ports{audio, accessibility, *windows, process, system_clock()};
+    if (auto registered = register_commands(*commands, ports); !registered) {
+      return registered;
+    }
+    auto desktop = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
+        app.context, dispatch_through(*commands), platform::linux_adapter::default_gtk_shell_options());
+    if (auto created = desktop->create_declared_windows(); !created) return created;
+    app.desktop = desktop;
+    app.events = desktop;
+    if (auto done = setup(app); !done) return done;
+    // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
+    return desktop->windows().show("onboarding");
+  };
+  const int status = run_app(webapp::build_context, build, [&](App& app) {
+    application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
+                    std::move(deep_links));
+    log::info(kTarget, "Voro stopped");
+    // The windows go first, then the runtime stops while the application its tasks use still exists.
+    app.desktop.reset();
+    app.events = std::make_shared<platform::NoWindowEmitter>();
+    runtime.reset();
+  });
+  return status != 0 ? status : exit_status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  log::init();
+  if (has_display()) {
+    // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
+    gdk_set_allowed_backends("x11,*");
+    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)});
+    log::warn(kTarget, "the display could not be opened; running without windows");
+  }
+  return run_headless();
+}
+
+}  // namespace voro::shell

@@ -1,0 +1,217 @@
+// The desktop shell's own logic against the fake windows: what pages may send, where it goes, and which window
+// hears which event.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop/bridge_script.h"
+#include "platform/desktop/event_hub.h"
+#include "platform/desktop/ipc_router.h"
+#include "platform/desktop/navigation_policy.h"
+#include "platform/fake/fake_desktop_shell.h"
+#include "webapp/generated_context.h"
+#include "webapp/window_declarations.h"
+
+namespace voro::platform::desktop {
+namespace {
+
+using nlohmann::json;
+
+struct Delivered {
+  std::string label;
+  std::string script;
+  friend bool operator==(const Delivered&, const Delivered&) = default;
+};
+
+class DesktopRouting : public ::testing::Test {
+ protected:
+  DesktopRouting() {
+    for (const auto& declaration : webapp::window_declarations()) EXPECT_TRUE(windows_.create(declaration));
+  }
+
+  // Routes one message as the window's top-level page (with its token) or as something else.
+  IpcReply send(std::string_view label, const json& message, std::string_view origin = webapp::kAppOrigin) {
+    std::optional<IpcReply> answer;
+    router_.route(PageSender{origin, "page-token", label}, message.dump(), [&](IpcReply reply) { answer = reply; });
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(IpcReply{});
+  }
+  static json page(std::string command, json args = json::object()) {
+    return {{"token", "page-token"}, {"command", std::move(command)}, {"args", std::move(args)}};
+  }
+
+  std::vector<Delivered> delivered_;
+  std::vector<IpcInvocation> commands_;
+  std::vector<std::string> opened_;
+  std::shared_ptr<const webapp::GeneratedContext> context_ = webapp::build_context();
+  fake::FakeDesktopWindows windows_;
+  EventHub events_{[this](std::string_view label, const std::string& script) {
+    delivered_.push_back({std::string(label), script});
+  }};
+  ShellPlugins plugins_{windows_, events_,
+                        [this](std::string_view url) -> Result<void, std::string> {
+                          opened_.emplace_back(url);
+                          return {};
+                        },
+                        context_->package};
+  IpcRouter router_{context_->permissions, plugins_, [this](IpcInvocation call, const IpcResolver& resolve) {
+                      commands_.push_back(call);
+                      resolve(IpcReply::value(R"({"done":true})"));
+                    }};
+};
+
+TEST_F(DesktopRouting, ProgramCommandsReachTheHandlerWithTheCallingWindow) {
+  const auto reply = send("meeting", page("get_keystone_url", {{"b", 1}}));
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply_text(reply), R"({"ok":true,"value":{"done":true}})");
+  ASSERT_EQ(commands_.size(), 1u);
+  EXPECT_EQ(commands_[0].command, "get_keystone_url");
+  EXPECT_EQ(commands_[0].window_label, "meeting");
+  EXPECT_EQ(commands_[0].args, (json{{"b", 1}}));
+  // A window outside the declarations may still call program commands, but no plug-in command.
+  EXPECT_TRUE(send("chat", page("get_keystone_url")).ok);
+  EXPECT_EQ(json::parse(send("chat", page("plugin:window|hide")).json), "Command plugin:window|hide not allowed by ACL");
+}
+
+TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication) {
+  struct Case {
+    const char* what;
+    json message;
+    std::string_view origin;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"remote page", page("get_keystone_url"), "https://example.com",
+       "Command get_keystone_url not allowed by ACL"},
+      {"frame without the token", {{"command", "get_keystone_url"}, {"args", json::object()}}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"wrong token", {{"token", "guess"}, {"command", "plugin:app|version"}}, webapp::kAppOrigin,
+       "Command plugin:app|version not allowed by ACL"},
+      {"plug-in command outside the list", page("plugin:window|set_always_on_top"), webapp::kAppOrigin,
+       "Command plugin:window|set_always_on_top not allowed by ACL"},
+      {"no command", {{"token", "page-token"}, {"args", json::object()}}, webapp::kAppOrigin,
+       "invalid IPC message: expected {command, args}"},
+      {"arguments not an object", {{"token", "page-token"}, {"command", "x"}, {"args", json::array()}},
+       webapp::kAppOrigin, "invalid IPC message: expected {command, args}"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = send("notch", c.message, c.origin);
+    EXPECT_FALSE(reply.ok) << c.what;
+    EXPECT_EQ(json::parse(reply.json), c.error) << c.what;
+  }
+  EXPECT_TRUE(commands_.empty());
+  std::optional<IpcReply> garbage;
+  router_.route(PageSender{webapp::kAppOrigin, "page-token", "notch"}, "not json", [&](IpcReply r) { garbage = r; });
+  EXPECT_FALSE(garbage->ok);
+}
+
+TEST_F(DesktopRouting, WindowCommandsActOnTheCallingWindowOnly) {
+  ASSERT_TRUE(windows_.show("onboarding"));
+  ASSERT_TRUE(windows_.show("meeting"));
+  EXPECT_TRUE(send("onboarding", page("plugin:window|hide", {{"label", "meeting"}})).ok);
+  EXPECT_FALSE(windows_.window("onboarding")->visible);
+  EXPECT_TRUE(windows_.window("meeting")->visible);
+
+  EXPECT_TRUE(send("notch", page("plugin:window|set_size", {{"size", {{"width", 660}, {"height", 400.4}}}})).ok);
+  EXPECT_EQ(windows_.window("notch")->size, (PhysicalSize{660, 400}));
+  EXPECT_TRUE(send("notch", page("plugin:window|set_position", {{"position", {{"x", -20}, {"y", 5}}}})).ok);
+  EXPECT_EQ(json::parse(send("notch", page("plugin:window|outer_position")).json), (json{{"x", -20}, {"y", 5}}));
+  EXPECT_EQ(json::parse(send("notch", page("plugin:window|outer_size")).json), (json{{"width", 660}, {"height", 400}}));
+  EXPECT_EQ(json::parse(send("notch", page("plugin:window|current_monitor")).json),
+            (json{{"name", "fake"}, {"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1080}}},
+                  {"scaleFactor", 1.0}}));
+  EXPECT_EQ(json::parse(send("meeting", page("plugin:app|version")).json), "0.1.59");
+  EXPECT_EQ(json::parse(send("meeting", page("plugin:app|name")).json), "Voro");
+
+  for (const json& bad : {json{{"size", {{"width", 0}, {"height", 10}}}}, json{{"size", {{"width", "wide"}}}},
+                          json::object()}) {
+    const auto reply = send("notch", page("plugin:window|set_size", bad));
+    EXPECT_FALSE(reply.ok) << bad;
+  }
+  EXPECT_EQ(windows_.window("notch")->size, (PhysicalSize{660, 400}));
+  // Granted to the pages but not offered by this shell.
+  EXPECT_EQ(json::parse(send("notch", page("plugin:window|theme")).json), "Command plugin:window|theme not found");
+}
+
+TEST_F(DesktopRouting, EventsReachEveryListeningWindowIncludingTheSender) {
+  EXPECT_TRUE(send("notch", page("plugin:event|listen", {{"event", "voro://call-notes-draft-sync"}})).ok);
+  EXPECT_TRUE(send("meeting", page("plugin:event|listen", {{"event", "voro://call-notes-draft-sync"}})).ok);
+  EXPECT_TRUE(
+      send("meeting", page("plugin:event|emit", {{"event", "voro://call-notes-draft-sync"}, {"payload", {{"v", 1}}}})).ok);
+  const std::string script = event_delivery_script("voro://call-notes-draft-sync", R"({"v":1})");
+  EXPECT_EQ(delivered_, (std::vector<Delivered>{{"meeting", script}, {"notch", script}}));
+
+  delivered_.clear();
+  EXPECT_TRUE(send("meeting", page("plugin:event|unlisten", {{"event", "voro://call-notes-draft-sync"}})).ok);
+  EXPECT_TRUE(send("notch", page("plugin:event|emit_to", {{"target", {{"kind", "WebviewWindow"}, {"label", "notch"}}},
+                                                          {"event", "voro://call-notes-draft-sync"}})).ok);
+  events_.emit("voro://call-notes-draft-sync", "null");
+  EXPECT_EQ(delivered_, (std::vector<Delivered>{
+                            {"notch", event_delivery_script("voro://call-notes-draft-sync", "null")},
+                            {"notch", event_delivery_script("voro://call-notes-draft-sync", "null")}}));
+
+  // A new page in the window starts with no listeners.
+  delivered_.clear();
+  events_.forget_window("notch");
+  events_.emit("voro://call-notes-draft-sync", "null");
+  EXPECT_TRUE(delivered_.empty());
+  EXPECT_FALSE(send("notch", page("plugin:event|listen", {{"event", "bad name();"}})).ok);
+}
+
+TEST_F(DesktopRouting, NativePayloadsThatAreNotJsonNeverBecomeScript) {
+  events_.listen("notch", "voro://state");
+  events_.emit("voro://state", "alert(1)");
+  events_.emit_to("notch", "voro://state", "1); alert(1");
+  EXPECT_TRUE(delivered_.empty());
+  events_.emit("voro://state", R"("idle")");
+  EXPECT_EQ(delivered_.size(), 1u);
+}
+
+TEST_F(DesktopRouting, OpenerHandsOverTheUrl) {
+  EXPECT_TRUE(send("notch", page("plugin:opener|open_url", {{"url", "https://example.com/"}})).ok);
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://example.com/"});
+  EXPECT_FALSE(send("notch", page("plugin:opener|open_url", {{"url", 7}})).ok);
+}
+
+TEST(NavigationPolicy, LoadsOnlyTheApplicationAndFrameDocuments) {
+  const auto context = webapp::build_context();
+  struct Case {
+    std::string_view uri;
+    bool user_initiated;
+    NavigationVerdict verdict;
+  };
+  const Case cases[] = {
+      {"voro-app://localhost/notch", false, NavigationVerdict::Load},
+      {"VORO-APP://LOCALHOST/meeting?x=1", false, NavigationVerdict::Load},
+      {"about:blank", false, NavigationVerdict::Load},
+      {"about:srcdoc", false, NavigationVerdict::Load},
+      {"about:blankness", false, NavigationVerdict::Refuse},
+      {"voro-app://elsewhere/notch", false, NavigationVerdict::Refuse},
+      {"voro-app://localhost.evil.com/", false, NavigationVerdict::Refuse},
+      {"https://example.com/", false, NavigationVerdict::Refuse},
+      {"https://example.com/", true, NavigationVerdict::OpenExternally},
+      {"mailto:ann@example.com", true, NavigationVerdict::OpenExternally},
+      {"tel:+15550100", true, NavigationVerdict::OpenExternally},
+      {"file:///etc/passwd", true, NavigationVerdict::Refuse},
+      {"javascript:alert(1)", true, NavigationVerdict::Refuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decide_navigation(c.uri, c.user_initiated, context->permissions), c.verdict) << c.uri;
+  }
+}
+
+TEST(NavigationPolicy, OriginOfAUri) {
+  EXPECT_EQ(uri_origin("voro-app://localhost/notch#x"), "voro-app://localhost");
+  EXPECT_EQ(uri_origin("HTTPS://User@Example.COM:8443/a?b"), "https://example.com:8443");
+  EXPECT_EQ(uri_origin("about:srcdoc"), "");
+  EXPECT_EQ(uri_origin("file:///etc/passwd"), "");
+}
+
+TEST(BridgeScript, CarriesTheTokenAndQuotesEventsAsJson) {
+  EXPECT_NE(bridge_script("abc123").find(R"(const token = "abc123";)"), std::string::npos);
+  EXPECT_EQ(event_delivery_script("a\"b", R"({"k":1})"),
+            R"(window.__VORO_IPC_EVENT__ && window.__VORO_IPC_EVENT__("a\"b", {"k":1});)");
+}
+
+}  // namespace
+}  // namespace voro::platform::desktop

@@ -1,0 +1,449 @@
+// The real desktop shell on a private virtual X server: windows, pages served from the embedded bundle, the
+// bridge, events, navigation and storage.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/gtk_desktop_shell.h"
+#include "support/desktop_session.h"
+#include "support/temp_dir.h"
+#include "webapp/generated_context.h"
+
+// Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Page loads start web processes: generous, and only ever waited on for an event that ends the wait early.
+constexpr auto kPageTimeout = 30s;
+
+// Spins the main loop until `done` holds or the time-out passes; answers whether it holds.
+template <class Predicate>
+bool spin_until(Predicate done, std::chrono::milliseconds timeout = kPageTimeout) {
+  bool expired = false;
+  const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done();
+}
+
+bool page_loaded(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && !webkit_web_view_is_loading(view) && std::string_view(uri).starts_with("voro-app://");
+}
+
+// Runs `body` as an async function in the page and answers its result as JSON, or the exception as
+// {"exception": message}.
+json run_in_page(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    json value;
+  } outcome;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          out->value = json{{"exception", error ? error->message : "unknown"}};
+          g_clear_error(&error);
+        } else {
+          char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          out->value = text ? json::parse(text) : json();
+          g_free(text);
+          g_object_unref(value);
+        }
+        out->done = true;
+      },
+      &outcome);
+  spin_until([&] { return outcome.done; });
+  return outcome.value;
+}
+
+std::vector<std::string> net_wm_state(GtkWindow* window) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, xid, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                     &format, &count, &rest, &data);
+  std::vector<std::string> names;
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  for (unsigned long i = 0; i < count; ++i) {
+    char* name = XGetAtomName(display, atoms[i]);
+    names.emplace_back(name);
+    XFree(name);
+  }
+  if (data) XFree(data);
+  return names;
+}
+
+class GtkShellSmoke : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new testing::DesktopSession();
+    ASSERT_TRUE(session_->ready()) << "Xvfb or dbus-daemon did not start";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    context_ = webapp::build_context();
+  }
+  static void TearDownTestSuite() {
+    context_.reset();
+    delete session_;
+  }
+
+  void SetUp() override { start_shell(); }
+
+  void start_shell() {
+    GtkShellOptions options{storage_.path() / "data", storage_.path() / "cache", true,
+                            [this](std::string_view url) -> Result<void, std::string> {
+                              opened_.emplace_back(url);
+                              return {};
+                            }};
+    shell_ = std::make_unique<GtkDesktopShell>(context_, [this](IpcInvocation call, IpcResolver resolve) {
+      handle(std::move(call), std::move(resolve));
+    }, options);
+    ASSERT_TRUE(shell_->create_declared_windows());
+  }
+
+  // The program's commands as this test answers them.
+  void handle(IpcInvocation call, IpcResolver resolve) {
+    invocations_.push_back(call);
+    if (call.command == "get_keystone_url") {
+      resolve(IpcReply::value(R"("https://keystone.test")"));
+    } else if (call.command == "echo_later") {
+      // Answered from another thread, as asynchronous commands are.
+      workers_.emplace_back([args = call.args.dump(), resolve] { resolve(IpcReply::value(args)); });
+    } else {
+      resolve(IpcReply::error_text("Command " + call.command + " not found"));
+    }
+  }
+
+  void TearDown() override {
+    for (auto& worker : workers_) worker.join();
+    shell_.reset();
+  }
+
+  WebKitWebView* loaded(std::string_view label) {
+    WebKitWebView* view = shell_->web_view(label);
+    EXPECT_NE(view, nullptr);
+    EXPECT_TRUE(spin_until([&] { return page_loaded(view); })) << label << " did not load";
+    return view;
+  }
+
+  static inline testing::DesktopSession* session_ = nullptr;
+  static inline std::shared_ptr<const webapp::GeneratedContext> context_;
+  testing::TempDir storage_;
+  std::unique_ptr<GtkDesktopShell> shell_;
+  std::vector<IpcInvocation> invocations_;
+  std::vector<std::thread> workers_;
+  std::vector<std::string> opened_;
+};
+
+// Subscribes the page to `event` and keeps what it receives in window.received.
+constexpr const char* kListen = R"js(
+  window.received = window.received || [];
+  window.__VORO_IPC__.setEventSink((event, payload) => window.received.push({ event, payload }));
+  await window.__VORO_IPC__.invoke('plugin:event|listen', { event });
+  return true;
+)js";
+
+TEST_F(GtkShellSmoke, DeclaredWindowsStartHiddenWithTheirFlags) {
+  for (const char* label : {"notch", "onboarding", "meeting"}) {
+    ASSERT_NE(shell_->gtk_window(label), nullptr) << label;
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->gtk_window(label)))) << label;
+  }
+  GtkWindow* notch = shell_->gtk_window("notch");
+  GtkWindow* onboarding = shell_->gtk_window("onboarding");
+  GtkWindow* meeting = shell_->gtk_window("meeting");
+  EXPECT_FALSE(gtk_window_get_decorated(notch));
+  EXPECT_FALSE(gtk_window_get_resizable(notch));
+  EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(notch));
+  EXPECT_FALSE(gtk_window_get_decorated(onboarding));
+  EXPECT_FALSE(gtk_window_get_resizable(onboarding));
+  EXPECT_TRUE(gtk_window_get_decorated(meeting));
+  EXPECT_TRUE(gtk_window_get_resizable(meeting));
+  EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(meeting));
+  EXPECT_STREQ(gtk_window_get_title(meeting), "Voro Meeting");
+
+  // What the window manager is told once the windows are mapped.
+  ASSERT_TRUE(shell_->windows().show("notch"));
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(notch)) && gtk_widget_get_mapped(GTK_WIDGET(meeting)); }));
+  const auto notch_state = net_wm_state(notch);
+  EXPECT_NE(std::find(notch_state.begin(), notch_state.end(), "_NET_WM_STATE_ABOVE"), notch_state.end());
+  EXPECT_NE(std::find(notch_state.begin(), notch_state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), notch_state.end());
+  const auto meeting_state = net_wm_state(meeting);
+  EXPECT_EQ(std::find(meeting_state.begin(), meeting_state.end(), "_NET_WM_STATE_ABOVE"), meeting_state.end());
+
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(display, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(meeting))), &hints, &supplied);
+  EXPECT_EQ(hints.min_width, 360);
+  EXPECT_EQ(hints.min_height, 520);
+  EXPECT_EQ(shell_->windows().inner_size("meeting").value(), (PhysicalSize{440, 760}));
+  EXPECT_EQ(shell_->windows().inner_size("notch").value(), (PhysicalSize{200, 34}));
+}
+
+TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* onboarding = loaded("onboarding");
+  EXPECT_STREQ(webkit_web_view_get_uri(onboarding), "voro-app://localhost/onboarding");
+  WebKitWebView* meeting = loaded("meeting");
+
+  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
+            "https://keystone.test");
+  ASSERT_FALSE(invocations_.empty());
+  EXPECT_EQ(invocations_.back().window_label, "onboarding");
+  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('echo_later', {n: 7});"),
+            (json{{"n", 7}}));
+  EXPECT_EQ(run_in_page(onboarding,
+                        "try { await window.__VORO_IPC__.invoke('no_such_command', {}); return 'resolved'; }"
+                        " catch (error) { return error; }"),
+            "Command no_such_command not found");
+  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('plugin:app|version', {});"), "0.1.59");
+  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('plugin:window|is_visible', {});"), true);
+  EXPECT_EQ(run_in_page(onboarding,
+                        "try { await window.__VORO_IPC__.invoke('plugin:window|close', {}); return 'closed'; }"
+                        " catch (error) { return error; }"),
+            "Command plugin:window|close not allowed by ACL");
+
+  // Native to page, and one page to every window that listens, its own included.
+  const std::string listen = std::string("const event = 'voro://state';") + kListen;
+  ASSERT_EQ(run_in_page(onboarding, listen), true);
+  ASSERT_EQ(run_in_page(meeting, listen), true);
+  ASSERT_TRUE(shell_->emit("voro://state", json("listening")));
+  const auto received = [](WebKitWebView* view) { return run_in_page(view, "return window.received;"); };
+  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 1; }, 5s));
+  EXPECT_EQ(received(onboarding), (json::array({{{"event", "voro://state"}, {"payload", "listening"}}})));
+  run_in_page(onboarding,
+              "await window.__VORO_IPC__.invoke('plugin:event|emit', {event: 'voro://state', payload: {from: 1}});");
+  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 2 && received(onboarding).size() == 2; }, 5s));
+  EXPECT_EQ(received(meeting)[1]["payload"], (json{{"from", 1}}));
+  // The notch never listened, so it hears nothing.
+  WebKitWebView* notch = loaded("notch");
+  EXPECT_EQ(run_in_page(notch, "return window.received === undefined;"), true);
+
+  // Local storage is one store for every window; another window's copy catches up on its own.
+  run_in_page(onboarding, "localStorage.setItem('voro.smoke', 'shared');");
+  EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }, 5s));
+
+  // A screenshot for whoever looks at the build.
+  bool shot = false;
+  webkit_web_view_get_snapshot(onboarding, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               [](GObject* source, GAsyncResult* result, gpointer done) {
+                                 cairo_surface_t* surface =
+                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                                 if (surface) {
+                                   cairo_surface_write_to_png(surface, VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png");
+                                   cairo_surface_destroy(surface);
+                                 }
+                                 *static_cast<bool*>(done) = true;
+                               },
+                               &shot);
+  ASSERT_TRUE(spin_until([&] { return shot; }));
+  EXPECT_TRUE(std::filesystem::exists(VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
+}
+
+TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
+  WebKitWebView* view = loaded("onboarding");
+  // A script cannot take the window elsewhere, and nothing opens on its behalf (not even for a script run by
+  // the shell, which counts as a user gesture).
+  run_in_page(view, "window.location.href = 'https://example.com/'; return true;");
+  run_in_page(view, "window.open('https://example.com/popup'); return true;");
+  ASSERT_TRUE(spin_until([&] { return page_loaded(view); }));
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
+  EXPECT_TRUE(opened_.empty());
+
+  // A followed link goes to the user's browser instead.
+  run_in_page(view, R"js(
+    const link = document.createElement('a');
+    link.href = 'https://example.com/pricing';
+    document.body.appendChild(link);
+    link.click();
+    return true;)js");
+  ASSERT_TRUE(spin_until([&] { return !opened_.empty(); }, 5s));
+  EXPECT_EQ(opened_.front(), "https://example.com/pricing");
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
+
+  // A frame inside the page reaches the channel without the page's token and is refused.
+  const json framed = run_in_page(view, R"js(
+    const frame = document.createElement('iframe');
+    frame.srcdoc = '<p>mail</p>';
+    const ready = new Promise((resolve) => frame.addEventListener('load', resolve));
+    document.body.appendChild(frame);
+    await ready;
+    const text = await frame.contentWindow.webkit.messageHandlers.voro.postMessage(
+      JSON.stringify({ command: 'get_keystone_url', args: {} }));
+    return JSON.parse(text);)js");
+  EXPECT_EQ(framed, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
+  EXPECT_TRUE(std::none_of(invocations_.begin(), invocations_.end(),
+                           [](const IpcInvocation& call) { return call.command == "get_keystone_url"; }));
+}
+
+TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  WebKitWebView* view = loaded("meeting");
+  const json outcome = run_in_page(view, R"js(
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+      const tracks = stream.getAudioTracks().length;
+      stream.getTracks().forEach((track) => track.stop());
+      return tracks;
+    } catch (error) {
+      return error.name;
+    })js");
+  EXPECT_EQ(outcome, 1);
+}
+
+TEST_F(GtkShellSmoke, LocalStorageSurvivesARestart) {
+  WebKitWebView* view = loaded("onboarding");
+  run_in_page(view, "localStorage.setItem('voro.kept', 'yes');");
+  shell_.reset();
+  start_shell();
+  view = loaded("meeting");
+  EXPECT_EQ(run_in_page(view, "return localStorage.getItem('voro.kept');"), "yes");
+}
+
+TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
+  std::vector<ShortcutState> heard;
+  const Shortcut ask{Shortcut::Super | Shortcut::Shift, "f"};
+  ASSERT_TRUE(shell_->shortcuts().register_shortcut(ask, [&](ShortcutState s) { heard.push_back(s); }));
+  EXPECT_FALSE(shell_->shortcuts().register_shortcut(ask, [](ShortcutState) {}));
+  EXPECT_FALSE(shell_->shortcuts().register_shortcut({Shortcut::Super, "no-such-key"}, [](ShortcutState) {}));
+
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const auto key = [&](const char* name, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
+  };
+  key("Super_L", true);
+  key("Shift_L", true);
+  key("f", true);
+  key("f", true);  // the keyboard repeating while held
+  key("f", false);
+  key("Shift_L", false);
+  key("Super_L", false);
+  XFlush(display);
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }, 5s));
+  EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
+
+  shell_->shortcuts().unregister(ask);
+  EXPECT_FALSE(shell_->shortcuts().is_registered(ask));
+  key("Super_L", true);
+  key("Shift_L", true);
+  key("f", true);
+  key("f", false);
+  key("Shift_L", false);
+  key("Super_L", false);
+  XSync(display, False);
+  spin_until([] { return false; }, 200ms);
+  EXPECT_EQ(heard.size(), 2u);
+}
+
+// A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's
+// properties and reports a click as a desktop would.
+TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
+  std::string registered;
+  // The host has a connection of its own and calls without blocking: the tray answers on this same thread.
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const auto call = [&](const char* interface, const char* method, GVariant* parameters) {
+    GVariant* reply = nullptr;
+    bool done = false;
+    struct Out {
+      GVariant** reply;
+      bool* done;
+    } out{&reply, &done};
+    g_dbus_connection_call(bus, registered.c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                             auto* o = static_cast<Out*>(data);
+                             *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                             *o->done = true;
+                           },
+                           &out);
+    spin_until([&] { return done; }, 10s);
+    return reply;
+  };
+  static const char* kWatcherXml =
+      "<node><interface name='org.kde.StatusNotifierWatcher'><method name='RegisterStatusNotifierItem'>"
+      "<arg name='service' type='s' direction='in'/></method></interface></node>";
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+  static const GDBusInterfaceVTable vtable{
+      +[](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+          GDBusMethodInvocation* invocation, gpointer out) {
+        const gchar* service = nullptr;
+        g_variant_get(parameters, "(&s)", &service);
+        *static_cast<std::string*>(out) = service ? service : sender;
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+      },
+      nullptr, nullptr, {}};
+  const guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
+                                                         &registered, nullptr, nullptr);
+  const guint name = g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                  nullptr, nullptr, nullptr, nullptr);
+  int clicks = 0;
+  TraySpec spec{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
+  ASSERT_TRUE(shell_->tray().build(std::move(spec)));
+  ASSERT_TRUE(spin_until([&] { return !registered.empty(); }, 5s));
+  ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
+
+  const auto property = [&](const char* key) {
+    GVariant* reply = call("org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", key));
+    GVariant* value = nullptr;
+    if (reply) g_variant_get(reply, "(v)", &value);
+    if (reply) g_variant_unref(reply);
+    return value;
+  };
+  GVariant* id = property("Id");
+  ASSERT_NE(id, nullptr);
+  EXPECT_STREQ(g_variant_get_string(id, nullptr), "voro-tray");
+  GVariant* tooltip = property("ToolTip");
+  ASSERT_NE(tooltip, nullptr);
+  const gchar* head = nullptr;
+  const gchar* body = nullptr;
+  g_variant_get(tooltip, "(&s@a(iiay)&s&s)", nullptr, nullptr, &head, &body);
+  EXPECT_STREQ(head, "Voro — Paused");
+  EXPECT_STREQ(body, "Next meeting: Demo");
+  GVariant* pixmap = property("IconPixmap");
+  ASSERT_NE(pixmap, nullptr);
+  EXPECT_EQ(g_variant_n_children(pixmap), 1u);
+
+  GVariant* activated = call("org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
+  ASSERT_NE(activated, nullptr);
+  EXPECT_TRUE(spin_until([&] { return clicks == 1; }, 5s));
+
+  for (GVariant* value : {id, tooltip, pixmap, activated}) g_variant_unref(value);
+  g_bus_unown_name(name);
+  g_dbus_connection_unregister_object(bus, object);
+  g_dbus_node_info_unref(node);
+  g_object_unref(bus);
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter

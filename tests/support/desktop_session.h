@@ -1,0 +1,86 @@
+#pragma once
+// A private desktop for tests of the real windows: a virtual X server and a session bus of their own, started by
+// the test and ended with it. DISPLAY and DBUS_SESSION_BUS_ADDRESS point at them meanwhile.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace voro::testing {
+
+class DesktopSession {
+ public:
+  DesktopSession() {
+    auto display = start({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                          "-noreset"},
+                         xvfb_);
+    if (!display) return;
+    display_.emplace("DISPLAY", ":" + *display);
+    auto bus = start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, bus_);
+    if (!bus) return;
+    bus_address_.emplace("DBUS_SESSION_BUS_ADDRESS", *bus);
+    ready_ = true;
+  }
+  ~DesktopSession() {
+    stop(bus_);
+    stop(xvfb_);
+  }
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  bool ready() const { return ready_; }
+
+ private:
+  // Starts the program with "{fd}" in its arguments replaced by the descriptor it reports its address on, and
+  // answers that first line once the program is ready.
+  static std::optional<std::string> start(std::vector<std::string> args, pid_t& pid) {
+    int report[2];
+    if (::pipe(report) != 0) return std::nullopt;
+    for (auto& arg : args) {
+      if (const auto at = arg.find("{fd}"); at != std::string::npos) arg.replace(at, 4, std::to_string(report[1]));
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, report[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(report[1]);
+    std::string line;
+    char c = 0;
+    while (spawned == 0 && ::read(report[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(report[0]);
+    if (spawned != 0) pid = 0;
+    if (line.empty()) return std::nullopt;
+    return line;
+  }
+
+  static void stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+
+  pid_t xvfb_ = 0;
+  pid_t bus_ = 0;
+  bool ready_ = false;
+  std::optional<ScopedEnv> display_;
+  std::optional<ScopedEnv> bus_address_;
+  ScopedEnv no_accessibility_bus_{"NO_AT_BRIDGE", std::string("1")};
+  ScopedEnv x11_only_{"GDK_BACKEND", std::string("x11")};
+};
+
+}  // namespace voro::testing
