@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "calls/call_bindings.h"
+#include "client/session_commands.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
+#include "services/feature_flags.h"
+#include "services/product_events.h"
 #include "services/service_bindings.h"
 #include "shell/shell_commands.h"
 
@@ -17,6 +20,9 @@ Result<void, std::string> register_commands(Dispatcher& commands, const CommandP
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
+    services::register_feature_flag_commands(commands);
+    services::register_product_event_commands(commands, ports.runtime);
+    client::register_session_commands(commands, ports.clock);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

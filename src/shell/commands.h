@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "net/runtime.h"
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
@@ -21,6 +22,7 @@ struct CommandPorts {
   platform::ContentProtection& windows;
   platform::ProcessControl& process;
   const Clock& clock;
+  net::Runtime& runtime;  // where asynchronous commands reach the Voro service
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

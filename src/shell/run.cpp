@@ -80,7 +80,7 @@ int run_desktop(std::span<char* const> args) {
     std::vector<std::string> labels;
     for (const auto& window : app.context->windows) labels.emplace_back(window.label);
     windows.emplace(std::move(labels));
-    const CommandPorts ports{audio, accessibility, *windows, process, system_clock()};
+    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }

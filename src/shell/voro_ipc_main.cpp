@@ -43,7 +43,7 @@ int main() {
       services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
   shell::RuntimeSpawner spawner(runtime);
   shell::Dispatcher commands(app, spawner);
-  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock()};
+  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;

@@ -1,0 +1,72 @@
+#include "client/client_error.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "client/status_reason.h"
+#include "protocol/json/record.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::size_t kMaxErrorBytes = 240;
+
+// The first `limit` bytes of valid UTF-8 text, moved back to a character boundary.
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) --end;
+  return text.substr(0, end);
+}
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+}  // namespace
+
+std::string ClientError::text() const {
+  return std::visit(Overload{
+                        [](const HttpFailure& http) { return "http: " + http.message; },
+                        [](const SessionError& session) { return "session: " + session.text(); },
+                        [](const ApiFailure& api) {
+                          return fmt::format("api {}: {}", status_line(api.status), api.body.error);
+                        },
+                        [](const NotAuthenticated&) { return std::string(kNotAuthenticatedText); },
+                    },
+                    failure);
+}
+
+bool ClientError::is_connect() const {
+  const auto* http = as<HttpFailure>();
+  return http != nullptr && http->connect;
+}
+
+bool ClientError::is_timeout() const {
+  const auto* http = as<HttpFailure>();
+  return http != nullptr && http->timeout;
+}
+
+protocol::ApiErrorResponse api_error_message(std::uint16_t status, std::string_view path, std::string_view body) {
+  if (auto record = protocol::json::parse<protocol::ApiErrorResponse>(body)) return std::move(*record);
+  const std::string text = to_valid_utf8(body);
+  const std::string_view trimmed = trim(text);
+  protocol::ApiErrorResponse record;
+  if (trimmed.size() > kMaxErrorBytes) {
+    record.error = fmt::format("{}…", cut_at_char_boundary(trimmed, kMaxErrorBytes));
+  } else if (!trimmed.empty()) {
+    record.error = std::string(trimmed);
+  } else if (status == 400) {
+    record.error = fmt::format("Bad request to {} — check keystone logs for details", path);
+  } else if (status == 404) {
+    record.error = fmt::format("Voro server route not found ({}) — restart keystone after updating", path);
+  } else {
+    record.error = status_line(status);
+  }
+  return record;
+}
+
+}  // namespace voro::client

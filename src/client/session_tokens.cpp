@@ -1,0 +1,162 @@
+#include "client/session_tokens.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "base/log.h"
+#include "client/jwt.h"
+#include "client/session_store.h"
+#include "protocol/json/record.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kDevicePrefix = "device-";
+constexpr int kSnapshotAttempts = 3;
+
+// Each cache has its own mutex, held only while a string is copied in or out and never together with the other.
+struct TokenCache {
+  std::mutex mutex;
+  std::optional<std::string> value;
+};
+
+TokenCache session_cache;
+TokenCache refresh_cache;
+std::atomic<std::uint64_t> session_generation{0};
+std::atomic<bool> call_stream_session_allowed{false};
+
+std::optional<std::string> read_cache(TokenCache& cache) {
+  std::lock_guard lock(cache.mutex);
+  return cache.value;
+}
+
+std::optional<Uuid> uuid_member(const nlohmann::json& payload, std::string_view name) {
+  const auto member = payload.find(name);
+  if (member == payload.end() || !member->is_string()) return std::nullopt;
+  return parse_uuid(member->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+const protocol::json::RecordDesc& describe(protocol::json::Tag<AuthStatus>) {
+  namespace json = protocol::json;
+  static const json::RecordDesc desc = json::record<AuthStatus>("AuthStatus", {
+      json::required<&AuthStatus::signed_in>("signed_in"),
+      json::required<&AuthStatus::has_account>("has_account"),
+      json::optional<&AuthStatus::user_id>("user_id").null_when_none(),
+      json::optional<&AuthStatus::team_id>("team_id").null_when_none(),
+  });
+  return desc;
+}
+
+void remember_session_token(std::string token) {
+  TokenCache& cache = session_cache;
+  std::lock_guard lock(cache.mutex);
+  cache.value = std::move(token);
+  // Set under the cache lock so that a staleness check sees the flag and the token together.
+  call_stream_session_allowed.store(true);
+}
+
+void remember_refresh_token(std::string token) {
+  if (token.empty()) return;
+  TokenCache& cache = refresh_cache;
+  std::lock_guard lock(cache.mutex);
+  cache.value = std::move(token);
+}
+
+void forget_session_token() {
+  call_stream_session_allowed.store(false);
+  {
+    TokenCache& cache = session_cache;
+    std::lock_guard lock(cache.mutex);
+    cache.value.reset();
+  }
+  TokenCache& cache = refresh_cache;
+  std::lock_guard lock(cache.mutex);
+  cache.value.reset();
+}
+
+void mark_account_boundary() {
+  call_stream_session_allowed.store(false);
+  session_generation.fetch_add(1);
+}
+
+std::optional<std::string> memory_session_token_any() { return read_cache(session_cache); }
+
+std::optional<std::string> take_cached_refresh_token() { return read_cache(refresh_cache); }
+
+std::optional<std::string> stored_refresh_token(const Clock& clock) {
+  auto token = take_cached_refresh_token();
+  if (!token) {
+    auto stored = SessionStore::load();
+    if (!stored) return std::nullopt;
+    token = stored->refresh_token();
+  }
+  if (!token || token->empty()) return std::nullopt;
+  if (decode_jwt_payload(*token) && jwt_expires_within(*token, kFreshnessSeconds, clock)) return std::nullopt;
+  return token;
+}
+
+std::optional<std::string> load_session_token(const Clock& clock) {
+  if (auto cached = memory_session_token_any(); cached && !jwt_expires_within(*cached, kFreshnessSeconds, clock)) {
+    return cached;
+  }
+  auto stored = SessionStore::load();
+  if (!stored) {
+    log::warn(kLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
+    return std::nullopt;
+  }
+  if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
+  const auto& access = stored->access_token();
+  if (access) remember_session_token(*access);
+  return access;
+}
+
+bool has_account_session(const Clock& clock) {
+  const auto token = load_session_token(clock);
+  if (!token) return false;
+  const AuthStatus status = auth_status_from_token(*token, clock);
+  return status.has_account && status.team_id.has_value();
+}
+
+AuthStatus auth_status_from_token(std::string_view token, const Clock& clock) {
+  AuthStatus status;
+  status.user_id = jwt_claim(token, "sub");
+  status.team_id = jwt_claim(token, "team_id");
+  if (!status.user_id && !status.team_id) return status;
+  status.signed_in = !jwt_expires_within(token, kFreshnessSeconds, clock);
+  status.has_account = status.user_id && !status.user_id->starts_with(kDevicePrefix);
+  return status;
+}
+
+std::optional<CallStreamSessionSnapshot> cached_call_stream_session_snapshot(const Clock& clock) {
+  for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+    if (!call_stream_session_allowed.load()) return std::nullopt;
+    const std::uint64_t generation = session_generation.load();
+    auto token = memory_session_token_any();
+    if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return std::nullopt;
+    const auto payload = decode_jwt_payload(*token);
+    if (!payload || !payload->is_object()) return std::nullopt;
+    const auto team_id = uuid_member(*payload, "team_id");
+    const auto agent_id = uuid_member(*payload, "agent_id");
+    if (!team_id || !agent_id) return std::nullopt;
+    // Checked again after reading the token, so a snapshot never pairs one account's token with another's
+    // generation.
+    if (!call_stream_session_allowed.load()) return std::nullopt;
+    if (session_generation.load() == generation) {
+      return CallStreamSessionSnapshot{std::move(*token), *team_id, *agent_id, generation};
+    }
+  }
+  return std::nullopt;
+}
+
+bool call_stream_session_snapshot_is_current(const CallStreamSessionSnapshot& snapshot) {
+  const std::uint64_t generation = session_generation.load();
+  TokenCache& cache = session_cache;
+  std::lock_guard lock(cache.mutex);
+  return cache.value && generation == snapshot.generation && call_stream_session_allowed.load() &&
+         *cache.value == snapshot.token;
+}
+
+}  // namespace voro::client

@@ -1,0 +1,79 @@
+#pragma once
+// An in-memory secret store for tests, with failures a test can switch on per account.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/keychain.h"
+
+namespace voro::platform::fake {
+
+class FakeKeychain final : public Keychain {
+ public:
+  using Key = std::pair<std::string, std::string>;  // service, account
+
+  bool is_secure_store() const override { return secure_; }
+
+  Result<std::optional<std::string>, KeychainError> read(std::string_view service, std::string_view account) override {
+    std::lock_guard lock(mutex_);
+    if (auto failure = failure_for(account)) return err(*failure);
+    const auto found = items_.find(Key(service, account));
+    if (found == items_.end()) return std::optional<std::string>{};
+    return std::optional<std::string>(found->second);
+  }
+
+  Result<void, KeychainError> write(std::string_view service, std::string_view account,
+                                    std::string_view secret) override {
+    std::lock_guard lock(mutex_);
+    if (auto failure = failure_for(account)) return err(*failure);
+    items_[Key(service, account)] = std::string(secret);
+    return {};
+  }
+
+  Result<void, KeychainError> remove(std::string_view service, std::string_view account) override {
+    std::lock_guard lock(mutex_);
+    if (auto failure = failure_for(account)) return err(*failure);
+    items_.erase(Key(service, account));
+    return {};
+  }
+
+  // Test controls.
+  void set_secure_store(bool secure) { secure_ = secure; }
+  // Every operation on `account` fails with `failure` until cleared with none.
+  void fail_account(const std::string& account, std::optional<KeychainError> failure) {
+    std::lock_guard lock(mutex_);
+    if (failure) failures_[account] = std::move(*failure);
+    else failures_.erase(account);
+  }
+  void put(std::string service, std::string account, std::string secret) {
+    std::lock_guard lock(mutex_);
+    items_[Key(std::move(service), std::move(account))] = std::move(secret);
+  }
+  std::optional<std::string> get(const std::string& service, const std::string& account) const {
+    std::lock_guard lock(mutex_);
+    const auto found = items_.find(Key(service, account));
+    if (found == items_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<Key, std::string> items() const {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+
+ private:
+  std::optional<KeychainError> failure_for(std::string_view account) const {
+    const auto found = failures_.find(std::string(account));
+    if (found == failures_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  mutable std::mutex mutex_;
+  bool secure_ = true;
+  std::map<Key, std::string> items_;
+  std::map<std::string, KeychainError> failures_;
+};
+
+}  // namespace voro::platform::fake

@@ -1,0 +1,91 @@
+#include "platform/linux/secret_service_keychain.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+constexpr const char* kServiceAttribute = "service";
+constexpr const char* kAccountAttribute = "account";
+
+const SecretSchema& session_schema() {
+  static const SecretSchema schema = [] {
+    SecretSchema s{};
+    s.name = "so.voro.desktop.Secret";
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {kServiceAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {kAccountAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
+  return schema;
+}
+
+struct ErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+
+struct ValueDeleter {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, ValueDeleter>;
+
+// No Secret Service on the bus, no bus at all, or a collection the user keeps locked: the store is out of reach.
+// Anything else is a failure of the store itself.
+KeychainError describe(const GError* error) {
+  const std::string detail = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+  const bool unreachable = error != nullptr && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
+                                                (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED));
+  return unreachable ? keychain_unavailable(detail) : keychain_failure(detail);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(std::string_view service,
+                                                                               std::string_view account) {
+  const std::string service_text(service);
+  const std::string account_text(account);
+  GError* raw_error = nullptr;
+  ValuePtr value(secret_password_lookup_binary_sync(&session_schema(), nullptr, &raw_error, kServiceAttribute,
+                                                    service_text.c_str(), kAccountAttribute, account_text.c_str(),
+                                                    nullptr));
+  const ErrorPtr error(raw_error);
+  if (error) return err(describe(error.get()));
+  if (!value) return std::optional<std::string>{};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value.get(), &length);
+  return std::optional<std::string>(std::string(bytes, length));
+}
+
+Result<void, KeychainError> SecretServiceKeychain::write(std::string_view service, std::string_view account,
+                                                         std::string_view secret) {
+  const std::string service_text(service);
+  const std::string account_text(account);
+  const std::string label = "Voro session (" + service_text + ", " + account_text + ")";
+  const std::string secret_text(secret);  // never a null pointer, even for an empty secret
+  ValuePtr value(secret_value_new(secret_text.c_str(), static_cast<gssize>(secret_text.size()), "text/plain"));
+  GError* raw_error = nullptr;
+  const gboolean stored =
+      secret_password_store_binary_sync(&session_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                        nullptr, &raw_error, kServiceAttribute, service_text.c_str(),
+                                        kAccountAttribute, account_text.c_str(), nullptr);
+  const ErrorPtr error(raw_error);
+  if (error || !stored) return err(describe(error.get()));
+  return {};
+}
+
+Result<void, KeychainError> SecretServiceKeychain::remove(std::string_view service, std::string_view account) {
+  const std::string service_text(service);
+  const std::string account_text(account);
+  GError* raw_error = nullptr;
+  // False without an error means there was nothing to remove.
+  secret_password_clear_sync(&session_schema(), nullptr, &raw_error, kServiceAttribute, service_text.c_str(),
+                             kAccountAttribute, account_text.c_str(), nullptr);
+  const ErrorPtr error(raw_error);
+  if (error) return err(describe(error.get()));
+  return {};
+}
+
+}  // namespace voro::platform::linux_adapter

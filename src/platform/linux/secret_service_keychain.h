@@ -1,0 +1,20 @@
+#pragma once
+// The keychain on Linux: the desktop's Secret Service (GNOME Keyring, KWallet and others speak it) through
+// libsecret. Items carry the attributes "service" and "account" and go to the default collection, which the
+// desktop keeps encrypted and unlocks with the user's login. Without a Secret Service on the session bus every
+// operation fails with "Couldn't access platform secure storage: ..."; nothing falls back to a file.
+
+#include "platform/keychain.h"
+
+namespace voro::platform::linux_adapter {
+
+class SecretServiceKeychain final : public Keychain {
+ public:
+  bool is_secure_store() const override { return true; }
+  Result<std::optional<std::string>, KeychainError> read(std::string_view service, std::string_view account) override;
+  Result<void, KeychainError> write(std::string_view service, std::string_view account,
+                                    std::string_view secret) override;
+  Result<void, KeychainError> remove(std::string_view service, std::string_view account) override;
+};
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/uuid.h"
+
+namespace voro {
+namespace {
+
+TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
+  struct Case {
+    std::string_view text;
+    Base64Padding padding;
+    std::optional<std::string> decoded;
+  };
+  const Case cases[] = {
+      {"", Base64Padding::None, ""},
+      {"YQ", Base64Padding::None, "a"},
+      {"YWI", Base64Padding::None, "ab"},
+      {"YWJj", Base64Padding::None, "abc"},
+      {"-_8", Base64Padding::None, "\xfb\xff"},
+      {"YQ==", Base64Padding::None, std::nullopt},  // padding where none is allowed
+      {"YQ==", Base64Padding::Canonical, "a"},
+      {"YWI=", Base64Padding::Canonical, "ab"},
+      {"YQ", Base64Padding::Canonical, std::nullopt},      // padding missing
+      {"YQ=", Base64Padding::Canonical, std::nullopt},     // too little padding
+      {"YWJj====", Base64Padding::Canonical, std::nullopt},  // padding where none is needed
+      {"Y", Base64Padding::None, std::nullopt},            // a lone symbol holds no byte
+      {"YR", Base64Padding::None, std::nullopt},           // leftover bits not zero
+      {"+/8", Base64Padding::None, std::nullopt},          // the standard alphabet is not URL-safe
+      {"YW Jj", Base64Padding::None, std::nullopt},
+      {"====", Base64Padding::Canonical, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64url_decode(c.text, c.padding), c.decoded) << c.text;
+  }
+}
+
+TEST(ParseUuid, AcceptsTheUsualFormsAndNothingElse) {
+  const Uuid expected = {0x6f, 0x96, 0x19, 0xff, 0x8b, 0x86, 0x40, 0x11, 0xb4, 0x2d, 0x00, 0xc0, 0x4f, 0xc9, 0x64, 0xff};
+  for (const std::string_view text : {"6f9619ff-8b86-4011-b42d-00c04fc964ff", "6F9619FF-8B86-4011-B42D-00C04FC964FF",
+                                      "6f9619ff8b864011b42d00c04fc964ff", "{6f9619ff-8b86-4011-b42d-00c04fc964ff}",
+                                      "urn:uuid:6f9619ff-8b86-4011-b42d-00c04fc964ff"}) {
+    EXPECT_EQ(parse_uuid(text), expected) << text;
+  }
+  for (const std::string_view text : {"", "team-1", "6f9619ff-8b86-4011-b42d-00c04fc964f",
+                                      "6f9619ff-8b86-4011-b42d-00c04fc964fg", "6f9619ff8b86-4011-b42d-00c04fc964ff-",
+                                      " 6f9619ff-8b86-4011-b42d-00c04fc964ff"}) {
+    EXPECT_EQ(parse_uuid(text), std::nullopt) << text;
+  }
+}
+
+}  // namespace
+}  // namespace voro
