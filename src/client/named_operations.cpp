@@ -6,6 +6,22 @@
 
 namespace voro::client {
 
+net::Task<Result<protocol::TeamListResponse, ClientError>> VoroClient::list_teams(net::CancelToken cancel) {
+  std::string path = "/v1/teams";
+  co_return co_await get_json<protocol::TeamListResponse>(std::move(path), Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<std::vector<protocol::CrmContact>, ClientError>> VoroClient::list_contacts(net::CancelToken cancel) {
+  std::string path = "/v1/crm/contacts";
+  co_return co_await get_json<std::vector<protocol::CrmContact>>(std::move(path), Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<protocol::TeamMembersResponse, ClientError>> VoroClient::list_team_members(
+    net::CancelToken cancel) {
+  std::string path = "/v1/team/members";
+  co_return co_await get_json<protocol::TeamMembersResponse>(std::move(path), Auth::Bearer, std::move(cancel));
+}
+
 net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient::composio_connections(
     net::CancelToken cancel) {
   std::string path = "/v1/composio/connections";

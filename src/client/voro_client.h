@@ -39,8 +39,10 @@
 #include "protocol/calendar.h"
 #include "protocol/completion.h"
 #include "protocol/composio.h"
+#include "protocol/crm_contact.h"
 #include "protocol/json/record.h"
 #include "protocol/memory_profile.h"
+#include "protocol/team.h"
 
 namespace voro::client {
 
@@ -92,6 +94,9 @@ class VoroClient {
   net::Task<Result<void, ClientError>> delete_void(std::string path, Auth auth, net::CancelToken cancel = {});
 
   // Named operations, all authenticated.
+  net::Task<Result<protocol::TeamListResponse, ClientError>> list_teams(net::CancelToken cancel = {});
+  net::Task<Result<std::vector<protocol::CrmContact>, ClientError>> list_contacts(net::CancelToken cancel = {});
+  net::Task<Result<protocol::TeamMembersResponse, ClientError>> list_team_members(net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> composio_connections(
       net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> composio_execute(

@@ -251,6 +251,40 @@ TEST_F(VoroClientTest, DealProfileIdsStayInTheirSegmentAndTheWrapperIsUnwrapped)
   EXPECT_EQ(unwrapped.error().text(), "http: error decoding response body");
 }
 
+TEST_F(VoroClientTest, TeamsContactsAndMembersComeBackTyped) {
+  service_.route("GET", "/v1/teams", [](const ServerRequest&) {
+    return ServerResponse::json(200, {{"teams", {{{"id", "t-1"}, {"name", "Sales"}, {"agent_id", "a-1"},
+                                                  {"role", "owner"}, {"is_active", true}}}}});
+  });
+  service_.route("GET", "/v1/team/members", [](const ServerRequest&) {
+    return ServerResponse::json(200, {{"members", {{{"user_id", "u-1"}, {"name", "Ann"}, {"email", "ann@x.test"},
+                                                    {"role", "admin"}, {"is_self", true}}}}});
+  });
+  VoroClient client = client_with("token-1");
+
+  const auto teams = run([&] { return client.list_teams(); });
+  ASSERT_TRUE(teams) << teams.error().text();
+  ASSERT_EQ(teams->teams.size(), 1U);
+  EXPECT_EQ(teams->teams[0].name, "Sales");
+  EXPECT_TRUE(teams->teams[0].is_active);
+
+  const auto members = run([&] { return client.list_team_members(); });
+  ASSERT_TRUE(members) << members.error().text();
+  EXPECT_EQ(members->team_name, "Voro");  // the service named no team
+  EXPECT_EQ(members->members.at(0).email, "ann@x.test");
+
+  service_.script_json("GET", "/v1/crm/contacts", 200, nlohmann::json::array({{{"first_name", "Bo"}}}));
+  const auto contacts = run([&] { return client.list_contacts(); });
+  ASSERT_TRUE(contacts) << contacts.error().text();
+  EXPECT_EQ(contacts->at(0).first_name, "Bo");
+  service_.script_json("GET", "/v1/crm/contacts", 200, {{"contacts", nlohmann::json::array()}});
+  const auto object = run([&] { return client.list_contacts(); });
+  ASSERT_FALSE(object);
+  EXPECT_NE(object.error().as<HttpFailure>(), nullptr);
+
+  for (const auto& request : service_.requests()) EXPECT_EQ(request.header("authorization"), "Bearer token-1");
+}
+
 TEST_F(VoroClientTest, NamedOperationsSendTheirRecordsWhole) {
   service_.route("POST", "/v1/home/calendar", [](const ServerRequest&) {
     return ServerResponse::json(200, {{"connected", true}, {"source", "google"}, {"events", nlohmann::json::array()}});
