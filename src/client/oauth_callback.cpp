@@ -50,8 +50,9 @@ std::optional<char32_t> escaped_byte(char32_t high, char32_t low) {
 
 std::string answer(bool signed_in) {
   const std::string page =
-      signed_in ? services::status_page_html("Voro — Signed in", "Signed in.", "Return to notch — you can close this tab.")
-                : services::status_page_html("Voro — Sign-in failed", "Sign-in failed.", "Return to Voro and try again.");
+      signed_in
+          ? services::status_page_html("Voro — Signed in", "Signed in.", "Return to notch — you can close this tab.")
+          : services::status_page_html("Voro — Sign-in failed", "Sign-in failed.", "Return to Voro and try again.");
   return fmt::format(
       "HTTP/1.1 {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
       signed_in ? "200 OK" : "400 Bad Request", page.size(), page);

@@ -44,6 +44,7 @@ CallbackVerdict judge_oauth_callback(std::string_view request);
 
 // Serves the listener's one connection, waiting at most `limit` on the runtime's clock, and closes the listener.
 net::Task<Result<OAuthCallback, std::string>> wait_for_oauth_callback(
-    net::Runtime& runtime, net::OneShotListener& listener, std::chrono::steady_clock::duration limit = kCallbackTimeLimit);
+    net::Runtime& runtime, net::OneShotListener& listener,
+    std::chrono::steady_clock::duration limit = kCallbackTimeLimit);
 
 }  // namespace voro::client

@@ -28,7 +28,8 @@ net::Task<void> revoke_server_session(net::Runtime& runtime) {
   if (!client) co_return;
   protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
   std::string path(kLogoutPath);
-  auto revoked = co_await client->post_json<protocol::LogoutResponse>(std::move(path), std::move(request), Auth::Bearer);
+  auto revoked =
+      co_await client->post_json<protocol::LogoutResponse>(std::move(path), std::move(request), Auth::Bearer);
   if (!revoked) {
     log::warn(kLogTarget, "server logout failed; clearing local session anyway", {{"error", revoked.error().text()}});
   }

@@ -21,15 +21,28 @@ constexpr std::string_view kPage = R"(<!doctype html>
 <link rel="icon" href="{1}/favicon.svg" type="image/svg+xml">
 <link rel="preconnect" href="https://fonts.googleapis.com">
 <link rel="preconnect" href="https://fonts.gstatic.com" crossorigin>
-<link rel="stylesheet" href="https://fonts.googleapis.com/css2?family=Inter:wght@400;500;600&amp;family=Tinos:ital@0;1&amp;display=swap">
+<link rel="stylesheet"
+      href="https://fonts.googleapis.com/css2?family=Inter:wght@400;500;600&amp;family=Tinos:ital@0;1&amp;display=swap">
 <style>
-:root {{ --ink: #1b2940; --muted: #5c6678; --paper: #f2f0ea; --serif: "Tinos", "Times New Roman", Times, Georgia, serif; --sans: "Inter", system-ui, sans-serif; }}
+:root {{
+  --ink: #1b2940; --muted: #5c6678; --paper: #f2f0ea;
+  --serif: "Tinos", "Times New Roman", Times, Georgia, serif; --sans: "Inter", system-ui, sans-serif;
+}}
 * {{ box-sizing: border-box; }}
 html, body {{ margin: 0; min-height: 100vh; background: var(--paper); color: var(--ink); }}
 body {{ display: flex; flex-direction: column; min-height: 100vh; font-family: var(--sans); }}
-.wordmark {{ position: fixed; top: 22px; left: 28px; z-index: 2; color: var(--ink); font-family: var(--serif); font-size: 28px; font-style: normal; letter-spacing: -0.03em; text-decoration: none; }}
-main {{ display: flex; flex: 1 1 auto; flex-direction: column; align-items: center; justify-content: center; width: 100%; max-width: 540px; margin: 0 auto; padding: 120px 24px 48px; text-align: center; }}
-h1 {{ margin: 0 0 12px; font-family: var(--serif); font-size: clamp(34px, 4vw, 48px); font-style: italic; font-weight: 400; letter-spacing: -0.02em; line-height: 1.1; }}
+.wordmark {{
+  position: fixed; top: 22px; left: 28px; z-index: 2; color: var(--ink); font-family: var(--serif);
+  font-size: 28px; font-style: normal; letter-spacing: -0.03em; text-decoration: none;
+}}
+main {{
+  display: flex; flex: 1 1 auto; flex-direction: column; align-items: center; justify-content: center;
+  width: 100%; max-width: 540px; margin: 0 auto; padding: 120px 24px 48px; text-align: center;
+}}
+h1 {{
+  margin: 0 0 12px; font-family: var(--serif); font-size: clamp(34px, 4vw, 48px); font-style: italic;
+  font-weight: 400; letter-spacing: -0.02em; line-height: 1.1;
+}}
 p {{ margin: 0; color: var(--muted); font-size: 16px; line-height: 1.6; }}
 </style>
 </head>

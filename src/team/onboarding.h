@@ -39,7 +39,8 @@ OnboardingIdentity session_identity();
 
 class OnboardingHandle {
  public:
-  OnboardingHandle(OnboardingState state, std::filesystem::path file) : state_(std::move(state)), file_(std::move(file)) {}
+  OnboardingHandle(OnboardingState state, std::filesystem::path file)
+      : state_(std::move(state)), file_(std::move(file)) {}
 
   // Runs `work` on the state with the lock held and answers what it answers.
   template <class F>

@@ -102,7 +102,8 @@ struct ListenerFixture : ::testing::Test {
     ASSERT_TRUE(bound) << bound.error();
     listener = std::move(*bound);
     port = listener->port().value();
-    runtime.spawn([this]() -> net::Task<void> { done.set_value(co_await wait_for_oauth_callback(runtime, *listener)); });
+    runtime.spawn(
+        [this]() -> net::Task<void> { done.set_value(co_await wait_for_oauth_callback(runtime, *listener)); });
   }
 
   // Sends `request` and answers everything the listener wrote back before closing.

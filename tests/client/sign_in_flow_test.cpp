@@ -126,7 +126,8 @@ TEST_F(SignInFlowTest, BrowserSignInAdoptsTheSessionWithoutTokensInTheLog) {
   EXPECT_EQ(exchanged.at("state"), "st-1");
   EXPECT_EQ(exchanged.at("redirect_uri"), begun.at("redirect_uri"));
   EXPECT_EQ(exchanged.at("device_id"), begun.at("device_id"));
-  EXPECT_THAT(begun.at("redirect_uri").get<std::string>(), ::testing::MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+/callback"));
+  EXPECT_THAT(begun.at("redirect_uri").get<std::string>(),
+              ::testing::MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+/callback"));
   const std::string verifier = exchanged.at("code_verifier");
   EXPECT_EQ(pkce_challenge(verifier), begun.at("code_challenge"));
   EXPECT_EQ(begin.header("authorization"), std::nullopt);
@@ -193,7 +194,9 @@ TEST_F(SignInFlowTest, EmailSignUpNeedsVerificationThenTheCodeSignsIn) {
                       {{"error", "That code has expired."}, {"code", "invalid_otp"}});
   const std::string access = account_token(system_clock(), 3600s);
   service.route("POST", std::string(kEmailVerifyOtpPath),
-                [&](const net::ServerRequest&) { return net::ServerResponse::json(200, token_response(access, "r2")); });
+                [&](const net::ServerRequest&) {
+                  return net::ServerResponse::json(200, token_response(access, "r2"));
+                });
 
   const auto pending = run([&] { return sign_up_with_email(runtime, app, onboarding(), " Ada@Example.com ", ""); });
   ASSERT_TRUE(pending) << pending.error();
@@ -310,23 +313,48 @@ TEST_F(SignInFlowTest, DeleteAccountNeedsTheTypedConfirmation) {
   EXPECT_EQ(memory_session_token_any(), std::nullopt);
 }
 
-TEST_F(SignInFlowTest, CommandsAnswerThroughTheDispatcher) {
-  shell::RuntimeSpawner spawner(runtime);
-  shell::Dispatcher commands(app, spawner);
-  register_sign_in_commands(commands, runtime);
-  const auto call = [&](std::string name, Json args) {
+class SignInCommandsTest : public SignInFlowTest {
+ protected:
+  void SetUp() override {
+    SignInFlowTest::SetUp();
+    register_sign_in_commands(commands, runtime);
+  }
+  std::string call(std::string name, Json args = Json::object()) {
     std::promise<std::string> answered;
     commands.dispatch({std::move(name), std::move(args), {"onboarding"},
                        [&](shell::Answer answer) { answered.set_value(testing::answer_text(answer)); }});
     return answered.get_future().get();
-  };
+  }
+
+  shell::RuntimeSpawner spawner{runtime};
+  shell::Dispatcher commands{app, spawner};
+};
+
+TEST_F(SignInCommandsTest, RefreshAuthStatusRenewsAnExpiringSessionAndNeverFails) {
+  const std::string expiring = account_token(system_clock(), 30s);
+  store(kSessionJwtAccount, expiring);
+  store(kRefreshTokenAccount, "refresh-1");
+  service.script_json("POST", "/auth/token/refresh", 401, {{"error", "refresh token revoked"}});
+  EXPECT_EQ(call("refresh_auth_status"),
+            fmt::format(R"({{"signed_in":false,"has_account":true,"user_id":"{}","team_id":"{}"}})",
+                        testing::kTestUserId, testing::kTestTeamId));
+
+  service.script_json("POST", "/auth/token/refresh", 200, token_response(account_token(system_clock(), 3600s), "r2"));
+  EXPECT_EQ(call("refresh_auth_status"),
+            fmt::format(R"({{"signed_in":true,"has_account":true,"user_id":"{}","team_id":"{}"}})",
+                        testing::kTestUserId, testing::kTestTeamId));
+  EXPECT_EQ(refresh_requests(), 2u);
+}
+
+TEST_F(SignInCommandsTest, CommandsAnswerThroughTheDispatcher) {
   EXPECT_EQ(call("refresh_auth_status", Json::object()),
             R"({"signed_in":false,"has_account":false,"user_id":null,"team_id":null})");
   EXPECT_EQ(call("sign_in_with_email", {{"email", "a@b.c"}}),
             "error: \"invalid args `password` for command `sign_in_with_email`: command sign_in_with_email missing "
             "required key password\"");
   service.script_json("POST", std::string(kEmailSignInPath), 401, {{"error", "Wrong e-mail or password."}});
-  EXPECT_EQ(call("sign_in_with_email", {{"email", "a@b.c"}, {"password", "x"}}), "error: \"Wrong e-mail or password.\"");
+  EXPECT_EQ(call("sign_in_with_email", {{"email", "a@b.c"}, {"password", "x"}}),
+            "error: \"Wrong e-mail or password.\"");
 }
 
 }  // namespace

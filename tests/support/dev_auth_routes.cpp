@@ -48,7 +48,8 @@ void install_dev_auth_routes(FakeVoroService& service) {
   });
   service.route("POST", "/auth/google/exchange", [](const auto&) { return reply(session()); });
   service.route("POST", "/auth/logout", [](const auto&) { return reply({{"revoked_sessions", 1}}); });
-  service.route("POST", "/v1/account/delete", [](const auto&) { return reply({{"deleted", true}, {"teams_removed", 0}}); });
+  service.route("POST", "/v1/account/delete",
+                [](const auto&) { return reply({{"deleted", true}, {"teams_removed", 0}}); });
 }
 
 }  // namespace voro::testing
