@@ -12,6 +12,8 @@ namespace voro {
 bool is_valid_utf8(std::string_view text);
 // The code point that starts at byte `i` and its length in bytes; none when the sequence there is not valid UTF-8.
 std::optional<std::pair<char32_t, std::size_t>> decode_utf8_at(std::string_view text, std::size_t i);
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 // The Unicode White_Space characters: ASCII white space, next line, no-break space and the other Unicode spaces.

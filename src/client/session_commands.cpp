@@ -41,10 +41,12 @@ SessionAuthorization get_session_authorization(const Clock& clock) {
   return {true, jwt_claim(*token, "sales_role"), jwt_claim(*token, "role")};
 }
 
-void write_keychain(const protocol::AuthTokenResponse& record) {
-  if (auto written = SessionStore::persist_keychain(record); !written) {
-    log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", written.error().text()}});
-  }
+// `drop_stored_refresh`: the signed-in session has no refresh token, so the stored one (another account's or an
+// older session's) must not outlive the write.
+void write_keychain(const protocol::AuthTokenResponse& record, bool drop_stored_refresh) {
+  auto written = SessionStore::persist_keychain(record);
+  if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
+  if (!written) log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", written.error().text()}});
 }
 
 // Makes the session signed in through the browser or by e-mail survive a restart. The keychain is written on a
@@ -54,14 +56,16 @@ void persist_auth_session(shell::App& app, const Clock& clock) {
   if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return;
   protocol::AuthTokenResponse record;
   record.access_token = std::move(*token);
-  record.refresh_token = take_cached_refresh_token().value_or("");
+  const auto refresh = take_cached_refresh_token();
+  const bool drop_stored_refresh = refresh && refresh->empty();
+  record.refresh_token = refresh.value_or("");
   record.expires_in_secs = kPersistedExpiresInSecs;
   record.features = services::enabled_list();
   try {
-    std::thread([record] { write_keychain(record); }).detach();
+    std::thread([record, drop_stored_refresh] { write_keychain(record, drop_stored_refresh); }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the write is done here rather than lost.
-    write_keychain(record);
+    write_keychain(record, drop_stored_refresh);
   }
   (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
 }

@@ -65,6 +65,12 @@ void remember_refresh_token(std::string token) {
   cache.value = std::move(token);
 }
 
+void replace_refresh_token(std::string token) {
+  TokenCache& cache = refresh_cache;
+  std::lock_guard lock(cache.mutex);
+  cache.value = std::move(token);
+}
+
 void forget_session_token() {
   call_stream_session_allowed.store(false);
   {

@@ -47,6 +47,9 @@ struct CallStreamSessionSnapshot {
 void remember_session_token(std::string token);
 // Caches the refresh token; an empty one is ignored and the cache keeps its value.
 void remember_refresh_token(std::string token);
+// A sign-in's refresh token replaces the cached one even when empty: an empty one records that the new session
+// has none, so neither a rotation nor the next persist falls back on the previous account's token.
+void replace_refresh_token(std::string token);
 // Stops the live streams' use of the session, then empties both caches.
 void forget_session_token();
 // The account-boundary step (sign-in, sign-out, team switch): every snapshot taken so far goes stale and no new
@@ -55,7 +58,7 @@ void mark_account_boundary();
 
 // The cached access token, whatever its expiry.
 std::optional<std::string> memory_session_token_any();
-// The cached refresh token; the cache keeps it.
+// The cached refresh token; the cache keeps it. Present and empty after a sign-in that brought none.
 std::optional<std::string> take_cached_refresh_token();
 // The refresh token to rotate with: the cached one, else the keychain's; none when empty or when it is a JWT that
 // is expiring. An opaque (non-JWT) token is returned as it is.

@@ -10,13 +10,14 @@ constexpr std::string_view kPrefixedCodes[] = {"invalid_otp", "email_not_verifie
 
 }  // namespace
 
+std::string server_offline_text(std::string_view base_url) {
+  return fmt::format(
+      "Voro server offline — cannot reach {}. Run keystone, or set VORO_API_URL=http://127.0.0.1:8080 for local dev.",
+      base_url);
+}
+
 std::string map_client_auth_error(const ClientError& error, std::string_view base_url) {
-  if (error.is_connect()) {
-    return fmt::format(
-        "Voro server offline — cannot reach {}. Run keystone, or set VORO_API_URL=http://127.0.0.1:8080 for local "
-        "dev.",
-        base_url);
-  }
+  if (error.is_connect()) return server_offline_text(base_url);
   const auto* api = error.as<ApiFailure>();
   if (api == nullptr) return "Sign-in failed — please try again";
   const std::string& message = api->body.error;

@@ -8,6 +8,9 @@
 
 namespace voro::client {
 
+// "Voro server offline — cannot reach {base_url}. ..." with how to reach a local service.
+std::string server_offline_text(std::string_view base_url);
+
 // The service unreachable: how to reach it; a missing auth route: how to restart the service; a refused request:
 // the service's message, prefixed by the codes the sign-in page branches on ("invalid_otp",
 // "email_not_verified", "otp_too_many_attempts"); anything else: "Sign-in failed — please try again".

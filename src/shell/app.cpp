@@ -10,6 +10,7 @@
 #include "platform/linux/linux_content_protection.h"
 #include "services/app_prefs_commands.h"
 #include "shell/startup_thread.h"
+#include "team/onboarding.h"
 
 namespace voro::shell {
 namespace {
@@ -33,6 +34,7 @@ Result<void, std::string> setup(App& app) {
   platform::linux_adapter::LinuxContentProtection protection(std::move(windows));
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
+  team::register_onboarding_state(app);
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "calls/call_bindings.h"
 #include "client/session_commands.h"
+#include "client/sign_in_commands.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
 #include "services/feature_flags.h"
@@ -23,6 +24,7 @@ Result<void, std::string> register_commands(Dispatcher& commands, const CommandP
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
+    client::register_sign_in_commands(commands, ports.runtime);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "client/session_store.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_process_control.h"
 #include "services/app_prefs_commands.h"
 #include "services/update_loop.h"
@@ -19,6 +21,7 @@
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
 #include "shell/runtime_spawner.h"
+#include "team/onboarding.h"
 #include "webapp/generated_context.h"
 
 int main() {
@@ -29,6 +32,10 @@ int main() {
   shell::App app;
   app.events = std::make_shared<shell::JsonLinesEmitter>(writer);
   shell::register_initial_states(app.states);
+  // The session lives in an in-memory keychain: a scripted session signs in and persists without touching the
+  // user's own keychain.
+  client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
+  team::register_onboarding_state(app);
 
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeAccessibility accessibility;

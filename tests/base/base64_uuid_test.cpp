@@ -6,6 +6,16 @@
 namespace voro {
 namespace {
 
+TEST(Base64UrlEncode, WritesTheUrlAlphabetWithoutPaddingAndReadsBack) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"\xfb\xff", "-_8"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(base64url_encode(bytes), text);
+    EXPECT_EQ(base64url_decode(text, Base64Padding::None), bytes);
+  }
+}
+
 TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   struct Case {
     std::string_view text;

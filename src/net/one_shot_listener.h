@@ -1,0 +1,59 @@
+#pragma once
+// A listener on 127.0.0.1, on a port the system picks, that serves exactly one connection with one read. A
+// browser redirect ends a flow with one GET whose first line says everything, so the request is judged on the
+// bytes of that single read and nothing here parses HTTP: the caller decides what, if anything, to answer.
+//
+//   auto listener = net::OneShotListener::bind(co_await boost::asio::this_coro::executor);
+//   auto port = (*listener)->port();                                    // for the redirect URI
+//   auto bytes = co_await (*listener)->receive(deadline.token());       // accept one connection, read once
+//   if (bytes) co_await (*listener)->reply(answer_for(*bytes));
+//   (*listener)->close();                                               // the destructor closes too
+//
+// Every operation runs on the executor given to bind(); a cancellation may fire from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "net/cancel.h"
+#include "net/runtime.h"
+
+namespace voro::net {
+
+struct ListenerError {
+  enum class Kind : unsigned char { Accept, Read, Cancelled };
+  Kind kind;
+  std::string detail;  // the system's text; empty for Cancelled
+};
+
+class OneShotListener {
+ public:
+  static constexpr std::size_t kReadLimit = 4096;
+
+  // Binds "127.0.0.1:0", trying each address it resolves to in order. The error is the last attempt's text, or
+  // "could not resolve to any address".
+  static Result<std::unique_ptr<OneShotListener>, std::string> bind(Executor executor);
+  ~OneShotListener();
+  OneShotListener(const OneShotListener&) = delete;
+  OneShotListener& operator=(const OneShotListener&) = delete;
+
+  // The bound port, or the system's text when it cannot be read.
+  Result<std::uint16_t, std::string> port() const;
+  // Accepts one connection and reads from it once, at most kReadLimit bytes: a request sent in pieces is judged
+  // on its first piece. `cancel` firing ends the wait with Cancelled.
+  Task<Result<std::string, ListenerError>> receive(CancelToken cancel);
+  // Writes `bytes` whole on the connection receive() accepted; a failure to write is not reported.
+  Task<void> reply(std::string bytes);
+  // Closes the connection and the listener.
+  void close();
+
+  struct Sockets;
+
+ private:
+  explicit OneShotListener(std::shared_ptr<Sockets> sockets) : sockets_(std::move(sockets)) {}
+  std::shared_ptr<Sockets> sockets_;
+};
+
+}  // namespace voro::net

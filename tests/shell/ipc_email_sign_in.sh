@@ -1,0 +1,37 @@
+#!/bin/sh
+# An e-mail sign-in through the IPC driver against the local service run on its own: the sign-in crosses the
+# account boundary, moves onboarding on and answers the signed-in status; persisting it announces the sign-in.
+# usage: ipc_email_sign_in.sh <voro-dev-service> <voro-ipc> <test user id> <test team id>
+set -eu
+dir=$(mktemp -d)
+service=
+cleanup() {
+  [ -n "$service" ] && kill "$service" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+"$1" --port 0 > "$dir/service.out" &
+service=$!
+tries=0
+until grep -q 'listening on' "$dir/service.out"; do
+  tries=$((tries + 1))
+  [ "$tries" -le 200 ] || { echo "the local service did not start"; exit 1; }
+  sleep 0.05
+done
+url=$(sed -n 's/.*listening on //p' "$dir/service.out")
+
+printf '%s\n' \
+  '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":1}' \
+  '{"wait":true}' \
+  '{"cmd":"persist_auth_session","id":2}' |
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" > "$dir/answers"
+
+cat > "$dir/expected" <<EXPECTED
+{"event":"auth:account-boundary","payload":null}
+{"event":"voro://onboarding-step","payload":{"step":2,"completed":false}}
+{"id":1,"ok":true,"value":{"signed_in":true,"has_account":true,"user_id":"$3","team_id":"$4"}}
+{"event":"auth:signed-in","payload":null}
+{"id":2,"ok":true,"value":null}
+EXPECTED
+diff "$dir/expected" "$dir/answers"

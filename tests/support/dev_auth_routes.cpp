@@ -1,0 +1,55 @@
+#include "support/dev_auth_routes.h"
+
+#include <chrono>
+
+#include "base/random.h"
+#include "support/test_jwt.h"
+
+namespace voro::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+Json session() {
+  return {{"access_token", make_test_jwt(account_claims(std::chrono::system_clock::now() + std::chrono::hours(1)))},
+          {"refresh_token", "dev-refresh-" + new_uuid_v4()},
+          {"expires_in_secs", 3600},
+          {"team_id", kTestTeamId},
+          {"features", Json::array()}};
+}
+
+// The request's JSON body, or null when it is not JSON.
+Json body_of(const net::ServerRequest& request) { return Json::parse(request.body, nullptr, false); }
+
+net::ServerResponse reply(const Json& body) { return net::ServerResponse::json(200, body); }
+
+}  // namespace
+
+void install_dev_auth_routes(FakeVoroService& service) {
+  service.route("POST", "/auth/email/signin", [](const auto&) { return reply(session()); });
+  const auto verification = [](const net::ServerRequest& request) {
+    const Json body = body_of(request);
+    return reply({{"status", "email_verification_required"}, {"email", body.value("email", "")}});
+  };
+  service.route("POST", "/auth/email/signup", verification);
+  service.route("POST", "/auth/email/continue", verification);
+  service.route("POST", "/auth/email/verify-otp", [](const net::ServerRequest& request) {
+    if (body_of(request).value("otp", "") != kDevOtp) {
+      return net::ServerResponse::json(400, {{"error", "That code is not right."}, {"code", "invalid_otp"}});
+    }
+    return reply(session());
+  });
+  service.route("POST", "/auth/email/resend-otp", [](const auto&) { return reply({{"ok", true}}); });
+  service.route("POST", "/auth/google/begin", [](const net::ServerRequest& request) {
+    const std::string state = new_uuid_v4();
+    const std::string redirect = body_of(request).value("redirect_uri", "");
+    return reply({{"auth_url", redirect + "?oauth=1&state=" + state + "&completion_code=dev-" + new_uuid_v4()},
+                  {"state", state}});
+  });
+  service.route("POST", "/auth/google/exchange", [](const auto&) { return reply(session()); });
+  service.route("POST", "/auth/logout", [](const auto&) { return reply({{"revoked_sessions", 1}}); });
+  service.route("POST", "/v1/account/delete",
+                [](const auto&) { return reply({{"deleted", true}, {"teams_removed", 0}}); });
+}
+
+}  // namespace voro::testing
