@@ -126,7 +126,7 @@ struct TraySpec {
 class Tray {
  public:
   virtual ~Tray() = default;
-  virtual Result<void, std::string> build(TraySpec spec) = 0;
+  virtual Result<void, std::string> build(TraySpec declared) = 0;
   virtual bool exists(std::string_view id) const = 0;
   virtual Result<void, std::string> set_icon(const TrayImage& icon) = 0;
   // Text beside the icon; nothing clears it.

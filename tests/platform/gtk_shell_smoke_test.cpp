@@ -410,8 +410,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   const guint name = g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                                                   nullptr, nullptr, nullptr, nullptr);
   int clicks = 0;
-  TraySpec spec{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
-  ASSERT_TRUE(shell_->tray().build(std::move(spec)));
+  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
+  ASSERT_TRUE(shell_->tray().build(std::move(declared)));
   ASSERT_TRUE(spin_until([&] { return !registered.empty(); }, 5s));
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
 

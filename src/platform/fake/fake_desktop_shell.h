@@ -107,19 +107,19 @@ class FakeDesktopWindows final : public DesktopWindows {
 
 class FakeTray final : public Tray {
  public:
-  std::optional<TraySpec> spec;
+  std::optional<TraySpec> declared;
   std::optional<std::string> title;
   std::string tooltip;
   int icon_updates = 0;
 
   Result<void, std::string> build(TraySpec built) override {
     tooltip = built.tooltip;
-    spec = std::move(built);
+    declared = std::move(built);
     return {};
   }
-  bool exists(std::string_view id) const override { return spec && spec->id == id; }
+  bool exists(std::string_view id) const override { return declared && declared->id == id; }
   Result<void, std::string> set_icon(const TrayImage& icon) override {
-    if (spec) spec->icon = icon;
+    if (declared) declared->icon = icon;
     ++icon_updates;
     return {};
   }
@@ -132,8 +132,8 @@ class FakeTray final : public Tray {
     return {};
   }
   // What the desktop reports when the user picks a menu entry or clicks the icon.
-  void pick(std::string_view entry_id) const { spec->on_menu(entry_id); }
-  void left_click() const { spec->on_left_click(); }
+  void pick(std::string_view entry_id) const { declared->on_menu(entry_id); }
+  void left_click() const { declared->on_left_click(); }
 };
 
 class FakeShortcuts final : public GlobalShortcuts {

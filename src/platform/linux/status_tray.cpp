@@ -54,7 +54,7 @@ std::string gtk_accelerator(std::string_view shown) {
 }  // namespace
 
 struct StatusTray::Impl {
-  std::optional<TraySpec> spec;
+  std::optional<TraySpec> declared;
   std::string title;
   GtkMenu* menu = nullptr;
   GDBusConnection* bus = nullptr;
@@ -79,7 +79,7 @@ struct StatusTray::Impl {
   GVariant* pixmaps() const {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
-    const TrayImage& icon = spec->icon;
+    const TrayImage& icon = declared->icon;
     if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
       // The item's pixmaps are ARGB32 in network byte order.
       std::vector<std::uint8_t> argb(icon.rgba.size());
@@ -99,7 +99,7 @@ struct StatusTray::Impl {
   GVariant* property(const char* name) const {
     const std::string_view key(name);
     if (key == "Category") return g_variant_new_string("ApplicationStatus");
-    if (key == "Id") return g_variant_new_string(spec->id.c_str());
+    if (key == "Id") return g_variant_new_string(declared->id.c_str());
     if (key == "Title") return g_variant_new_string("Voro");
     if (key == "Status") return g_variant_new_string("Active");
     if (key == "IconName") return g_variant_new_string("");
@@ -108,7 +108,7 @@ struct StatusTray::Impl {
     if (key == "XAyatanaLabel") return g_variant_new_string(title.c_str());
     if (key == "ToolTip") {
       // The first line is the tooltip's title, the rest its body.
-      const std::string& text = spec->tooltip;
+      const std::string& text = declared->tooltip;
       const std::size_t newline = text.find('\n');
       const std::string head = text.substr(0, newline);
       const std::string body = newline == std::string::npos ? std::string() : text.substr(newline + 1);
@@ -133,7 +133,7 @@ struct StatusTray::Impl {
   void build_menu() {
     menu = GTK_MENU(gtk_menu_new());
     g_object_ref_sink(menu);
-    for (const auto& entry : spec->menu) {
+    for (const auto& entry : declared->menu) {
       if (entry.kind == TrayMenuEntry::Kind::Separator) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
         continue;
@@ -152,7 +152,7 @@ struct StatusTray::Impl {
         g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
                            auto* self = static_cast<Impl*>(data);
                            const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(activated), "voro-entry-id"));
-                           if (self->spec && self->spec->on_menu) self->spec->on_menu(id);
+                           if (self->declared && self->declared->on_menu) self->declared->on_menu(id);
                          }),
                          this);
       }
@@ -168,7 +168,7 @@ struct StatusTray::Impl {
     fallback = gtk_status_icon_new();
     g_signal_connect(fallback, "button-release-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer data) {
                        auto* self = static_cast<Impl*>(data);
-                       if (event->button == 1 && self->spec->on_left_click) self->spec->on_left_click();
+                       if (event->button == 1 && self->declared->on_left_click) self->declared->on_left_click();
                        return FALSE;
                      }),
                      this);
@@ -181,7 +181,7 @@ struct StatusTray::Impl {
 
   void refresh_fallback() const {
     if (!fallback) return;
-    const TrayImage& icon = spec->icon;
+    const TrayImage& icon = declared->icon;
     if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
       GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
       GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
@@ -190,7 +190,7 @@ struct StatusTray::Impl {
       g_object_unref(pixbuf);
       g_bytes_unref(bytes);
     }
-    gtk_status_icon_set_tooltip_text(fallback, spec->tooltip.c_str());
+    gtk_status_icon_set_tooltip_text(fallback, declared->tooltip.c_str());
   }
 
   void drop_fallback() {
@@ -231,7 +231,7 @@ struct StatusTray::Impl {
             GDBusMethodInvocation* invocation, gpointer data) {
           auto* self = static_cast<Impl*>(data);
           const std::string_view name(method);
-          if (name == "Activate" && self->spec->on_left_click) self->spec->on_left_click();
+          if (name == "Activate" && self->declared->on_left_click) self->declared->on_left_click();
           if (name == "ContextMenu") self->popup_menu();
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
@@ -274,34 +274,34 @@ struct StatusTray::Impl {
 StatusTray::StatusTray() : impl_(std::make_unique<Impl>()) {}
 StatusTray::~StatusTray() = default;
 
-Result<void, std::string> StatusTray::build(TraySpec spec) {
-  if (impl_->spec) return err(fmt::format("tray icon {} already exists", impl_->spec->id));
-  impl_->spec = std::move(spec);
+Result<void, std::string> StatusTray::build(TraySpec declared) {
+  if (impl_->declared) return err(fmt::format("tray icon {} already exists", impl_->declared->id));
+  impl_->declared = std::move(declared);
   impl_->build_menu();
   impl_->publish();
   return {};
 }
 
-bool StatusTray::exists(std::string_view id) const { return impl_->spec && impl_->spec->id == id; }
+bool StatusTray::exists(std::string_view id) const { return impl_->declared && impl_->declared->id == id; }
 
 Result<void, std::string> StatusTray::set_icon(const TrayImage& icon) {
-  if (!impl_->spec) return err(std::string("tray icon not built"));
-  impl_->spec->icon = icon;
+  if (!impl_->declared) return err(std::string("tray icon not built"));
+  impl_->declared->icon = icon;
   impl_->signal("NewIcon");
   impl_->refresh_fallback();
   return {};
 }
 
 Result<void, std::string> StatusTray::set_title(std::optional<std::string> title) {
-  if (!impl_->spec) return err(std::string("tray icon not built"));
+  if (!impl_->declared) return err(std::string("tray icon not built"));
   impl_->title = title.value_or("");
   impl_->signal("XAyatanaNewLabel", g_variant_new("(ss)", impl_->title.c_str(), ""));
   return {};
 }
 
 Result<void, std::string> StatusTray::set_tooltip(std::string tooltip) {
-  if (!impl_->spec) return err(std::string("tray icon not built"));
-  impl_->spec->tooltip = std::move(tooltip);
+  if (!impl_->declared) return err(std::string("tray icon not built"));
+  impl_->declared->tooltip = std::move(tooltip);
   impl_->signal("NewToolTip");
   impl_->refresh_fallback();
   return {};

@@ -19,7 +19,7 @@ class StatusTray final : public Tray {
   StatusTray(const StatusTray&) = delete;
   StatusTray& operator=(const StatusTray&) = delete;
 
-  Result<void, std::string> build(TraySpec spec) override;
+  Result<void, std::string> build(TraySpec declared) override;
   bool exists(std::string_view id) const override;
   Result<void, std::string> set_icon(const TrayImage& icon) override;
   Result<void, std::string> set_title(std::optional<std::string> title) override;

@@ -233,10 +233,10 @@ UnionDesc tagged_union(std::string_view name, std::string_view tag_key, std::ini
         [&] {
           using Alt = std::variant_alternative_t<I, Base>;
           static_assert(DescribedRecord<Alt>, "every variant of a tagged union is a record");
-          const VariantSpec& spec = specs.begin()[I];
+          const VariantSpec& given = specs.begin()[I];
           VariantDesc variant;
-          variant.tag = spec.tag;
-          variant.object_only = spec.form == VariantForm::ObjectOnly;
+          variant.tag = given.tag;
+          variant.object_only = given.form == VariantForm::ObjectOnly;
           variant.fields = []() -> const RecordDesc& { return describe(Tag<Alt>{}); };
           variant.emplace = [](void* value) -> void* {
             return &static_cast<Base*>(static_cast<U*>(value))->template emplace<I>();
