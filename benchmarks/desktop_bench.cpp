@@ -20,32 +20,18 @@
 
 #include "platform/linux/gtk_desktop_shell.h"
 #include "support/desktop_session.h"
+#include "support/main_loop_wait.h"
 #include "support/temp_dir.h"
 #include "webapp/generated_context.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
+using testing::page_loaded;
+using testing::spin_until;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRoundTrips = 1000;
-
-template <class Predicate>
-bool spin_until(Predicate done) {
-  bool expired = false;
-  const guint timer = g_timeout_add_seconds(60, [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
-  return done();
-}
-
-bool page_loaded(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri != nullptr && !webkit_web_view_is_loading(view) && std::string_view(uri).starts_with("voro-app://");
-}
 
 // Starts `body` as an async function in the page without waiting for it.
 void start_in_page(WebKitWebView* view, const std::string& body) {

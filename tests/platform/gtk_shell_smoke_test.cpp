@@ -11,6 +11,7 @@
 
 #include "platform/linux/gtk_desktop_shell.h"
 #include "support/desktop_session.h"
+#include "support/main_loop_wait.h"
 #include "support/temp_dir.h"
 #include "webapp/generated_context.h"
 
@@ -24,29 +25,10 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
+using testing::page_loaded;
+using testing::spin_until;
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-// Page loads start web processes: generous, and only ever waited on for an event that ends the wait early.
-constexpr auto kPageTimeout = 30s;
-
-// Spins the main loop until `done` holds or the time-out passes; answers whether it holds.
-template <class Predicate>
-bool spin_until(Predicate done, std::chrono::milliseconds timeout = kPageTimeout) {
-  bool expired = false;
-  const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
-  return done();
-}
-
-bool page_loaded(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri != nullptr && !webkit_web_view_is_loading(view) && std::string_view(uri).starts_with("voro-app://");
-}
 
 // Runs `body` as an async function in the page and answers its result as JSON, or the exception as
 // {"exception": message}.

@@ -1,0 +1,35 @@
+#pragma once
+// Waiting on the GTK main loop in tests and benchmarks of the real windows: spin it until a condition holds, with
+// a time-out that only matters when something is broken.
+
+#include <chrono>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace voro::testing {
+
+// Page loads start web processes: generous, and only ever waited on for an event that ends the wait early.
+inline constexpr std::chrono::milliseconds kPageTimeout{30'000};
+
+// Spins the main loop until `done` holds or the time-out passes; answers whether it holds.
+template <class Predicate>
+bool spin_until(Predicate done, std::chrono::milliseconds timeout = kPageTimeout) {
+  bool expired = false;
+  const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done();
+}
+
+// The view shows one of our pages and has finished loading it.
+inline bool page_loaded(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && !webkit_web_view_is_loading(view) && std::string_view(uri).starts_with("voro-app://");
+}
+
+}  // namespace voro::testing
