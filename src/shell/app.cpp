@@ -11,6 +11,7 @@
 #include "services/app_prefs_commands.h"
 #include "shell/startup_thread.h"
 #include "team/onboarding.h"
+#include "webapp/window_declarations.h"
 
 namespace voro::shell {
 namespace {
@@ -27,11 +28,7 @@ void register_initial_states(StateRegistry& states) {
 }
 
 Result<void, std::string> setup(App& app) {
-  std::vector<std::string> windows;
-  if (app.context) {
-    for (const auto& window : app.context->windows) windows.emplace_back(window.label);
-  }
-  platform::linux_adapter::LinuxContentProtection protection(std::move(windows));
+  platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   team::register_onboarding_state(app);

@@ -18,6 +18,7 @@
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/runtime_spawner.h"
+#include "webapp/window_declarations.h"
 
 namespace voro::shell {
 namespace {
@@ -77,9 +78,7 @@ int run_desktop(std::span<char* const> args) {
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   const auto build = [&](App& app) -> Result<void, std::string> {
     commands = std::make_unique<Dispatcher>(app, spawner);
-    std::vector<std::string> labels;
-    for (const auto& window : app.context->windows) labels.emplace_back(window.label);
-    windows.emplace(std::move(labels));
+    windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;

@@ -44,6 +44,12 @@ constexpr WindowDeclaration kWindows[] = {
 
 std::span<const WindowDeclaration> window_declarations() { return kWindows; }
 
+std::vector<std::string> window_labels() {
+  std::vector<std::string> labels;
+  for (const auto& window : window_declarations()) labels.emplace_back(window.label);
+  return labels;
+}
+
 const WindowDeclaration* find_window_declaration(std::string_view label) {
   const auto* found = std::find_if(std::begin(kWindows), std::end(kWindows),
                                    [&](const WindowDeclaration& window) { return window.label == label; });

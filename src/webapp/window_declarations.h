@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace voro::webapp {
 
@@ -53,6 +55,9 @@ struct WindowDeclaration {
 
 // notch, onboarding, meeting.
 std::span<const WindowDeclaration> window_declarations();
+
+// The labels of the declared windows, in creation order.
+std::vector<std::string> window_labels();
 
 // The declaration with this label, or nullptr; the meeting window is rebuilt from its declaration when missing.
 const WindowDeclaration* find_window_declaration(std::string_view label);
