@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
-import { eventPayload, scenarioFromContracts } from '../../../tests/contracts';
+import { contractAnswer, eventPayload, scenarioFromContracts } from '../../../tests/contracts';
 import { LOCAL_SERVICE_URL, signInErrorBox } from './signInErrors';
 import { OnboardingWizard } from './wizard.svelte';
 import PermissionsStep from './PermissionsStep.svelte';
@@ -23,19 +23,6 @@ async function drain(): Promise<void> {
 }
 
 const commandsOf = (fake: FakeNative) => fake.calls.map((call) => call.command);
-
-/** Keeps the answers of one command back until the test releases them. */
-function holdBack(command: string): (answer: unknown) => void {
-  const transport = window.__VORO_IPC__!;
-  const invoke = transport.invoke.bind(transport);
-  const waiting: ((answer: unknown) => void)[] = [];
-  transport.invoke = (name, args) => {
-    if (name !== command) return invoke(name, args);
-    window.__voroFake?.calls.push({ command: name, args });
-    return new Promise((resolve) => waiting.push(resolve));
-  };
-  return (answer) => waiting.splice(0).forEach((resolve) => resolve(answer));
-}
 
 /** Runs an action of the page to its end while the fake native side answers. */
 async function run<T>(action: Promise<T>): Promise<T> {
@@ -221,19 +208,18 @@ describe('sign-in', () => {
   });
 
   it('gives up on a continue after 45 s and ignores its late answer', async () => {
-    const { wizard } = await open(landing());
+    const late = { result: { status: 'email_verification_required', email: 'late@example.com' }, afterMs: 50_000 };
+    const { wizard } = await open(landing({ continue_with_email: late }));
     wizard.chooseEmail();
     wizard.email = 'ada@example.com';
     wizard.password = 'pw';
-    const release = holdBack('continue_with_email');
     const continuing = wizard.continueWithEmail();
     await vi.advanceTimersByTimeAsync(44_999);
     expect(wizard.busyEmail).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
     await continuing;
     expect(wizard.signInError).toBe('Continue timed out — force-quit Voro and try again');
-    release({ status: 'email_verification_required', email: 'late@example.com' });
-    await drain();
+    await vi.advanceTimersByTimeAsync(10_000);
     expect([wizard.stage, wizard.email]).toEqual(['credentials', 'ada@example.com']);
   });
 
@@ -309,16 +295,11 @@ describe('setup steps', () => {
   });
 
   it('drops a dossier that answers after sign-out', async () => {
-    const fake = installFakeNative(connectScenario('one_person'));
-    const release = holdBack('precall_dossier');
-    const wizard = new OnboardingWizard();
-    void wizard.start();
-    await drain();
+    const slow = { ...contractAnswer('precall_dossier#one_person').answer, afterMs: 500 };
+    const { fake, wizard } = await open(connectScenario('one_person', { precall_dossier: slow }));
     expect(wizard.dossierLoading).toBe(true);
     fake.push('auth:signed-out');
-    await drain();
-    release({ meeting: { id: 'evt-1', title: 'Intro' }, people: [{ name: 'Sam Lee' }] });
-    await drain();
+    await vi.advanceTimersByTimeAsync(1_000);
     expect([wizard.dossier, wizard.dossierLoading]).toEqual([null, false]);
   });
 
