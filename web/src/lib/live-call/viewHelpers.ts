@@ -581,3 +581,28 @@ export function isSamePair(payload: unknown, callId: string | null, streamGenera
   const pair = streamPairOf(payload);
   return pair !== null && callId !== null && pair.call_id === callId && pair.stream_generation === streamGeneration;
 }
+
+// ——— Capture pill ———
+
+export interface CapturePill {
+  text: string;
+  tone: 'paused' | 'warning' | 'error' | 'normal';
+}
+
+/** The header pill of a live call: shown while listening is not plain or audio health lists an issue. */
+export function capturePill(captureState: 'listening' | 'paused' | 'error', health: AudioHealth): CapturePill | null {
+  const failures = audioFailures(health);
+  const warnings = audioWarnings(health);
+  if (captureState === 'listening' && failures.length === 0 && warnings.length === 0) return null;
+  const tone: CapturePill['tone'] =
+    captureState === 'paused' ? 'paused' : captureState === 'error' || failures.length > 0 ? 'error' : warnings.length > 0 ? 'warning' : 'normal';
+  if (captureState === 'paused') return { text: 'Listening paused', tone };
+  if (captureState === 'error') return { text: 'Capture issue', tone };
+  if (hasGuestCaptureFailure(health)) return { text: 'Guest audio unavailable', tone };
+  const stages = new Set(failures.map((issue) => issue.stage));
+  if (stages.size === 2) return { text: 'Audio pipeline issue', tone };
+  if (stages.has('capture')) return { text: 'Capture issue', tone };
+  if (stages.has('transcription')) return { text: 'Transcription issue', tone };
+  if (warnings.length > 0) return { text: 'Transcript may be incomplete', tone };
+  return { text: 'Recording', tone };
+}
