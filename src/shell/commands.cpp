@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
@@ -17,6 +18,7 @@ namespace voro::shell {
 Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports) {
   try {
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
+    audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
