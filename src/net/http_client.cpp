@@ -170,6 +170,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   char error_detail[CURL_ERROR_SIZE] = {};
   CURL* handle = easy.get();
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  // The path goes out exactly as the caller built it: collapsing "/../" would let an id choose another route.
+  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_detail);

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP client on libcurl: one request in, status, headers and body out, or an HttpError. TLS verification is
 // always on (peer and host name); the usual proxy variables (http_proxy, https_proxy, all_proxy, no_proxy) are
-// honoured; redirects are followed (http and https only). Only a connect time-out is set by default (4 s): a
+// honoured; redirects are followed (http and https only); the URL's path is sent as it stands, dot segments
+// included. Only a connect time-out is set by default (4 s): a
 // request has no overall time-out unless it asks for one. Bodies and credentials never reach the log.
 //
 //   voro::net::Runtime runtime;
