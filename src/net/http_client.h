@@ -66,7 +66,8 @@ enum class HttpErrorKind : unsigned char {
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Transport;
   std::string message{};
-  // True when the request never reached the server: resolution, connection, TLS handshake, connect time-out.
+  // True when the server could not be reached: resolution, connection, TLS handshake, connect time-out. A request
+  // that could not even be formed (InvalidRequest) is not a connection failure.
   bool during_connect = false;
 
   bool is_connect() const { return during_connect; }
