@@ -2,6 +2,7 @@
 // the fake platform (see shell/ipc_driver.h). Log records are not initialised, so standard output carries
 // nothing but answers and events.
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -26,7 +27,11 @@
 
 int main() {
   using namespace voro;
+  // A reader that closed standard output ends the answers, never the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
+  // Reading standard input must not flush standard output behind the writer's lock (see LineWriter).
+  std::cin.tie(nullptr);
 
   shell::LineWriter writer(std::cout);
   shell::App app;

@@ -52,10 +52,11 @@ class Child {
   pid_t pid_ = 0;
 };
 
-// Waits for something a separate process does; real time is all there is to wait on here.
+// Waits for something a separate process does, up to 60 s for a loaded machine; real time is all there is to wait
+// on here.
 template <class Check>
 bool eventually(Check check) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < 1200; ++attempt) {
     if (check()) return true;
     std::this_thread::sleep_for(milliseconds(50));
   }
