@@ -7,6 +7,7 @@
 #include "client/sign_in_commands.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
+#include "notch/notch_commands.h"
 #include "services/feature_flags.h"
 #include "services/product_events.h"
 #include "services/service_bindings.h"
@@ -20,6 +21,7 @@ Result<void, std::string> register_commands(Dispatcher& commands, const CommandP
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
+    notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);

@@ -15,6 +15,9 @@
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
+#include "platform/linux/x11_pointer.h"
+#include "notch/notch_environment.h"
+#include "notch/notch_startup.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/runtime_spawner.h"
@@ -76,7 +79,10 @@ int run_desktop(std::span<char* const> args) {
   RuntimeSpawner spawner(*runtime);
   std::unique_ptr<Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
+  platform::linux_adapter::X11Pointer pointer;
   const auto build = [&](App& app) -> Result<void, std::string> {
+    app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
+        system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
     commands = std::make_unique<Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
@@ -96,6 +102,7 @@ int run_desktop(std::span<char* const> args) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
+    notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
