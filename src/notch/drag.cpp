@@ -24,7 +24,7 @@ constexpr double kPullPoints = 6;
 constexpr double kStillPoints = 2;
 constexpr Size kFloatingMinimum{520, 420};
 
-void emit_drag(shell::App& app, bool active, std::optional<NotchDragOutcome> outcome) {
+void emit_drag(ipc::App& app, bool active, std::optional<NotchDragOutcome> outcome) {
   emit_event(app, kDragEvent, protocol::json::to_value(NotchDragEvent{active, outcome}));
 }
 
@@ -32,7 +32,7 @@ void emit_drag(shell::App& app, bool active, std::optional<NotchDragOutcome> out
 bool is_pull(double dx, double dy) { return dy >= kPullPoints && dy > std::abs(dx); }
 
 // Ends the session from the start or the watcher when it is still the current one.
-void end_session(shell::App& app, std::uint64_t generation) {
+void end_session(ipc::App& app, std::uint64_t generation) {
   cancel_notch_drag_session(app, generation, NotchDragOutcome::kFailed);
 }
 
@@ -41,7 +41,7 @@ struct Decision {
   std::string error;
 };
 
-void set_large_panel(shell::App& app, NotchPanelState& state, bool detached, bool sized) {
+void set_large_panel(ipc::App& app, NotchPanelState& state, bool detached, bool sized) {
   state.detached.set(detached);
   state.expanded.set(true);
   state.sized_panel.set(sized);
@@ -49,7 +49,7 @@ void set_large_panel(shell::App& app, NotchPanelState& state, bool detached, boo
 }
 
 // Back to the attached large panel at the start position after a failed detach; every step is attempted.
-Decision restore_attached(shell::App& app, NotchPanelState& state, DesktopWindows& windows,
+Decision restore_attached(ipc::App& app, NotchPanelState& state, DesktopWindows& windows,
                           platform::PhysicalPosition start, std::string error) {
   (void)windows.set_min_size(kLabel, std::nullopt);
   (void)windows.set_resizable(kLabel, false);
@@ -65,7 +65,7 @@ Decision restore_attached(shell::App& app, NotchPanelState& state, DesktopWindow
   return {NotchDragOutcome::kFailed, std::move(error)};
 }
 
-Decision snap_back(shell::App& app, NotchPanelState& state, DesktopWindows& windows, platform::PhysicalPosition start) {
+Decision snap_back(ipc::App& app, NotchPanelState& state, DesktopWindows& windows, platform::PhysicalPosition start) {
   if (auto moved = windows.set_position(kLabel, start); !moved) {
     return restore_attached(app, state, windows, start, moved.error());
   }
@@ -75,7 +75,7 @@ Decision snap_back(shell::App& app, NotchPanelState& state, DesktopWindows& wind
   return {NotchDragOutcome::kNoop, {}};
 }
 
-Decision detach(shell::App& app, NotchPanelState& state, DesktopWindows& windows, platform::PhysicalPosition start) {
+Decision detach(ipc::App& app, NotchPanelState& state, DesktopWindows& windows, platform::PhysicalPosition start) {
   Result<void, std::string> step = windows.set_min_size(kLabel, kFloatingMinimum);
   if (step) step = windows.set_resizable(kLabel, true);
   if (step) step = windows.set_shadow(kLabel, true);
@@ -90,7 +90,7 @@ Decision detach(shell::App& app, NotchPanelState& state, DesktopWindows& windows
   return {NotchDragOutcome::kDetached, {}};
 }
 
-Decision finish_attached(shell::App& app, NotchPanelState& state, DesktopWindows& windows, const DragSession& session,
+Decision finish_attached(ipc::App& app, NotchPanelState& state, DesktopWindows& windows, const DragSession& session,
                          bool pulled) {
   const auto start = session.start_window;
   auto position = windows.outer_position(kLabel);
@@ -105,7 +105,7 @@ Decision finish_attached(shell::App& app, NotchPanelState& state, DesktopWindows
   return *in_zone ? snap_back(app, state, windows, start) : detach(app, state, windows, start);
 }
 
-Decision finish_floating(shell::App& app, DesktopWindows& windows, const DragSession& session) {
+Decision finish_floating(ipc::App& app, DesktopWindows& windows, const DragSession& session) {
   auto position = windows.outer_position(kLabel);
   if (!position) return {NotchDragOutcome::kFailed, position.error()};
   auto scale = windows.scale_factor(kLabel);
@@ -152,7 +152,7 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<NotchDragEvent>) 
   return desc;
 }
 
-Result<void, std::string> notch_begin_detach_drag(shell::App& app) {
+Result<void, std::string> notch_begin_detach_drag(ipc::App& app) {
   const auto state = panel_state(app);
   if (!notch_allowed(app) || !state) return err(std::string("notch not ready"));
   auto* windows = notch_window(app);
@@ -198,7 +198,7 @@ Result<void, std::string> notch_begin_detach_drag(shell::App& app) {
   return {};
 }
 
-DragWatch watch_drag(shell::App& app, const DragSession& session) {
+DragWatch watch_drag(ipc::App& app, const DragSession& session) {
   const auto& env = environment(app);
   const auto started = env.clock.now();
   DragWatch watch;
@@ -224,14 +224,14 @@ DragWatch watch_drag(shell::App& app, const DragSession& session) {
   return watch;
 }
 
-void cancel_notch_drag_session(shell::App& app, std::uint64_t generation, NotchDragOutcome outcome) {
+void cancel_notch_drag_session(ipc::App& app, std::uint64_t generation, NotchDragOutcome outcome) {
   const auto state = panel_state(app);
   if (!state || state->drag_generation.load(std::memory_order_acquire) != generation) return;
   state->drag_active.store(false, std::memory_order_release);
   emit_drag(app, false, outcome);
 }
 
-void finish_notch_drag_session(shell::App& app, const DragSession& session, bool pulled) {
+void finish_notch_drag_session(ipc::App& app, const DragSession& session, bool pulled) {
   const auto state = panel_state(app);
   if (!state || state->drag_generation.load(std::memory_order_acquire) != session.generation) return;
   Decision decision{NotchDragOutcome::kFailed, "notch window missing"};
@@ -264,7 +264,7 @@ Result<bool, std::string> notch_is_in_reattach_zone(const DesktopWindows& window
   return std::llabs(window_centre - monitor_centre) <= horizontal;
 }
 
-Result<void, std::string> reattach_notch(shell::App& app) {
+Result<void, std::string> reattach_notch(ipc::App& app) {
   auto* windows = notch_window(app);
   if (windows == nullptr) return err(std::string("notch window missing"));
   auto position = windows->outer_position(kLabel);
@@ -301,7 +301,7 @@ Result<void, std::string> reattach_notch(shell::App& app) {
   return {};
 }
 
-Result<void, std::string> notch_reattach(shell::App& app) {
+Result<void, std::string> notch_reattach(ipc::App& app) {
   const auto state = panel_state(app);
   if (!state || !state->detached.get()) return {};
   return reattach_notch(app);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 #include "platform/desktop_shell.h"
 #include "platform/pointer.h"
 #include "protocol/json/record.h"
@@ -33,7 +33,7 @@ struct DragSession {
 };
 
 // `notch_begin_detach_drag`: starts a session unless one runs (then it succeeds without a second one).
-Result<void, std::string> notch_begin_detach_drag(shell::App& app);
+Result<void, std::string> notch_begin_detach_drag(ipc::App& app);
 
 // The watcher's loop, on its own thread: answers whether the session is still this one once the button came up
 // (or never went down within 160 ms), and whether the pointer was pulled down out of the notch.
@@ -41,18 +41,18 @@ struct DragWatch {
   bool current = false;
   bool pulled = false;
 };
-DragWatch watch_drag(shell::App& app, const DragSession& session);
+DragWatch watch_drag(ipc::App& app, const DragSession& session);
 
 // The decision on release, on the main thread; a stale generation does nothing.
-void finish_notch_drag_session(shell::App& app, const DragSession& session, bool pulled);
+void finish_notch_drag_session(ipc::App& app, const DragSession& session, bool pulled);
 // Ends the session with `outcome` if `generation` is still the current one.
-void cancel_notch_drag_session(shell::App& app, std::uint64_t generation, NotchDragOutcome outcome);
+void cancel_notch_drag_session(ipc::App& app, std::uint64_t generation, NotchDragOutcome outcome);
 
 // The window's top is near its monitor's top and its centre near the monitor's centre.
 Result<bool, std::string> notch_is_in_reattach_zone(const platform::DesktopWindows& windows);
 // Puts the floating window back into the notch as the idle pill.
-Result<void, std::string> reattach_notch(shell::App& app);
+Result<void, std::string> reattach_notch(ipc::App& app);
 // `notch_reattach`: reattaches only a detached notch.
-Result<void, std::string> notch_reattach(shell::App& app);
+Result<void, std::string> notch_reattach(ipc::App& app);
 
 }  // namespace voro::notch

@@ -27,7 +27,7 @@ constexpr double kMarginY = 8;
 
 }  // namespace
 
-std::optional<ScreenGeometry> notch_screen_geometry(shell::App& app) {
+std::optional<ScreenGeometry> notch_screen_geometry(ipc::App& app) {
   auto* windows = notch_window(app);
   if (windows == nullptr) return std::nullopt;
   auto monitor = notch_monitor(*windows);
@@ -42,7 +42,7 @@ std::optional<ScreenGeometry> notch_screen_geometry(shell::App& app) {
                         chosen->size.height / scale};
 }
 
-std::optional<ScreenGeometry> resolve_geometry_on_main(shell::App& app) {
+std::optional<ScreenGeometry> resolve_geometry_on_main(ipc::App& app) {
   auto answer = call_on_main(app, environment(app).clock, kMainThreadLimit, [&app] { return notch_screen_geometry(app); });
   return answer ? *answer : std::nullopt;
 }
@@ -158,7 +158,7 @@ void HoverWatcher::run(const std::atomic<bool>& stop) {
   }
 }
 
-void HoverThread::start(shell::App& app, std::optional<ScreenGeometry> geometry) {
+void HoverThread::start(ipc::App& app, std::optional<ScreenGeometry> geometry) {
   thread_ = std::thread([this, &app, geometry] {
     pthread_setname_np(pthread_self(), "voro-notch-hover");
     HoverWatcher(app, geometry).run(stop_);

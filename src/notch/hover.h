@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 #include "notch/panel_state.h"
 
 namespace voro::notch {
@@ -26,15 +26,15 @@ struct ScreenGeometry {
 };
 
 // Main thread: the notch window's monitor (else the primary one) in points; none without either.
-std::optional<ScreenGeometry> notch_screen_geometry(shell::App& app);
+std::optional<ScreenGeometry> notch_screen_geometry(ipc::App& app);
 // From another thread: the same, asked of the main thread and awaited at most 500 ms.
-std::optional<ScreenGeometry> resolve_geometry_on_main(shell::App& app);
+std::optional<ScreenGeometry> resolve_geometry_on_main(ipc::App& app);
 // The zone of the notch's current size at the top centre of `geometry`, with a margin around panels.
 bool pointer_in_notch_zone(const NotchPanelState* state, const ScreenGeometry& geometry, double x, double y);
 
 class HoverWatcher {
  public:
-  HoverWatcher(shell::App& app, std::optional<ScreenGeometry> geometry) : app_(app), geometry_(geometry) {}
+  HoverWatcher(ipc::App& app, std::optional<ScreenGeometry> geometry) : app_(app), geometry_(geometry) {}
 
   // Finds the geometry when none was given: up to 40 attempts 150 ms apart, fewer once `stop` is set. False (with
   // the warning) when none was found.
@@ -45,7 +45,7 @@ class HoverWatcher {
   void run(const std::atomic<bool>& stop);
 
  private:
-  shell::App& app_;
+  ipc::App& app_;
   std::optional<ScreenGeometry> geometry_;
   std::uint64_t generation_ = 0;
   bool pointer_inside_ = false;
@@ -57,7 +57,7 @@ class HoverWatcher {
 class HoverThread {
  public:
   ~HoverThread() { stop(); }
-  void start(shell::App& app, std::optional<ScreenGeometry> geometry);
+  void start(ipc::App& app, std::optional<ScreenGeometry> geometry);
   void stop();
 
  private:

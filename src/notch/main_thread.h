@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "base/clock.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 
 namespace voro::notch {
 
 // The work's answer; none when the main thread did not answer within `limit` (a late answer is dropped).
 template <class F>
-auto call_on_main(shell::App& app, Clock& clock, std::chrono::milliseconds limit, F work)
+auto call_on_main(ipc::App& app, Clock& clock, std::chrono::milliseconds limit, F work)
     -> std::optional<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if (!app.desktop || app.desktop->is_main_thread()) return work();

@@ -6,7 +6,7 @@
 #include "client/session_tokens.h"
 #include "notch/drag.h"
 #include "notch/panel.h"
-#include "client/session_renewal.h"
+#include "session/session_renewal.h"
 #include "team/onboarding.h"
 
 namespace voro::notch {
@@ -19,7 +19,7 @@ constexpr auto kRestoreLimit = 2s;
 
 // `notch_open_workspace` and `notch_open_menu`: the session is made sure of here, the panel opens on the main
 // thread without being waited for.
-net::Task<Result<void, std::string>> open_workspace(shell::App& app, net::Runtime& runtime) {
+net::Task<Result<void, std::string>> open_workspace(ipc::App& app, net::Runtime& runtime) {
   if (!team::is_onboarding_complete(app)) co_return err(std::string("notch not ready (onboarding incomplete)"));
   const Clock& clock = runtime.clock();
   (void)client::load_session_token(clock);  // refreshes the session held in memory from the keychain
@@ -41,35 +41,35 @@ net::Task<Result<void, std::string>> open_workspace(shell::App& app, net::Runtim
   co_return Result<void, std::string>{};
 }
 
-void register_tier_expansion(shell::Dispatcher& commands, std::string_view name, NotchTier tier, bool focus) {
-  commands.sync(name, [tier, focus](shell::App& app) { return expand_to_tier(app, tier, focus); }, shell::app_handle());
+void register_tier_expansion(ipc::Dispatcher& commands, std::string_view name, NotchTier tier, bool focus) {
+  commands.sync(name, [tier, focus](ipc::App& app) { return expand_to_tier(app, tier, focus); }, ipc::app_handle());
 }
 
-void register_focus_expansion(shell::Dispatcher& commands, std::string_view name) {
+void register_focus_expansion(ipc::Dispatcher& commands, std::string_view name) {
   commands.sync(
       name,
-      [](shell::App& app, std::optional<bool> focus) {
+      [](ipc::App& app, std::optional<bool> focus) {
         return expand_to_tier(app, NotchTier::kLarge, focus.value_or(false));
       },
-      shell::app_handle(), shell::optional_arg<bool>("focus"));
+      ipc::app_handle(), ipc::optional_arg<bool>("focus"));
 }
 
 }  // namespace
 
-void register_notch_commands(shell::Dispatcher& commands, net::Runtime& runtime) {
-  commands.sync("notch_begin_detach_drag", notch_begin_detach_drag, shell::app_handle());
-  commands.sync("notch_call_mode", notch_call_mode, shell::app_handle(), shell::arg<bool>("active"));
+void register_notch_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
+  commands.sync("notch_begin_detach_drag", notch_begin_detach_drag, ipc::app_handle());
+  commands.sync("notch_call_mode", notch_call_mode, ipc::app_handle(), ipc::arg<bool>("active"));
   commands.sync(
       "notch_camera_size",
-      [](NotchPanelState& state, shell::App& app) {
+      [](NotchPanelState& state, ipc::App& app) {
         const Size size = notch_camera_size(app, state);
         return nlohmann::json::array({size.width, size.height});
       },
-      shell::state<NotchPanelState>("state"), shell::app_handle());
-  commands.sync("notch_collapse", collapse_notch, shell::app_handle());
+      ipc::state<NotchPanelState>("state"), ipc::app_handle());
+  commands.sync("notch_collapse", collapse_notch, ipc::app_handle());
   commands.sync(
-      "notch_expand", [](shell::App& app, std::optional<bool> focus) { return expand_notch(app, focus.value_or(true)); },
-      shell::app_handle(), shell::optional_arg<bool>("focus"));
+      "notch_expand", [](ipc::App& app, std::optional<bool> focus) { return expand_notch(app, focus.value_or(true)); },
+      ipc::app_handle(), ipc::optional_arg<bool>("focus"));
   register_focus_expansion(commands, "notch_expand_answer");
   register_focus_expansion(commands, "notch_expand_draft");
   register_tier_expansion(commands, "notch_expand_call_log", NotchTier::kLarge, true);
@@ -80,30 +80,30 @@ void register_notch_commands(shell::Dispatcher& commands, net::Runtime& runtime)
   for (const auto name : {"notch_expand_call_streaming", "notch_expand_call_status_panel"}) {
     register_tier_expansion(commands, name, NotchTier::kMedium, false);
   }
-  commands.sync("notch_expand_onboarding", expand_notch_onboarding, shell::app_handle());
+  commands.sync("notch_expand_onboarding", expand_notch_onboarding, ipc::app_handle());
   commands.sync(
       "notch_log", [](const std::string& message) { log::info("notch_webview", message); },
-      shell::arg<std::string>("message"));
-  commands.sync("notch_open_live_call_workspace", notch_open_live_call_workspace, shell::app_handle());
-  commands.sync("notch_reattach", notch_reattach, shell::app_handle());
-  commands.sync("notch_resize", notch_resize, shell::app_handle(), shell::arg<std::uint8_t>("tier"),
-                shell::arg<std::uint32_t>("height"), shell::optional_arg<std::uint32_t>("width"));
+      ipc::arg<std::string>("message"));
+  commands.sync("notch_open_live_call_workspace", notch_open_live_call_workspace, ipc::app_handle());
+  commands.sync("notch_reattach", notch_reattach, ipc::app_handle());
+  commands.sync("notch_resize", notch_resize, ipc::app_handle(), ipc::arg<std::uint8_t>("tier"),
+                ipc::arg<std::uint32_t>("height"), ipc::optional_arg<std::uint32_t>("width"));
   commands.sync(
       "notch_set_tier",
-      [](shell::App& app, NotchTier tier, std::optional<bool> focus) {
+      [](ipc::App& app, NotchTier tier, std::optional<bool> focus) {
         return notch_set_tier(app, tier, focus.value_or(false));
       },
-      shell::app_handle(), shell::arg<NotchTier>("tier"), shell::optional_arg<bool>("focus"));
-  commands.sync("notch_toggle", notch_toggle, shell::app_handle());
+      ipc::app_handle(), ipc::arg<NotchTier>("tier"), ipc::optional_arg<bool>("focus"));
+  commands.sync("notch_toggle", notch_toggle, ipc::app_handle());
   commands.sync(
       "notch_window_state",
       [](NotchPanelState& state) {
         return nlohmann::json{{"detached", state.detached.get()},
                               {"dragActive", state.drag_active.load(std::memory_order_acquire)}};
       },
-      shell::state<NotchPanelState>("state"));
+      ipc::state<NotchPanelState>("state"));
   for (const auto name : {"notch_open_workspace", "notch_open_menu"}) {
-    commands.async(name, [&runtime](shell::App& app) { return open_workspace(app, runtime); }, shell::app_handle());
+    commands.async(name, [&runtime](ipc::App& app) { return open_workspace(app, runtime); }, ipc::app_handle());
   }
 }
 

@@ -21,7 +21,7 @@ class NoPointer final : public platform::Pointer {
 
 }  // namespace
 
-bool notch_gate_open(const shell::App& app) { return team::is_onboarding_complete(app) && client::has_account_session(); }
+bool notch_gate_open(const ipc::App& app) { return team::is_onboarding_complete(app) && client::has_account_session(); }
 
 Result<void, std::string> start_named_thread(std::string name, std::function<void()> body) {
   try {
@@ -35,14 +35,14 @@ Result<void, std::string> start_named_thread(std::string name, std::function<voi
   return {};
 }
 
-const NotchEnvironment& environment(const shell::App& app) {
+const NotchEnvironment& environment(const ipc::App& app) {
   if (const auto registered = app.states.get<NotchEnvironment>()) return *registered;
   static NoPointer no_pointer;
   static const NotchEnvironment fallback{system_clock(), no_pointer, notch_gate_open, start_named_thread, {}};
   return fallback;
 }
 
-platform::DesktopWindows* notch_window(shell::App& app) {
+platform::DesktopWindows* notch_window(ipc::App& app) {
   if (!app.desktop) return nullptr;
   auto& windows = app.desktop->windows();
   return windows.exists(kNotchWindowLabel) ? &windows : nullptr;

@@ -7,7 +7,7 @@
 #include "notch/native_window.h"
 #include "notch/notch_environment.h"
 #include "notch/panel.h"
-#include "client/session_hooks.h"
+#include "session/session_hooks.h"
 
 namespace voro::notch {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::notch";
 
 }  // namespace
 
-Result<void, std::string> start_notch(shell::App& app) {
+Result<void, std::string> start_notch(ipc::App& app) {
   app.states.emplace<NotchPanelState>();
   if (auto* windows = notch_window(app)) {
     if (auto elevated = elevate_above_menu_bar(*windows); !elevated) {
@@ -40,7 +40,7 @@ Result<void, std::string> start_notch(shell::App& app) {
   return {};
 }
 
-void stop_notch(shell::App& app) {
+void stop_notch(ipc::App& app) {
   if (const auto watcher = app.states.get<HoverThread>()) watcher->stop();
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/result.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 
 namespace voro::notch {
 
 // Once, on the main thread, after the windows exist. Fails only when the hover watcher cannot be started.
-Result<void, std::string> start_notch(shell::App& app);
+Result<void, std::string> start_notch(ipc::App& app);
 // Ends the hover watcher; before the windows go.
-void stop_notch(shell::App& app);
+void stop_notch(ipc::App& app);
 
 }  // namespace voro::notch

@@ -34,32 +34,32 @@ class Steps {
 
 }  // namespace
 
-void emit_event(shell::App& app, std::string_view event, const nlohmann::json& payload) {
+void emit_event(ipc::App& app, std::string_view event, const nlohmann::json& payload) {
   (void)app.events->emit(event, payload);
 }
 
-std::shared_ptr<NotchPanelState> panel_state(const shell::App& app) { return app.states.get<NotchPanelState>(); }
+std::shared_ptr<NotchPanelState> panel_state(const ipc::App& app) { return app.states.get<NotchPanelState>(); }
 
-bool notch_allowed(const shell::App& app) { return environment(app).allowed(app); }
+bool notch_allowed(const ipc::App& app) { return environment(app).allowed(app); }
 
-bool drag_running(const shell::App& app) {
+bool drag_running(const ipc::App& app) {
   const auto state = panel_state(app);
   return state && state->drag_active.load(std::memory_order_acquire);
 }
 
-void set_notch_active_tier(shell::App& app, NotchTier tier) {
+void set_notch_active_tier(ipc::App& app, NotchTier tier) {
   if (const auto state = panel_state(app)) state->active_tier.set(tier);
   emit_event(app, kTierEvent, protocol::json::to_value(tier));
 }
 
-Size resolve_idle_dimensions(shell::App& app) {
+Size resolve_idle_dimensions(ipc::App& app) {
   Size size = kIdleFallbackSize;
   if (auto* windows = notch_window(app)) size = camera_notch_size(*windows).value_or(kIdleFallbackSize);
   if (const auto state = panel_state(app)) state->idle_size.set(size);
   return size;
 }
 
-WindowResult expand_notch_sized(shell::App& app, bool focus, Size size, bool sized) {
+WindowResult expand_notch_sized(ipc::App& app, bool focus, Size size, bool sized) {
   auto* windows = notch_window(app);
   if (windows == nullptr) return {};
   const auto state = panel_state(app);
@@ -95,14 +95,14 @@ WindowResult expand_notch_sized(shell::App& app, bool focus, Size size, bool siz
   return {};
 }
 
-WindowResult expand_notch(shell::App& app, bool focus) {
+WindowResult expand_notch(ipc::App& app, bool focus) {
   if (flag(panel_state(app), &NotchPanelState::onboarding_pinned)) return expand_notch_onboarding(app);
   if (!notch_allowed(app) || drag_running(app)) return {};
   set_notch_active_tier(app, NotchTier::kMedium);
   return expand_notch_sized(app, focus, *tier_size(NotchTier::kMedium), false);
 }
 
-WindowResult expand_notch_onboarding(shell::App& app) {
+WindowResult expand_notch_onboarding(ipc::App& app) {
   if (const auto state = panel_state(app)) {
     state->onboarding_pinned.set(true);
     state->expanded.set(true);
@@ -123,7 +123,7 @@ WindowResult expand_notch_onboarding(shell::App& app) {
   return {};
 }
 
-WindowResult collapse_notch(shell::App& app) {
+WindowResult collapse_notch(ipc::App& app) {
   const auto state = panel_state(app);
   if (flag(state, &NotchPanelState::onboarding_pinned)) return {};
   if (!notch_allowed(app)) return hide_notch(app);
@@ -149,7 +149,7 @@ WindowResult collapse_notch(shell::App& app) {
   return {};
 }
 
-WindowResult hide_notch(shell::App& app) {
+WindowResult hide_notch(ipc::App& app) {
   if (const auto state = panel_state(app)) {
     for (auto member : {&NotchPanelState::expanded, &NotchPanelState::sized_panel,
                         &NotchPanelState::onboarding_pinned, &NotchPanelState::detached}) {
@@ -165,7 +165,7 @@ WindowResult hide_notch(shell::App& app) {
   return windows->hide(kLabel);
 }
 
-WindowResult show_notch_home(shell::App& app) {
+WindowResult show_notch_home(ipc::App& app) {
   if (!notch_allowed(app)) return {};
   if (const auto& register_hotkeys = environment(app).register_hotkeys) register_hotkeys(app);
   auto* windows = notch_window(app);
@@ -199,14 +199,14 @@ WindowResult show_notch_home(shell::App& app) {
   return {};
 }
 
-WindowResult notch_toggle(shell::App& app) {
+WindowResult notch_toggle(ipc::App& app) {
   if (!notch_allowed(app)) return hide_notch(app);
   const auto state = panel_state(app);
   const bool was_expanded = state && state->expanded.flip();
   return was_expanded ? collapse_notch(app) : expand_notch(app, true);
 }
 
-WindowResult notch_set_tier(shell::App& app, NotchTier tier, bool focus) {
+WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus) {
   if (tier == NotchTier::kSmall) return collapse_notch(app);
   if (!notch_allowed(app) || drag_running(app)) return {};
   const auto size = *tier_size(tier);
@@ -219,7 +219,7 @@ WindowResult notch_set_tier(shell::App& app, NotchTier tier, bool focus) {
   return expand_notch_sized(app, focus, size, false);
 }
 
-WindowResult notch_resize(shell::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width) {
+WindowResult notch_resize(ipc::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width) {
   if (!notch_allowed(app) || drag_running(app) || flag(panel_state(app), &NotchPanelState::detached)) return {};
   const bool resizable = tier == static_cast<std::uint8_t>(NotchTier::kMedium) ||
                          tier == static_cast<std::uint8_t>(NotchTier::kLarge);
@@ -233,29 +233,29 @@ WindowResult notch_resize(shell::App& app, std::uint8_t tier, std::uint32_t heig
   return position_notch_panel(*windows, size.width);
 }
 
-WindowResult notch_call_mode(shell::App& app, bool active) {
+WindowResult notch_call_mode(ipc::App& app, bool active) {
   if (!active) return show_notch_home(app);
   return expand_to_tier(app, NotchTier::kCallIdle, false);
 }
 
-WindowResult expand_to_tier(shell::App& app, NotchTier tier, bool focus) {
+WindowResult expand_to_tier(ipc::App& app, NotchTier tier, bool focus) {
   if (!notch_allowed(app) || drag_running(app)) return {};
   set_notch_active_tier(app, tier);
   return expand_notch_sized(app, focus, *tier_size(tier), false);
 }
 
-WindowResult notch_open_live_call_workspace(shell::App& app) {
+WindowResult notch_open_live_call_workspace(ipc::App& app) {
   if (!notch_allowed(app)) return err(std::string("notch not ready"));
   return expand_notch_sized(app, false, kLiveCallWorkspaceSize, true);
 }
 
-WindowResult open_workspace_panel(shell::App& app) {
+WindowResult open_workspace_panel(ipc::App& app) {
   if (drag_running(app)) return {};
   set_notch_active_tier(app, NotchTier::kLarge);
   return expand_notch_sized(app, false, kWorkspaceSize, true);
 }
 
-Size notch_camera_size(shell::App& app, NotchPanelState& state) {
+Size notch_camera_size(ipc::App& app, NotchPanelState& state) {
   if (auto* windows = notch_window(app)) {
     if (const auto size = camera_notch_size(*windows)) {
       state.idle_size.set(*size);

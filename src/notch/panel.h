@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 #include "notch/notch_tier.h"
 #include "notch/panel_state.h"
 
@@ -22,34 +22,34 @@ inline constexpr std::string_view kDragEvent = "voro://notch-drag";
 using WindowResult = Result<void, std::string>;
 
 // Emits to every window; a failure to emit is ignored.
-void emit_event(shell::App& app, std::string_view event, const nlohmann::json& payload);
+void emit_event(ipc::App& app, std::string_view event, const nlohmann::json& payload);
 
 // The registered panel state, or null.
-std::shared_ptr<NotchPanelState> panel_state(const shell::App& app);
+std::shared_ptr<NotchPanelState> panel_state(const ipc::App& app);
 // The notch gate (onboarding complete, an account session).
-bool notch_allowed(const shell::App& app);
-bool drag_running(const shell::App& app);
+bool notch_allowed(const ipc::App& app);
+bool drag_running(const ipc::App& app);
 
-void set_notch_active_tier(shell::App& app, NotchTier tier);
-WindowResult expand_notch_sized(shell::App& app, bool focus, Size size, bool sized);
-WindowResult expand_notch(shell::App& app, bool focus);
-WindowResult expand_notch_onboarding(shell::App& app);
-WindowResult collapse_notch(shell::App& app);
-WindowResult hide_notch(shell::App& app);
-WindowResult show_notch_home(shell::App& app);
+void set_notch_active_tier(ipc::App& app, NotchTier tier);
+WindowResult expand_notch_sized(ipc::App& app, bool focus, Size size, bool sized);
+WindowResult expand_notch(ipc::App& app, bool focus);
+WindowResult expand_notch_onboarding(ipc::App& app);
+WindowResult collapse_notch(ipc::App& app);
+WindowResult hide_notch(ipc::App& app);
+WindowResult show_notch_home(ipc::App& app);
 // The camera-notch size when one is seen, else 200 x 34; stored as the idle size.
-Size resolve_idle_dimensions(shell::App& app);
+Size resolve_idle_dimensions(ipc::App& app);
 
 // The commands' own rules.
-WindowResult notch_toggle(shell::App& app);
-WindowResult notch_set_tier(shell::App& app, NotchTier tier, bool focus);
-WindowResult notch_resize(shell::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width);
-WindowResult notch_call_mode(shell::App& app, bool active);
-WindowResult notch_open_live_call_workspace(shell::App& app);
+WindowResult notch_toggle(ipc::App& app);
+WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus);
+WindowResult notch_resize(ipc::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width);
+WindowResult notch_call_mode(ipc::App& app, bool active);
+WindowResult notch_open_live_call_workspace(ipc::App& app);
 // The fixed-size expansions: nothing outside the gate or during a drag, else the tier and its size, not sized.
-WindowResult expand_to_tier(shell::App& app, NotchTier tier, bool focus);
+WindowResult expand_to_tier(ipc::App& app, NotchTier tier, bool focus);
 // The workspace panel: tier `large`, 720 x 580, sized, unless a drag runs.
-WindowResult open_workspace_panel(shell::App& app);
-Size notch_camera_size(shell::App& app, NotchPanelState& state);
+WindowResult open_workspace_panel(ipc::App& app);
+Size notch_camera_size(ipc::App& app, NotchPanelState& state);
 
 }  // namespace voro::notch

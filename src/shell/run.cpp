@@ -10,17 +10,18 @@
 #include "base/app_paths.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "ipc/runtime_spawner.h"
+#include "notch/notch_environment.h"
+#include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
+#include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_pointer.h"
-#include "notch/notch_environment.h"
-#include "notch/notch_startup.h"
 #include "shell/app.h"
 #include "shell/commands.h"
-#include "shell/runtime_spawner.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -36,25 +37,14 @@ bool has_display() {
   return false;
 }
 
-// No microphone or call-audio capture adapter exists for this desktop yet: capture fails with a plain reason.
-class NoAudioCapture final : public platform::AudioCapturePort {
- public:
-  Result<std::unique_ptr<platform::AudioCaptureStream>, std::string> open_stream(const platform::CaptureRequest&,
-                                                                                platform::AudioCaptureSink&) override {
-    return err(std::string("audio capture is not available on this desktop"));
-  }
-  std::vector<platform::InputDevice> input_devices() override { return {}; }
-  std::optional<platform::InputDevice> default_input_device() override { return std::nullopt; }
-};
-
 // The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
-platform::CommandHandler dispatch_through(Dispatcher& commands) {
+platform::CommandHandler dispatch_through(ipc::Dispatcher& commands) {
   return [&commands](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
-    commands.dispatch(Invocation{std::move(call.command), std::move(call.args), CallingWindow{std::move(call.window_label)},
-                                 [resolve](Answer answer) {
-                                   resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
-                                                  : platform::IpcReply::error(platform::web_json_text(answer.error())));
-                                 }});
+    commands.dispatch(ipc::Invocation{std::move(call.command), std::move(call.args),
+                                      ipc::CallingWindow{std::move(call.window_label)}, [resolve](ipc::Answer answer) {
+                                        resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
+                                                       : platform::IpcReply::error(platform::web_json_text(answer.error())));
+                                      }});
   };
 }
 
@@ -67,7 +57,7 @@ int run_desktop(std::span<char* const> args) {
     return 0;
   }
   log::info(kTarget, "starting Voro");
-  NoAudioCapture audio;
+  platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
@@ -76,14 +66,14 @@ int run_desktop(std::span<char* const> args) {
     DesktopApplication::quit();
   });
   std::optional<net::Runtime> runtime(std::in_place);
-  RuntimeSpawner spawner(*runtime);
-  std::unique_ptr<Dispatcher> commands;
+  ipc::RuntimeSpawner spawner(*runtime);
+  std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   platform::linux_adapter::X11Pointer pointer;
-  const auto build = [&](App& app) -> Result<void, std::string> {
+  const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
         system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
-    commands = std::make_unique<Dispatcher>(app, spawner);
+    commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
     if (auto registered = register_commands(*commands, ports); !registered) {
@@ -98,7 +88,7 @@ int run_desktop(std::span<char* const> args) {
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
   };
-  const int status = run_app(webapp::build_context, build, [&](App& app) {
+  const int status = run_app(webapp::build_context, build, [&](ipc::App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");

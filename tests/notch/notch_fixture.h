@@ -14,7 +14,7 @@
 #include "platform/fake/fake_desktop_shell.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/recording_event_emitter.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::notch {
@@ -37,7 +37,7 @@ class NotchTest : public ::testing::Test {
     app.desktop = desktop;
     app.events = emitter;
     app.states.manage(std::make_shared<NotchEnvironment>(NotchEnvironment{
-        clock, routed, [this](const shell::App&) { return gate_open; },
+        clock, routed, [this](const ipc::App&) { return gate_open; },
         [this](std::string name, std::function<void()> body) -> Result<void, std::string> {
           threads.push_back(std::move(name));
           body();
@@ -72,7 +72,7 @@ class NotchTest : public ::testing::Test {
   std::shared_ptr<platform::fake::RecordingEventEmitter> emitter =
       std::make_shared<platform::fake::RecordingEventEmitter>();
   std::shared_ptr<NotchPanelState> state = std::make_shared<NotchPanelState>();
-  shell::App app;
+  ipc::App app;
 
  private:
   std::size_t events_seen_ = 0;

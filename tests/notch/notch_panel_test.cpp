@@ -16,7 +16,7 @@ using Strings = std::vector<std::string>;
 struct Row {
   const char* name;
   std::function<void(NotchTest&)> given;
-  std::function<WindowResult(shell::App&)> operation;
+  std::function<WindowResult(ipc::App&)> operation;
   Strings calls;
   Strings events;
 };
@@ -42,26 +42,26 @@ TEST_P(NotchOperationTable, WindowCallsAndEventsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Notch, NotchOperationTable,
     ::testing::Values(
-        Row{"expand_focused", idle, [](shell::App& a) { return expand_notch(a, true); },
+        Row{"expand_focused", idle, [](ipc::App& a) { return expand_notch(a, true); },
             {"show notch", "set_logical_size notch 660x400", "set_position notch 630,0", "focus notch"},
             {"voro://notch-tier \"medium\"", "voro://notch-panel true"}},
         Row{"draft_without_focus_hears_the_pointer", idle,
-            [](shell::App& a) { return expand_to_tier(a, NotchTier::kLarge, false); },
+            [](ipc::App& a) { return expand_to_tier(a, NotchTier::kLarge, false); },
             {"show notch", "set_logical_size notch 720x580", "set_position notch 600,0", "enable_pointer_motion notch"},
             {"voro://notch-tier \"large\"", "voro://notch-panel true"}},
-        Row{"expand_while_dragging", dragging, [](shell::App& a) { return expand_notch(a, true); }, {}, {}},
+        Row{"expand_while_dragging", dragging, [](ipc::App& a) { return expand_notch(a, true); }, {}, {}},
         Row{"tier_while_dragging", dragging,
-            [](shell::App& a) { return notch_set_tier(a, NotchTier::kMedium, false); }, {}, {}},
+            [](ipc::App& a) { return notch_set_tier(a, NotchTier::kMedium, false); }, {}, {}},
         Row{"live_call_workspace_while_dragging_only_shows", dragging, notch_open_live_call_workspace,
             {"show notch"}, {}},
-        Row{"expand_while_pinned_shows_onboarding", pinned, [](shell::App& a) { return expand_notch(a, false); },
+        Row{"expand_while_pinned_shows_onboarding", pinned, [](ipc::App& a) { return expand_notch(a, false); },
             {"set_logical_size notch 760x480", "set_position notch 580,0", "show notch", "set_position notch 580,0",
              "focus notch"},
             {"voro://notch-panel true"}},
         Row{"collapse_while_pinned", pinned, collapse_notch, {}, {}},
         Row{"collapse_signed_out_hides", signed_out, collapse_notch, {"hide notch"}, {}},
         Row{"small_tier_signed_out_hides", signed_out,
-            [](shell::App& a) { return notch_set_tier(a, NotchTier::kSmall, false); }, {"hide notch"}, {}},
+            [](ipc::App& a) { return notch_set_tier(a, NotchTier::kSmall, false); }, {"hide notch"}, {}},
         Row{"collapse_detached", detached, collapse_notch, {}, {"voro://notch-panel true"}},
         Row{"collapse", idle, collapse_notch,
             {"show notch", "set_logical_size notch 200x34", "set_position notch 860,0"},
@@ -73,22 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"home_dragging", dragging, show_notch_home, {"show notch"}, {"voro://notch-panel true"}},
         Row{"home_detached", detached, show_notch_home, {"show notch"},
             {"voro://notch-panel true", "voro://notch-detached true"}},
-        Row{"expand_detached_keeps_place", detached, [](shell::App& a) { return expand_notch(a, true); },
+        Row{"expand_detached_keeps_place", detached, [](ipc::App& a) { return expand_notch(a, true); },
             {"show notch", "focus notch"}, {"voro://notch-tier \"medium\"", "voro://notch-panel true"}},
         Row{"hide_during_drag_ends_it", dragging, hide_notch, {"hide notch"},
             {"voro://notch-drag {\"active\":false,\"outcome\":\"failed\"}"}},
-        Row{"call_mode", idle, [](shell::App& a) { return notch_call_mode(a, true); },
+        Row{"call_mode", idle, [](ipc::App& a) { return notch_call_mode(a, true); },
             {"show notch", "set_logical_size notch 240x42", "set_position notch 840,0", "enable_pointer_motion notch"},
             {"voro://notch-tier \"call_idle\"", "voro://notch-panel true"}},
         Row{"resize_medium_clamps_height", idle,
-            [](shell::App& a) { return notch_resize(a, 2, 10, std::nullopt); },
+            [](ipc::App& a) { return notch_resize(a, 2, 10, std::nullopt); },
             {"set_logical_size notch 660x34", "set_position notch 630,0"}, {}},
-        Row{"resize_large_clamps_both", idle, [](shell::App& a) { return notch_resize(a, 3, 900, 150); },
+        Row{"resize_large_clamps_both", idle, [](ipc::App& a) { return notch_resize(a, 3, 900, 150); },
             {"set_logical_size notch 200x580", "set_position notch 860,0"}, {}},
-        Row{"resize_zero_clamps_to_pill", idle, [](shell::App& a) { return notch_resize(a, 3, 0, 0); },
+        Row{"resize_zero_clamps_to_pill", idle, [](ipc::App& a) { return notch_resize(a, 3, 0, 0); },
             {"set_logical_size notch 200x34", "set_position notch 860,0"}, {}},
-        Row{"resize_detached", detached, [](shell::App& a) { return notch_resize(a, 3, 300, 300); }, {}, {}},
-        Row{"resize_bad_tier_signed_out", signed_out, [](shell::App& a) { return notch_resize(a, 1, 300, 300); }, {},
+        Row{"resize_detached", detached, [](ipc::App& a) { return notch_resize(a, 3, 300, 300); }, {}, {}},
+        Row{"resize_bad_tier_signed_out", signed_out, [](ipc::App& a) { return notch_resize(a, 1, 300, 300); }, {},
             {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
