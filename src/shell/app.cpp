@@ -42,6 +42,8 @@ void register_initial_states(ipc::StateRegistry& states) {
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();
   states.emplace<crm::PendingContact>();
+  states.emplace<crm::PendingCallPage>();
+  states.emplace<crm::PendingNotchRecords>();
 }
 
 Result<void, std::string> setup(ipc::App& app) {
