@@ -7,6 +7,7 @@
 #include "audio/audio_commands.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
+#include "live/speaker_timeline.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "services/app_prefs_commands.h"
@@ -23,6 +24,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 
 void register_initial_states(StateRegistry& states) {
   audio::register_audio_states(states);
+  states.emplace<live::SpeakerTimeline>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();
