@@ -5,12 +5,18 @@
 #include <fmt/format.h>
 
 #include "audio/audio_commands.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/device_id.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "live/speaker_timeline.h"
+#include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
+#include "services/app_prefs.h"
 #include "services/app_prefs_commands.h"
+#include "services/updater.h"
 #include "shell/startup_thread.h"
 #include "team/onboarding.h"
 #include "webapp/window_declarations.h"
@@ -20,9 +26,18 @@ namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
 
+// The files the program rewrites whole. A write cut short by a crash or a kill leaves a temporary sibling that
+// nothing else would ever remove.
+void remove_interrupted_state_writes() {
+  for (const std::string_view name : {services::kPreferencesFileName, services::kUpdaterFileName,
+                                      team::kOnboardingFileName, kDeviceIdFileName}) {
+    remove_interrupted_writes(app_support_path(name));
+  }
+}
+
 }  // namespace
 
-void register_initial_states(StateRegistry& states) {
+void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   states.emplace<live::SpeakerTimeline>();
   states.emplace<crm::PendingAppSection>();
@@ -31,16 +46,17 @@ void register_initial_states(StateRegistry& states) {
   states.emplace<crm::PendingContact>();
 }
 
-Result<void, std::string> setup(App& app) {
+Result<void, std::string> setup(ipc::App& app) {
+  remove_interrupted_state_writes();
   platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   team::register_onboarding_state(app);
-  return {};
+  return notch::start_notch(app);
 }
 
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
-  App app;
+  ipc::App app;
   auto context = run_on_startup_thread("gen-context", kContextThreadStackBytes,
                                        [&] { app.context = build_context(); });
   if (!context) {
@@ -57,10 +73,11 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
     return kBuildFailureExitStatus;
   }
   loop(app);
+  notch::stop_notch(app);
   return 0;
 }
 
-void handle_run_event(App& app, const platform::RunEvent& event) {
+void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
   switch (event.kind) {
     case platform::RunEvent::Kind::OpenUrls:
       for (const auto& url : event.urls) {
@@ -80,7 +97,7 @@ int run_headless() {
   // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
-  return run_app(webapp::build_context, setup, [&shell](App&) {
+  return run_app(webapp::build_context, setup, [&shell](ipc::App&) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
   });

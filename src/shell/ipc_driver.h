@@ -20,8 +20,9 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/dispatcher.h"
 #include "platform/event_emitter.h"
-#include "shell/dispatcher.h"
+#include "platform/fake/fake_desktop_shell.h"
 
 namespace voro::shell {
 
@@ -50,7 +51,7 @@ class JsonLinesEmitter final : public platform::EventEmitter {
 
 class IpcDriver {
  public:
-  IpcDriver(Dispatcher& commands, LineWriter& writer) : commands_(commands), writer_(writer) {}
+  IpcDriver(ipc::Dispatcher& commands, LineWriter& writer) : commands_(commands), writer_(writer) {}
 
   // Handles one line of input; a synchronous answer is printed before it returns.
   void handle_line(std::string_view line);
@@ -58,11 +59,14 @@ class IpcDriver {
   void wait_for_answers();
   // Handles every line until the end of input, then waits for the answers.
   void run(std::istream& in);
+  // The same with the desktop's main thread: lines are read on a thread of their own and handled as main-thread
+  // tasks, so synchronous commands and the window work other threads post there share the calling thread.
+  void run_on_main_thread(std::istream& in, platform::fake::FakeDesktopShell& desktop);
 
  private:
-  void answer(const std::string& id, const Answer& result);
+  void answer(const std::string& id, const ipc::Answer& result);
 
-  Dispatcher& commands_;
+  ipc::Dispatcher& commands_;
   LineWriter& writer_;
   std::mutex mutex_;
   std::condition_variable settled_;

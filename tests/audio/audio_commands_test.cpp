@@ -265,7 +265,7 @@ TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {
   const std::string mic = "voro_test_mic";
   const std::string mic_name = "Sine source at 440 Hz";
   const std::vector<std::pair<CaptureHealthEvent, const char*>> rows{
-      {{call, 1, Lane::Rep, HealthKind::FirstPcm, "screen_capture_kit_microphone", mic, mic_name}, "rep_first_pcm"},
+      {{call, 1, Lane::Rep, HealthKind::FirstPcm, "screen_capture_kit_microphone", mic, mic_name}, "rep_first_pcm_with_device"},
       {{call, 1, Lane::Rep, HealthKind::CallbackGap, "screen_capture_kit_microphone", mic, mic_name},
        "rep_callback_gap"},
       {{call, 1, Lane::Rep, HealthKind::CallbackRecovered, "screen_capture_kit_microphone", mic, mic_name},
