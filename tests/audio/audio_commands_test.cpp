@@ -9,7 +9,7 @@
 #include "platform/fake/fake_audio_capture.h"
 #include "services/audio_capture_probe.h"
 #include "support/command_probe.h"
-#include "support/contracts.h"
+#include "support/contract_case.h"
 
 namespace voro::audio {
 namespace {

@@ -10,7 +10,7 @@
 #include "live/speaker_timeline.h"
 #include "live/stream_rules.h"
 #include "live/stream_url.h"
-#include "support/contracts.h"
+#include "support/contract_case.h"
 
 namespace voro::live {
 namespace {

@@ -12,7 +12,7 @@
 #include "services/signing_key.h"
 #include "services/update_feed.h"
 #include "services/updater.h"
-#include "support/contracts.h"
+#include "support/contract_case.h"
 #include "support/temp_dir.h"
 
 namespace voro::services {
