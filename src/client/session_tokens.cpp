@@ -165,4 +165,15 @@ bool call_stream_session_snapshot_is_current(const CallStreamSessionSnapshot& sn
          *cache.value == snapshot.token;
 }
 
+std::optional<CallStreamSessionSnapshot> renewed_call_stream_session_snapshot(const CallStreamSessionSnapshot& old,
+                                                                              const Clock& clock) {
+  if (call_stream_session_snapshot_is_current(old)) return old;
+  auto renewed = cached_call_stream_session_snapshot(clock);
+  if (!renewed || renewed->generation != old.generation || renewed->team_id != old.team_id ||
+      renewed->agent_id != old.agent_id) {
+    return std::nullopt;
+  }
+  return renewed;
+}
+
 }  // namespace voro::client

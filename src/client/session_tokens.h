@@ -41,6 +41,8 @@ struct CallStreamSessionSnapshot {
   Uuid team_id{};
   Uuid agent_id{};
   std::uint64_t generation = 0;
+
+  friend bool operator==(const CallStreamSessionSnapshot&, const CallStreamSessionSnapshot&) = default;
 };
 
 // Caches the access token (an empty one too) and lets the live streams use the cached session again.
@@ -75,5 +77,10 @@ AuthStatus auth_status_from_token(std::string_view token, const Clock& clock = s
 std::optional<CallStreamSessionSnapshot> cached_call_stream_session_snapshot(const Clock& clock = system_clock());
 // The snapshot's token is still the cached one, of the same generation, and streams may still use it.
 bool call_stream_session_snapshot_is_current(const CallStreamSessionSnapshot& snapshot);
+// The snapshot a running stream goes on with: `old` while it is current; after a token renewal, the cached
+// snapshot when it has the same generation, team and agent; otherwise none (another account, team or agent, a
+// sign-out or a local clear), and the stream ends.
+std::optional<CallStreamSessionSnapshot> renewed_call_stream_session_snapshot(const CallStreamSessionSnapshot& old,
+                                                                              const Clock& clock = system_clock());
 
 }  // namespace voro::client

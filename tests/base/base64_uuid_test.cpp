@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "base/base64.h"
 #include "base/uuid.h"
 
@@ -43,6 +46,23 @@ TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   for (const auto& c : cases) {
     EXPECT_EQ(base64url_decode(c.text, c.padding), c.decoded) << c.text;
   }
+}
+
+TEST(Base64Decode, TheStandardAlphabetWithTheSameStrictRules) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> decoded;
+  };
+  const Case cases[] = {
+      {"+/8=", std::string("\xfb\xff")},  // "+" and "/" are symbols here
+      {"-_8=", std::nullopt},             // the URL-safe ones are not
+      {"AAECAw==", std::string("\x00\x01\x02\x03", 4)},
+      {"AAECAw", std::nullopt},  // padding the length needs is missing
+      {"AAECAw=", std::nullopt},
+      {"AB==", std::nullopt},  // leftover bits
+      {"", std::string()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base64_decode(c.text, Base64Padding::Canonical), c.decoded) << c.text;
 }
 
 TEST(ParseUuid, AcceptsTheUsualFormsAndNothingElse) {

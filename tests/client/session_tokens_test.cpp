@@ -169,5 +169,28 @@ TEST_F(SessionTokensTest, SnapshotGoesStaleAtEveryBoundary) {
   EXPECT_EQ(cached_call_stream_session_snapshot(clock_), std::nullopt);
 }
 
+TEST_F(SessionTokensTest, ARenewedTokenKeepsTheStreamOnlyForTheSameGenerationTeamAndAgent) {
+  remember_session_token(account_token(1h));
+  const auto started = cached_call_stream_session_snapshot(clock_);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(renewed_call_stream_session_snapshot(*started, clock_), started);
+
+  remember_session_token(account_token(2h));  // a rotation: same account, new token
+  const auto renewed = renewed_call_stream_session_snapshot(*started, clock_);
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ(renewed->token, account_token(2h));
+  EXPECT_EQ(renewed->generation, started->generation);
+
+  auto claims = account_claims(clock_.wall_now() + 3h);
+  claims["team_id"] = "8d0b7c1e-7d1c-4b7e-9b55-3f7a8b2d9c10";
+  remember_session_token(make_test_jwt(claims));  // another team
+  EXPECT_EQ(renewed_call_stream_session_snapshot(*renewed, clock_), std::nullopt);
+
+  remember_session_token(account_token(2h));
+  mark_account_boundary();
+  remember_session_token(account_token(2h));  // the same account after a boundary: a new generation
+  EXPECT_EQ(renewed_call_stream_session_snapshot(*renewed, clock_), std::nullopt);
+}
+
 }  // namespace
 }  // namespace voro::client
