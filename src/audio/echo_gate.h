@@ -44,6 +44,12 @@ class EchoGate {
   bool classify_near_end(std::span<const std::uint8_t> pcm, std::uint32_t sample_rate);
   // Forgets the far end (processing switched off, stream stopped).
   void clear_far_end();
+  // A finished stream's gate: history storage released, no far end, no frames counted.
+  void reset() {
+    history_ = {};
+    last_far_end_.reset();
+    echo_count_ = 0;
+  }
 
   std::uint64_t echo_count() const { return echo_count_; }
   std::size_t far_end_samples() const { return history_.size(); }

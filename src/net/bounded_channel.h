@@ -26,6 +26,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "net/runtime.h"
+#include "net/wakeup.h"
 
 namespace voro::net {
 
@@ -64,13 +65,6 @@ struct ChannelState {
   }
 };
 
-template <class Handler>
-std::function<void()> resume_on_own_executor(Handler handler) {
-  auto executor = boost::asio::get_associated_executor(handler);
-  auto shared = std::make_shared<Handler>(std::move(handler));
-  return [shared, executor] { boost::asio::post(executor, [shared] { (*shared)(); }); };
-}
-
 inline void run_all(std::vector<std::function<void()>>& wakeups) {
   for (auto& wake : wakeups) wake();
 }
@@ -88,16 +82,14 @@ class ChannelSender {
   }
   ChannelSender& operator=(const ChannelSender&) = delete;
   ChannelSender(ChannelSender&&) noexcept = default;
-  ChannelSender& operator=(ChannelSender&&) = delete;
-  ~ChannelSender() {
-    if (!state_) return;
-    std::vector<std::function<void()>> wakeups;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (--state_->senders == 0) state_->wake_receiver(wakeups);
+  ChannelSender& operator=(ChannelSender&& other) noexcept {
+    if (this != &other) {
+      release();
+      state_ = std::move(other.state_);
     }
-    detail::run_all(wakeups);
+    return *this;
   }
+  ~ChannelSender() { release(); }
 
   TrySend try_send(T& item) {
     std::vector<std::function<void()>> wakeups;
@@ -154,6 +146,18 @@ class ChannelSender {
           resume();  // room appeared (or the receiver went) meanwhile: try again at once
         },
         boost::asio::use_awaitable);
+  }
+
+  // The last sender gone closes the channel for the receiver.
+  void release() {
+    if (!state_) return;
+    std::vector<std::function<void()>> wakeups;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (--state_->senders == 0) state_->wake_receiver(wakeups);
+    }
+    state_.reset();
+    detail::run_all(wakeups);
   }
 
   std::shared_ptr<detail::ChannelState<T>> state_;

@@ -1,5 +1,9 @@
 #include "net/websocket_client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <openssl/ssl.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -99,6 +103,21 @@ class WebSocket::Impl : public std::enable_shared_from_this<WebSocket::Impl> {
 
 namespace {
 
+// Best effort: a system without one of these options keeps its own timing.
+void apply_socket_options(tcp::socket& socket, const WsOptions& options) {
+  const int fd = socket.native_handle();
+  const auto set = [fd](int level, int name, long long value) {
+    const int number = static_cast<int>(value);
+    (void)::setsockopt(fd, level, name, &number, sizeof number);
+  };
+  if (options.tcp_keepalive) {
+    set(SOL_SOCKET, SO_KEEPALIVE, 1);
+    if (options.keepalive_idle) set(IPPROTO_TCP, TCP_KEEPIDLE, options.keepalive_idle->count());
+    if (options.keepalive_interval) set(IPPROTO_TCP, TCP_KEEPINTVL, options.keepalive_interval->count());
+  }
+  if (options.tcp_user_timeout) set(IPPROTO_TCP, TCP_USER_TIMEOUT, options.tcp_user_timeout->count());
+}
+
 template <class NextLayer>
 class Connection final : public WebSocket::Impl {
   static constexpr bool kTls = !std::is_same_v<NextLayer, beast::tcp_stream>;
@@ -116,9 +135,7 @@ class Connection final : public WebSocket::Impl {
     if (aborted_ || error) co_return err(failure(WsErrorKind::Connect, error));
     co_await beast::get_lowest_layer(ws_).async_connect(endpoints, with_error(error));
     if (aborted_ || error) co_return err(failure(WsErrorKind::Connect, error));
-    if (options_.tcp_keepalive) {
-      beast::get_lowest_layer(ws_).socket().set_option(tcp::socket::keep_alive(true), error);
-    }
+    apply_socket_options(beast::get_lowest_layer(ws_).socket(), options_);
 
     if constexpr (kTls) {
       auto& tls_stream = ws_.next_layer();

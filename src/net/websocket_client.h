@@ -47,6 +47,13 @@ struct WsOptions {
   std::optional<std::chrono::steady_clock::duration> write_timeout{};
   // Enables TCP keep-alive probes on the socket.
   bool tcp_keepalive = false;
+  // With tcp_keepalive: the first probe after this much silence, then one per interval (the system's timing,
+  // two hours to the first probe, when unset).
+  std::optional<std::chrono::seconds> keepalive_idle{};
+  std::optional<std::chrono::seconds> keepalive_interval{};
+  // Data or probes left unacknowledged this long drop the connection, so a dead peer becomes a read or write
+  // failure instead of a silent wait.
+  std::optional<std::chrono::milliseconds> tcp_user_timeout{};
 };
 
 enum class WsMessageKind : unsigned char { Text, Binary, Close };

@@ -17,13 +17,13 @@ Result<void, std::string> prepare_account_boundary(ipc::App& app) {
   if (hooks.cancel_dictation_stream) hooks.cancel_dictation_stream(app);
   // Stale before anything is torn down, so no stream can take a new snapshot of the old account meanwhile.
   mark_account_boundary();
-  if (hooks.stop_live_capture) {
-    if (auto stopped = hooks.stop_live_capture(app); !stopped) return err(std::move(stopped.error()));
+  // Every step runs whatever failed before it; the first failure is the answer.
+  Result<void, std::string> first{};
+  if (hooks.stop_live_capture) first = hooks.stop_live_capture(app);
+  if (auto sent = app.events->emit(kAccountBoundaryEvent, nlohmann::json(nullptr)); !sent && first) {
+    first = err(fmt::format("emit account boundary: {}", sent.error()));
   }
-  if (auto sent = app.events->emit(kAccountBoundaryEvent, nlohmann::json(nullptr)); !sent) {
-    return err(fmt::format("emit account boundary: {}", sent.error()));
-  }
-  return {};
+  return first;
 }
 
 }  // namespace voro::client

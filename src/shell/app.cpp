@@ -10,6 +10,7 @@
 #include "base/device_id.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
+#include "live/call_stream_commands.h"
 #include "live/speaker_timeline.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
@@ -39,6 +40,7 @@ void remove_interrupted_state_writes() {
 
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
+  live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
@@ -53,6 +55,7 @@ Result<void, std::string> setup(ipc::App& app) {
   platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
+  live::install_call_stream_session_hooks(app);
   team::register_onboarding_state(app);
   return notch::start_notch(app);
 }

@@ -5,6 +5,7 @@
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
+#include "live/call_stream_commands.h"
 #include "crm/crm_bindings.h"
 #include "feature_flags/feature_flags.h"
 #include "notch/notch_commands.h"
@@ -21,6 +22,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
+    live::register_call_stream_commands(commands, ports.runtime);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
     notch::register_notch_commands(commands, ports.runtime);

@@ -10,10 +10,10 @@
 #include <iostream>
 #include <memory>
 
-#include "audio/call_stream_handle.h"
 #include "base/clock.h"
 #include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
+#include "live/call_stream_commands.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
 #include "notch/notch_environment.h"
@@ -38,21 +38,6 @@ namespace {
 
 using namespace voro;
 
-// Until the live call stream is part of the driver no stream is ever recorded: capture starts are refused as
-// for a stream that has ended.
-class NoCallStream final : public audio::CallStreamHandle, audio::LaneFrameSink, audio::AudioEventSink {
- public:
-  Result<audio::CallStreamTarget, std::string> call_stream_target(const std::string&, std::uint64_t) override {
-    return err(std::string("call stream scope changed"));
-  }
-  audio::LaneFrameSink& frames() override { return *this; }
-  audio::AudioEventSink& events() override { return *this; }
-  Result<void, std::string> enqueue_frame(audio::Lane, const audio::CallStreamTarget&, audio::PcmBytes) override {
-    return {};
-  }
-  Result<void, std::string> emit_capture_health(const audio::CaptureHealthEvent&) override { return {}; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +51,7 @@ int main(int argc, char** argv) {
   ipc::App app;
   app.events = std::make_shared<shell::JsonLinesEmitter>(writer);
   shell::register_initial_states(app.states);
+  live::install_call_stream_session_hooks(app);
   // The session lives in an in-memory keychain: a scripted session signs in and persists without touching the
   // user's own keychain.
   client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
@@ -76,7 +62,6 @@ int main(int argc, char** argv) {
   const bool use_real_audio = argc > 1 && std::strcmp(argv[1], "--real-audio") == 0;
   platform::AudioCapturePort& audio = use_real_audio ? static_cast<platform::AudioCapturePort&>(real_audio)
                                                      : static_cast<platform::AudioCapturePort&>(fake_audio);
-  app.states.manage<audio::CallStreamHandle>(std::make_shared<NoCallStream>());
   platform::fake::FakeAccessibility accessibility;
   platform::fake::FakeContentProtection windows;
   platform::fake::FakeProcessControl process;

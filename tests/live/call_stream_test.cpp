@@ -1,0 +1,226 @@
+// The live call stream end to end: the real dispatcher and runtime, the stream commands, the connection task and
+// the local Voro service's call socket.
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "audio/audio_commands.h"
+#include "base/base64.h"
+#include "client/session_tokens.h"
+#include "ipc/runtime_spawner.h"
+#include "live/call_stream_commands.h"
+#include "live/speaker_timeline.h"
+#include "platform/fake/recording_event_emitter.h"
+#include "session/account_boundary.h"
+#include "session/session_fixture.h"
+#include "support/command_probe.h"
+
+namespace voro::live {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using testing::FrameKind;
+
+constexpr std::string_view kCallId = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+constexpr std::string_view kIdle =
+    R"({"active":false,"call_id":null,"stream_generation":null,"processing_enabled":false,"signals_enabled":false})";
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t take = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned n = 0;
+    for (std::size_t k = 0; k < 3; ++k) n = (n << 8) | (k < take ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+    for (std::size_t k = 0; k < 4; ++k) out.push_back(k <= take ? kAlphabet[(n >> (18 - 6 * k)) & 63] : '=');
+  }
+  return out;
+}
+
+bool has_text(const std::vector<testing::Frame>& frames, const Json& message) {
+  return testing::has_frame(frames, FrameKind::Text, message.dump());
+}
+
+class CallStreamTest : public client::SessionServiceTest {
+ protected:
+  void SetUp() override {
+    SessionServiceTest::SetUp();
+    app.events = events;
+    audio::register_audio_states(app.states);
+    register_call_stream_states(app.states);
+    app.states.emplace<SpeakerTimeline>();
+    install_call_stream_session_hooks(app);
+    register_call_stream_commands(commands, runtime);
+    client::remember_session_token(account_token(system_clock(), 3600s));
+  }
+
+  std::string call(std::string name, Json args = Json::object()) {
+    std::promise<std::string> answered;
+    commands.dispatch({std::move(name), std::move(args), {"notch"},
+                       [&](ipc::Answer answer) { answered.set_value(testing::answer_text(answer)); }});
+    return answered.get_future().get();
+  }
+  Json target(std::uint64_t generation) const { return {{"callId", kCallId}, {"streamGeneration", generation}}; }
+  Json with(Json args, std::uint64_t generation) const {
+    args.update(target(generation));
+    return args;
+  }
+  std::size_t count_events(std::string_view name) const {
+    std::size_t count = 0;
+    for (const auto& sent : events->sent()) count += sent.event == name ? 1 : 0;
+    return count;
+  }
+  // Polls for an event the runtime emits; the deadline is a safety net only.
+  bool wait_for_event(std::string_view name, std::size_t count = 1) const {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+      if (count_events(name) >= count) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+  bool wait_idle() {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+      if (call("live_call_stream_status") == kIdle) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+  std::shared_ptr<platform::fake::RecordingEventEmitter> events =
+      std::make_shared<platform::fake::RecordingEventEmitter>();
+  ipc::App app;
+  net::Runtime runtime;
+  ipc::RuntimeSpawner spawner{runtime};
+  ipc::Dispatcher commands{app, spawner};
+};
+
+TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWithoutItsStopMessage) {
+  EXPECT_EQ(call("live_call_stream_status"), kIdle);
+  // The braced upper-case form is accepted; the address gets the plain lower-case form.
+  const std::string braced = "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}";
+  EXPECT_EQ(call("live_call_stream_start", {{"callId", braced}, {"signalsEnabled", true}}),
+            fmt::format(R"({{"active":true,"call_id":"{}","stream_generation":1,"processing_enabled":true,)"
+                        R"("signals_enabled":false}})",
+                        braced));
+  auto socket = service.wait_for_socket();
+  ASSERT_TRUE(socket);
+  EXPECT_EQ(socket->request().path, fmt::format("/v1/calls/{}/stream", kCallId));
+  EXPECT_EQ(socket->request().header("x-voro-signals-enabled"), "false");
+  EXPECT_EQ(call("live_call_stream_stop", {{"callId", braced}, {"streamGeneration", 1}}), "null");
+  ASSERT_TRUE(socket->wait_ended());
+  ASSERT_TRUE(wait_idle());
+
+  EXPECT_EQ(call("live_call_stream_start", {{"callId", kCallId}}),
+            fmt::format(R"({{"active":true,"call_id":"{}","stream_generation":2,"processing_enabled":true,)"
+                        R"("signals_enabled":false}})",
+                        kCallId));
+  socket = service.wait_for_socket(1);
+  ASSERT_TRUE(socket);
+  EXPECT_EQ(call("live_call_stream_set_processing_enabled", with({{"enabled", true}}, 2)), "null");
+  ASSERT_TRUE(socket->wait_until([](const auto& frames) {
+    return has_text(frames, {{"type", "ping"}}) && has_text(frames, {{"enabled", true}, {"type", "call_processing"}}) &&
+           has_text(frames, {{"enabled", false}, {"type", "signal_delivery"}});
+  }));
+
+  for (const char* source : {"rep", "customer"}) {
+    socket->send_json({{"type", "audio_status"}, {"source", source}, {"stage", "transcription"},
+                       {"status", "active"}, {"installed", true}, {"sample_rate", 16000}});
+  }
+  EXPECT_EQ(call("live_call_stream_wait_transcription_ready", target(2)), "null");
+  EXPECT_EQ(count_events("voro://call-audio-status"), 2u);
+
+  const std::string pcm(3200, '\x01');
+  EXPECT_EQ(call("live_call_stream_send_audio", with({{"audioBase64", " " + base64(pcm) + "\n"}}, 2)), "null");
+  ASSERT_TRUE(socket->wait_until([&](const auto& frames) {
+    return testing::has_frame(frames, FrameKind::Binary, std::string(1, '\0') + pcm);
+  }));
+
+  socket->send_json({{"type", "pong"}});
+  socket->send_json({{"type", "capture_integrity_ack"}, {"request_id", "not-a-uuid"}});
+  socket->send_text("not json");
+  socket->send_binary("\x02\x03");
+  socket->send_json({{"type", "transcript"}, {"id", "s1"}, {"speaker", "customer"}, {"speaker_index", 1},
+                     {"speaker_spans", Json::array()}, {"text", "hello there"}, {"started_at_ms", 1200},
+                     {"is_final", true}});
+  ASSERT_TRUE(wait_for_event("voro://transcript-segment"));
+  EXPECT_EQ(call("live_call_stream_report_customer_capture_unavailable", target(2)), "null");
+
+  EXPECT_EQ(call("live_call_stream_stop", target(2)), "null");
+  ASSERT_TRUE(socket->wait_ended());
+  EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Close, ""));
+  EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
+  EXPECT_EQ(call("live_call_stream_status"), kIdle);
+  EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+}
+
+TEST_F(CallStreamTest, AServiceCloseEndsTheStreamAndTellsTheWebInterface) {
+  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
+  auto socket = service.wait_for_socket();
+  ASSERT_TRUE(socket->wait_until([](const auto& frames) { return has_text(frames, {{"type", "ping"}}); }));
+  socket->close(1000, "done");
+  ASSERT_TRUE(wait_for_event("voro://call-stream-ended"));
+  EXPECT_EQ(events->sent().back().payload,
+            fmt::format(R"({{"call_id":"{}","stream_generation":1,"error":null}})", kCallId));
+  EXPECT_TRUE(wait_idle());
+  EXPECT_EQ(call("live_call_stream_stop", target(1)), R"(error: "call stream scope changed")");
+}
+
+TEST_F(CallStreamTest, AnAccountBoundaryClosesTheStreamWithoutStopOrEndedEvent) {
+  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
+  auto socket = service.wait_for_socket();
+  ASSERT_TRUE(client::prepare_account_boundary(app));
+  ASSERT_TRUE(socket->wait_ended());
+  EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
+  EXPECT_EQ(call("live_call_stream_status"), kIdle);
+  EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+}
+
+TEST_F(CallStreamTest, ARefusedConnectionLeavesNoStreamAndBadArgumentsAreRefused) {
+  service.script_json("GET", fmt::format("/v1/calls/{}/stream", kCallId), 403, {{"error", "no"}});
+  const std::string refused = call("live_call_stream_start", {{"callId", kCallId}});
+  EXPECT_TRUE(refused.starts_with(R"(error: "secure call stream connection failed: )")) << refused;
+  EXPECT_EQ(refused.find("Bearer"), std::string::npos);
+  EXPECT_EQ(call("live_call_stream_status"), kIdle);
+
+  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("stream_generation":2)"), std::string::npos);
+  struct Case {
+    const char* command;
+    Json args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"live_call_stream_start", {{"callId", "call-1"}}, R"(error: "invalid call id")"},
+      {"live_call_stream_start", {{"callId", kCallId}}, R"(error: "a call stream is already active")"},
+      {"live_call_stream_stop", target(1), R"(error: "call stream scope changed")"},
+      {"live_call_stream_send_audio", with({{"audioBase64", "AAECAw"}}, 2),
+       R"(error: "invalid audio chunk: not standard base64 with its padding")"},
+      {"live_call_stream_send_audio", with({{"audioBase64", "   "}}, 2), "null"},
+      {"live_call_stream_send_audio", with({{"audioBase64", std::string(8 << 20, 'A')}}, 2),
+       R"(error: "invalid audio chunk: larger than 1048576 bytes")"},
+      {"live_call_stream_send_audio", with({{"audioBase64", "AAAA"}}, 1), R"(error: "call stream scope changed")"},
+      {"live_call_stream_wait_transcription_ready", with({{"source", "Rep"}}, 2),
+       R"(error: "unsupported transcription lane")"},
+      {"live_call_stream_set_rep_sample_rate", with({{"sampleRate", 0}, {"voiceFocus", "far field"}}, 2),
+       R"(error: "unsupported Voice Focus profile")"},
+      {"live_call_stream_set_rep_sample_rate", with({{"sampleRate", 0}, {"voiceFocus", " Far-Field "}}, 2), "null"},
+      {"live_call_stream_signal_feedback", with({{"signalId", "s"}, {"outcome", "Dismissed"}}, 1), "null"},
+      {"live_call_stream_set_processing_enabled", with({{"enabled", false}}, 2), "null"},
+      {"live_call_stream_wait_transcription_ready", target(2), R"(error: "call transcription is paused")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.answer) << c.command << " " << c.args.dump();
+  auto socket = service.sockets().back();
+  ASSERT_TRUE(socket->wait_until([](const auto& frames) {
+    return has_text(frames, {{"sample_rate", 0}, {"source", "rep"}, {"type", "audio_config"}, {"voice_focus", "far-field"}});
+  }));
+  EXPECT_EQ(call("live_call_stream_stop", target(2)), "null");
+}
+
+}  // namespace
+}  // namespace voro::live
