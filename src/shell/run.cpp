@@ -10,6 +10,8 @@
 #include "base/app_paths.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
@@ -17,6 +19,7 @@
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/secret_service_keychain.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "webapp/window_declarations.h"
@@ -54,6 +57,10 @@ int run_desktop(std::span<char* const> args) {
     return 0;
   }
   log::info(kTarget, "starting Voro");
+  // The session lives in the desktop's secret store; it is read once, here, off the main thread, and served from
+  // memory from then on.
+  client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  client::load_stored_session_in_background();
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
