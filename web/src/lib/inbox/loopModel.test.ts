@@ -24,7 +24,8 @@ import {
 } from './loopModel';
 
 const NOW = Date.parse('2026-03-10T12:00:00Z');
-const row = (fields: Partial<InboxRow> & Record<string, unknown> = {}): InboxRow => ({ id: 'l1', sender_display: 'Dana', ...fields });
+/** Rows come from the service as loose records: a test row is any set of fields. */
+const row = (fields: Record<string, unknown> = {}): InboxRow => ({ id: 'l1', sender_display: 'Dana', ...fields }) as InboxRow;
 const daysAgo = (days: number) => new Date(NOW - days * 86_400_000).toISOString();
 
 describe('subjects', () => {
