@@ -11,6 +11,7 @@
 #include "services/product_events.h"
 #include "services/service_bindings.h"
 #include "shell/shell_commands.h"
+#include "team/onboarding_bindings.h"
 
 namespace voro::shell {
 
@@ -25,6 +26,7 @@ Result<void, std::string> register_commands(Dispatcher& commands, const CommandP
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
+    team::register_onboarding_commands(commands, ports.runtime, ports.clock);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

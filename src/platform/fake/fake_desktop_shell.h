@@ -28,6 +28,10 @@ class FakeDesktopWindows final : public DesktopWindows {
  public:
   double scale = 1.0;
   std::optional<MonitorInfo> monitor = MonitorInfo{"fake", {0, 0}, {1920, 1080}, 1.0};
+  // Every request that changes a window, as "<request> <label>" ("show onboarding"), in order; a request listed
+  // in `failures` fails with the text given there and changes nothing.
+  std::vector<std::string> requests;
+  std::map<std::string, std::string, std::less<>> failures;
 
   const FakeWindow* window(std::string_view label) const {
     const auto found = windows_.find(label);
@@ -44,21 +48,32 @@ class FakeDesktopWindows final : public DesktopWindows {
     windows_.emplace(std::string(declaration.label), window);
     return {};
   }
+  Result<void, std::string> center(std::string_view label) override {
+    return change("center", label, [this](FakeWindow& w) {
+      if (!monitor) return;
+      w.position = {monitor->position.x + (static_cast<std::int32_t>(monitor->size.width) -
+                                           static_cast<std::int32_t>(w.size.width)) / 2,
+                    monitor->position.y + (static_cast<std::int32_t>(monitor->size.height) -
+                                           static_cast<std::int32_t>(w.size.height)) / 2};
+    });
+  }
   Result<void, std::string> show(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.visible = true, w.minimized = false; });
+    return change("show", label, [](FakeWindow& w) { w.visible = true, w.minimized = false; });
   }
   Result<void, std::string> hide(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.visible = false; });
+    return change("hide", label, [](FakeWindow& w) { w.visible = false; });
   }
   Result<void, std::string> minimize(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.minimized = true; });
+    return change("minimize", label, [](FakeWindow& w) { w.minimized = true; });
   }
   Result<void, std::string> focus(std::string_view label) override {
-    for (auto& [name, w] : windows_) w.focused = false;
-    return change(label, [](FakeWindow& w) { w.focused = true; });
+    return change("focus", label, [this](FakeWindow& w) {
+      for (auto& [name, other] : windows_) other.focused = false;
+      w.focused = true;
+    });
   }
   Result<void, std::string> start_dragging(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.dragging = true; });
+    return change("start_dragging", label, [](FakeWindow& w) { w.dragging = true; });
   }
   Result<bool, std::string> is_visible(std::string_view label) const override {
     return read(label, [](const FakeWindow& w) { return w.visible; });
@@ -80,18 +95,21 @@ class FakeDesktopWindows final : public DesktopWindows {
     return read(label, [this](const FakeWindow&) { return monitor; });
   }
   Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) override {
-    return change(label, [&](FakeWindow& w) { w.position = position; });
+    return change("set_position", label, [&](FakeWindow& w) { w.position = position; });
   }
   Result<void, std::string> set_size(std::string_view label, PhysicalSize size) override {
-    return change(label, [&](FakeWindow& w) { w.size = size; });
+    return change("set_size", label, [&](FakeWindow& w) { w.size = size; });
   }
 
  private:
   static std::string missing(std::string_view label) { return "window not found: " + std::string(label); }
   template <class F>
-  Result<void, std::string> change(std::string_view label, F f) {
+  Result<void, std::string> change(std::string_view request, std::string_view label, F f) {
     const auto found = windows_.find(label);
     if (found == windows_.end()) return err(missing(label));
+    std::string named = std::string(request) + " " + std::string(label);
+    if (const auto failure = failures.find(named); failure != failures.end()) return err(failure->second);
+    requests.push_back(std::move(named));
     f(found->second);
     return {};
   }
