@@ -3,6 +3,7 @@ import { defineConfig } from '@playwright/test';
 // The machine's own Chromium: browsers are never downloaded. Playwright gives every launch a fresh profile.
 export default defineConfig({
   testDir: 'e2e',
+  globalSetup: './e2e/buildHarness.ts',
   timeout: 30_000,
   fullyParallel: true,
   workers: 2,

@@ -11,13 +11,13 @@ std::chrono::milliseconds customer_recovery_delay(std::uint32_t attempt) {
   return std::chrono::milliseconds{500} * (1 << std::min<std::uint32_t>(attempt, 3));
 }
 
-CustomerWorker::CustomerWorker(platform::AudioCapturePort& port, Clock& clock, const CustomerBackend& backend,
-                               std::shared_ptr<CaptureLink> link, std::string output_device, CustomerStream stream)
+CustomerWorker::CustomerWorker(platform::AudioCapturePort& port, const Clock& clock, const CustomerBackend& backend,
+                               std::shared_ptr<CaptureLink> link, std::optional<std::string> preferred_output, CustomerStream stream)
     : port_(port),
       clock_(clock),
       backend_(backend),
       link_(std::move(link)),
-      output_device_(std::move(output_device)),
+      preferred_output_(std::move(preferred_output)),
       stream_(std::move(stream)) {}
 
 void CustomerWorker::run(StopWait& stop) {
@@ -43,7 +43,7 @@ void CustomerWorker::run(StopWait& stop) {
 bool CustomerWorker::recover(StopWait& stop) {
   for (std::uint32_t attempt = 0;; attempt = next_attempt(attempt)) {
     if (stop.wait_for_stop(customer_recovery_delay(attempt))) return false;
-    auto created = create_customer_stream(port_, backend_, link_, output_device_);
+    auto created = create_customer_stream(port_, backend_, link_, preferred_output_);
     if (!created) {
       log::warn(backend_.log_target, backend_.recovery_failed_warning,
                 {{"attempt", attempt}, {"error", created.error()}});
@@ -68,12 +68,12 @@ void CustomerWorker::release_stream() {
 }
 
 Result<std::unique_ptr<CustomerCapture>, std::string> CustomerCapture::start(
-    platform::AudioCapturePort& port, Clock& clock, const CustomerBackend& backend, LaneFrameSink& frames,
-    AudioEventSink& events, CallStreamTarget target, std::string output_device) {
+    platform::AudioCapturePort& port, const Clock& clock, const CustomerBackend& backend, LaneFrameSink& frames,
+    AudioEventSink& events, CallStreamTarget target, std::optional<std::string> preferred_output) {
   auto link = std::make_shared<CaptureLink>(std::move(target), frames, events);
-  auto stream = create_customer_stream(port, backend, link, output_device);
+  auto stream = create_customer_stream(port, backend, link, preferred_output);
   if (!stream) return err(std::move(stream.error()));
-  auto worker = std::make_shared<CustomerWorker>(port, clock, backend, link, std::move(output_device),
+  auto worker = std::make_shared<CustomerWorker>(port, clock, backend, link, preferred_output,
                                                  std::move(stream.value()));
   auto launched = CaptureWorker::launch([worker](StopWait& stop) { worker->run(stop); },
                                         {backend.log_target, backend.panicked_warning});

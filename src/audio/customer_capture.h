@@ -24,8 +24,8 @@ class CustomerWorker {
   static constexpr std::chrono::milliseconds kPoll{500};
   static constexpr std::chrono::seconds kGapAfter{8};
 
-  CustomerWorker(platform::AudioCapturePort& port, Clock& clock, const CustomerBackend& backend,
-                 std::shared_ptr<CaptureLink> link, std::string output_device, CustomerStream stream);
+  CustomerWorker(platform::AudioCapturePort& port, const Clock& clock, const CustomerBackend& backend,
+                 std::shared_ptr<CaptureLink> link, std::optional<std::string> preferred_output, CustomerStream stream);
 
   // Runs until a stop; on the way out the current stream is stopped and released.
   void run(StopWait& stop);
@@ -37,10 +37,10 @@ class CustomerWorker {
   void release_stream();
 
   platform::AudioCapturePort& port_;
-  Clock& clock_;
+  const Clock& clock_;
   const CustomerBackend& backend_;
   std::shared_ptr<CaptureLink> link_;
-  std::string output_device_;
+  std::optional<std::string> preferred_output_;
   CustomerStream stream_;
   std::uint64_t last_count_ = 0;
   bool armed_ = false;
@@ -51,11 +51,11 @@ class CustomerCapture {
  public:
   // Opens the backend's stream and starts the worker; a failure is the backend's text and leaves nothing
   // running. The port, clock and sinks must outlive the capture.
-  static Result<std::unique_ptr<CustomerCapture>, std::string> start(platform::AudioCapturePort& port, Clock& clock,
+  static Result<std::unique_ptr<CustomerCapture>, std::string> start(platform::AudioCapturePort& port, const Clock& clock,
                                                                      const CustomerBackend& backend,
                                                                      LaneFrameSink& frames, AudioEventSink& events,
                                                                      CallStreamTarget target,
-                                                                     std::string output_device);
+                                                                     std::optional<std::string> preferred_output);
 
   bool running() const { return worker_->running(); }
   const CustomerBackend& backend() const { return backend_; }

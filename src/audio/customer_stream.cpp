@@ -1,5 +1,6 @@
 #include "audio/customer_stream.h"
 
+#include "audio/audio_devices.h"
 #include "audio/capture_stream.h"
 #include "base/log.h"
 
@@ -34,10 +35,22 @@ void CustomerChunker::on_audio(const platform::AudioDelivery& delivery) {
 Result<CustomerStream, std::string> create_customer_stream(platform::AudioCapturePort& port,
                                                            const CustomerBackend& backend,
                                                            std::shared_ptr<CaptureLink> link,
-                                                           const std::string& output_device) {
+                                                           const std::optional<std::string>& preferred_output) {
+  platform::CaptureRequest request{backend.source, {}, 48000, 2};
+  if (backend.source == platform::CaptureSourceKind::SystemAudio) {
+    // Asked again at every recovery: access can be withdrawn during a call.
+    if (!port.capture_access_granted()) return err(std::string("screen_capture_permission_preflight_failed"));
+  } else {
+    // The output is chosen again at every open, so a recovery follows an unplugged speaker to the default.
+    auto outputs = port.output_devices();
+    if (!outputs) return err(std::move(outputs.error()));
+    auto output = resolve_output_uid(*outputs, preferred_output);
+    if (!output) return err(std::move(output.error()));
+    request.device_id = std::move(output.value());
+    request.channels = 1;
+  }
   CustomerStream stream;
   stream.chunker = std::make_unique<CustomerChunker>(std::move(link), backend);
-  const platform::CaptureRequest request{backend.source, output_device, 48000, 2};
   auto native = open_capture_stream(port, request, *stream.chunker);
   if (!native) return err(std::move(native.error()));
   stream.native = std::move(native.value());

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,11 @@ struct CustomerStream {
   std::unique_ptr<platform::AudioCaptureStream> native;
 };
 
-// `output_device` is the preferred output for a tap (empty: the default output); the screen-capture path
-// ignores it.
+// The screen-capture path records the default output while capture access is granted; a tap records the
+// preferred output while it exists, else the default output. The preferred output is the user's speaker setting.
 Result<CustomerStream, std::string> create_customer_stream(platform::AudioCapturePort& port,
                                                            const CustomerBackend& backend,
                                                            std::shared_ptr<CaptureLink> link,
-                                                           const std::string& output_device);
+                                                           const std::optional<std::string>& preferred_output);
 
 }  // namespace voro::audio

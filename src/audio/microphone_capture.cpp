@@ -35,7 +35,7 @@ std::chrono::milliseconds microphone_recovery_delay(std::uint32_t attempt, bool 
   return std::chrono::milliseconds{500} * (1 << std::min<std::uint32_t>(attempt, 3));
 }
 
-MicrophoneWorker::MicrophoneWorker(platform::AudioCapturePort& port, Clock& clock, std::shared_ptr<CaptureLink> link,
+MicrophoneWorker::MicrophoneWorker(platform::AudioCapturePort& port, const Clock& clock, std::shared_ptr<CaptureLink> link,
                                    std::shared_ptr<SharedInputRoute> route, MicrophoneStream stream,
                                    platform::InputDevice device, bool follow_default)
     : port_(port),
@@ -139,7 +139,7 @@ void MicrophoneWorker::shut_down() {
 }
 
 Result<std::unique_ptr<MicrophoneCapture>, std::string> MicrophoneCapture::start(
-    platform::AudioCapturePort& port, Clock& clock, LaneFrameSink& frames, AudioEventSink& events,
+    platform::AudioCapturePort& port, const Clock& clock, LaneFrameSink& frames, AudioEventSink& events,
     CallStreamTarget target, const platform::InputDevice& device, bool follow_default) {
   auto link = std::make_shared<CaptureLink>(std::move(target), frames, events);
   auto stream = create_microphone_stream(port, link, device);

@@ -44,7 +44,7 @@ class MicrophoneWorker {
   // More than this many whole seconds without a producing callback is a stall.
   static constexpr std::chrono::seconds kGapAfter{7};
 
-  MicrophoneWorker(platform::AudioCapturePort& port, Clock& clock, std::shared_ptr<CaptureLink> link,
+  MicrophoneWorker(platform::AudioCapturePort& port, const Clock& clock, std::shared_ptr<CaptureLink> link,
                    std::shared_ptr<SharedInputRoute> route, MicrophoneStream stream, platform::InputDevice device,
                    bool follow_default);
 
@@ -60,7 +60,7 @@ class MicrophoneWorker {
   void shut_down();
 
   platform::AudioCapturePort& port_;
-  Clock& clock_;
+  const Clock& clock_;
   std::shared_ptr<CaptureLink> link_;
   std::shared_ptr<SharedInputRoute> route_;
   MicrophoneStream stream_;
@@ -76,7 +76,7 @@ class MicrophoneCapture {
   // Opens the stream on `device` and starts the worker; a failure is the device's text and leaves nothing
   // running. The port, clock and sinks must outlive the capture.
   static Result<std::unique_ptr<MicrophoneCapture>, std::string> start(platform::AudioCapturePort& port,
-                                                                       Clock& clock, LaneFrameSink& frames,
+                                                                       const Clock& clock, LaneFrameSink& frames,
                                                                        AudioEventSink& events,
                                                                        CallStreamTarget target,
                                                                        const platform::InputDevice& device,

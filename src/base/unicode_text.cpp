@@ -50,16 +50,25 @@ std::vector<std::string_view> split_at(std::string_view text, const std::functio
   return pieces;
 }
 
-std::string capitalized(std::string_view word) {
+namespace {
+
+// Maps each character on its own: the first upper-cased when `upper_first`, all others lower-cased.
+std::string mapped_each(std::string_view text, bool upper_first) {
   std::string out;
-  out.reserve(word.size());
-  for (std::size_t i = 0; i < word.size();) {
-    const auto decoded = decode_utf8_at(word, i);
-    if (decoded) out += case_mapped(decoded->first, i == 0);
-    else out.push_back(word[i]);  // an invalid byte stays as it was
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = decode_utf8_at(text, i);
+    if (decoded) out += case_mapped(decoded->first, upper_first && i == 0);
+    else out.push_back(text[i]);  // an invalid byte stays as it was
     i += decoded ? decoded->second : 1;
   }
   return out;
 }
+
+}  // namespace
+
+std::string capitalized(std::string_view word) { return mapped_each(word, true); }
+
+std::string unicode_lower(std::string_view text) { return mapped_each(text, false); }
 
 }  // namespace voro

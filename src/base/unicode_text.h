@@ -19,4 +19,7 @@ std::vector<std::string_view> split_at(std::string_view text, const std::functio
 // own (one character may become several: "ß" upper-cases to "SS").
 std::string capitalized(std::string_view word);
 
+// Every character lower-cased by its full Unicode mapping on its own.
+std::string unicode_lower(std::string_view text);
+
 }  // namespace voro

@@ -52,7 +52,8 @@ enum class CaptureSourceKind : std::uint8_t {
 
 struct CaptureRequest {
   CaptureSourceKind kind = CaptureSourceKind::Microphone;
-  // The input device id for the microphone; the preferred output device for a tap (empty: the default output).
+  // The input device id for the microphone; the output device whose audio a tap records. The screen-capture
+  // path records the default output and ignores it.
   std::string device_id;
   // What the caller would like; the stream's format() says what it got.
   std::uint32_t sample_rate = 48000;
@@ -74,6 +75,18 @@ struct InputDevice {
   bool is_default = false;
 };
 
+// An output device as the platform lists it.
+struct OutputDevice {
+  std::string id;
+  std::optional<std::string> name;  // none when the platform could not name it
+  std::uint32_t channels = 0;       // output channels; 0 for a device that only records
+};
+
+struct OutputDevices {
+  std::vector<OutputDevice> devices;  // in the platform's order
+  std::optional<std::string> default_id;
+};
+
 class AudioCapturePort {
  public:
   virtual ~AudioCapturePort() = default;
@@ -82,6 +95,14 @@ class AudioCapturePort {
                                                                               AudioCaptureSink& sink) = 0;
   virtual std::vector<InputDevice> input_devices() = 0;
   virtual std::optional<InputDevice> default_input_device() = 0;
+  // Fails with the platform's text when the device list cannot be read.
+  virtual Result<OutputDevices, std::string> output_devices() = 0;
+  // Whether capturing what the machine plays is permitted; never prompts.
+  virtual bool capture_access_granted() = 0;
+  // Whether a native microphone stream can run here at all.
+  virtual bool supports_native_microphone() = 0;
+  // Checks that recording what other processes play works, leaving nothing open; a failure is the platform's text.
+  virtual Result<void, std::string> probe_process_tap() = 0;
 };
 
 }  // namespace voro::platform

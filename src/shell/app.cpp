@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_commands.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "platform/headless_shell.h"
@@ -21,6 +22,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 }  // namespace
 
 void register_initial_states(StateRegistry& states) {
+  audio::register_audio_states(states);
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "client/session_commands.h"
 #include "client/sign_in_commands.h"
@@ -18,6 +19,7 @@ namespace voro::shell {
 Result<void, std::string> register_commands(Dispatcher& commands, const CommandPorts& ports) {
   try {
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
+    audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);

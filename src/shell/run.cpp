@@ -15,6 +15,7 @@
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
+#include "platform/linux/pulse_audio_capture.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/runtime_spawner.h"
@@ -32,17 +33,6 @@ bool has_display() {
   }
   return false;
 }
-
-// No microphone or call-audio capture adapter exists for this desktop yet: capture fails with a plain reason.
-class NoAudioCapture final : public platform::AudioCapturePort {
- public:
-  Result<std::unique_ptr<platform::AudioCaptureStream>, std::string> open_stream(const platform::CaptureRequest&,
-                                                                                platform::AudioCaptureSink&) override {
-    return err(std::string("audio capture is not available on this desktop"));
-  }
-  std::vector<platform::InputDevice> input_devices() override { return {}; }
-  std::optional<platform::InputDevice> default_input_device() override { return std::nullopt; }
-};
 
 // The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
 platform::CommandHandler dispatch_through(Dispatcher& commands) {
@@ -64,7 +54,7 @@ int run_desktop(std::span<char* const> args) {
     return 0;
   }
   log::info(kTarget, "starting Voro");
-  NoAudioCapture audio;
+  platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;

@@ -1,11 +1,15 @@
 // voro-ipc: the dispatcher and every registered subsystem behind JSON lines on standard input and output, with
 // the fake platform (see shell/ipc_driver.h). Log records are not initialised, so standard output carries
 // nothing but answers and events.
+//
+//   voro-ipc [--real-audio]    --real-audio captures through the sound server instead of the scripted fake
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "audio/call_stream_handle.h"
 #include "base/clock.h"
 #include "client/session_store.h"
 #include "net/http_client.h"
@@ -15,6 +19,7 @@
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/linux/pulse_audio_capture.h"
 #include "services/app_prefs_commands.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
@@ -24,8 +29,28 @@
 #include "team/onboarding.h"
 #include "webapp/generated_context.h"
 
-int main() {
-  using namespace voro;
+namespace {
+
+using namespace voro;
+
+// Until the live call stream is part of the driver no stream is ever recorded: capture starts are refused as
+// for a stream that has ended.
+class NoCallStream final : public audio::CallStreamHandle, audio::LaneFrameSink, audio::AudioEventSink {
+ public:
+  Result<audio::CallStreamTarget, std::string> call_stream_target(const std::string&, std::uint64_t) override {
+    return err(std::string("call stream scope changed"));
+  }
+  audio::LaneFrameSink& frames() override { return *this; }
+  audio::AudioEventSink& events() override { return *this; }
+  Result<void, std::string> enqueue_frame(audio::Lane, const audio::CallStreamTarget&, audio::PcmBytes) override {
+    return {};
+  }
+  Result<void, std::string> emit_capture_health(const audio::CaptureHealthEvent&) override { return {}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   shell::LineWriter writer(std::cout);
@@ -37,7 +62,12 @@ int main() {
   client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
   team::register_onboarding_state(app);
 
-  platform::fake::FakeAudioCapture audio;
+  platform::fake::FakeAudioCapture fake_audio;
+  platform::linux_adapter::PulseAudioCapture real_audio;
+  const bool use_real_audio = argc > 1 && std::strcmp(argv[1], "--real-audio") == 0;
+  platform::AudioCapturePort& audio = use_real_audio ? static_cast<platform::AudioCapturePort&>(real_audio)
+                                                     : static_cast<platform::AudioCapturePort&>(fake_audio);
+  app.states.manage<audio::CallStreamHandle>(std::make_shared<NoCallStream>());
   platform::fake::FakeAccessibility accessibility;
   platform::fake::FakeContentProtection windows;
   platform::fake::FakeProcessControl process;

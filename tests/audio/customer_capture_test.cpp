@@ -22,9 +22,9 @@ class CustomerCaptureTest : public ::testing::Test {
   CustomerCaptureTest() { fake_.set_format(kSystem, {48000, 2, platform::SampleEncoding::Float32, false}); }
 
   CustomerWorker make_worker() {
-    auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, "");
+    auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, std::nullopt);
     EXPECT_TRUE(stream.ok());
-    return CustomerWorker(fake_, clock_, kScreenCaptureAudio, link_, "", std::move(stream.value()));
+    return CustomerWorker(fake_, clock_, kScreenCaptureAudio, link_, std::nullopt, std::move(stream.value()));
   }
   // 500 ms of 48 kHz stereo: five lane frames.
   bool deliver_poll() {
@@ -129,7 +129,7 @@ TEST_F(CustomerCaptureTest, EmptyCallbacksArmTheWatchdogAndRecoveryOutranksTheFi
 }
 
 TEST_F(CustomerCaptureTest, FramesAreWholeAndRefusedFramesChangeNoHealth) {
-  auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, "");
+  auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, std::nullopt);
   ASSERT_TRUE(stream.ok());
   fake_.deliver_interleaved(kSystem, std::vector<float>(1599 * 3 * 2, 0.1F), 2);
   EXPECT_EQ(frames_.count(), 0U);
@@ -148,18 +148,32 @@ TEST_F(CustomerCaptureTest, FramesAreWholeAndRefusedFramesChangeNoHealth) {
 
 TEST_F(CustomerCaptureTest, StartRefusesFailuresAndUnsupportedFormatsLeavingNothingRunning) {
   fake_.fail_next_open(kSystem, "screen_capture_permission_preflight_failed");
-  auto refused = CustomerCapture::start(fake_, clock_, kScreenCaptureAudio, frames_, events_, link_->target, "");
+  auto refused = CustomerCapture::start(fake_, clock_, kScreenCaptureAudio, frames_, events_, link_->target, std::nullopt);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "screen_capture_permission_preflight_failed");
 
   fake_.set_format(kSystem, {1, 2, platform::SampleEncoding::Float32, false});
-  auto absurd = CustomerCapture::start(fake_, clock_, kScreenCaptureAudio, frames_, events_, link_->target, "");
+  auto absurd = CustomerCapture::start(fake_, clock_, kScreenCaptureAudio, frames_, events_, link_->target, std::nullopt);
   ASSERT_FALSE(absurd.ok());
   EXPECT_EQ(absurd.error(), "unsupported capture sample rate 1 Hz");
   EXPECT_EQ(fake_.live_streams(kSystem), 0U);
+
+  // Capture access is asked again at every open, and a tap needs an output to record.
+  fake_.set_capture_access(false);
+  auto denied = create_customer_stream(fake_, kScreenCaptureAudio, link_, std::nullopt);
+  ASSERT_FALSE(denied.ok());
+  EXPECT_EQ(denied.error(), "screen_capture_permission_preflight_failed");
+  auto no_output = create_customer_stream(fake_, kProcessTapAudio, link_, std::nullopt);
+  ASSERT_FALSE(no_output.ok());
+  EXPECT_EQ(no_output.error(), "no default output device");
+  fake_.set_output_devices(err(std::string("Connection refused")));
+  auto no_server = create_customer_stream(fake_, kProcessTapAudio, link_, std::string("speakers"));
+  ASSERT_FALSE(no_server.ok());
+  EXPECT_EQ(no_server.error(), "Connection refused");
 }
 
 TEST_F(CustomerCaptureTest, WorkerThreadRunsUntilStopped) {
+  fake_.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}, {"hdmi", "HDMI", 2}}, "hdmi"});
   auto started = CustomerCapture::start(fake_, system_clock(), kProcessTapAudio, frames_, events_,
                                         link_->target, "speakers");
   ASSERT_TRUE(started.ok());
@@ -172,8 +186,10 @@ TEST_F(CustomerCaptureTest, WorkerThreadRunsUntilStopped) {
   EXPECT_EQ(fake_.live_streams(CaptureSourceKind::ProcessTap), 0U);
 
   auto detached = CustomerCapture::start(fake_, system_clock(), kProcessTapAudio, frames_, events_,
-                                         link_->target, "");
+                                         link_->target, " gone ");
   ASSERT_TRUE(detached.ok());
+  // A preferred output that is gone falls back to the default output.
+  EXPECT_EQ(fake_.requests().back().device_id, "hdmi");
   CustomerCapture::stop_detached(std::move(detached.value()));
   while (fake_.live_streams(CaptureSourceKind::ProcessTap) != 0) std::this_thread::yield();
 }

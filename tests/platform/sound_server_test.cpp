@@ -3,85 +3,34 @@
 #include "platform/linux/sound_server.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <thread>
 
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
-#include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/sound_server_daemon.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
 using std::chrono::milliseconds;
+using Child = voro::testing::ChildProcess;
+using voro::testing::eventually;
 
-constexpr const char* kServerProgram = "/usr/bin/pulseaudio";
 constexpr const char* kRecorderProgram = "/usr/bin/parecord";
-
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-};
-
-// Waits for something a separate process does; real time is all there is to wait on here.
-template <class Check>
-bool eventually(Check check) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (check()) return true;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return false;
-}
 
 class SoundServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kServerProgram, X_OK) != 0 || ::access(kRecorderProgram, X_OK) != 0) {
+    if (!voro::testing::SoundServerDaemon::available() || ::access(kRecorderProgram, X_OK) != 0) {
       GTEST_SKIP() << "no sound server installed";
     }
-    const auto socket = (dir.path() / "native").string();
-    server_address.emplace("PULSE_SERVER", "unix:" + socket);
-    server = std::make_unique<Child>(std::vector<std::string>{
-        kServerProgram, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-        "-L", "module-null-sink sink_name=speakers", "-L", "module-null-source source_name=mic"});
-    ASSERT_TRUE(eventually([] { return read_sound_server(milliseconds(200)).has_value(); }));
+    server = std::make_unique<voro::testing::SoundServerDaemon>(
+        [] { return read_sound_server(milliseconds(200)).has_value(); });
+    ASSERT_TRUE(server->started());
   }
 
-  voro::testing::TempDir dir;
-  voro::testing::ScopedEnv home{"HOME", dir.path().string()};
-  voro::testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().string()};
-  std::optional<voro::testing::ScopedEnv> server_address;
-  std::unique_ptr<Child> server;
+  std::unique_ptr<voro::testing::SoundServerDaemon> server;
 };
 
 TEST_F(SoundServerTest, ARecordingProgramShowsUpAsRecording) {
@@ -89,7 +38,7 @@ TEST_F(SoundServerTest, ARecordingProgramShowsUpAsRecording) {
   EXPECT_TRUE(evidence.processes_using_input().empty());
   EXPECT_EQ(evidence.input_device_running(), false);
 
-  Child recorder({kRecorderProgram, "--device=mic", "--raw", "/dev/null"});
+  Child recorder({kRecorderProgram, "--device=voro_test_mic", "--raw", "/dev/null"});
   ASSERT_NE(recorder.pid(), 0);
   const auto pid = static_cast<std::int32_t>(recorder.pid());
   ASSERT_TRUE(eventually([&] {
@@ -124,7 +73,7 @@ TEST_F(SoundServerTest, RecordingAndDefaultInputChangesAreReported) {
   std::unique_ptr<Child> recorder;
   ASSERT_TRUE(eventually([&] {
     if (mic_activity > 0) return true;
-    recorder = std::make_unique<Child>(std::vector<std::string>{kRecorderProgram, "--device=mic", "--raw", "/dev/null"});
+    recorder = std::make_unique<Child>(std::vector<std::string>{kRecorderProgram, "--device=voro_test_mic", "--raw", "/dev/null"});
     return false;
   }));
 

@@ -11,8 +11,14 @@ export interface AppPage {
   problems: string[];
 }
 
+/** A component of the harness, mounted alone with its props; `reported` lists the callbacks it called. */
+export interface HarnessPage extends AppPage {
+  reported(callback?: string): Promise<unknown[][]>;
+}
+
 type Fixtures = {
   openApp: (path: string, scenario: FakeScenario) => Promise<AppPage>;
+  openHarness: (component: string, props: Record<string, unknown>, scenario: FakeScenario) => Promise<HarnessPage>;
 };
 
 async function relayBetweenPages(context: BrowserContext): Promise<void> {
@@ -25,44 +31,63 @@ async function relayBetweenPages(context: BrowserContext): Promise<void> {
   });
 }
 
-export const test = base.extend<Fixtures, { bundleUrl: string }>({
-  bundleUrl: [
+async function openPage(context: BrowserContext, url: string, scenario: FakeScenario): Promise<AppPage> {
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(message.text());
+  });
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  await page.addInitScript(installFakeNative, scenario);
+  await page.goto(url);
+  return {
+    page,
+    problems,
+    calls: (command) =>
+      page.evaluate((name) => (window.__voroFake?.calls ?? []).filter((call) => !name || call.command === name), command),
+    push: (event, payload = null) =>
+      page.evaluate(([name, value]) => window.__voroFake?.push(name, value) ?? false, [event, payload] as const)
+  };
+}
+
+function servedFolder(folder: string) {
+  return [
     // eslint-disable-next-line no-empty-pattern
-    async ({}, use) => {
-      const server = await startBundleServer(join(import.meta.dirname, '..', 'build'));
+    async ({}, use: (url: string) => Promise<void>) => {
+      const server = await startBundleServer(join(import.meta.dirname, '..', folder));
       await use(server.url);
       await server.close();
     },
     { scope: 'worker' }
-  ],
+  ] as const;
+}
+
+export const test = base.extend<Fixtures, { bundleUrl: string; harnessUrl: string }>({
+  bundleUrl: servedFolder('build'),
+  harnessUrl: servedFolder('build-harness'),
   context: async ({ context }, use) => {
     await relayBetweenPages(context);
     await use(context);
   },
   openApp: async ({ context, bundleUrl }, use) => {
-    await use(async (path, scenario) => {
-      const page = await context.newPage();
-      const problems: string[] = [];
-      page.on('console', (message) => {
-        if (message.type() === 'error') problems.push(message.text());
-      });
-      page.on('pageerror', (error) => problems.push(error.message));
-      await page.addInitScript(() => {
-        document.addEventListener('securitypolicyviolation', (event) => {
-          console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
-        });
-      });
-      await page.addInitScript(installFakeNative, scenario);
-      await page.goto(bundleUrl + path);
+    await use((path, scenario) => openPage(context, bundleUrl + path, scenario));
+  },
+  openHarness: async ({ context, harnessUrl }, use) => {
+    await use(async (component, props, scenario) => {
+      const query = new URLSearchParams({ component, props: JSON.stringify(props) });
+      const app = await openPage(context, `${harnessUrl}/?${query}`, scenario);
       return {
-        page,
-        problems,
-        calls: (command) =>
-          page.evaluate(
-            (name) => (window.__voroFake?.calls ?? []).filter((call) => !name || call.command === name),
-            command
-          ),
-        push: (event, payload = null) => page.evaluate(([name, value]) => window.__voroFake?.push(name, value) ?? false, [event, payload] as const)
+        ...app,
+        reported: (callback) =>
+          app.page.evaluate(
+            (name) => ((window as { __voroHarnessCalls?: { name: string; args: unknown[] }[] }).__voroHarnessCalls ?? []).filter((call) => !name || call.name === name).map((call) => call.args),
+            callback
+          )
       };
     });
   }

@@ -5,12 +5,29 @@
  * to the browser as an init script, and the unit tests call it on the test window.
  */
 
-/** One scripted answer: a value, or a failure carrying the error as the native side would serialize it. */
-export type FakeAnswer = { result: unknown } | { error: unknown };
+/**
+ * One scripted answer: a value, or a failure carrying the error as the native side would serialize it. With
+ * `afterMs` the answer comes that long after the call (on the page's clock, so fake timers move it).
+ */
+export type FakeAnswer = ({ result: unknown } | { error: unknown }) & { afterMs?: number };
+
+/** Answers in order; the last one repeats. */
+export type FakeAnswers = FakeAnswer | FakeAnswer[];
+
+/**
+ * Answers chosen by the call's arguments: the first case whose `args` all equal the call's (compared as JSON; keys
+ * the case leaves out are not compared) answers, e.g. `crm_api` by `method` and `path`. A call no case matches
+ * fails as an unscripted command does, naming its arguments.
+ */
+export interface FakeByArgs {
+  byArgs: { args: Record<string, unknown>; answer: FakeAnswers }[];
+}
+
+export type FakeCommand = FakeAnswers | FakeByArgs;
 
 export interface FakeScenario {
-  /** Command name to its answer; a list is answered in order and its last entry repeats. */
-  commands: Record<string, FakeAnswer | FakeAnswer[]>;
+  /** Command name to its answer (see FakeAnswers and FakeByArgs). */
+  commands: Record<string, FakeCommand>;
   /** What `plugin:app|version` answers. */
   appVersion?: string;
 }
@@ -53,37 +70,48 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
     return true;
   };
 
-  const scripted = (command: string): FakeAnswer | undefined => {
-    const entry = commands[command];
-    if (!Array.isArray(entry)) return entry;
-    const index = served.get(command) ?? 0;
-    served.set(command, index + 1);
-    return entry[Math.min(index, entry.length - 1)];
+  const inTurn = (key: string, answers: FakeAnswers): FakeAnswer => {
+    if (!Array.isArray(answers)) return answers;
+    const index = served.get(key) ?? 0;
+    served.set(key, index + 1);
+    return answers[Math.min(index, answers.length - 1)];
   };
 
-  const answer = (command: string, args: Record<string, unknown>): unknown => {
+  const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+  const scripted = (command: string, args: Record<string, unknown>): FakeAnswer | undefined => {
+    const entry = commands[command];
+    if (entry === undefined) return undefined;
+    if (Array.isArray(entry) || !('byArgs' in entry)) return inTurn(command, entry);
+    const index = entry.byArgs.findIndex((choice) => Object.entries(choice.args).every(([key, value]) => same(args[key], value)));
+    if (index < 0) throw `Command ${command} has no answer for ${JSON.stringify(args)}`;
+    return inTurn(`${command}#${index}`, entry.byArgs[index].answer);
+  };
+
+  /** The answer to one call, and after how many milliseconds it comes. */
+  const answer = (command: string, args: Record<string, unknown>): { reply: FakeAnswer; afterMs: number } => {
+    const now = (result: unknown): { reply: FakeAnswer; afterMs: number } => ({ reply: { result }, afterMs: 0 });
     if (command === 'plugin:event|listen') {
       listened.add(String(args.event));
-      return null;
+      return now(null);
     }
     if (command === 'plugin:event|unlisten') {
       listened.delete(String(args.event));
-      return null;
+      return now(null);
     }
     if (command === 'plugin:event|emit') {
       const event = String(args.event);
       deliver(event, args.payload);
       scope.__voroFakeRelay?.(event, args.payload);
-      return null;
+      return now(null);
     }
-    const reply = scripted(command);
+    const reply = scripted(command, args);
     if (reply === undefined) {
-      if (command === 'plugin:app|version') return scenario.appVersion ?? '0.1.59';
-      if (command.startsWith('plugin:window|')) return null;
+      if (command === 'plugin:app|version') return now(scenario.appVersion ?? '0.1.59');
+      if (command.startsWith('plugin:window|')) return now(null);
       throw `Command ${command} not found`;
     }
-    if ('error' in reply) throw reply.error;
-    return structuredClone(reply.result);
+    return { reply, afterMs: reply.afterMs ?? 0 };
   };
 
   const fake: FakeNative = {
@@ -93,7 +121,7 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
     script: (more) => {
       for (const [name, reply] of Object.entries(more)) {
         commands[name] = reply;
-        served.delete(name);
+        for (const key of [...served.keys()]) if (key === name || key.startsWith(`${name}#`)) served.delete(key);
       }
     },
     callsOf: (command) => calls.filter((call) => call.command === command).map((call) => call.args)
@@ -104,11 +132,17 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
       calls.push({ command, args: structuredClone(args ?? {}) });
       return new Promise((resolve, reject) => {
         setTimeout(() => {
+          let chosen: { reply: FakeAnswer; afterMs: number };
           try {
-            resolve(answer(command, args ?? {}));
+            chosen = answer(command, args ?? {});
           } catch (error) {
             reject(error);
+            return;
           }
+          const { reply, afterMs } = chosen;
+          const settleReply = () => ('error' in reply ? reject(reply.error) : resolve(structuredClone(reply.result)));
+          if (afterMs > 0) setTimeout(settleReply, afterMs);
+          else settleReply();
         }, 0);
       });
     },

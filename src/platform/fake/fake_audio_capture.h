@@ -28,6 +28,22 @@ class FakeAudioCapture final : public AudioCapturePort {
     std::lock_guard lock(mutex_);
     default_input_ = std::move(device);
   }
+  void set_output_devices(Result<OutputDevices, std::string> devices) {
+    std::lock_guard lock(mutex_);
+    outputs_ = std::move(devices);
+  }
+  void set_capture_access(bool granted) {
+    std::lock_guard lock(mutex_);
+    capture_access_ = granted;
+  }
+  void set_native_microphone_supported(bool supported) {
+    std::lock_guard lock(mutex_);
+    native_microphone_ = supported;
+  }
+  void set_probe_result(Result<void, std::string> result) {
+    std::lock_guard lock(mutex_);
+    probe_ = std::move(result);
+  }
   // Streams of this kind opened from now on report this format.
   void set_format(CaptureSourceKind kind, CaptureFormat format) {
     std::lock_guard lock(mutex_);
@@ -100,6 +116,22 @@ class FakeAudioCapture final : public AudioCapturePort {
     std::lock_guard lock(mutex_);
     return default_input_;
   }
+  Result<OutputDevices, std::string> output_devices() override {
+    std::lock_guard lock(mutex_);
+    return outputs_;
+  }
+  bool capture_access_granted() override {
+    std::lock_guard lock(mutex_);
+    return capture_access_;
+  }
+  bool supports_native_microphone() override {
+    std::lock_guard lock(mutex_);
+    return native_microphone_;
+  }
+  Result<void, std::string> probe_process_tap() override {
+    std::lock_guard lock(mutex_);
+    return probe_;
+  }
 
  private:
   struct Open {
@@ -140,6 +172,10 @@ class FakeAudioCapture final : public AudioCapturePort {
   mutable std::mutex mutex_;
   std::vector<InputDevice> devices_;
   std::optional<InputDevice> default_input_;
+  Result<OutputDevices, std::string> outputs_{OutputDevices{}};
+  bool capture_access_ = true;
+  bool native_microphone_ = true;
+  Result<void, std::string> probe_{};
   std::array<CaptureFormat, kKinds> formats_{};
   std::array<std::deque<std::string>, kKinds> open_failures_{};
   std::array<std::string, kKinds> stop_failures_{};

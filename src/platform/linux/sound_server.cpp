@@ -4,23 +4,14 @@
 
 #include <charconv>
 #include <map>
-#include <memory>
 #include <string_view>
+
+#include "platform/linux/pulse_loop.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct LoopDeleter {
-  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
-};
-struct ContextDeleter {
-  void operator()(pa_context* context) const {
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-  }
-};
 
 // What the four queries gather before the snapshot is put together.
 struct Gathered {
@@ -89,16 +80,6 @@ void on_sink_input(pa_context*, const pa_sink_input_info* info, int eol, void* u
   g.outputs.push_back(stream_from(info->proplist, info->corked != 0));
 }
 
-// Runs one round of the loop, waiting at most until the deadline; false when the deadline passed or the
-// loop failed.
-bool iterate_until(pa_mainloop* loop, SteadyClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-  if (left.count() <= 0) return false;
-  if (pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0) return false;
-  if (pa_mainloop_poll(loop) < 0) return false;
-  return pa_mainloop_dispatch(loop) >= 0;
-}
-
 void track(pa_operation* operation, Gathered& g) {
   if (operation == nullptr) {
     g.failed = true;
@@ -114,25 +95,17 @@ std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds l
   const auto deadline = SteadyClock::now() + limit;
   // Declared before the loop and context: callbacks only run inside the loop, which ends before this does.
   Gathered g;
-  std::unique_ptr<pa_mainloop, LoopDeleter> loop(pa_mainloop_new());
-  if (!loop) return std::nullopt;
-  std::unique_ptr<pa_context, ContextDeleter> context(
-      pa_context_new(pa_mainloop_get_api(loop.get()), "Voro call detection"));
-  if (!context) return std::nullopt;
-  if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return std::nullopt;
+  auto connection = connect_sound_server("Voro call detection", deadline);
+  if (!connection) return std::nullopt;
+  pa_context* context = connection->context.get();
+  pa_mainloop* loop = connection->loop.get();
 
-  for (;;) {
-    const auto state = pa_context_get_state(context.get());
-    if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state) || !iterate_until(loop.get(), deadline)) return std::nullopt;
-  }
-
-  track(pa_context_get_server_info(context.get(), on_server, &g), g);
-  track(pa_context_get_source_info_list(context.get(), on_source, &g), g);
-  track(pa_context_get_source_output_info_list(context.get(), on_source_output, &g), g);
-  track(pa_context_get_sink_input_info_list(context.get(), on_sink_input, &g), g);
+  track(pa_context_get_server_info(context, on_server, &g), g);
+  track(pa_context_get_source_info_list(context, on_source, &g), g);
+  track(pa_context_get_source_output_info_list(context, on_source_output, &g), g);
+  track(pa_context_get_sink_input_info_list(context, on_sink_input, &g), g);
   while (g.pending > 0 && !g.failed) {
-    if (!iterate_until(loop.get(), deadline)) return std::nullopt;
+    if (!iterate_until(loop, deadline)) return std::nullopt;
   }
   if (g.failed) return std::nullopt;
 

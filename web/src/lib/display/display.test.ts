@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { render, screen, fireEvent } from '@testing-library/svelte';
 import { avatarColorsOf, callEvidenceRows, callNextStepRows, callPageTitle, formatElapsed, groupCallsByDay, initialsOf, reviewStatusLabel } from './callDisplay';
 import ContactAvatar from './ContactAvatar.svelte';
+import { keyHint } from './keyHints';
 
 describe('display helpers', () => {
   it.each([
@@ -79,5 +80,18 @@ describe('contact avatar', () => {
   it('shows initials without an address', () => {
     render(ContactAvatar, { name: 'Sam Lee', email: 'not-an-address' });
     expect(screen.getByText('SL')).toBeTruthy();
+  });
+});
+
+describe('key hints', () => {
+  it.each([
+    ['⌘⇧M', 'global', 'Super+Shift+M'],
+    ['⌘ `', 'global', 'Super+`'],
+    ['⌘V', 'app', 'Ctrl+V'],
+    ['⌘z', 'app', 'Ctrl+Z'],
+    ['⌘↩', 'app', 'Ctrl+Enter'],
+    ['⌥', 'app', 'Alt']
+  ] as const)('%s (%s) reads %s', (symbols, scope, text) => {
+    expect(keyHint(symbols, scope)).toBe(text);
   });
 });

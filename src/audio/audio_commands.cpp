@@ -1,0 +1,82 @@
+#include "audio/audio_commands.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/audio_devices.h"
+#include "audio/microphone_control.h"
+#include "audio/system_audio_control.h"
+#include "services/app_prefs.h"
+#include "services/audio_capture_probe.h"
+
+namespace voro::audio {
+
+void register_audio_states(shell::StateRegistry& states) {
+  states.emplace<MicrophoneCaptureState>();
+  states.emplace<SystemAudioState>();
+}
+
+void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPorts& ports) {
+  using shell::arg;
+  using shell::optional_arg;
+  using shell::state;
+  platform::AudioCapturePort& port = ports.port;
+  const Clock& clock = ports.clock;
+
+  commands.sync("list_audio_output_devices",
+                [&port]() -> Result<std::vector<AudioOutputDevice>, std::string> {
+                  auto outputs = port.output_devices();
+                  if (!outputs) return err(std::move(outputs.error()));
+                  return list_output_devices(*outputs);
+                });
+
+  commands.sync(
+      "start_native_microphone_capture",
+      [&port, &clock](const std::string& call_id, std::uint64_t stream_generation,
+                      const std::optional<std::string>& device_id, CallStreamHandle& stream,
+                      MicrophoneCaptureState& microphone) {
+        return start_native_microphone_capture(microphone, MicrophoneStart{port, clock, stream}, call_id,
+                                               stream_generation, device_id);
+      },
+      arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
+      optional_arg<std::string>("microphoneDeviceId"), state<CallStreamHandle>("callStream"),
+      state<MicrophoneCaptureState>("state"));
+  commands.sync(
+      "native_microphone_capture_status",
+      [](MicrophoneCaptureState& microphone) { return native_microphone_capture_status(microphone); },
+      state<MicrophoneCaptureState>("state"));
+  commands.sync(
+      "stop_native_microphone_capture",
+      [](const std::string& call_id, std::uint64_t stream_generation, MicrophoneCaptureState& microphone) {
+        stop_capture_for_target(microphone, call_id, stream_generation);
+      },
+      arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"), state<MicrophoneCaptureState>("state"));
+
+  commands.sync(
+      "start_system_audio_capture",
+      [&port, &clock](shell::App& app, const std::string& call_id, std::uint64_t stream_generation,
+                      CallStreamHandle& stream, SystemAudioState& system_audio,
+                      const std::optional<std::string>& platform) {
+        std::optional<std::string> speaker;
+        if (auto prefs = app.states.get<services::AppPrefsHandle>()) speaker = prefs->speaker_device_id();
+        const SystemAudioStart start{port, clock, stream, *app.events, std::move(speaker),
+                                     [] { services::audio_capture_probe().store(true); }};
+        return start_system_audio_capture(system_audio, start, call_id, stream_generation, platform);
+      },
+      shell::app_handle(), arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
+      state<CallStreamHandle>("callStream"), state<SystemAudioState>("systemAudio"),
+      optional_arg<std::string>("platform"));
+  commands.sync(
+      "system_audio_capture_status",
+      [](SystemAudioState& system_audio) { return system_audio_capture_status(system_audio); },
+      state<SystemAudioState>("systemAudio"));
+  commands.sync(
+      "stop_system_audio_capture",
+      [](const std::string& call_id, std::uint64_t stream_generation, SystemAudioState& system_audio) {
+        stop_capture_for_target(system_audio, call_id, stream_generation);
+      },
+      arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"), state<SystemAudioState>("systemAudio"));
+}
+
+}  // namespace voro::audio

@@ -1,0 +1,22 @@
+#pragma once
+// The audio capture commands: the output-device list, and start, status and stop of the native microphone and of
+// the call's audio for a live call stream. The stream is reached through the registered CallStreamHandle.
+
+#include "base/clock.h"
+#include "platform/audio_capture.h"
+#include "shell/dispatcher.h"
+
+namespace voro::audio {
+
+// The port and clock outlive the dispatcher.
+struct AudioCommandPorts {
+  platform::AudioCapturePort& port;
+  const Clock& clock;
+};
+
+// The capture states, idle; registered once at start-up.
+void register_audio_states(shell::StateRegistry& states);
+
+void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPorts& ports);
+
+}  // namespace voro::audio

@@ -1,0 +1,40 @@
+#pragma once
+// Audio capture through the sound server (PulseAudio, or PipeWire through its Pulse layer). The microphone is a
+// record stream on an input source; what the machine plays is a record stream on the default output's monitor;
+// a tap records the monitor of one chosen output at that output's own rate. A monitor cannot leave one program
+// out, so the call's lane also carries this program's own sounds.
+//
+// Each running stream has its own connection and loop thread, so a sink blocked on a full queue stalls only its
+// own lane. Streams never follow a device that goes away: they end, and the capture's watchdog recovers. Every
+// request to the server has a deadline; nothing stays connected while no stream runs.
+
+#include <chrono>
+
+#include "platform/audio_capture.h"
+
+namespace voro::platform::linux_adapter {
+
+class PulseAudioCapture final : public AudioCapturePort {
+ public:
+  explicit PulseAudioCapture(std::chrono::milliseconds request_limit = std::chrono::seconds(4))
+      : request_limit_(request_limit) {}
+
+  // The stream's sink is called on the stream's loop thread; stop() and destruction must not be called from it.
+  Result<std::unique_ptr<AudioCaptureStream>, std::string> open_stream(const CaptureRequest& request,
+                                                                      AudioCaptureSink& sink) override;
+  // The sources that are not monitors of an output, in the server's order; empty when no server answers.
+  std::vector<InputDevice> input_devices() override;
+  std::optional<InputDevice> default_input_device() override;
+  // The outputs (sinks) in the server's order.
+  Result<OutputDevices, std::string> output_devices() override;
+  // The sound server has no per-program permission: recording what is played is always allowed.
+  bool capture_access_granted() override { return true; }
+  bool supports_native_microphone() override { return true; }
+  // Connects and finds the default output's monitor.
+  Result<void, std::string> probe_process_tap() override;
+
+ private:
+  std::chrono::milliseconds request_limit_;
+};
+
+}  // namespace voro::platform::linux_adapter

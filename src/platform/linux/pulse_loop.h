@@ -1,0 +1,37 @@
+#pragma once
+// A short-lived connection to the sound server on a loop of its own, driven by the caller with a deadline: a
+// server that does not answer costs the caller at most the time it allowed.
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <memory>
+
+namespace voro::platform::linux_adapter {
+
+struct PulseLoopDeleter {
+  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct PulseContextDeleter {
+  void operator()(pa_context* context) const {
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+  }
+};
+
+struct PulseConnection {
+  std::unique_ptr<pa_mainloop, PulseLoopDeleter> loop;
+  // Declared after the loop so it is released first.
+  std::unique_ptr<pa_context, PulseContextDeleter> context;
+};
+
+// Runs one round of the loop, waiting at most until the deadline; false when the deadline passed or the loop
+// failed.
+bool iterate_until(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline);
+
+// Connects without starting a server and waits until the connection is ready; none when it fails or the deadline
+// passes first.
+std::unique_ptr<PulseConnection> connect_sound_server(const char* client_name,
+                                                      std::chrono::steady_clock::time_point deadline);
+
+}  // namespace voro::platform::linux_adapter

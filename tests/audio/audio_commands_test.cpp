@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "audio/audio_commands.h"
+#include "audio/call_stream_handle.h"
+#include "audio_test_support.h"
+#include "platform/fake/fake_audio_capture.h"
+#include "services/audio_capture_probe.h"
+#include "support/command_probe.h"
+
+namespace voro::audio {
+namespace {
+
+using nlohmann::json;
+using platform::CaptureSourceKind;
+
+// A stream that records exactly one target at a time, as the live call stream does.
+class FakeCallStream final : public CallStreamHandle {
+ public:
+  Result<CallStreamTarget, std::string> call_stream_target(const std::string& call_id,
+                                                           std::uint64_t stream_generation) override {
+    std::lock_guard lock(mutex);
+    if (!current || current->call_id != call_id || current->stream_generation != stream_generation) {
+      return err(std::string("call stream scope changed"));
+    }
+    return *current;
+  }
+  LaneFrameSink& frames() override { return frame_sink; }
+  AudioEventSink& events() override { return event_sink; }
+
+  std::mutex mutex;
+  std::optional<CallStreamTarget> current;
+  testing::RecordingFrameSink frame_sink;
+  testing::RecordingEventSink event_sink;
+};
+
+json target(std::uint64_t generation, const char* call_id = "call-1") {
+  return json{{"callId", call_id}, {"streamGeneration", generation}};
+}
+
+json with(json args, const char* key, json value) {
+  args[key] = std::move(value);
+  return args;
+}
+
+class AudioCommandsTest : public ::testing::Test {
+ protected:
+  AudioCommandsTest() {
+    fake.set_input_devices({{"built-in", "Built-in Microphone", true}, {"headset", "Headset", false}});
+    fake.set_default_input(platform::InputDevice{"built-in", "Built-in Microphone", true});
+    fake.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}}, "speakers"});
+    stream->current = CallStreamTarget{"call-1", 4, 1};
+    probe.app.states.manage<CallStreamHandle>(stream);
+    register_audio_states(probe.app.states);
+    register_audio_commands(probe.commands, AudioCommandPorts{fake, clock});
+  }
+  void switch_stream(std::uint64_t generation) {
+    std::lock_guard lock(stream->mutex);
+    stream->current = CallStreamTarget{"call-1", 4, generation};
+  }
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const auto& sent : probe.events->sent()) out.push_back(sent.event + " " + sent.payload);
+    return out;
+  }
+
+  platform::fake::FakeAudioCapture fake;
+  ManualClock clock;
+  std::shared_ptr<FakeCallStream> stream = std::make_shared<FakeCallStream>();
+  voro::testing::CommandProbe probe;
+};
+
+constexpr const char* kBuiltInActive =
+    R"({"active":true,"reason":null,"backend":"screen_capture_kit_microphone","device_id":"built-in",)"
+    R"("device_name":"Built-in Microphone","is_default":true})";
+constexpr const char* kIdleMicrophone = R"({"active":false,"reason":null})";
+
+TEST_F(AudioCommandsTest, MicrophoneStartStatusAndStopFollowTheOwner) {
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), kIdleMicrophone);
+  // A blank device id follows the default input.
+  EXPECT_EQ(probe.call("start_native_microphone_capture", with(target(1), "microphoneDeviceId", "   ")),
+            kBuiltInActive);
+  // A second start for the owner answers the running capture and opens nothing new.
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(1)), kBuiltInActive);
+  EXPECT_EQ(fake.opens(CaptureSourceKind::Microphone), 1U);
+
+  // Another stream generation: refused while the old one owns the capture, and a stop for it changes nothing.
+  switch_stream(2);
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
+            R"(error: "microphone capture belongs to another call stream")");
+  EXPECT_EQ(probe.call("stop_native_microphone_capture", target(2)), "null");
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), kBuiltInActive);
+  // A pair that is not the recorded stream is refused before anything else.
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(1)), R"(error: "call stream scope changed")");
+
+  EXPECT_EQ(probe.call("stop_native_microphone_capture", target(1)), "null");
+  EXPECT_EQ(probe.call("stop_native_microphone_capture", target(1)), "null");
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), kIdleMicrophone);
+  while (fake.live_streams(CaptureSourceKind::Microphone) != 0) std::this_thread::yield();
+  EXPECT_EQ(probe.call("start_native_microphone_capture", with(target(2), "microphoneDeviceId", "headset")),
+            R"({"active":true,"reason":null,"backend":"screen_capture_kit_microphone","device_id":"headset",)"
+            R"("device_name":"Headset","is_default":false})");
+}
+
+TEST_F(AudioCommandsTest, MicrophoneRefusalsAnswerAReasonOrAnError) {
+  ASSERT_EQ(probe.call("start_native_microphone_capture", target(1)), kBuiltInActive);
+  switch_stream(2);
+  // Without capture access the start answers the compatibility reason and leaves another call's capture alone.
+  fake.set_capture_access(false);
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
+            R"({"active":false,"reason":"screen_capture_permission_preflight_failed; using compatibility )"
+            R"(microphone capture"})");
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), kBuiltInActive);
+  fake.set_capture_access(true);
+  fake.set_native_microphone_supported(false);
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
+            R"({"active":false,"reason":"native microphone capture requires macOS 15 or newer"})");
+  fake.set_native_microphone_supported(true);
+  ASSERT_EQ(probe.call("stop_native_microphone_capture", target(1)), "null");
+
+  const std::string missing =
+      R"(error: "The selected microphone is no longer available. Choose another input in Voro Settings.")";
+  for (const std::string& id : {std::string("gone"), std::string(10000, 'x'), std::string("built-in\n\x01")}) {
+    EXPECT_EQ(probe.call("start_native_microphone_capture", with(target(2), "microphoneDeviceId", id)), missing);
+  }
+  EXPECT_EQ(probe.call("start_native_microphone_capture", with(target(2), "streamGeneration", -1)).rfind("error:", 0),
+            0U);
+
+  fake.set_default_input(std::nullopt);
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
+            R"(error: "macOS did not report a default microphone")");
+  fake.set_default_input(platform::InputDevice{"built-in", "Built-in Microphone", true});
+  // A device that will not open is a reason, kept by the status until a start succeeds.
+  fake.fail_next_open(CaptureSourceKind::Microphone, "Connection refused");
+  const std::string failed = R"({"active":false,"reason":"native microphone capture failed: Connection refused"})";
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)), failed);
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), failed);
+  EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)), kBuiltInActive);
+  EXPECT_EQ(probe.call("native_microphone_capture_status"), kBuiltInActive);
+  ASSERT_EQ(probe.call("stop_native_microphone_capture", target(2)), "null");
+}
+
+TEST_F(AudioCommandsTest, SystemAudioTriesTheBackendsInThePlatformsOrder) {
+  struct Row {
+    const char* platform;
+    bool access;
+    std::vector<CaptureSourceKind> failing;
+    std::string answer;
+  };
+  const std::string degraded =
+      R"("degraded_reason":"customer_audio_unavailable: FaceTime and Phone audio needs system audio recording )"
+      R"(permission. Grant it in Settings, then restart the call."})";
+  const std::vector<Row> rows{
+      {"zoom", true, {}, R"({"active":true,"reason":null,"permission_denied":false,"backend":"screen_capture_kit"})"},
+      {nullptr, false, {}, R"({"active":true,"reason":null,"permission_denied":false,"backend":"core_audio_tap"})"},
+      {"FaceTime", true, {}, R"({"active":true,"reason":null,"permission_denied":false,"backend":"core_audio_tap"})"},
+      {"phone",
+       true,
+       {CaptureSourceKind::ProcessTap},
+       R"({"active":true,"reason":null,"permission_denied":false,"backend":"screen_capture_kit",)" + degraded},
+      {"zoom",
+       false,
+       {CaptureSourceKind::ProcessTap},
+       R"({"active":false,"reason":"capture_failed: screen_capture_kit: permission_preflight_failed; )"
+       R"(core_audio_tap: no sink","permission_denied":true})"},
+      {"facetime",
+       true,
+       {CaptureSourceKind::ProcessTap, CaptureSourceKind::SystemAudio},
+       R"({"active":false,"reason":"capture_failed: core_audio_tap: no sink; screen_capture_kit: no sink",)"
+       R"("permission_denied":false})"},
+  };
+  std::uint64_t generation = 1;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    switch_stream(generation);
+    fake.set_capture_access(row.access);
+    for (const auto kind : row.failing) fake.fail_next_open(kind, "no sink");
+    json args = target(generation);
+    if (row.platform != nullptr) args["platform"] = row.platform;
+    EXPECT_EQ(probe.call("start_system_audio_capture", args), row.answer);
+    EXPECT_EQ(probe.call("system_audio_capture_status"), row.answer);
+    ASSERT_EQ(probe.call("stop_system_audio_capture", target(generation)), "null");
+    ++generation;
+  }
+  // Each failed start told the page once; a working tap confirmed system-audio capture.
+  const auto sent = events();
+  ASSERT_EQ(sent.size(), 2U);
+  EXPECT_EQ(sent[0],
+            R"(voro://call-audio-status {"call_id":"call-1","health_event":"capture_start_failed","message":"Voro )"
+            R"(is not receiving guest audio. Check Screen & System Audio Recording access and the selected output, )"
+            R"(then retry.","sample_rate":16000,"source":"customer","stage":"capture","status":"failed",)"
+            R"("stream_generation":5})");
+  EXPECT_TRUE(services::audio_capture_probe().load());
+}
+
+TEST_F(AudioCommandsTest, SystemAudioOwnershipAndStop) {
+  const std::string active = R"({"active":true,"reason":null,"permission_denied":false,"backend":"screen_capture_kit"})";
+  ASSERT_EQ(probe.call("start_system_audio_capture", target(1)), active);
+  EXPECT_EQ(probe.call("start_system_audio_capture", target(1)), active);
+  EXPECT_EQ(fake.opens(CaptureSourceKind::SystemAudio), 1U);
+  switch_stream(2);
+  EXPECT_EQ(probe.call("start_system_audio_capture", target(2)),
+            R"(error: "system audio capture belongs to another call stream")");
+  EXPECT_EQ(probe.call("stop_system_audio_capture", target(2)), "null");
+  EXPECT_EQ(probe.call("system_audio_capture_status"), active);
+  EXPECT_EQ(probe.call("stop_system_audio_capture", target(1)), "null");
+  // The last backend stays in the status after the stop.
+  EXPECT_EQ(probe.call("system_audio_capture_status"),
+            R"({"active":false,"reason":null,"permission_denied":false,"backend":"screen_capture_kit"})");
+  EXPECT_EQ(probe.call("start_system_audio_capture", target(2)), active);
+  EXPECT_EQ(probe.call("stop_system_audio_capture", target(2)), "null");
+}
+
+TEST_F(AudioCommandsTest, OutputListAndMissingStream) {
+  EXPECT_EQ(probe.call("list_audio_output_devices"), R"([{"id":"speakers","name":"Speakers","is_default":true}])");
+  fake.set_output_devices(err(std::string("the sound server did not answer within 4000 ms")));
+  EXPECT_EQ(probe.call("list_audio_output_devices"),
+            R"(error: "the sound server did not answer within 4000 ms")");
+
+  voro::testing::CommandProbe bare;
+  register_audio_states(bare.app.states);
+  register_audio_commands(bare.commands, AudioCommandPorts{fake, clock});
+  EXPECT_EQ(bare.call("start_system_audio_capture", target(1)).rfind("error: \"state not managed", 0), 0U);
+}
+
+}  // namespace
+}  // namespace voro::audio

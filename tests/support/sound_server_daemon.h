@@ -1,0 +1,135 @@
+#pragma once
+// A private sound server for tests: its own HOME, runtime folder and socket, so daemons of parallel tests run
+// side by side and the user's own server is never touched. It offers a null sink "speakers" and a 440 Hz sine
+// source "voro_test_mic" at 48 kHz. Without the server program the tests skip locally and fail when CI=true.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace voro::testing {
+
+// A program started with argv (no shell), output discarded, ended with SIGTERM when released.
+class ChildProcess {
+ public:
+  explicit ChildProcess(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ChildProcess() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Waits for something another process does, polling until a generous deadline.
+inline bool eventually(const std::function<bool()>& check,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (check()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+class SoundServerDaemon {
+ public:
+  static constexpr const char* kServerProgram = "/usr/bin/pulseaudio";
+  static constexpr const char* kControlProgram = "/usr/bin/pactl";
+
+  // False (with the test skipped, or failed under CI) when the programs are missing.
+  static bool available() {
+    if (::access(kServerProgram, X_OK) == 0 && ::access(kControlProgram, X_OK) == 0) return true;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "the sound server is not installed";
+    return false;
+  }
+
+  // Starts the daemon and points PULSE_SERVER at it; `ready` answers once it accepts connections.
+  explicit SoundServerDaemon(const std::function<bool()>& ready) {
+    const auto socket = (dir_.path() / "native").string();
+    address_.emplace("PULSE_SERVER", "unix:" + socket);
+    server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        kServerProgram, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+        "-L", "module-null-sink sink_name=speakers",
+        "-L", "module-sine-source source_name=voro_test_mic rate=48000 frequency=440"});
+    started_ = eventually(ready);
+  }
+
+  bool started() const { return started_; }
+  const std::filesystem::path& folder() const { return dir_.path(); }
+
+  // Runs pactl against this daemon; its standard output, trimmed, or none when it failed.
+  static std::optional<std::string> control(std::vector<std::string> args) {
+    args.insert(args.begin(), kControlProgram);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n = 0; spawned && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (!spawned || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      return std::nullopt;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+
+ private:
+  TempDir dir_;
+  ScopedEnv home_{"HOME", dir_.path().string()};
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path().string()};
+  std::optional<ScopedEnv> address_;
+  std::unique_ptr<ChildProcess> server_;
+  bool started_ = false;
+};
+
+}  // namespace voro::testing

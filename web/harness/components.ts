@@ -1,0 +1,14 @@
+import type { Component } from 'svelte';
+
+/**
+ * The components the harness can mount, by name, with the names of their callback props: the harness passes a
+ * recorder for each, so a test sees what the component reported.
+ */
+export interface HarnessEntry {
+  component: () => Promise<{ default: Component<any> }>;
+  callbacks: string[];
+}
+
+export const components: Record<string, HarnessEntry> = {
+  ContactAvatar: { component: () => import('$lib/display/ContactAvatar.svelte'), callbacks: [] }
+};
