@@ -11,10 +11,10 @@
 #include <boost/asio/io_context.hpp>
 
 #include "calls/call_state.h"
+#include "ipc/dispatcher.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "protocol/json/record.h"
-#include "shell/dispatcher.h"
 #include "shell/shell_commands.h"
 
 namespace {
@@ -22,9 +22,9 @@ namespace {
 using namespace voro;
 
 // Tasks run on the benchmark's thread right after dispatch, so each iteration covers the whole task.
-class InlineSpawner final : public shell::TaskSpawner {
+class InlineSpawner final : public ipc::TaskSpawner {
  public:
-  void spawn(std::function<shell::Task<void>()> task) override {
+  void spawn(std::function<ipc::Task<void>()> task) override {
     boost::asio::co_spawn(io, std::move(task), boost::asio::detached);
   }
   boost::asio::io_context io;
@@ -35,15 +35,15 @@ struct Bench {
     app.states.emplace<calls::MicOwnerFlag>();
     shell::register_shell_commands(commands, {audio, accessibility});
     commands.async(
-        "voro_ask", [](std::string question, calls::MicOwnerFlag&) -> shell::Task<std::string> { co_return question; },
-        shell::arg<std::string>("question"), shell::state<calls::MicOwnerFlag>("state"));
+        "voro_ask", [](std::string question, calls::MicOwnerFlag&) -> ipc::Task<std::string> { co_return question; },
+        ipc::arg<std::string>("question"), ipc::state<calls::MicOwnerFlag>("state"));
   }
 
   std::size_t call(const char* command, std::string_view args) {
     std::size_t answered = 0;
-    commands.dispatch(shell::Invocation{command, protocol::json::parse<nlohmann::json>(args).value(),
-                                        shell::CallingWindow{"notch"},
-                                        [&answered](shell::Answer answer) { answered += answer.ok() ? 1U : 0U; }});
+    commands.dispatch(ipc::Invocation{command, protocol::json::parse<nlohmann::json>(args).value(),
+                                      ipc::CallingWindow{"notch"},
+                                      [&answered](ipc::Answer answer) { answered += answer.ok() ? 1U : 0U; }});
     spawner.io.restart();
     spawner.io.run();
     return answered;
@@ -51,9 +51,9 @@ struct Bench {
 
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeAccessibility accessibility;
-  shell::App app;
+  ipc::App app;
   InlineSpawner spawner;
-  shell::Dispatcher commands{app, spawner};
+  ipc::Dispatcher commands{app, spawner};
 };
 
 void BM_DispatchSyncCommand(benchmark::State& state) {

@@ -12,15 +12,15 @@
 
 namespace voro::audio {
 
-void register_audio_states(shell::StateRegistry& states) {
+void register_audio_states(ipc::StateRegistry& states) {
   states.emplace<MicrophoneCaptureState>();
   states.emplace<SystemAudioState>();
 }
 
-void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPorts& ports) {
-  using shell::arg;
-  using shell::optional_arg;
-  using shell::state;
+void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts& ports) {
+  using ipc::arg;
+  using ipc::optional_arg;
+  using ipc::state;
   platform::AudioCapturePort& port = ports.port;
   const Clock& clock = ports.clock;
 
@@ -55,7 +55,7 @@ void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPort
 
   commands.sync(
       "start_system_audio_capture",
-      [&port, &clock](shell::App& app, const std::string& call_id, std::uint64_t stream_generation,
+      [&port, &clock](ipc::App& app, const std::string& call_id, std::uint64_t stream_generation,
                       CallStreamHandle& stream, SystemAudioState& system_audio,
                       const std::optional<std::string>& platform) {
         std::optional<std::string> speaker;
@@ -64,7 +64,7 @@ void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPort
                                      [] { services::audio_capture_probe().store(true); }};
         return start_system_audio_capture(system_audio, start, call_id, stream_generation, platform);
       },
-      shell::app_handle(), arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
+      ipc::app_handle(), arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
       state<CallStreamHandle>("callStream"), state<SystemAudioState>("systemAudio"),
       optional_arg<std::string>("platform"));
   commands.sync(

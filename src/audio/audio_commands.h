@@ -3,8 +3,8 @@
 // the call's audio for a live call stream. The stream is reached through the registered CallStreamHandle.
 
 #include "base/clock.h"
+#include "ipc/dispatcher.h"
 #include "platform/audio_capture.h"
-#include "shell/dispatcher.h"
 
 namespace voro::audio {
 
@@ -15,8 +15,8 @@ struct AudioCommandPorts {
 };
 
 // The capture states, idle; registered once at start-up.
-void register_audio_states(shell::StateRegistry& states);
+void register_audio_states(ipc::StateRegistry& states);
 
-void register_audio_commands(shell::Dispatcher& commands, const AudioCommandPorts& ports);
+void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts& ports);
 
 }  // namespace voro::audio

@@ -14,13 +14,13 @@ namespace {
 // Call events go to every window through the application's emitter.
 class AppEventSink final : public EventSink {
  public:
-  explicit AppEventSink(shell::App& app) : app_(app) {}
+  explicit AppEventSink(ipc::App& app) : app_(app) {}
   Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
     return app_.events->emit(name, payload);
   }
 
  private:
-  shell::App& app_;
+  ipc::App& app_;
 };
 
 CaptureHistory screen_history(context::ContextEngine& engine) {
@@ -39,10 +39,10 @@ CaptureHistory screen_history(context::ContextEngine& engine) {
 
 }  // namespace
 
-void register_calls_commands(shell::Dispatcher& commands, const Clock& clock) {
-  using shell::app_handle;
-  using shell::optional_arg;
-  using shell::state;
+void register_calls_commands(ipc::Dispatcher& commands, const Clock& clock) {
+  using ipc::app_handle;
+  using ipc::optional_arg;
+  using ipc::state;
 
   commands.sync(
       "get_call_state",
@@ -61,14 +61,14 @@ void register_calls_commands(shell::Dispatcher& commands, const Clock& clock) {
       state<SharedCallState>("state"));
   commands.sync(
       "force_call_end",
-      [&clock](shell::App& app, SharedCallState& calls) {
+      [&clock](ipc::App& app, SharedCallState& calls) {
         AppEventSink events(app);
         return force_call_end(events, calls, clock);
       },
       app_handle(), state<SharedCallState>("state"));
   commands.sync(
       "start_manual_call",
-      [&clock](shell::App& app, SharedCallState& calls) -> Result<nlohmann::json, std::string> {
+      [&clock](ipc::App& app, SharedCallState& calls) -> Result<nlohmann::json, std::string> {
         AppEventSink events(app);
         auto started = manual_call_start_inner(events, calls, clock);
         if (!started) return err(std::move(started.error()));
@@ -77,14 +77,14 @@ void register_calls_commands(shell::Dispatcher& commands, const Clock& clock) {
       app_handle(), state<SharedCallState>("state"));
   commands.sync(
       "simulate_call_start",
-      [&clock](shell::App& app, SharedCallState& calls) {
+      [&clock](ipc::App& app, SharedCallState& calls) {
         AppEventSink events(app);
         return simulate_call_start(events, calls, clock);
       },
       app_handle(), state<SharedCallState>("state"));
   commands.sync(
       "simulate_call_end",
-      [&clock](shell::App& app, SharedCallState& calls) {
+      [&clock](ipc::App& app, SharedCallState& calls) {
         AppEventSink events(app);
         return simulate_call_end(events, calls, clock);
       },

@@ -7,9 +7,9 @@
 
 namespace voro::context {
 
-void register_context_commands(shell::Dispatcher& commands) {
-  using shell::optional_arg;
-  using shell::state;
+void register_context_commands(ipc::Dispatcher& commands) {
+  using ipc::optional_arg;
+  using ipc::state;
 
   commands.sync(
       "get_context_history",

@@ -7,19 +7,19 @@ namespace {
 
 // A taking command answers the slot's text (null when empty) and leaves the slot empty.
 template <class Slot>
-void register_take(shell::Dispatcher& commands, std::string_view name) {
-  commands.sync(name, [](Slot& slot) { return slot.take(); }, shell::state<Slot>("state"));
+void register_take(ipc::Dispatcher& commands, std::string_view name) {
+  commands.sync(name, [](Slot& slot) { return slot.take(); }, ipc::state<Slot>("state"));
 }
 
 }  // namespace
 
-void register_crm_commands(shell::Dispatcher& commands) {
+void register_crm_commands(ipc::Dispatcher& commands) {
   register_take<PendingAppSection>(commands, "app_take_pending_section");
   register_take<PendingReview>(commands, "crm_take_pending_review");
   register_take<PendingReviewQueueFilter>(commands, "crm_take_pending_review_queue_filter");
   register_take<PendingContact>(commands, "crm_take_pending_contact");
   commands.sync(
-      "crm_clear_pending_review", [](PendingReview& review) { review.clear(); }, shell::state<PendingReview>("state"));
+      "crm_clear_pending_review", [](PendingReview& review) { review.clear(); }, ipc::state<PendingReview>("state"));
 }
 
 }  // namespace voro::crm

@@ -9,11 +9,11 @@
 
 namespace voro::services {
 
-void register_services_commands(shell::Dispatcher& commands, const ServicePorts& ports) {
-  using shell::app_handle;
-  using shell::arg;
-  using shell::optional_arg;
-  using shell::state;
+void register_services_commands(ipc::Dispatcher& commands, const ServicePorts& ports) {
+  using ipc::app_handle;
+  using ipc::arg;
+  using ipc::optional_arg;
+  using ipc::state;
 
   commands.sync("get_app_preferences", [](AppPrefsHandle& prefs) { return get_app_preferences(prefs); },
                 state<AppPrefsHandle>("prefs"));
@@ -31,13 +31,13 @@ void register_services_commands(shell::Dispatcher& commands, const ServicePorts&
       state<AppPrefsHandle>("prefs"), arg<bool>("visible"));
   commands.sync(
       "set_microphone_device_id",
-      [](shell::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
+      [](ipc::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
         return set_microphone_device_id(*app.events, prefs, device_id);
       },
       app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));
   commands.sync(
       "set_speaker_device_id",
-      [](shell::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
+      [](ipc::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
         return set_speaker_device_id(*app.events, prefs, device_id);
       },
       app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));

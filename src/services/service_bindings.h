@@ -2,9 +2,9 @@
 // The preferences, updater and restart commands of the web interface, registered with the dispatcher. They find
 // the shared states AppPrefsHandle and Updater that start-up registers.
 
+#include "ipc/dispatcher.h"
 #include "platform/content_protection.h"
 #include "platform/process_control.h"
-#include "shell/dispatcher.h"
 
 namespace voro::services {
 
@@ -14,6 +14,6 @@ struct ServicePorts {
   platform::ProcessControl& process;
 };
 
-void register_services_commands(shell::Dispatcher& commands, const ServicePorts& ports);
+void register_services_commands(ipc::Dispatcher& commands, const ServicePorts& ports);
 
 }  // namespace voro::services

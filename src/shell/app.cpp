@@ -21,7 +21,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 
 }  // namespace
 
-void register_initial_states(StateRegistry& states) {
+void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
@@ -29,7 +29,7 @@ void register_initial_states(StateRegistry& states) {
   states.emplace<crm::PendingContact>();
 }
 
-Result<void, std::string> setup(App& app) {
+Result<void, std::string> setup(ipc::App& app) {
   platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
@@ -38,7 +38,7 @@ Result<void, std::string> setup(App& app) {
 }
 
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
-  App app;
+  ipc::App app;
   auto context = run_on_startup_thread("gen-context", kContextThreadStackBytes,
                                        [&] { app.context = build_context(); });
   if (!context) {
@@ -58,7 +58,7 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
   return 0;
 }
 
-void handle_run_event(App& app, const platform::RunEvent& event) {
+void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
   switch (event.kind) {
     case platform::RunEvent::Kind::OpenUrls:
       for (const auto& url : event.urls) {
@@ -78,7 +78,7 @@ int run_headless() {
   // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
-  return run_app(webapp::build_context, setup, [&shell](App&) {
+  return run_app(webapp::build_context, setup, [&shell](ipc::App&) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
   });

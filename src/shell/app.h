@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "ipc/app_handle.h"
 #include "platform/desktop_shell.h"
-#include "shell/app_handle.h"
 #include "webapp/generated_context.h"
 
 namespace voro::shell {
@@ -18,14 +18,14 @@ inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 
 using ContextBuilder = std::function<std::shared_ptr<const webapp::GeneratedContext>()>;
 
-using SetupHook = std::function<Result<void, std::string>(App&)>;
-using EventLoop = std::function<void(App&)>;
+using SetupHook = std::function<Result<void, std::string>(ipc::App&)>;
+using EventLoop = std::function<void(ipc::App&)>;
 
 // Registers the shared states that exist before the first command.
-void register_initial_states(StateRegistry& states);
+void register_initial_states(ipc::StateRegistry& states);
 
 // The setup run inside the build.
-Result<void, std::string> setup(App& app);
+Result<void, std::string> setup(ipc::App& app);
 
 // Builds the generated context with `build_context` on a thread with an 8 MiB stack, then the application with
 // `hook`, and runs `loop`. A context that cannot be built, or a failed build ("error while building Voro: <error>"),
@@ -34,7 +34,7 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
 
 // What the operating system asks of the running program: each opened URL, in order, goes to the deep-link
 // handler; a reopen restores the primary window, and a failure to do so is logged.
-void handle_run_event(App& app, const platform::RunEvent& event);
+void handle_run_event(ipc::App& app, const platform::RunEvent& event);
 
 // The program without a desktop session: run_app with the real setup, then waits for SIGINT or SIGTERM. Logging
 // must be set up.

@@ -4,19 +4,19 @@
 
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
-#include "client/session_commands.h"
-#include "client/sign_in_commands.h"
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
-#include "services/feature_flags.h"
-#include "services/product_events.h"
+#include "feature_flags/feature_flags.h"
+#include "product_events/product_events.h"
 #include "services/service_bindings.h"
+#include "session/session_commands.h"
 #include "shell/shell_commands.h"
+#include "sign_in/sign_in_commands.h"
 #include "team/onboarding_bindings.h"
 
 namespace voro::shell {
 
-Result<void, std::string> register_commands(Dispatcher& commands, const CommandPorts& ports) {
+Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports) {
   try {
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});

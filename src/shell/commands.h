@@ -6,12 +6,12 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "ipc/dispatcher.h"
 #include "net/runtime.h"
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
 #include "platform/process_control.h"
-#include "shell/dispatcher.h"
 
 namespace voro::shell {
 
@@ -27,6 +27,6 @@ struct CommandPorts {
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the
 // start-up failure.
-Result<void, std::string> register_commands(Dispatcher& commands, const CommandPorts& ports);
+Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports);
 
 }  // namespace voro::shell

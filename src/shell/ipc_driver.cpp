@@ -21,10 +21,10 @@ struct Request {
   std::string id = "null";  // the JSON text of the request's id
   std::string command;
   std::string window = "notch";
-  InvokeBody body = nlohmann::json::object();
+  ipc::InvokeBody body = nlohmann::json::object();
 };
 
-Result<Bytes, std::string> read_bytes(const nlohmann::json& value) {
+Result<ipc::Bytes, std::string> read_bytes(const nlohmann::json& value) {
   auto bytes = json::from_value<std::vector<std::uint8_t>>(value);
   if (!bytes) return err(fmt::format("\"bytes\" must be a list of byte values: {}", bytes.error().text()));
   return std::move(bytes.value());
@@ -69,7 +69,7 @@ Result<void, std::string> JsonLinesEmitter::emit_to(std::string_view window, std
   return {};
 }
 
-void IpcDriver::answer(const std::string& id, const Answer& result) {
+void IpcDriver::answer(const std::string& id, const ipc::Answer& result) {
   writer_.write(result ? fmt::format("{{\"id\":{},\"ok\":true,\"value\":{}}}", id, platform::web_json_text(*result))
                        : fmt::format("{{\"id\":{},\"ok\":false,\"error\":{}}}", id,
                                      platform::web_json_text(result.error())));
@@ -80,7 +80,7 @@ void IpcDriver::handle_line(std::string_view line) {
   auto parsed = json::parse<nlohmann::json>(line);
   if (!parsed || !parsed->is_object()) {
     const std::string why = parsed ? std::string("a request is a JSON object") : parsed.error().text();
-    answer("null", error_answer(fmt::format("invalid request line: {}", why)));
+    answer("null", ipc::error_answer(fmt::format("invalid request line: {}", why)));
     return;
   }
   if (const auto wait = parsed->find("wait"); wait != parsed->end() && *wait == true) {
@@ -89,19 +89,20 @@ void IpcDriver::handle_line(std::string_view line) {
   }
   Request request;
   if (auto read = read_request(*parsed, request); !read) {
-    answer(request.id, error_answer(fmt::format("invalid request line: {}", read.error())));
+    answer(request.id, ipc::error_answer(fmt::format("invalid request line: {}", read.error())));
     return;
   }
   {
     std::lock_guard lock(mutex_);
     ++pending_;
   }
-  commands_.dispatch(Invocation{std::move(request.command), std::move(request.body),
-                                CallingWindow{std::move(request.window)}, [this, id = request.id](Answer result) {
-                                  answer(id, result);
-                                  std::lock_guard lock(mutex_);
-                                  if (--pending_ == 0) settled_.notify_all();
-                                }});
+  commands_.dispatch(ipc::Invocation{std::move(request.command), std::move(request.body),
+                                     ipc::CallingWindow{std::move(request.window)},
+                                     [this, id = request.id](ipc::Answer result) {
+                                       answer(id, result);
+                                       std::lock_guard lock(mutex_);
+                                       if (--pending_ == 0) settled_.notify_all();
+                                     }});
 }
 
 void IpcDriver::wait_for_answers() {

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/dispatcher.h"
 #include "platform/event_emitter.h"
-#include "shell/dispatcher.h"
 
 namespace voro::shell {
 
@@ -50,7 +50,7 @@ class JsonLinesEmitter final : public platform::EventEmitter {
 
 class IpcDriver {
  public:
-  IpcDriver(Dispatcher& commands, LineWriter& writer) : commands_(commands), writer_(writer) {}
+  IpcDriver(ipc::Dispatcher& commands, LineWriter& writer) : commands_(commands), writer_(writer) {}
 
   // Handles one line of input; a synchronous answer is printed before it returns.
   void handle_line(std::string_view line);
@@ -60,9 +60,9 @@ class IpcDriver {
   void run(std::istream& in);
 
  private:
-  void answer(const std::string& id, const Answer& result);
+  void answer(const std::string& id, const ipc::Answer& result);
 
-  Dispatcher& commands_;
+  ipc::Dispatcher& commands_;
   LineWriter& writer_;
   std::mutex mutex_;
   std::condition_variable settled_;

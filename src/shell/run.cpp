@@ -10,6 +10,7 @@
 #include "base/app_paths.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "ipc/runtime_spawner.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
@@ -18,7 +19,6 @@
 #include "platform/linux/pulse_audio_capture.h"
 #include "shell/app.h"
 #include "shell/commands.h"
-#include "shell/runtime_spawner.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -35,13 +35,13 @@ bool has_display() {
 }
 
 // The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
-platform::CommandHandler dispatch_through(Dispatcher& commands) {
+platform::CommandHandler dispatch_through(ipc::Dispatcher& commands) {
   return [&commands](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
-    commands.dispatch(Invocation{std::move(call.command), std::move(call.args), CallingWindow{std::move(call.window_label)},
-                                 [resolve](Answer answer) {
-                                   resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
-                                                  : platform::IpcReply::error(platform::web_json_text(answer.error())));
-                                 }});
+    commands.dispatch(ipc::Invocation{std::move(call.command), std::move(call.args),
+                                      ipc::CallingWindow{std::move(call.window_label)}, [resolve](ipc::Answer answer) {
+                                        resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
+                                                       : platform::IpcReply::error(platform::web_json_text(answer.error())));
+                                      }});
   };
 }
 
@@ -63,11 +63,11 @@ int run_desktop(std::span<char* const> args) {
     DesktopApplication::quit();
   });
   std::optional<net::Runtime> runtime(std::in_place);
-  RuntimeSpawner spawner(*runtime);
-  std::unique_ptr<Dispatcher> commands;
+  ipc::RuntimeSpawner spawner(*runtime);
+  std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
-  const auto build = [&](App& app) -> Result<void, std::string> {
-    commands = std::make_unique<Dispatcher>(app, spawner);
+  const auto build = [&](ipc::App& app) -> Result<void, std::string> {
+    commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
     if (auto registered = register_commands(*commands, ports); !registered) {
@@ -82,7 +82,7 @@ int run_desktop(std::span<char* const> args) {
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
   };
-  const int status = run_app(webapp::build_context, build, [&](App& app) {
+  const int status = run_app(webapp::build_context, build, [&](ipc::App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");

@@ -41,18 +41,18 @@ std::vector<AudioInputDevice> audio_input_devices(platform::AudioCapturePort& au
 
 }  // namespace
 
-void register_shell_commands(Dispatcher& commands, const ShellCommandPorts& ports) {
+void register_shell_commands(ipc::Dispatcher& commands, const ShellCommandPorts& ports) {
   // The owner is read before the flag, so a bad argument is refused even before the engine has started.
   commands.sync(
       "set_mic_owner", [](const std::string& owner, calls::MicOwnerFlag& flag) { calls::set_mic_owner(flag, owner); },
-      arg<std::string>("owner"), state<calls::MicOwnerFlag>("state"));
+      ipc::arg<std::string>("owner"), ipc::state<calls::MicOwnerFlag>("state"));
   commands.sync(
       "get_voro_state",
       [](notch::NotchAppState& notch) {
         std::lock_guard lock(notch.mutex);
         return wire_name(notch.state);
       },
-      state<notch::NotchAppState>("state"));
+      ipc::state<notch::NotchAppState>("state"));
   commands.sync("list_audio_input_devices", [&audio = ports.audio] { return audio_input_devices(audio); });
   commands.sync("check_accessibility_access",
                 [&accessibility = ports.accessibility] { return accessibility.is_process_trusted(); });

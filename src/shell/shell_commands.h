@@ -2,9 +2,9 @@
 // The commands whose whole behaviour lies in the shell: the assistant state, the microphone inputs, the
 // accessibility grant, the service's address, and which feature owns the microphone.
 
+#include "ipc/dispatcher.h"
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
-#include "shell/dispatcher.h"
 
 namespace voro::shell {
 
@@ -14,6 +14,6 @@ struct ShellCommandPorts {
   platform::AccessibilityPort& accessibility;
 };
 
-void register_shell_commands(Dispatcher& commands, const ShellCommandPorts& ports);
+void register_shell_commands(ipc::Dispatcher& commands, const ShellCommandPorts& ports);
 
 }  // namespace voro::shell

@@ -12,6 +12,7 @@
 #include "audio/call_stream_handle.h"
 #include "base/clock.h"
 #include "client/session_store.h"
+#include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
 #include "platform/fake/fake_accessibility.h"
@@ -25,7 +26,6 @@
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
-#include "shell/runtime_spawner.h"
 #include "team/onboarding.h"
 #include "webapp/generated_context.h"
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   shell::LineWriter writer(std::cout);
-  shell::App app;
+  ipc::App app;
   app.events = std::make_shared<shell::JsonLinesEmitter>(writer);
   shell::register_initial_states(app.states);
   // The session lives in an in-memory keychain: a scripted session signs in and persists without touching the
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
   app.context = webapp::build_context();
   app.states.manage(std::make_shared<services::Updater>(
       services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
-  shell::RuntimeSpawner spawner(runtime);
-  shell::Dispatcher commands(app, spawner);
+  ipc::RuntimeSpawner spawner(runtime);
+  ipc::Dispatcher commands(app, spawner);
   const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());

@@ -40,7 +40,7 @@ Result<std::optional<protocol::precall::PrecallDossierResponse>, std::string> on
   });
 }
 
-Result<void, std::string> onboarding_handoff_publish_snapshot(shell::App& app, OnboardingHandle& onboarding,
+Result<void, std::string> onboarding_handoff_publish_snapshot(ipc::App& app, OnboardingHandle& onboarding,
                                                               OnboardingHandoffSnapshotHandle& snapshots,
                                                               std::string_view handoff_id,
                                                               protocol::precall::PrecallDossierResponse dossier) {

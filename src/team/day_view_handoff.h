@@ -14,7 +14,7 @@
 #include "base/result.h"
 #include "platform/event_emitter.h"
 #include "protocol/precall_dossier.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 #include "team/handoff_snapshot.h"
 #include "team/onboarding.h"
 
@@ -39,7 +39,7 @@ Result<std::optional<protocol::precall::PrecallDossierResponse>, std::string> on
 
 // Attaches the dossier to the membership's pending hand-off: its meeting becomes the hand-off's event (saved),
 // the dossier is held for the notch, and the hand-off is announced again.
-Result<void, std::string> onboarding_handoff_publish_snapshot(shell::App& app, OnboardingHandle& onboarding,
+Result<void, std::string> onboarding_handoff_publish_snapshot(ipc::App& app, OnboardingHandle& onboarding,
                                                               OnboardingHandoffSnapshotHandle& snapshots,
                                                               std::string_view handoff_id,
                                                               protocol::precall::PrecallDossierResponse dossier);

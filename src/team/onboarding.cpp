@@ -58,7 +58,7 @@ void OnboardingHandle::broadcast_status(platform::EventEmitter& events) {
   with_state([&](const OnboardingState& state) { emit_status(events, state); });
 }
 
-void register_onboarding_state(shell::App& app, std::filesystem::path file) {
+void register_onboarding_state(ipc::App& app, std::filesystem::path file) {
   OnboardingState state = load_onboarding_state(file);
   if (!client::has_account_session() && return_to_sign_in(state)) (void)save_onboarding_state(file, state);
   app.states.emplace<OnboardingHandle>(std::move(state), std::move(file));
@@ -66,11 +66,11 @@ void register_onboarding_state(shell::App& app, std::filesystem::path file) {
   install_onboarding_window_hook(app);
 }
 
-void register_onboarding_state(shell::App& app) {
+void register_onboarding_state(ipc::App& app) {
   register_onboarding_state(app, app_support_path(kOnboardingFileName));
 }
 
-bool is_onboarding_complete(const shell::App& app) {
+bool is_onboarding_complete(const ipc::App& app) {
   const auto handle = app.states.get<OnboardingHandle>();
   if (!handle) return false;
   const OnboardingIdentity identity = session_identity();
@@ -79,7 +79,7 @@ bool is_onboarding_complete(const shell::App& app) {
   });
 }
 
-Result<void, std::string> advance_after_sign_in(shell::App& app, OnboardingHandle& handle,
+Result<void, std::string> advance_after_sign_in(ipc::App& app, OnboardingHandle& handle,
                                                 const client::AuthStatus& status) {
   return handle.with_state([&](OnboardingState& state) -> Result<void, std::string> {
     const OnboardingIdentity session = session_identity();

@@ -18,8 +18,8 @@
 
 #include "base/result.h"
 #include "client/session_tokens.h"
+#include "ipc/app_handle.h"
 #include "platform/event_emitter.h"
-#include "shell/app_handle.h"
 #include "team/onboarding_state.h"
 
 namespace voro::team {
@@ -64,15 +64,15 @@ class OnboardingHandle {
 // Start-up: loads the file, takes the window back to the sign-in step when there is no account session (saving
 // that, a failed save ignored), registers the handle and an empty day-view snapshot holder, and lets sign-out
 // bring the onboarding window back. A second call keeps the first handle.
-void register_onboarding_state(shell::App& app, std::filesystem::path file);
-void register_onboarding_state(shell::App& app);
+void register_onboarding_state(ipc::App& app, std::filesystem::path file);
+void register_onboarding_state(ipc::App& app);
 
 // False before registration and without a session token in memory.
-bool is_onboarding_complete(const shell::App& app);
+bool is_onboarding_complete(const ipc::App& app);
 
 // Moves onboarding on after a sign-in of an account: a new team membership starts at step 1, and the sign-in step
 // becomes step 2. Saved and announced unless the account had already finished; the failure is the save's text.
-Result<void, std::string> advance_after_sign_in(shell::App& app, OnboardingHandle& handle,
+Result<void, std::string> advance_after_sign_in(ipc::App& app, OnboardingHandle& handle,
                                                 const client::AuthStatus& status);
 
 }  // namespace voro::team

@@ -9,12 +9,12 @@
 
 namespace voro::team {
 
-using shell::app_handle;
-using shell::arg;
-using shell::optional_arg;
-using shell::state;
+using ipc::app_handle;
+using ipc::arg;
+using ipc::optional_arg;
+using ipc::state;
 
-void register_onboarding_commands(shell::Dispatcher& commands, net::Runtime& runtime, const Clock& clock) {
+void register_onboarding_commands(ipc::Dispatcher& commands, net::Runtime& runtime, const Clock& clock) {
   const auto onboarding = [] { return state<OnboardingHandle>("onboarding"); };
   const auto snapshots = [] { return state<OnboardingHandoffSnapshotHandle>("snapshots"); };
 
@@ -24,7 +24,7 @@ void register_onboarding_commands(shell::Dispatcher& commands, net::Runtime& run
       onboarding());
   commands.sync(
       "set_onboarding_step",
-      [&clock](shell::App& app, OnboardingHandle& handle, std::uint8_t step, std::optional<bool> completed,
+      [&clock](ipc::App& app, OnboardingHandle& handle, std::uint8_t step, std::optional<bool> completed,
                std::optional<bool> explicit_dismiss) {
         return set_onboarding_step(app, handle, clock, step, completed.value_or(false),
                                    explicit_dismiss.value_or(false));
@@ -33,7 +33,7 @@ void register_onboarding_commands(shell::Dispatcher& commands, net::Runtime& run
       optional_arg<bool>("handoffRequiresExplicitDismiss"));
   commands.async(
       "continue_onboarding",
-      [rt = &runtime](shell::App& app, OnboardingHandle& handle) { return continue_onboarding(*rt, app, handle); },
+      [rt = &runtime](ipc::App& app, OnboardingHandle& handle) { return continue_onboarding(*rt, app, handle); },
       app_handle(), onboarding());
   commands.sync("sync_onboarding_permissions", sync_onboarding_permissions, app_handle(), onboarding());
   commands.sync("enter_app_after_auth", enter_app_after_auth, app_handle(), optional_arg<bool>("signedIn"));
@@ -49,7 +49,7 @@ void register_onboarding_commands(shell::Dispatcher& commands, net::Runtime& run
       onboarding(), snapshots(), arg<std::string>("handoffId"));
   commands.sync(
       "onboarding_handoff_publish_snapshot",
-      [](shell::App& app, OnboardingHandle& handle, OnboardingHandoffSnapshotHandle& held, const std::string& id,
+      [](ipc::App& app, OnboardingHandle& handle, OnboardingHandoffSnapshotHandle& held, const std::string& id,
          protocol::precall::PrecallDossierResponse dossier) {
         return onboarding_handoff_publish_snapshot(app, handle, held, id, std::move(dossier));
       },

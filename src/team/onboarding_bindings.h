@@ -3,11 +3,11 @@
 
 #include "base/clock.h"
 #include "net/runtime.h"
-#include "shell/dispatcher.h"
+#include "ipc/dispatcher.h"
 
 namespace voro::team {
 
 // `clock` stamps new day-view hand-offs; both must outlive the dispatcher.
-void register_onboarding_commands(shell::Dispatcher& commands, net::Runtime& runtime, const Clock& clock);
+void register_onboarding_commands(ipc::Dispatcher& commands, net::Runtime& runtime, const Clock& clock);
 
 }  // namespace voro::team

@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "base/random.h"
-#include "client/session_renewal.h"
+#include "session/session_renewal.h"
 #include "client/session_tokens.h"
 #include "team/day_view_handoff.h"
 #include "team/onboarding_window.h"
@@ -16,11 +16,11 @@ namespace {
 constexpr std::string_view kTarget = "voro_desktop_lib::onboarding";
 
 // The seams to the shell's surface gate and ask services; a seam not filled yet has nothing to do.
-Result<void, std::string> apply_surface(shell::App& app) {
+Result<void, std::string> apply_surface(ipc::App& app) {
   return app.apply_surface ? app.apply_surface(app) : Result<void, std::string>{};
 }
 
-Result<void, std::string> ensure_ask_services(shell::App& app) {
+Result<void, std::string> ensure_ask_services(ipc::App& app) {
   return app.ensure_ask_services ? app.ensure_ask_services(app) : Result<void, std::string>{};
 }
 
@@ -59,7 +59,7 @@ OnboardingStatus get_onboarding_status(OnboardingHandle& onboarding) {
   return onboarding.with_state([&](const OnboardingState& state) { return status_of(state, session); });
 }
 
-Result<std::uint8_t, std::string> set_onboarding_step(shell::App& app, OnboardingHandle& onboarding,
+Result<std::uint8_t, std::string> set_onboarding_step(ipc::App& app, OnboardingHandle& onboarding,
                                                       const Clock& clock, std::uint8_t step, bool completed,
                                                       bool handoff_requires_explicit_dismiss) {
   std::optional<OnboardingHandoff> handoff;
@@ -82,7 +82,7 @@ Result<std::uint8_t, std::string> set_onboarding_step(shell::App& app, Onboardin
   return stored;
 }
 
-net::Task<Result<OnboardingStatus, std::string>> continue_onboarding(net::Runtime& runtime, shell::App& app,
+net::Task<Result<OnboardingStatus, std::string>> continue_onboarding(net::Runtime& runtime, ipc::App& app,
                                                                     OnboardingHandle& onboarding) {
   if (auto fresh = co_await client::ensure_fresh_session(runtime); !fresh) co_return err(std::string(kSignInFirstText));
   const auto token = client::load_session_token(runtime.clock());
@@ -95,7 +95,7 @@ net::Task<Result<OnboardingStatus, std::string>> continue_onboarding(net::Runtim
   });
 }
 
-Result<OnboardingStatus, std::string> sync_onboarding_permissions(shell::App& app, OnboardingHandle& onboarding) {
+Result<OnboardingStatus, std::string> sync_onboarding_permissions(ipc::App& app, OnboardingHandle& onboarding) {
   std::optional<Result<OnboardingStatus, std::string>> unfinished;
   onboarding.with_state([&](const OnboardingState& state) {
     if (complete_for_session(state)) return;
@@ -114,7 +114,7 @@ Result<OnboardingStatus, std::string> sync_onboarding_permissions(shell::App& ap
   return get_onboarding_status(onboarding);
 }
 
-Result<void, std::string> enter_app_after_auth(shell::App& app, std::optional<bool> signed_in) {
+Result<void, std::string> enter_app_after_auth(ipc::App& app, std::optional<bool> signed_in) {
   if (signed_in == false || !is_onboarding_complete(app)) return {};
   if (!signed_in.has_value() && !client::has_account_session()) {
     log::warn(kTarget, "enter_app_after_auth skipped: no account session in keychain");
@@ -131,7 +131,7 @@ Result<void, std::string> mark_playbook_skipped(OnboardingHandle& onboarding) {
   });
 }
 
-Result<void, std::string> reset_onboarding(shell::App& app, OnboardingHandle& onboarding,
+Result<void, std::string> reset_onboarding(ipc::App& app, OnboardingHandle& onboarding,
                                            OnboardingHandoffSnapshotHandle& snapshots) {
   const OnboardingState initial = initial_onboarding_state();
   onboarding.with_state([&](OnboardingState& state) { state = initial; });

@@ -1,7 +1,7 @@
 #include "team/onboarding_window.h"
 
 #include "base/log.h"
-#include "client/session_hooks.h"
+#include "session/session_hooks.h"
 
 namespace voro::team {
 namespace {
@@ -10,7 +10,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::onboarding";
 
 }  // namespace
 
-Result<void, std::string> open_onboarding_window(shell::App& app) {
+Result<void, std::string> open_onboarding_window(ipc::App& app) {
   if (!app.desktop) return {};
   auto& windows = app.desktop->windows();
   if (!windows.exists(kOnboardingWindow)) return {};
@@ -19,15 +19,15 @@ Result<void, std::string> open_onboarding_window(shell::App& app) {
   return windows.focus(kOnboardingWindow);
 }
 
-void close_onboarding_window(shell::App& app) {
+void close_onboarding_window(ipc::App& app) {
   if (!app.desktop) return;
   auto& windows = app.desktop->windows();
   if (windows.exists(kOnboardingWindow)) (void)windows.hide(kOnboardingWindow);
 }
 
-void install_onboarding_window_hook(shell::App& app) {
+void install_onboarding_window_hook(ipc::App& app) {
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
-    hooks.open_onboarding_window = [](shell::App& target) -> Result<void, std::string> {
+    hooks.open_onboarding_window = [](ipc::App& target) -> Result<void, std::string> {
       if (!target.desktop) return {};
       target.desktop->run_on_main([&target] {
         if (auto opened = open_onboarding_window(target); !opened) {

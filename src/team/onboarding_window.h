@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 
 namespace voro::team {
 
@@ -15,12 +15,12 @@ inline constexpr std::string_view kOnboardingWindow = "onboarding";
 
 // Centres the window on its screen, shows it and gives it the keyboard, in that order; the first request that
 // fails is the answer. Main thread only.
-Result<void, std::string> open_onboarding_window(shell::App& app);
+Result<void, std::string> open_onboarding_window(ipc::App& app);
 // Hides the window; a failure is ignored. Main thread only.
-void close_onboarding_window(shell::App& app);
+void close_onboarding_window(ipc::App& app);
 
 // Lets sign-out bring the window back. Sign-out runs on the runtime, so the request is handed to the main thread
 // and a failure there is logged.
-void install_onboarding_window_hook(shell::App& app);
+void install_onboarding_window_hook(ipc::App& app);
 
 }  // namespace voro::team

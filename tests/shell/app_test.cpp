@@ -12,16 +12,8 @@
 namespace voro::shell {
 namespace {
 
-TEST(StateRegistry, FirstRegistrationWins) {
-  StateRegistry states;
-  EXPECT_EQ(states.get<int>(), nullptr);
-  EXPECT_TRUE(states.manage(std::make_shared<int>(1)));
-  EXPECT_FALSE(states.manage(std::make_shared<int>(2)));
-  EXPECT_EQ(*states.get<int>(), 1);
-}
-
 TEST(StateRegistry, PendingSlotsAreDistinct) {
-  StateRegistry states;
+  ipc::StateRegistry states;
   register_initial_states(states);
   states.get<crm::PendingContact>()->set("contact-7");
   EXPECT_EQ(states.get<crm::PendingAppSection>()->take(), std::nullopt);
@@ -35,8 +27,8 @@ TEST(RunApp, FailedBuildExitsWith101AndSaysWhy) {
   bool looped = false;
   const int status =
       run_app(webapp::build_context,
-              [](App&) -> Result<void, std::string> { return err(std::string("identity mismatch")); },
-              [&](App&) { looped = true; });
+              [](ipc::App&) -> Result<void, std::string> { return err(std::string("identity mismatch")); },
+              [&](ipc::App&) { looped = true; });
   EXPECT_EQ(status, 101);
   EXPECT_FALSE(looped);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error while building Voro: identity mismatch\n");
@@ -46,7 +38,7 @@ TEST(RunApp, SetupFillsTheRegistryBeforeTheLoop) {
   bool saw_states = false;
   bool saw_context = false;
   EXPECT_EQ(run_app(webapp::build_context, setup,
-                    [&](App& app) {
+                    [&](ipc::App& app) {
                       saw_states = app.states.get<crm::PendingReview>() != nullptr;
                       saw_context = app.context != nullptr;
                     }),
@@ -60,11 +52,11 @@ TEST(RunApp, ContextThatFailsExitsWith101BeforeTheBuild) {
   bool built = false;
   const int status = run_app(
       []() -> std::shared_ptr<const webapp::GeneratedContext> { throw std::invalid_argument("broken asset table"); },
-      [&](App&) -> Result<void, std::string> {
+      [&](ipc::App&) -> Result<void, std::string> {
         built = true;
         return {};
       },
-      [](App&) {});
+      [](ipc::App&) {});
   EXPECT_EQ(status, 101);
   EXPECT_FALSE(built);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -18,16 +18,16 @@ class IpcDriverTest : public ::testing::Test {
     commands.sync("get_keystone_url", [] { return std::string("http://service.test"); });
     commands.sync(
         "notch_log",
-        [](App& handle, const std::string& message) -> Result<void, std::string> {
+        [](ipc::App& handle, const std::string& message) -> Result<void, std::string> {
           return handle.events->emit("voro://state", nlohmann::json(message));
         },
-        app_handle(), arg<std::string>("message"));
-    commands.sync("notch_collapse", [](const CallingWindow& window, App& handle) {
+        ipc::app_handle(), ipc::arg<std::string>("message"));
+    commands.sync("notch_collapse", [](const ipc::CallingWindow& window, ipc::App& handle) {
       static_cast<void>(handle.events->emit_to(window.label, "voro://notch-panel", nlohmann::json(false)));
-    }, calling_window(), app_handle());
+    }, ipc::calling_window(), ipc::app_handle());
     commands.async(
-        "voro_ask", [](nlohmann::json question) -> Task<nlohmann::json> { co_return question; },
-        arg<nlohmann::json>("question"));
+        "voro_ask", [](nlohmann::json question) -> ipc::Task<nlohmann::json> { co_return question; },
+        ipc::arg<nlohmann::json>("question"));
   }
 
   std::string lines() {
@@ -38,9 +38,9 @@ class IpcDriverTest : public ::testing::Test {
 
   std::ostringstream out;
   LineWriter writer{out};
-  App app;
+  ipc::App app;
   testing::ManualSpawner spawner;
-  Dispatcher commands{app, spawner};
+  ipc::Dispatcher commands{app, spawner};
   IpcDriver driver{commands, writer};
 };
 

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ipc/dispatcher.h"
 #include "platform/fake/recording_event_emitter.h"
-#include "shell/dispatcher.h"
 #include "support/manual_spawner.h"
 
 namespace voro::testing {
 
-inline std::string answer_text(const shell::Answer& answer) {
+inline std::string answer_text(const ipc::Answer& answer) {
   return answer ? platform::web_json_text(answer.value()) : "error: " + platform::web_json_text(answer.error());
 }
 
@@ -28,20 +28,20 @@ class CommandProbe {
   CommandProbe() { app.events = events; }
 
   // Dispatches without running asynchronous tasks: the slot fills when the answer comes.
-  std::shared_ptr<std::optional<std::string>> send(std::string name, shell::InvokeBody body = nlohmann::json::object(),
+  std::shared_ptr<std::optional<std::string>> send(std::string name, ipc::InvokeBody body = nlohmann::json::object(),
                                                    std::string window = "notch") {
     auto slot = std::make_shared<std::optional<std::string>>();
-    handled = commands.dispatch(shell::Invocation{std::move(name), std::move(body),
-                                                  shell::CallingWindow{std::move(window)},
-                                                  [slot](shell::Answer answer) {
-                                                    EXPECT_FALSE(slot->has_value()) << "answered twice";
-                                                    *slot = answer_text(answer);
-                                                  }});
+    handled = commands.dispatch(ipc::Invocation{std::move(name), std::move(body),
+                                                ipc::CallingWindow{std::move(window)},
+                                                [slot](ipc::Answer answer) {
+                                                  EXPECT_FALSE(slot->has_value()) << "answered twice";
+                                                  *slot = answer_text(answer);
+                                                }});
     return slot;
   }
 
   // Dispatches, runs the tasks started, and answers the text ("unanswered" when nothing came).
-  std::string call(std::string name, shell::InvokeBody body = nlohmann::json::object(), std::string window = "notch") {
+  std::string call(std::string name, ipc::InvokeBody body = nlohmann::json::object(), std::string window = "notch") {
     auto slot = send(std::move(name), std::move(body), std::move(window));
     spawner.run();
     return slot->value_or("unanswered");
@@ -49,9 +49,9 @@ class CommandProbe {
 
   std::shared_ptr<platform::fake::RecordingEventEmitter> events =
       std::make_shared<platform::fake::RecordingEventEmitter>();
-  shell::App app;
+  ipc::App app;
   ManualSpawner spawner;
-  shell::Dispatcher commands{app, spawner};
+  ipc::Dispatcher commands{app, spawner};
   bool handled = false;
 };
 

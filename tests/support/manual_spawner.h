@@ -8,13 +8,13 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "shell/dispatcher.h"
+#include "ipc/dispatcher.h"
 
 namespace voro::testing {
 
-class ManualSpawner final : public shell::TaskSpawner {
+class ManualSpawner final : public ipc::TaskSpawner {
  public:
-  void spawn(std::function<shell::Task<void>()> task) override {
+  void spawn(std::function<ipc::Task<void>()> task) override {
     boost::asio::co_spawn(io_, std::move(task), boost::asio::detached);
   }
   // Runs every task started so far, and what they start, until none is left to run.

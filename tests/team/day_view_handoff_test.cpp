@@ -157,12 +157,12 @@ TEST_F(DayViewHandoffTest, TheBridgeReadsTheDossierAsTheWebInterfaceSendsIt) {
   const std::string id = finish();
   net::Runtime runtime;
   testing::ManualSpawner spawner;
-  shell::Dispatcher commands(app, spawner);
+  ipc::Dispatcher commands(app, spawner);
   register_onboarding_commands(commands, runtime, clock);
   const auto call = [&](std::string name, nlohmann::json args) {
     std::string answer;
     commands.dispatch({std::move(name), std::move(args), {"onboarding"},
-                       [&](shell::Answer given) { answer = testing::answer_text(given); }});
+                       [&](ipc::Answer given) { answer = testing::answer_text(given); }});
     return answer;
   };
   const nlohmann::json dossier = {

@@ -10,7 +10,7 @@
 #include "protocol/json/record.h"
 #include "support/command_probe.h"
 #include "support/manual_spawner.h"
-#include "client/session_hooks.h"
+#include "session/session_hooks.h"
 #include "team/day_view_handoff.h"
 #include "team/onboarding_bindings.h"
 #include "team/onboarding_fixture.h"
@@ -35,12 +35,12 @@ class OnboardingCommandsTest : public OnboardingFixture {
   }
   // Installs surface and ask seams that record their calls and answer `failure` when it is set.
   void record_seams(std::optional<std::string> failure = std::nullopt) {
-    app.apply_surface = [this, failure](shell::App&) -> Result<void, std::string> {
+    app.apply_surface = [this, failure](ipc::App&) -> Result<void, std::string> {
       seam_calls.push_back("surface");
       if (failure) return err(*failure);
       return {};
     };
-    app.ensure_ask_services = [this](shell::App&) -> Result<void, std::string> {
+    app.ensure_ask_services = [this](ipc::App&) -> Result<void, std::string> {
       seam_calls.push_back("ask");
       return {};
     };
@@ -300,7 +300,7 @@ TEST_F(OnboardingCommandsTest, ResetSavesAnnouncesEmptiesTheSnapshotAndBringsThe
 }
 
 TEST_F(OnboardingCommandsTest, TheWindowOperationsNeedNoWindow) {
-  shell::App headless;
+  ipc::App headless;
   EXPECT_TRUE(open_onboarding_window(headless));
   close_onboarding_window(headless);
 
@@ -326,12 +326,12 @@ TEST_F(OnboardingCommandsTest, TheBridgeRefusesAStepOutsideAByteBeforeTouchingTh
   register_state();
   net::Runtime runtime;
   testing::ManualSpawner spawner;
-  shell::Dispatcher commands(app, spawner);
+  ipc::Dispatcher commands(app, spawner);
   register_onboarding_commands(commands, runtime, clock);
   const auto call = [&](std::string name, nlohmann::json args) {
     std::string text;
     commands.dispatch({std::move(name), std::move(args), {"onboarding"},
-                       [&](shell::Answer answer) { text = testing::answer_text(answer); }});
+                       [&](ipc::Answer answer) { text = testing::answer_text(answer); }});
     return text;
   };
   for (const int step : {256, -1}) {

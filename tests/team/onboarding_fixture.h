@@ -64,7 +64,7 @@ class OnboardingFixture : public client::KeychainTest {
   testing::TempDir dir;
   std::filesystem::path file = dir.path() / "onboarding.json";
   std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
-  shell::App app;
+  ipc::App app;
 };
 
 }  // namespace voro::team

@@ -40,7 +40,7 @@ class OnboardingTest : public client::KeychainTest {
 
   testing::TempDir dir;
   std::filesystem::path file = dir.path() / "nested" / "onboarding.json";
-  shell::App app;
+  ipc::App app;
   std::shared_ptr<platform::fake::RecordingEventEmitter> events =
       std::make_shared<platform::fake::RecordingEventEmitter>();
 };

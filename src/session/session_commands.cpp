@@ -1,0 +1,140 @@
+#include "session/session_commands.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/log.h"
+#include "client/jwt.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
+#include "feature_flags/feature_flags.h"
+#include "protocol/json/record.h"
+#include "session/account_boundary.h"
+#include "session/session_hooks.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+// The lifetime written beside a session persisted after sign-in; nothing reads it back.
+constexpr std::uint64_t kPersistedExpiresInSecs = 3600;
+
+AuthStatus get_auth_status(const Clock& clock) {
+  const auto token = load_session_token(clock);
+  if (!token) return {};
+  return auth_status_from_token(*token, clock);
+}
+
+bool is_signed_in(const Clock& clock) {
+  const auto token = load_session_token(clock);
+  return token && !jwt_expires_within(*token, kFreshnessSeconds, clock);
+}
+
+// Only the memory copy counts: before anything has loaded the session there is no session to authorise.
+SessionAuthorization get_session_authorization(const Clock& clock) {
+  const auto token = memory_session_token_any();
+  if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return {};
+  return {true, jwt_claim(*token, "sales_role"), jwt_claim(*token, "role")};
+}
+
+// `drop_stored_refresh`: the signed-in session has no refresh token, so the stored one (another account's or an
+// older session's) must not outlive the write.
+void write_keychain(const protocol::AuthTokenResponse& record, bool drop_stored_refresh) {
+  auto written = SessionStore::persist_keychain(record);
+  if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
+  if (!written) log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", written.error().text()}});
+}
+
+// Makes the session signed in through the browser or by e-mail survive a restart. The keychain is written on a
+// thread of its own so that the page does not wait for it.
+void persist_auth_session(ipc::App& app, const Clock& clock) {
+  auto token = memory_session_token_any();
+  if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return;
+  protocol::AuthTokenResponse record;
+  record.access_token = std::move(*token);
+  const auto refresh = take_cached_refresh_token();
+  const bool drop_stored_refresh = refresh && refresh->empty();
+  record.refresh_token = refresh.value_or("");
+  record.expires_in_secs = kPersistedExpiresInSecs;
+  record.features = services::enabled_list();
+  try {
+    std::thread([record, drop_stored_refresh] { write_keychain(record, drop_stored_refresh); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the write is done here rather than lost.
+    write_keychain(record, drop_stored_refresh);
+  }
+  (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
+}
+
+// The two clean-ups differ in the prefix of the boundary failure and in the window steps sign-out adds.
+struct Cleanup {
+  std::string_view boundary_failure;  // followed by the boundary's own text
+  bool leave_for_onboarding;
+};
+constexpr Cleanup kLocalSessionCleanup{"stop live capture before clearing session: ", false};
+constexpr Cleanup kAuthStateCleanup{"stop live capture before clearing auth state: ", true};
+
+Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
+  if (auto crossed = prepare_account_boundary(app); !crossed) {
+    return err(std::string(cleanup.boundary_failure) + crossed.error());
+  }
+  const SessionHooks hooks = session_hooks(app);
+  if (hooks.clear_pending_act) hooks.clear_pending_act(app);
+  if (hooks.purge_dictation) hooks.purge_dictation(app);
+  forget_session_token();
+  services::set_enabled({});
+  // Cleared whether or not the stored session could be read first, so a sign-out never leaves tokens behind.
+  SessionStore stored;
+  if (auto cleared = stored.clear(); !cleared) return err(fmt::format("clear session: {}", cleared.error().text()));
+  if (hooks.clear_tray_meeting) {
+    if (auto cleared = hooks.clear_tray_meeting(app); !cleared) {
+      return err(fmt::format("clear menu-bar meeting: {}", cleared.error()));
+    }
+  }
+  if (hooks.unregister_notch_hotkeys) hooks.unregister_notch_hotkeys(app);
+  if (cleanup.leave_for_onboarding) {
+    if (hooks.hide_notch) {
+      if (auto hidden = hooks.hide_notch(app); !hidden) return err(fmt::format("hide notch: {}", hidden.error()));
+    }
+    if (hooks.open_onboarding_window) {
+      if (auto opened = hooks.open_onboarding_window(app); !opened) {
+        return err(fmt::format("open sign-in window: {}", opened.error()));
+      }
+    }
+  }
+  if (auto sent = app.events->emit(kSignedOutEvent, nlohmann::json(nullptr)); !sent) {
+    return err(fmt::format("emit: {}", sent.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorization>) {
+  namespace json = protocol::json;
+  static const json::RecordDesc desc = json::record<SessionAuthorization>("SessionAuthorization", {
+      json::required<&SessionAuthorization::has_session>("has_session"),
+      json::optional<&SessionAuthorization::sales_role>("sales_role").null_when_none(),
+      json::optional<&SessionAuthorization::permission_role>("permission_role").null_when_none(),
+  });
+  return desc;
+}
+
+Result<void, std::string> clear_local_auth_state(ipc::App& app) { return clear_session(app, kAuthStateCleanup); }
+
+void register_session_commands(ipc::Dispatcher& commands, const Clock& clock) {
+  commands.sync("get_auth_status", [&clock] { return get_auth_status(clock); });
+  commands.sync("is_signed_in", [&clock] { return is_signed_in(clock); });
+  commands.sync("get_session_authorization", [&clock] { return get_session_authorization(clock); });
+  commands.sync(
+      "persist_auth_session", [&clock](ipc::App& app) { persist_auth_session(app, clock); }, ipc::app_handle());
+  commands.sync(
+      "clear_local_session", [](ipc::App& app) { return clear_session(app, kLocalSessionCleanup); },
+      ipc::app_handle());
+}
+
+}  // namespace voro::client

@@ -1,0 +1,39 @@
+#pragma once
+// The session as the web interface sees and manages it: five synchronous commands without arguments
+// (get_auth_status, is_signed_in, get_session_authorization, persist_auth_session, clear_local_session) and the
+// sign-out clean-up clear_local_auth_state. The pages re-read what they show when they hear "auth:signed-in" or
+// "auth:signed-out"; both carry the payload null.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/result.h"
+#include "ipc/app_handle.h"
+#include "ipc/dispatcher.h"
+#include "protocol/json/descriptor.h"
+
+namespace voro::client {
+
+inline constexpr std::string_view kSignedInEvent = "auth:signed-in";
+inline constexpr std::string_view kSignedOutEvent = "auth:signed-out";
+
+// What the pages need to decide whether to load the team's members and hand-offs.
+struct SessionAuthorization {
+  bool has_session = false;
+  std::optional<std::string> sales_role;
+  std::optional<std::string> permission_role;
+};
+const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorization>);
+
+// Sign-out and account deletion: the account boundary, then everything the session left behind (pending action,
+// dictation state, token caches, feature flags, keychain items, the tray's meeting), the notch hidden with its
+// hotkeys off, the onboarding window opened and "auth:signed-out" emitted. Stops at the first failing step with
+// its text; the steps already done stay done.
+Result<void, std::string> clear_local_auth_state(ipc::App& app);
+
+// The clock decides which tokens are fresh; it must outlive the dispatcher.
+void register_session_commands(ipc::Dispatcher& commands, const Clock& clock);
+
+}  // namespace voro::client

@@ -1,0 +1,64 @@
+#include "session/session_keeper.h"
+
+#include <atomic>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/log.h"
+#include "client/jwt.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
+#include "session/session_renewal.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+
+// Only account sessions close to their expiry are renewed here; the keeper never reads the keychain.
+bool needs_renewal(const Clock& clock) {
+  const auto token = memory_session_token_any();
+  if (!token) return false;
+  const auto subject = jwt_claim(*token, "sub");
+  if (!subject || subject->starts_with("device-")) return false;
+  return jwt_expires_within(*token, kKeeperWindowSeconds, clock);
+}
+
+}  // namespace
+
+net::Task<void> keep_session_fresh(net::Runtime& runtime) {
+  for (;;) {
+    co_await runtime.sleep_for(kKeeperInterval);
+    if (!needs_renewal(runtime.clock())) continue;
+    auto renewed = co_await rotate_session(runtime, kKeeperWindowSeconds);
+    if (!renewed) {
+      log::warn(kLogTarget, "background session renewal failed", {{"error", renewed.error()}});
+    } else if (*renewed) {
+      log::debug(kLogTarget, "session renewed ahead of expiry");
+    } else {
+      log::debug(kLogTarget, "no refresh token to renew");
+    }
+  }
+}
+
+void start_session_keeper(net::Runtime& runtime) {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  runtime.spawn([&runtime]() { return keep_session_fresh(runtime); });
+}
+
+net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app) {
+  if (SessionStore::load() && SessionStore::load_features()) co_return;
+  if (!has_account_session(runtime.clock())) co_return;
+  auto rotated = co_await force_rotate(runtime);
+  if (!rotated) {
+    log::warn(kLogTarget, "could not resolve session features; running on beta defaults", {{"error", rotated.error()}});
+    co_return;
+  }
+  log::info(kLogTarget, "resolved session features from keystone",
+            {{"features", fmt::format("{}", fmt::join(rotated->features, ","))}});
+  (void)app.events->emit(kFeaturesUpdatedEvent, nlohmann::json(nullptr));
+}
+
+}  // namespace voro::client

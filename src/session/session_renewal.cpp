@@ -1,0 +1,163 @@
+#include "session/session_renewal.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/device_id.h"
+#include "base/log.h"
+#include "client/client_error.h"
+#include "client/jwt.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
+#include "feature_flags/feature_flags.h"
+#include "net/async_mutex.h"
+#include "net/oneshot.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kWorkerStoppedText = "refresh session: rotation worker stopped";
+
+using RenewalOutcome = Result<protocol::AuthTokenResponse, std::string>;
+
+// Held while a renewal is decided or in flight. It lives for the whole process and is never destroyed, so a
+// renewal still queued when the program ends is never touched during exit.
+const std::shared_ptr<net::AsyncMutex>& refresh_lock() {
+  static const auto* lock = new std::shared_ptr<net::AsyncMutex>(std::make_shared<net::AsyncMutex>());
+  return *lock;
+}
+
+std::string stopped_waiting_text(const net::CancelToken& cancel) {
+  return cancel.reason() == net::CancelReason::DeadlineExceeded ? "refresh session: timed out"
+                                                                  : "refresh session: cancelled";
+}
+
+bool is_fresh(const std::optional<std::string>& token, std::int64_t window_seconds, const Clock& clock) {
+  return token && !jwt_expires_within(*token, window_seconds, clock);
+}
+
+// Starts the renewal on a task of its own that holds the lock until the new session is adopted, and waits for its
+// outcome. A caller that stops waiting leaves the renewal running.
+net::Task<RenewalOutcome> renew_in_worker(net::Runtime& runtime, net::AsyncMutex::Guard guard,
+                                          std::string refresh_token, net::CancelToken cancel) {
+  auto [sender, receiver] = net::make_oneshot<RenewalOutcome>();
+  runtime.spawn([&runtime, guard = std::move(guard), token = std::move(refresh_token),
+                 sender = std::move(sender)]() mutable -> net::Task<void> {
+    auto outcome = co_await rotate_now(runtime, std::move(token));
+    sender.try_send(std::move(outcome));
+    guard.release();
+  });
+  net::CancelToken waiting = cancel;
+  auto received = co_await receiver.receive(std::move(waiting));
+  if (received) co_return std::move(*received);
+  if (cancel.cancelled()) co_return err(stopped_waiting_text(cancel));
+  co_return err(std::string(kWorkerStoppedText));
+}
+
+// How a turn at the lock ended: a renewal ran (its outcome), the cached token was good for the window, or there
+// was nothing to renew with (neither).
+struct Turn {
+  std::optional<RenewalOutcome> outcome;  // set when a renewal ran
+  bool fresh = false;                     // the cached token was good for the window
+};
+
+// The single-flight rule shared by rotate_session (with a window) and force_rotate (without one).
+net::Task<Result<Turn, std::string>> take_turn(net::Runtime& runtime, std::optional<std::int64_t> window_seconds,
+                                               net::CancelToken cancel) {
+  net::CancelToken waiting = cancel;
+  auto guard = co_await refresh_lock()->lock(std::move(waiting));
+  if (!guard) co_return err(stopped_waiting_text(cancel));
+  if (window_seconds && is_fresh(memory_session_token_any(), *window_seconds, runtime.clock())) {
+    co_return Turn{std::nullopt, true};
+  }
+  auto refresh_token = stored_refresh_token(runtime.clock());
+  if (!refresh_token) co_return Turn{};
+  auto outcome = co_await renew_in_worker(runtime, std::move(*guard), std::move(*refresh_token), std::move(cancel));
+  co_return Turn{std::move(outcome), false};
+}
+
+}  // namespace
+
+net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runtime& runtime,
+                                                                        std::string refresh_token) {
+  VoroClient client = VoroClient::new_ephemeral(runtime);
+  client.session().adopt_refresh_token(std::move(refresh_token));
+  const auto& token = client.session().refresh_token();
+  if (!token) co_return err(fmt::format("refresh session: {}", kNotAuthenticatedText));
+
+  protocol::RefreshTokenRequest body{*token, device_id()};
+  std::string path(kRefreshPath);
+  net::Deadline limit = runtime.deadline_after(kRefreshTimeLimit);
+  net::CancelToken within_limit = limit.token();
+  auto answer = co_await client.post_json<protocol::AuthTokenResponse>(std::move(path), std::move(body), Auth::None,
+                                                                       std::move(within_limit));
+  if (!answer) co_return err(fmt::format("refresh session: {}", answer.error().text()));
+  protocol::AuthTokenResponse response = client.adopt_session(std::move(*answer));
+  adopt_rotated_session(response);
+  co_return response;
+}
+
+void adopt_rotated_session(const protocol::AuthTokenResponse& response) {
+  remember_session_token(response.access_token);
+  remember_refresh_token(response.refresh_token);
+  services::sync_from_auth(response);
+  if (auto persisted = SessionStore::persist_keychain(response); !persisted) {
+    log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
+               {{"error", persisted.error().text()}});
+  }
+}
+
+net::Task<Result<bool, std::string>> rotate_session(net::Runtime& runtime, std::int64_t window_seconds,
+                                                     net::CancelToken cancel) {
+  auto turn = co_await take_turn(runtime, window_seconds, std::move(cancel));
+  if (!turn) co_return err(std::move(turn.error()));
+  if (turn->fresh) co_return true;
+  if (!turn->outcome) co_return false;
+  if (!*turn->outcome) co_return err(std::move(turn->outcome->error()));
+  co_return true;
+}
+
+net::Task<Result<protocol::AuthTokenResponse, std::string>> force_rotate(net::Runtime& runtime,
+                                                                          net::CancelToken cancel) {
+  auto turn = co_await take_turn(runtime, std::nullopt, std::move(cancel));
+  if (!turn) co_return err(std::move(turn.error()));
+  if (!turn->outcome) co_return err(std::string(kSessionExpiredText));
+  co_return std::move(*turn->outcome);
+}
+
+net::Task<Result<bool, std::string>> restore_session(net::Runtime& runtime, net::CancelToken cancel) {
+  if (is_fresh(load_session_token(runtime.clock()), kFreshnessSeconds, runtime.clock())) co_return true;
+  co_return co_await rotate_session(runtime, kFreshnessSeconds, std::move(cancel));
+}
+
+net::Task<Result<void, std::string>> ensure_fresh_session(net::Runtime& runtime, net::CancelToken cancel) {
+  if (is_fresh(load_session_token(runtime.clock()), kFreshnessSeconds, runtime.clock())) {
+    co_return Result<void, std::string>{};
+  }
+  auto restored = co_await restore_session(runtime, std::move(cancel));
+  if (!restored) co_return err(std::move(restored.error()));
+  if (!has_account_session(runtime.clock())) co_return err(std::string(kSessionExpiredText));
+  co_return Result<void, std::string>{};
+}
+
+net::Task<Result<VoroClient, std::string>> voro_client_with_session(net::Runtime& runtime,
+                                                                    net::CancelToken cancel) {
+  auto fresh = co_await ensure_fresh_session(runtime, std::move(cancel));
+  if (!fresh) co_return err(std::move(fresh.error()));
+  auto client = VoroClient::from_keychain(runtime);
+  if (!client) co_return err(client.error().text());
+  // The cached session is the one signed in or renewed last: the keychain may still hold the previous account's
+  // tokens (a new sign-in not yet persisted, or a failed keychain write), so a fresh cached token wins.
+  if (auto cached = memory_session_token_any(); is_fresh(cached, kFreshnessSeconds, runtime.clock())) {
+    client->session().adopt_access_token(std::move(*cached));
+    if (auto refresh = take_cached_refresh_token()) client->session().adopt_refresh_token(std::move(*refresh));
+  }
+  if (!client->session().access_token()) co_return err(std::string(kNotAuthenticatedText));
+  co_return std::move(*client);
+}
+
+}  // namespace voro::client

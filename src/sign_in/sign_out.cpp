@@ -1,0 +1,74 @@
+#include "sign_in/sign_out.h"
+
+#include <fmt/format.h>
+
+#include "base/device_id.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
+#include "client/voro_client.h"
+#include "feature_flags/feature_flags.h"
+#include "session/account_boundary.h"
+#include "session/session_commands.h"
+#include "session/session_hooks.h"
+
+namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
+
+void clear_pending_act(ipc::App& app) {
+  if (const auto clear = session_hooks(app).clear_pending_act) clear(app);
+}
+
+// The keychain's session, revoked at the service; any failure is only logged.
+net::Task<void> revoke_server_session(net::Runtime& runtime) {
+  auto client = VoroClient::from_keychain(runtime);
+  if (!client) co_return;
+  protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
+  std::string path(kLogoutPath);
+  auto revoked =
+      co_await client->post_json<protocol::LogoutResponse>(std::move(path), std::move(request), Auth::Bearer);
+  if (!revoked) {
+    log::warn(kLogTarget, "server logout failed; clearing local session anyway", {{"error", revoked.error().text()}});
+  }
+}
+
+}  // namespace
+
+net::Task<Result<void, std::string>> sign_out(net::Runtime& runtime, ipc::App& app) {
+  if (auto crossed = prepare_account_boundary(app); !crossed) {
+    co_return err(fmt::format("stop live capture before sign out: {}", crossed.error()));
+  }
+  clear_pending_act(app);
+  co_await revoke_server_session(runtime);
+  co_return clear_local_auth_state(app);
+}
+
+net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::App& app, std::string confirm) {
+  if (trim(confirm) != kDeleteConfirmation) co_return err(std::string("Type DELETE to confirm account deletion."));
+  if (auto crossed = prepare_account_boundary(app); !crossed) {
+    co_return err(fmt::format("stop live capture before account deletion: {}", crossed.error()));
+  }
+  clear_pending_act(app);
+  auto client = VoroClient::from_keychain(runtime);
+  if (!client) co_return err(client.error().text());
+  protocol::DeleteAccountRequest request{std::move(confirm)};
+  std::string path(kDeleteAccountPath);
+  auto deleted =
+      co_await client->post_json<protocol::DeleteAccountResponse>(std::move(path), std::move(request), Auth::Bearer);
+  if (!deleted) co_return err(deleted.error().text());
+
+  // The account is gone at the service from here on, whatever the local steps answer.
+  forget_session_token();
+  services::set_enabled({});
+  // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
+  // account's tokens behind.
+  if (auto cleared = SessionStore{}.clear(); !cleared) {
+    co_return err(fmt::format("clear session: {}", cleared.error().text()));
+  }
+  co_return clear_local_auth_state(app);
+}
+
+}  // namespace voro::client

@@ -1,0 +1,40 @@
+#include "ipc/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace voro::ipc {
+namespace {
+
+TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
+  const auto table = command_table();
+  std::set<std::string_view> names;
+  int sync = 0;
+  int async = 0;
+  int no_args = 0;
+  for (const auto& entry : table) {
+    names.insert(entry.name);
+    sync += entry.kind == CommandKind::Sync;
+    async += entry.kind != CommandKind::Sync;
+    no_args += entry.kind == CommandKind::AsyncNoArgs;
+  }
+  EXPECT_EQ(names.size(), table.size());
+  EXPECT_EQ(table.size(), 297u);
+  EXPECT_EQ(sync, 144);
+  EXPECT_EQ(async, 153);
+  EXPECT_EQ(no_args, 16);
+}
+
+TEST(CommandTable, MatchesNamesExactly) {
+  EXPECT_EQ(command_kind("get_keystone_url"), CommandKind::Sync);
+  EXPECT_EQ(command_kind("voro_ask"), CommandKind::Async);
+  EXPECT_EQ(command_kind("team_list_members"), CommandKind::AsyncNoArgs);
+  EXPECT_EQ(command_kind("notch_focus"), std::nullopt);
+  EXPECT_EQ(command_kind("Get_keystone_url"), std::nullopt);
+  EXPECT_EQ(command_kind(" get_keystone_url"), std::nullopt);
+  EXPECT_EQ(command_kind("get_keystone_ur"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace voro::ipc

@@ -1,0 +1,223 @@
+#include "session/session_commands.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/keychain_fixture.h"
+#include "client/session_tokens.h"
+#include "feature_flags/feature_flags.h"
+#include "session/session_hooks.h"
+#include "support/command_probe.h"
+#include "support/test_jwt.h"
+
+namespace voro::client {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SessionCommandsTest : public KeychainTest {
+ protected:
+  void SetUp() override {
+    KeychainTest::SetUp();
+    services::set_enabled({});
+    register_session_commands(probe.commands, clock);
+  }
+  void TearDown() override {
+    services::set_enabled({});
+    KeychainTest::TearDown();
+  }
+
+  std::string token(std::chrono::seconds from_now, std::string_view sub = testing::kTestUserId) const {
+    auto claims = testing::account_claims(clock.wall_now() + from_now);
+    claims["sub"] = sub;
+    return testing::make_test_jwt(claims);
+  }
+  std::vector<std::string> event_names() const {
+    std::vector<std::string> names;
+    for (const auto& sent : probe.events->sent()) names.push_back(sent.event);
+    return names;
+  }
+  // Every hook records its step; `failing` names the one that fails.
+  void install_recording_hooks(ipc::App& app, std::string failing = "") {
+    auto step = [this](std::string name) {
+      return [this, name](ipc::App&) { steps.push_back(name); };
+    };
+    auto fallible = [this, failing](std::string name) {
+      return [this, name, failing](ipc::App&) -> Result<void, std::string> {
+        steps.push_back(name);
+        if (name == failing) return err(name + " failed");
+        return {};
+      };
+    };
+    install_session_hooks(app, [&](SessionHooks& hooks) {
+      hooks.cancel_dictation_stream = step("cancel dictation stream");
+      hooks.stop_live_capture = fallible("stop live capture");
+      hooks.clear_pending_act = step("clear pending act");
+      hooks.purge_dictation = step("purge dictation");
+      hooks.clear_tray_meeting = fallible("clear tray meeting");
+      hooks.unregister_notch_hotkeys = step("unregister hotkeys");
+      hooks.hide_notch = fallible("hide notch");
+      hooks.open_onboarding_window = fallible("open onboarding");
+    });
+  }
+  void sign_in_everywhere() {
+    remember_session_token(token(3600s));
+    remember_refresh_token("refresh-1");
+    store(kSessionJwtAccount, token(3600s));
+    store(kRefreshTokenAccount, "refresh-1");
+    store(kEnabledFeaturesAccount, "[\"drive\"]");
+    services::set_enabled({"drive"});
+  }
+  void expect_everything_cleared() const {
+    EXPECT_EQ(memory_session_token_any(), std::nullopt);
+    EXPECT_EQ(take_cached_refresh_token(), std::nullopt);
+    EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
+    EXPECT_EQ(stored(kRefreshTokenAccount), std::nullopt);
+    EXPECT_EQ(stored(kEnabledFeaturesAccount), std::nullopt);
+    EXPECT_EQ(services::enabled_list().size(), 5u);
+  }
+
+  ManualClock clock;
+  testing::CommandProbe probe;
+  std::vector<std::string> steps;
+};
+
+TEST_F(SessionCommandsTest, StatusReadsAnExpiredStoredTokenAsSignedOutWithItsIds) {
+  EXPECT_EQ(probe.call("get_auth_status"),
+            R"({"signed_in":false,"has_account":false,"user_id":null,"team_id":null})");
+  EXPECT_EQ(probe.call("is_signed_in"), "false");
+
+  store(kSessionJwtAccount, token(-10s));
+  EXPECT_EQ(probe.call("get_auth_status"),
+            fmt::format(R"({{"signed_in":false,"has_account":true,"user_id":"{}","team_id":"{}"}})",
+                        testing::kTestUserId, testing::kTestTeamId));
+  EXPECT_EQ(probe.call("is_signed_in"), "false");
+
+  forget_session_token();
+  store(kSessionJwtAccount, token(3600s, "device-1"));
+  EXPECT_EQ(probe.call("get_auth_status"),
+            fmt::format(R"({{"signed_in":true,"has_account":false,"user_id":"device-1","team_id":"{}"}})",
+                        testing::kTestTeamId));
+  EXPECT_EQ(probe.call("is_signed_in"), "true");
+}
+
+TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
+  store(kSessionJwtAccount, token(3600s));
+  EXPECT_EQ(probe.call("get_session_authorization"),
+            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+  remember_session_token(token(3600s));
+  EXPECT_EQ(probe.call("get_session_authorization"),
+            R"({"has_session":true,"sales_role":"ae","permission_role":"member"})");
+  remember_session_token(token(30s));
+  EXPECT_EQ(probe.call("get_session_authorization"),
+            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+}
+
+TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
+  remember_session_token(token(30s));
+  EXPECT_EQ(probe.call("persist_auth_session"), "null");
+  EXPECT_THAT(event_names(), IsEmpty());
+  EXPECT_THAT(keychain_->items(), IsEmpty());
+
+  const std::string fresh = token(3600s);
+  store(kRefreshTokenAccount, "older-refresh");
+  remember_session_token(fresh);
+  services::set_enabled({"drive"});
+  EXPECT_EQ(probe.call("persist_auth_session"), "null");
+  EXPECT_THAT(event_names(), ElementsAre("auth:signed-in"));
+  EXPECT_EQ(probe.events->sent().at(0).payload, "null");
+  // Written on a thread of its own; the features go last.
+  for (int turn = 0; turn < 5000 && !stored(kEnabledFeaturesAccount); ++turn) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(stored(kSessionJwtAccount), fresh);
+  EXPECT_EQ(stored(kRefreshTokenAccount), "older-refresh") << "no cached refresh token: the stored one stays";
+  const auto features = nlohmann::json::parse(stored(kEnabledFeaturesAccount).value_or("[]"));
+  EXPECT_EQ(features.size(), 6u);
+}
+
+TEST_F(SessionCommandsTest, ClearLocalSessionRunsEveryStepInOrderAndLeavesTheWindows) {
+  sign_in_everywhere();
+  install_recording_hooks(probe.app);
+  EXPECT_EQ(probe.call("clear_local_session"), "null");
+  EXPECT_THAT(steps, ElementsAre("cancel dictation stream", "stop live capture", "clear pending act",
+                                 "purge dictation", "clear tray meeting", "unregister hotkeys"));
+  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:signed-out"));
+  expect_everything_cleared();
+}
+
+TEST_F(SessionCommandsTest, SignOutCleanupAlsoHidesTheNotchAndOpensOnboarding) {
+  sign_in_everywhere();
+  install_recording_hooks(probe.app);
+  EXPECT_TRUE(clear_local_auth_state(probe.app));
+  EXPECT_THAT(steps, ElementsAre("cancel dictation stream", "stop live capture", "clear pending act",
+                                 "purge dictation", "clear tray meeting", "unregister hotkeys", "hide notch",
+                                 "open onboarding"));
+  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:signed-out"));
+  expect_everything_cleared();
+}
+
+TEST_F(SessionCommandsTest, CleanupsStopAtTheFirstFailingStep) {
+  struct Case {
+    std::string failing;
+    bool sign_out;
+    std::string answer;
+    bool session_cleared;
+  };
+  const Case cases[] = {
+      {"stop live capture", false,
+       R"(error: "stop live capture before clearing session: stop live capture failed")", false},
+      {"stop live capture", true,
+       R"(error: "stop live capture before clearing auth state: stop live capture failed")", false},
+      {"clear tray meeting", false, R"(error: "clear menu-bar meeting: clear tray meeting failed")", true},
+      {"hide notch", true, R"(error: "hide notch: hide notch failed")", true},
+      {"open onboarding", true, R"(error: "open sign-in window: open onboarding failed")", true},
+  };
+  for (const Case& c : cases) {
+    testing::CommandProbe case_probe;
+    register_session_commands(case_probe.commands, clock);
+    steps.clear();
+    sign_in_everywhere();
+    install_recording_hooks(case_probe.app, c.failing);
+    std::string answer;
+    if (c.sign_out) {
+      auto cleared = clear_local_auth_state(case_probe.app);
+      answer = cleared ? "null" : "error: \"" + cleared.error() + "\"";
+    } else {
+      answer = case_probe.call("clear_local_session");
+    }
+    EXPECT_EQ(answer, c.answer) << c.failing;
+    EXPECT_EQ(memory_session_token_any().has_value(), !c.session_cleared) << c.failing;
+    EXPECT_EQ(stored(kSessionJwtAccount).has_value(), !c.session_cleared) << c.failing;
+    EXPECT_EQ(steps.back(), c.failing);
+  }
+}
+
+TEST_F(SessionCommandsTest, TheKeychainIsClearedEvenWhenItsSessionCannotBeRead) {
+  sign_in_everywhere();
+  // The refresh item does not read as text, so the stored session cannot be loaded; the items are deleted anyway.
+  store(kRefreshTokenAccount, "\xff\xfe");
+  EXPECT_EQ(probe.call("clear_local_session"), "null");
+  expect_everything_cleared();
+}
+
+TEST_F(SessionCommandsTest, AFailedKeychainClearIsReportedAfterTheMemoryIsCleared) {
+  sign_in_everywhere();
+  keychain_->fail_account(std::string(kRefreshTokenAccount), platform::KeychainError{"locked"});
+  EXPECT_EQ(probe.call("clear_local_session"), R"(error: "clear session: keychain: locked")");
+  EXPECT_EQ(memory_session_token_any(), std::nullopt);
+  EXPECT_EQ(services::enabled_list().size(), 5u);
+  EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
+  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary"));
+}
+
+}  // namespace
+}  // namespace voro::client
