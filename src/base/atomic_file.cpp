@@ -1,18 +1,34 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "base/random.h"
 
 namespace voro {
 namespace {
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 8;
+
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// "<name>.tmp-" and eight lower-case hex digits: what write_file_atomically names its temporary file.
+bool is_temp_sibling_name(std::string_view candidate, std::string_view name) {
+  if (!candidate.starts_with(name)) return false;
+  candidate.remove_prefix(name.size());
+  if (!candidate.starts_with(kTempMark)) return false;
+  candidate.remove_prefix(kTempMark.size());
+  return candidate.size() == kTempSuffixLength &&
+         candidate.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -22,9 +38,9 @@ Result<void, std::error_code> write_file_atomically(const std::filesystem::path&
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return err(ec);
 
-  const auto suffix = new_uuid_v4().substr(0, 8);
+  const auto suffix = new_uuid_v4().substr(0, kTempSuffixLength);
   auto temp = path;
-  temp += ".tmp-" + suffix;
+  temp += std::string(kTempMark) + suffix;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return err(last_error());
   std::size_t written = 0;
@@ -59,6 +75,56 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
   content << in.rdbuf();
   if (in.bad()) return err(std::make_error_code(std::errc::io_error));
   return content.str();
+}
+
+Result<std::string, std::error_code> read_owned_file(const std::filesystem::path& path, std::size_t limit) {
+  // Non-blocking, so that opening a FIFO returns at once; a regular file reads the same either way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return err(last_error());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const auto failure = last_error();
+    ::close(fd);
+    return err(failure);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return err(std::make_error_code(std::errc::invalid_argument));
+  }
+  std::string bytes;
+  bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limit) + 1);
+  std::size_t filled = 0;
+  while (true) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit + 1));
+    }
+    const auto n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const auto failure = last_error();
+      ::close(fd);
+      return err(failure);
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (filled > limit) return err(std::make_error_code(std::errc::file_too_large));
+  bytes.resize(filled);
+  return bytes;
+}
+
+void remove_interrupted_writes(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  std::error_code error;
+  std::filesystem::directory_iterator entries(path.parent_path(), error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    if (!is_temp_sibling_name(entry.path().filename().string(), name)) continue;
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    std::filesystem::remove(entry.path(), error);
+  }
 }
 
 }  // namespace voro

@@ -1,7 +1,9 @@
 #pragma once
 // Files we own are written to a temporary sibling and renamed into place, so a crash never leaves a
-// half-written file behind.
+// half-written file behind; and read back only as regular files of bounded size, so that something else put in
+// their place (a FIFO, a link to a device, a huge file) reads as damaged instead of hanging or exhausting memory.
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -17,5 +19,17 @@ Result<void, std::error_code> write_file_atomically(const std::filesystem::path&
 
 // The whole file as bytes; an error when it cannot be read.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// The largest state file (preferences, updater, onboarding) read back.
+inline constexpr std::size_t kStateFileLimit = 1024 * 1024;
+
+// One of our own files, read whole: an error when it cannot be read, is not a regular file (after following
+// links) or holds more than `limit` bytes. Never blocks on what is in the file's place.
+Result<std::string, std::error_code> read_owned_file(const std::filesystem::path& path,
+                                                     std::size_t limit = kStateFileLimit);
+
+// Removes the temporary siblings that writes of `path` interrupted by a crash or a kill left behind. Call it at
+// start, before this process writes `path`.
+void remove_interrupted_writes(const std::filesystem::path& path);
 
 }  // namespace voro

@@ -8,8 +8,8 @@
 namespace voro {
 
 std::string device_id() {
-  const auto path = app_support_path("device_id");
-  if (auto stored = read_file(path)) {
+  const auto path = app_support_path(kDeviceIdFileName);
+  if (auto stored = read_owned_file(path, kDeviceIdFileLimit); stored && is_valid_utf8(*stored)) {
     const auto id = trim(*stored);
     if (!id.empty()) return std::string(id);
   }

@@ -123,6 +123,16 @@ bool create_private_folders(const std::filesystem::path& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
 }
 
+// Narrows the database's own folder to the user when it already exists with wider modes (created by hand or by
+// an older build); the folders above it are left as they are.
+void narrow_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0700);
+  ::close(fd);
+}
+
 // Creates the file for the user only, or narrows an existing one; SQLite gives its journal files the same mode.
 // A failure here is left for SQLite's own open to report.
 void make_private_file(const std::filesystem::path& path) {
@@ -153,6 +163,7 @@ Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesyste
   if (path.has_parent_path() && !create_private_folders(path.parent_path())) {
     return err(DbError{DbError::Kind::InvalidPath, {}});
   }
+  if (path.has_parent_path()) narrow_folder(path.parent_path());
   make_private_file(path);
   sqlite3* connection = nullptr;
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

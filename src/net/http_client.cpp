@@ -65,7 +65,7 @@ HttpError classify(CURLcode code, const char* detail, bool connected) {
   switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return {HttpErrorKind::InvalidRequest, "invalid request: " + std::string(curl_easy_strerror(code)), true};
+      return {HttpErrorKind::InvalidRequest, "invalid request: " + std::string(curl_easy_strerror(code)), false};
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -130,14 +130,13 @@ HttpClient::~HttpClient() = default;
 
 Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, const CancelToken& cancel) const {
   const auto url = parse_url(request.url);
-  if (!url) return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: " + url.error(), true});
+  if (!url) return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: " + url.error()});
   if (url->scheme != "http" && url->scheme != "https") {
-    return err(
-        HttpError{HttpErrorKind::InvalidRequest, "invalid request: unsupported URL scheme: " + url->scheme, true});
+    return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: unsupported URL scheme: " + url->scheme});
   }
   for (const auto& header : request.headers) {
     if (!is_valid_header_name(header.name) || !is_valid_header_value(header.value)) {
-      return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: invalid header " + header.name, true});
+      return err(HttpError{HttpErrorKind::InvalidRequest, "invalid request: invalid header " + header.name});
     }
   }
   if (cancel.cancelled()) return err(HttpError{HttpErrorKind::Cancelled, "request cancelled", true});
@@ -170,6 +169,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   char error_detail[CURL_ERROR_SIZE] = {};
   CURL* handle = easy.get();
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  // The path goes out exactly as the caller built it: collapsing "/../" would let an id choose another route.
+  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_detail);

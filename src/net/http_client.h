@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP client on libcurl: one request in, status, headers and body out, or an HttpError. TLS verification is
 // always on (peer and host name); the usual proxy variables (http_proxy, https_proxy, all_proxy, no_proxy) are
-// honoured; redirects are followed (http and https only). Only a connect time-out is set by default (4 s): a
+// honoured; redirects are followed (http and https only); the URL's path is sent as it stands, dot segments
+// included. Only a connect time-out is set by default (4 s): a
 // request has no overall time-out unless it asks for one. Bodies and credentials never reach the log.
 //
 //   voro::net::Runtime runtime;
@@ -65,7 +66,8 @@ enum class HttpErrorKind : unsigned char {
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Transport;
   std::string message{};
-  // True when the request never reached the server: resolution, connection, TLS handshake, connect time-out.
+  // True when the server could not be reached: resolution, connection, TLS handshake, connect time-out. A request
+  // that could not even be formed (InvalidRequest) is not a connection failure.
   bool during_connect = false;
 
   bool is_connect() const { return during_connect; }

@@ -1,16 +1,22 @@
 #pragma once
-// A listener on 127.0.0.1, on a port the system picks, that serves exactly one connection with one read. A
+// A listener on 127.0.0.1, on a port the system picks, that serves exactly one request with one read. A
 // browser redirect ends a flow with one GET whose first line says everything, so the request is judged on the
 // bytes of that single read and nothing here parses HTTP: the caller decides what, if anything, to answer.
 //
+// Any local program can connect to the port. A connection only counts once it has sent something: one that
+// stays silent for kSilenceLimit, or closes or fails before sending, is closed and the listener goes on
+// accepting, so an idle connection cannot hold the port until the caller gives up. The first connection to send
+// bytes wins; the others are closed.
+//
 //   auto listener = net::OneShotListener::bind(co_await boost::asio::this_coro::executor);
-//   auto port = (*listener)->port();                                    // for the redirect URI
-//   auto bytes = co_await (*listener)->receive(deadline.token());       // accept one connection, read once
+//   auto port = (*listener)->port();                                          // for the redirect URI
+//   auto bytes = co_await (*listener)->receive(runtime, deadline.token());    // the first request's first read
 //   if (bytes) co_await (*listener)->reply(answer_for(*bytes));
 //   (*listener)->close();                                               // the destructor closes too
 //
 // Every operation runs on the executor given to bind(); a cancellation may fire from any thread.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +29,7 @@
 namespace voro::net {
 
 struct ListenerError {
-  enum class Kind : unsigned char { Accept, Read, Cancelled };
+  enum class Kind : unsigned char { Accept, Cancelled };
   Kind kind;
   std::string detail;  // the system's text; empty for Cancelled
 };
@@ -31,6 +37,8 @@ struct ListenerError {
 class OneShotListener {
  public:
   static constexpr std::size_t kReadLimit = 4096;
+  // How long an accepted connection may stay silent before it is closed.
+  static constexpr std::chrono::seconds kSilenceLimit{5};
 
   // Binds "127.0.0.1:0", trying each address it resolves to in order. The error is the last attempt's text, or
   // "could not resolve to any address".
@@ -41,10 +49,11 @@ class OneShotListener {
 
   // The bound port, or the system's text when it cannot be read.
   Result<std::uint16_t, std::string> port() const;
-  // Accepts one connection and reads from it once, at most kReadLimit bytes: a request sent in pieces is judged
-  // on its first piece. `cancel` firing ends the wait with Cancelled.
-  Task<Result<std::string, ListenerError>> receive(CancelToken cancel);
-  // Writes `bytes` whole on the connection receive() accepted; a failure to write is not reported.
+  // Accepts connections until one sends bytes and answers its first read, at most kReadLimit bytes: a request
+  // sent in pieces is judged on its first piece. Silence is timed on `runtime`'s clock. `cancel` firing ends the
+  // wait with Cancelled.
+  Task<Result<std::string, ListenerError>> receive(Runtime& runtime, CancelToken cancel);
+  // Writes `bytes` whole on the connection whose request receive() answered; a failure to write is not reported.
   Task<void> reply(std::string bytes);
   // Closes the connection and the listener.
   void close();

@@ -8,8 +8,9 @@ const json::RecordDesc& describe(json::Tag<ProductEventArgs>) {
   static const json::RecordDesc desc = json::record<ProductEventArgs>("ProductEventArgs", {
       json::required<&ProductEventArgs::name>("name"),
       json::required<&ProductEventArgs::surface>("surface"),
-      json::optional<&ProductEventArgs::state>("state"),
-      json::optional<&ProductEventArgs::detection>("detection"),
+      // The array form carries all four values (null for none), never fewer.
+      json::optional<&ProductEventArgs::state>("state").needs_element(),
+      json::optional<&ProductEventArgs::detection>("detection").needs_element(),
   });
   return desc;
 }

@@ -60,6 +60,7 @@ constexpr std::array<RelativeDay, 2> kRelativeDays = {{{"tomorrow", 1}, {"today"
 
 // A clock named without a date must lie more than this far ahead to mean today.
 constexpr std::int64_t kTodayMarginSeconds = 300;
+constexpr int kDaysToFindClockAhead = 7;
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
 std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
@@ -217,13 +218,18 @@ std::optional<sys_days> named_day(std::string_view text, sys_days today) {
   return std::nullopt;
 }
 
-// Today when the clock still lies more than five minutes ahead of now, else tomorrow (by then it always does).
+// The first day, from today on, at which the clock lies more than five minutes ahead of now. Usually today or
+// tomorrow; a clock just after midnight asked for a few minutes before it is two days on.
 sys_days next_day_with_clock_ahead(TimeOfDay clock, sys_days today, std::int32_t offset_minutes,
                                    std::chrono::system_clock::time_point now) {
-  const std::int64_t local_today = std::int64_t{today.time_since_epoch().count()} * kSecondsPerDay +
-                                   std::int64_t{clock.hour} * 3600 + std::int64_t{clock.minute} * 60;
-  const bool ahead = local_today - std::int64_t{offset_minutes} * 60 > unix_seconds(now) + kTodayMarginSeconds;
-  return ahead ? today : today + days{1};
+  const std::int64_t clock_utc = std::int64_t{today.time_since_epoch().count()} * kSecondsPerDay +
+                                 std::int64_t{clock.hour} * 3600 + std::int64_t{clock.minute} * 60 -
+                                 std::int64_t{offset_minutes} * 60;
+  const std::int64_t earliest = unix_seconds(now) + kTodayMarginSeconds;
+  for (int ahead = 0; ahead < kDaysToFindClockAhead; ++ahead) {
+    if (clock_utc + std::int64_t{ahead} * kSecondsPerDay > earliest) return today + days{ahead};
+  }
+  return today + days{kDaysToFindClockAhead};
 }
 
 }  // namespace

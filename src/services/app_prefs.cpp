@@ -111,7 +111,7 @@ std::string format_preferences(const AppPreferences& prefs) { return indent_json
 
 AppPreferences load_preferences(const std::filesystem::path& file) {
   AppPreferences prefs;
-  if (auto text = read_file(file)) {
+  if (auto text = read_owned_file(file)) {
     if (auto parsed = parse_preferences(*text)) prefs = std::move(*parsed);
   }
   prefs.schema_version = kPreferencesSchemaVersion;

@@ -17,7 +17,7 @@ namespace json = protocol::json;
 constexpr std::string_view kLogTarget = "voro_desktop_lib::updater";
 
 PersistedUpdaterState read_persisted(const std::filesystem::path& file) {
-  auto text = read_file(file);
+  auto text = read_owned_file(file);
   if (!text) return {};
   auto state = json::parse<PersistedUpdaterState>(*text);
   return state ? std::move(*state) : PersistedUpdaterState{};

@@ -5,11 +5,16 @@
 #include <fmt/format.h>
 
 #include "audio/audio_commands.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/device_id.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
+#include "services/app_prefs.h"
 #include "services/app_prefs_commands.h"
+#include "services/updater.h"
 #include "shell/startup_thread.h"
 #include "team/onboarding.h"
 #include "webapp/window_declarations.h"
@@ -18,6 +23,15 @@ namespace voro::shell {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
+
+// The files the program rewrites whole. A write cut short by a crash or a kill leaves a temporary sibling that
+// nothing else would ever remove.
+void remove_interrupted_state_writes() {
+  for (const std::string_view name : {services::kPreferencesFileName, services::kUpdaterFileName,
+                                      team::kOnboardingFileName, kDeviceIdFileName}) {
+    remove_interrupted_writes(app_support_path(name));
+  }
+}
 
 }  // namespace
 
@@ -30,6 +44,7 @@ void register_initial_states(ipc::StateRegistry& states) {
 }
 
 Result<void, std::string> setup(ipc::App& app) {
+  remove_interrupted_state_writes();
   platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);

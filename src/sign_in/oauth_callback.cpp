@@ -127,14 +127,13 @@ net::Task<Result<OAuthCallback, std::string>> wait_for_oauth_callback(net::Runti
                                                                        net::OneShotListener& listener,
                                                                        std::chrono::steady_clock::duration limit) {
   const net::Deadline deadline = runtime.deadline_after(limit);
-  auto request = co_await listener.receive(deadline.token());
+  auto request = co_await listener.receive(runtime, deadline.token());
   if (!request) {
     listener.close();
     const auto& failure = request.error();
     switch (failure.kind) {
       case net::ListenerError::Kind::Cancelled: co_return err(std::string(kCallbackTimedOut));
       case net::ListenerError::Kind::Accept: co_return err(fmt::format("accept: {}", failure.detail));
-      case net::ListenerError::Kind::Read: co_return err(fmt::format("read: {}", failure.detail));
     }
   }
   CallbackVerdict verdict = judge_oauth_callback(*request);

@@ -42,7 +42,8 @@ std::string percent_decode(std::string_view text);
 // The verdict on the bytes of the request's single read.
 CallbackVerdict judge_oauth_callback(std::string_view request);
 
-// Serves the listener's one connection, waiting at most `limit` on the runtime's clock, and closes the listener.
+// Serves the first request that reaches the listener, waiting at most `limit` on the runtime's clock, and closes
+// the listener.
 net::Task<Result<OAuthCallback, std::string>> wait_for_oauth_callback(
     net::Runtime& runtime, net::OneShotListener& listener,
     std::chrono::steady_clock::duration limit = kCallbackTimeLimit);

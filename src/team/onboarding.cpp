@@ -22,7 +22,7 @@ void sort_set(std::vector<std::string>& set) {
 }  // namespace
 
 OnboardingState load_onboarding_state(const std::filesystem::path& file) {
-  const auto text = read_file(file);
+  const auto text = read_owned_file(file);
   if (!text) return initial_onboarding_state();
   auto read = json::parse<OnboardingState>(*text);
   if (!read) return initial_onboarding_state();

@@ -45,5 +45,20 @@ TEST_F(DeviceIdTest, BlankOrUnreadableFileGetsANewId) {
   EXPECT_NE(device_id(), first);
 }
 
+// A damaged file is never sent as the id: it is replaced by a new one, which later calls read back.
+TEST_F(DeviceIdTest, DamagedFileIsReplaced) {
+  const auto path = app_support_path("device_id");
+  const std::string damaged[] = {std::string(kDeviceIdFileLimit + 1, 'a'), "device-\xff\xfe"};
+  for (const auto& content : damaged) {
+    ASSERT_TRUE(write_file_atomically(path, content).ok());
+    const auto id = device_id();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(read_file(path).value(), id);
+    EXPECT_EQ(device_id(), id);
+  }
+  ASSERT_TRUE(write_file_atomically(path, std::string(kDeviceIdFileLimit, 'b')).ok());
+  EXPECT_EQ(device_id(), std::string(kDeviceIdFileLimit, 'b'));
+}
+
 }  // namespace
 }  // namespace voro

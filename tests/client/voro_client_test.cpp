@@ -251,6 +251,27 @@ TEST_F(VoroClientTest, DealProfileIdsStayInTheirSegmentAndTheWrapperIsUnwrapped)
   EXPECT_EQ(unwrapped.error().text(), "http: error decoding response body");
 }
 
+// Dot segments in an id never move a request, and the user's token with it, to another route: the id is encoded
+// and the path reaches the service exactly as built.
+TEST_F(VoroClientTest, DotSegmentIdsStayInTheirSegment) {
+  service_.route("GET", "/v1/calls/*/relationships",
+                 [](const ServerRequest&) { return ServerResponse::json(200, nlohmann::json::object()); });
+  VoroClient client = client_with("token-1");
+  const std::pair<std::string_view, std::string_view> ids[] = {
+      {".", "/v1/calls/%2E/relationships"},
+      {"..", "/v1/calls/%2E%2E/relationships"},
+      {"a/../b", "/v1/calls/a%2F..%2Fb/relationships"},
+  };
+  for (const auto& [id, wire] : ids) {
+    ASSERT_TRUE(get(client, route("/v1/calls/{}/relationships", id))) << id;
+    EXPECT_EQ(service_.requests().back().path, wire);
+  }
+  // Even a path built by hand with a dot segment is sent as it stands, not collapsed by the HTTP layer.
+  (void)get(client, "/v1/calls/../relationships");
+  EXPECT_EQ(service_.requests().back().path, "/v1/calls/../relationships");
+  EXPECT_TRUE(service_.requests_to("GET", "/v1/relationships").empty());
+}
+
 TEST_F(VoroClientTest, TeamsContactsAndMembersComeBackTyped) {
   service_.route("GET", "/v1/teams", [](const ServerRequest&) {
     return ServerResponse::json(200, {{"teams", {{{"id", "t-1"}, {"name", "Sales"}, {"agent_id", "a-1"},

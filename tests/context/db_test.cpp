@@ -71,12 +71,16 @@ TEST_F(CaptureDbTest, OpenCreatesPrivateFoldersAndFileAndReopenKeepsRows) {
   EXPECT_EQ(db->count().value(), 2U);
 }
 
-TEST_F(CaptureDbTest, OpenNarrowsAnExistingFileToTheUser) {
+TEST_F(CaptureDbTest, OpenNarrowsAnExistingFolderAndFileToTheUser) {
   std::filesystem::create_directories(path_.parent_path());
+  std::filesystem::permissions(dir_.path() / "a", std::filesystem::perms(0755));
+  std::filesystem::permissions(path_.parent_path(), std::filesystem::perms(0755));
   std::ofstream(path_).close();
   std::filesystem::permissions(path_, std::filesystem::perms(0644));
   ASSERT_TRUE(open_db());
   EXPECT_EQ(mode_of(path_), 0600U);
+  EXPECT_EQ(mode_of(path_.parent_path()), 0700U);
+  EXPECT_EQ(mode_of(dir_.path() / "a"), 0755U);  // only the database's own folder
 }
 
 TEST_F(CaptureDbTest, OpenFailures) {

@@ -87,6 +87,7 @@ TEST_F(HttpClientTest, MalformedRequestsFailBeforeSending) {
     const auto answer = http.send({.url = url});
     ASSERT_FALSE(answer) << url;
     EXPECT_EQ(answer.error().kind, HttpErrorKind::InvalidRequest) << url;
+    EXPECT_FALSE(answer.error().is_connect()) << url;
   }
   HttpRequest injected{.url = service.base_url() + "/v1/x"};
   injected.headers.push_back({"authorization", "Bearer a\r\nx-evil: 1"});

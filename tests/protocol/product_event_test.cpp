@@ -33,6 +33,10 @@ TEST(ProductEventRecords, ArgsFromTheWebInterface) {
       {R"({"name":"n","surface":"s","state":3})", "invalid type: integer `3`, expected a string"},
       {R"({"name":"n","surface":"s","detection":true})", "invalid type: boolean `true`, expected a string"},
       {R"("first_run")", R"(invalid type: string "first_run", expected struct ProductEventArgs)"},
+      {R"(["n","s",null,"auto"])", R"({"name":"n","surface":"s","detection":"auto"})"},
+      {R"(["n","s"])", "invalid length 2, expected struct ProductEventArgs with 4 elements"},
+      {R"(["n","s","open"])", "invalid length 3, expected struct ProductEventArgs with 4 elements"},
+      {R"(["n","s","open","auto","x"])", "invalid length 5, expected fewer elements in array"},
   };
   for (const OutcomeRow& row : rows) EXPECT_EQ(value_outcome<ProductEventArgs>(row.input), row.expected) << row.input;
 }

@@ -71,6 +71,19 @@ TEST(MeetingTime, ReadsTheRequestsOfTheExampleWeek) {
 }
 
 // A day number beside a month name is the date's, never the clock's.
+// A clock without a date must lie more than five minutes ahead: asked at 23:58, midnight is two days on.
+TEST(MeetingTime, AClockJustAfterMidnightAskedBeforeItMovesOneMoreDay) {
+  const auto late_thursday = kMarch5 + 24h + 4h + 58min;  // Thu 23:58 at UTC-05:00
+  expect_rows(
+      {
+          {"at 12am", -300, "2026-03-07T00:00:00-05:00"},
+          {"at 12:03am", -300, "2026-03-07T00:03:00-05:00"},
+          {"at 12:04am", -300, "2026-03-06T00:04:00-05:00"},
+          {"at 11pm", -300, "2026-03-06T23:00:00-05:00"},
+      },
+      late_thursday);
+}
+
 TEST(MeetingTime, KeepsTheDayNumberOutOfTheClock) {
   expect_rows(
       {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/atomic_file.h"
 #include "platform/fake/fake_content_protection.h"
@@ -124,6 +125,17 @@ TEST_F(PreferencesTest, UnreadableFileGivesDefaultsAndStaysUntilTheNextSave) {
   auto prefs = configure_preferences(windows_);
   EXPECT_TRUE(prefs->signals_enabled());
   EXPECT_EQ(file_text(), bad);
+}
+
+// A FIFO in the file's place would block every command that reads the preferences; it reads as damaged instead,
+// and the next save puts a regular file in its place.
+TEST_F(PreferencesTest, AFifoInPlaceOfTheFileGivesDefaults) {
+  std::filesystem::create_directories(file().parent_path());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  auto prefs = configure_preferences(windows_);
+  EXPECT_TRUE(prefs->signals_enabled());
+  ASSERT_TRUE(set_transcript_rail_open(*prefs, false));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file()));
 }
 
 TEST_F(PreferencesTest, DeviceIdsAreTrimmedSavedAndAnnounced) {

@@ -143,6 +143,47 @@ TEST_F(ListenerFixture, ARequestForAnotherPathGetsNoAnswer) {
   EXPECT_FALSE(port_accepts());
 }
 
+// Any local program can connect first; a silent connection must neither block the browser's redirect nor stay
+// open for long.
+TEST_F(ListenerFixture, ASilentConnectionDoesNotHoldTheListener) {
+  boost::asio::io_context io;
+  tcp::socket idle(io);
+  idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+  const auto give_up = std::chrono::steady_clock::now() + 60s;  // a safety net, not a measured delay
+  while (runtime.pending_timers() < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  ASSERT_EQ(runtime.pending_timers(), 2U);  // the overall limit and the idle connection's silence limit
+
+  const std::string answer = exchange("GET /callback?oauth=1&state=s&completion_code=c HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  const auto result = done.get_future().get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->state, "s");
+
+  // The silent connection is closed once the flow ends, without answer.
+  std::string leftover;
+  boost::system::error_code ended;
+  boost::asio::read(idle, boost::asio::dynamic_buffer(leftover), ended);
+  EXPECT_EQ(leftover, "");
+}
+
+TEST_F(ListenerFixture, ASilentConnectionIsClosedAfterFiveSeconds) {
+  boost::asio::io_context io;
+  tcp::socket idle(io);
+  idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (runtime.pending_timers() < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  clock.advance(net::OneShotListener::kSilenceLimit);
+  runtime.check_timers();
+  std::string leftover;
+  boost::system::error_code ended;
+  boost::asio::read(idle, boost::asio::dynamic_buffer(leftover), ended);
+  EXPECT_EQ(ended, boost::asio::error::eof);
+
+  // The listener still waits for the real redirect.
+  EXPECT_TRUE(exchange("GET /callback?oauth=1&state=s&completion_code=c HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200"));
+  EXPECT_TRUE(done.get_future().get());
+}
+
 TEST_F(ListenerFixture, GivesUpAfterFiveMinutesOnTheRuntimesClock) {
   auto result = done.get_future();
   const auto give_up = std::chrono::steady_clock::now() + 10s;  // a safety net, not a measured delay

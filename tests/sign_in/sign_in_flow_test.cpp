@@ -186,6 +186,19 @@ TEST_F(SignInFlowTest, BrowserSignInReportsTheBeginAndOpenerFailures) {
   EXPECT_THAT(unreachable.error(), HasSubstr("Voro server offline — cannot reach http://127.0.0.1:9."));
 }
 
+// A service address that cannot form a request is a failed sign-in, not an unreachable service.
+TEST_F(SignInFlowTest, AnUnusableServiceAddressIsNeverReportedAsOffline) {
+  for (const char* address : {"", "not a url", "ftp://127.0.0.1:9"}) {
+    const testing::ScopedEnv api("VORO_API_URL", address);
+    EXPECT_EQ(run([&] { return sign_in_with_email(runtime, app, onboarding(), "a@b.c", "pw"); }).error(),
+              "Sign-in failed — please try again")
+        << address;
+    EXPECT_EQ(run([&] { return sign_in_via_browser(runtime, app, onboarding(), browser_landing("")); }).error(),
+              "Could not start sign-in")
+        << address;
+  }
+}
+
 TEST_F(SignInFlowTest, EmailSignUpNeedsVerificationThenTheCodeSignsIn) {
   service.route("POST", std::string(kEmailSignUpPath), [](const net::ServerRequest&) {
     return net::ServerResponse::json(200, {{"status", "email_verification_required"}, {"email", "ada@example.com"}});

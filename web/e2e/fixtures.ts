@@ -16,9 +16,15 @@ export interface HarnessPage extends AppPage {
   reported(callback?: string): Promise<unknown[][]>;
 }
 
+/** Window size, and a page clock the test moves (installed at `clockAt`, running until the test pauses it). */
+export interface PageOptions {
+  viewport?: { width: number; height: number };
+  clockAt?: Date;
+}
+
 type Fixtures = {
-  openApp: (path: string, scenario: FakeScenario) => Promise<AppPage>;
-  openHarness: (component: string, props: Record<string, unknown>, scenario: FakeScenario) => Promise<HarnessPage>;
+  openApp: (path: string, scenario: FakeScenario, options?: PageOptions) => Promise<AppPage>;
+  openHarness: (component: string, props: Record<string, unknown>, scenario: FakeScenario, options?: PageOptions) => Promise<HarnessPage>;
 };
 
 async function relayBetweenPages(context: BrowserContext): Promise<void> {
@@ -31,8 +37,10 @@ async function relayBetweenPages(context: BrowserContext): Promise<void> {
   });
 }
 
-async function openPage(context: BrowserContext, url: string, scenario: FakeScenario): Promise<AppPage> {
+async function openPage(context: BrowserContext, url: string, scenario: FakeScenario, options: PageOptions = {}): Promise<AppPage> {
   const page = await context.newPage();
+  if (options.viewport) await page.setViewportSize(options.viewport);
+  if (options.clockAt) await page.clock.install({ time: options.clockAt });
   const problems: string[] = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(message.text());
@@ -75,12 +83,12 @@ export const test = base.extend<Fixtures, { bundleUrl: string; harnessUrl: strin
     await use(context);
   },
   openApp: async ({ context, bundleUrl }, use) => {
-    await use((path, scenario) => openPage(context, bundleUrl + path, scenario));
+    await use((path, scenario, options) => openPage(context, bundleUrl + path, scenario, options));
   },
   openHarness: async ({ context, harnessUrl }, use) => {
-    await use(async (component, props, scenario) => {
+    await use(async (component, props, scenario, options) => {
       const query = new URLSearchParams({ component, props: JSON.stringify(props) });
-      const app = await openPage(context, `${harnessUrl}/?${query}`, scenario);
+      const app = await openPage(context, `${harnessUrl}/?${query}`, scenario, options);
       return {
         ...app,
         reported: (callback) =>
@@ -92,5 +100,10 @@ export const test = base.extend<Fixtures, { bundleUrl: string; harnessUrl: strin
     });
   }
 });
+
+/** Where the browser tests leave their screenshots: build/screenshots/<group>/<name>. */
+export function screenshotPath(group: string, name: string): string {
+  return join(import.meta.dirname, '..', '..', 'build', 'screenshots', group, name);
+}
 
 export { expect };

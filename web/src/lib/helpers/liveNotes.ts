@@ -52,7 +52,7 @@ export interface LiveNote {
   startMs: number;
   createdAt: string;
   confidence: number | null;
-  status: 'active';
+  status: 'active' | 'dismissed';
   editedText?: string | null;
 }
 

@@ -11,10 +11,12 @@ export function crmRequest<T = unknown>(method: HttpMethod, path: string, body: 
 }
 
 /**
- * Every id placed into a path goes through here: an id holding "/", "?" or "#" would otherwise reach another route
- * of the service, carrying the user's token.
+ * Every id placed into a path goes through here: an id holding "/", "?" or "#", or one that is a dot segment ("."
+ * or ".."), would otherwise reach another route of the service, carrying the user's token.
  */
 export function pathId(id: string): string {
+  if (id === '.') return '%2E';
+  if (id === '..') return '%2E%2E';
   return encodeURIComponent(id);
 }
 

@@ -4,8 +4,23 @@ import { currentTeam } from '$lib/stores/teamScope';
 import { archiveInboxRows, ARCHIVE_LIMIT_MESSAGE, draftDirection, loadInboxStack, markInboxRowDone, mergeInboxStackPages, readInboxDismissals, readInboxStackSnapshots, writeInboxDismissals } from './inbox';
 import { applyCallReviewUpdates, companyFromCallTitle, countCallRecords, dismissPostCall, formatCallMinutes, formatParticipantLabel, isPostCallDismissed, loadLatestCallCard } from './postCall';
 import { loadCallHistoryPage, relinkCallParticipant } from './calls';
+import { pathId } from './crm';
 
 const row = (id: string, decision?: string) => ({ id, subject: 'Pricing', sender_display: 'Dana', attention: decision ? { decision_id: decision } : null });
+
+describe('path ids', () => {
+  it('keeps every id inside its own segment, dot segments included', () => {
+    const cases: [string, string][] = [
+      ['.', '%2E'],
+      ['..', '%2E%2E'],
+      ['a/../b', 'a%2F..%2Fb'],
+      ['...', '...'],
+      ['x?y#z', 'x%3Fy%23z'],
+      ['plain-id_1', 'plain-id_1']
+    ];
+    for (const [id, segment] of cases) expect(pathId(id)).toBe(segment);
+  });
+});
 
 describe('inbox', () => {
   it('archives each row once and reports the batch', async () => {

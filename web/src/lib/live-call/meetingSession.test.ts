@@ -1,0 +1,190 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeNative, type FakeScenario } from '../../../tests/fake-native';
+import { MeetingSession } from './meetingSession.svelte';
+
+const context = (call_id: string | null, stream_generation: number | null, more: Record<string, unknown> = {}) => ({
+  call_id,
+  stream_generation,
+  platform: 'zoom',
+  contact_name: 'Dana',
+  started_at_ms: null,
+  title: null,
+  customer_capture_unavailable: false,
+  customer_capture_degraded: false,
+  ...more
+});
+
+const notesPath = (callId: string) => `/v1/calls/${encodeURIComponent(callId)}/notes`;
+
+/** A call whose loads all answer quietly; a test overrides what it looks at. */
+function scenario(commands: FakeScenario['commands'] = {}, notes: FakeScenario['commands'][string] = { result: { markdown: '' } }): FakeScenario {
+  return {
+    commands: {
+      meeting_get_context: { result: context('c1', 1) },
+      live_call_detail: { result: { participants: [] } },
+      crm_fetch_contacts: { result: [] },
+      crm_fetch_companies: { result: [] },
+      meeting_request_end: { result: null },
+      meeting_return_to_notch: { result: null },
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: notesPath('c1') }, answer: notes as never },
+          { args: { method: 'GET', path: notesPath('c2') }, answer: { result: { markdown: '' } } },
+          { args: { method: 'PUT' }, answer: { result: { updated_at: '2025-01-01T10:00:00Z' } } },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      },
+      ...commands
+    }
+  };
+}
+
+const sync = (markdown: string, source_revision: number, call_id = 'c1', stream_generation = 1) => ({
+  call_id,
+  stream_generation,
+  markdown,
+  source: 'notch-workspace',
+  source_revision
+});
+
+describe('meeting window session', () => {
+  let session: MeetingSession;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    session = new MeetingSession();
+  });
+  afterEach(() => {
+    session.tearDown();
+    vi.useRealTimers();
+  });
+
+  const run = (ms = 50) => vi.advanceTimersByTimeAsync(ms);
+  const puts = (fake: ReturnType<typeof installFakeNative>) =>
+    fake.callsOf('crm_api').filter((args) => args.method === 'PUT');
+
+  it('lets a context event that arrives during the first fetch win', async () => {
+    const fake = installFakeNative(scenario({ meeting_get_context: { result: context('old', 1), afterMs: 200 } }));
+    void session.start();
+    await run(20);
+    fake.push('voro://meeting-context', context('c2', 4));
+    await run(500);
+    expect(session.context.call_id).toBe('c2');
+    expect(session.context.stream_generation).toBe(4);
+  });
+
+  it('keeps what is typed while the notes load', async () => {
+    installFakeNative(scenario({}, { result: { markdown: 'from the service', updated_at: '2025-01-01T10:00:00Z' }, afterMs: 300 }));
+    void session.start();
+    await run(20);
+    session.editNotes('typed first');
+    await run(400);
+    expect(session.notes.markdown).toBe('typed first');
+  });
+
+  it('opens a local draft the service lacks with "Save issue", and the next keystroke saves it', async () => {
+    localStorage.setItem('voro.meeting.notes.c1', 'kept offline');
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    expect(session.notes).toMatchObject({ markdown: 'kept offline', status: 'error' });
+    session.editNotes('kept offline!');
+    await run(900);
+    expect(puts(fake).map((args) => args.body)).toEqual([{ markdown: 'kept offline!' }]);
+  });
+
+  it('sends the newer text at once when a save fails after newer typing, without "Save issue"', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    fake.script({
+      crm_api: {
+        byArgs: [
+          { args: { method: 'PUT' }, answer: [{ error: 'offline', afterMs: 100 }, { result: { updated_at: '2025-01-01T10:00:00Z' } }] }
+        ]
+      }
+    });
+    session.editNotes('old');
+    await run(900);
+    session.editNotes('newer');
+    const statuses: string[] = [];
+    for (let step = 0; step < 20; step += 1) {
+      await run(10);
+      statuses.push(session.notes.status);
+    }
+    expect(puts(fake).map((args) => (args.body as { markdown: string }).markdown)).toEqual(['old', 'newer']);
+    expect(statuses).not.toContain('error');
+    expect(session.notes.status).toBe('saved');
+  });
+
+  it('applies a draft received before the context once the context arrives', async () => {
+    const fake = installFakeNative(scenario({ meeting_get_context: { result: context(null, null) } }));
+    void session.start();
+    await run();
+    fake.push('voro://call-notes-draft-sync', sync('from the notch', 1));
+    await run();
+    expect(session.notes.markdown).toBe('');
+    fake.push('voro://meeting-context', context('c1', 1));
+    await run();
+    expect(session.notes.markdown).toBe('from the notch');
+  });
+
+  it('refuses its own and stale revisions, and takes revision 1 again for a new call', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    fake.push('voro://call-notes-draft-sync', sync('two', 2));
+    fake.push('voro://call-notes-draft-sync', sync('one', 1));
+    fake.push('voro://call-notes-draft-sync', { ...sync('mine', 3), source: 'meeting-window' });
+    await run();
+    expect(session.notes.markdown).toBe('two');
+
+    fake.push('voro://meeting-context', context('c2', 1));
+    await run();
+    fake.push('voro://call-notes-draft-sync', sync('new call', 1, 'c2'));
+    await run();
+    expect(session.notes.markdown).toBe('new call');
+  });
+
+  it('returning to the notch after an account boundary during the flush sends nothing', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    fake.script({ crm_api: { byArgs: [{ args: { method: 'PUT' }, answer: { result: {}, afterMs: 200 } }] } });
+    session.editNotes('unsaved');
+    const returning = session.returnToNotch();
+    await run(20);
+    fake.push('auth:account-boundary');
+    await run(400);
+    await returning;
+    expect(fake.callsOf('meeting_return_to_notch')).toEqual([]);
+    expect(session.returning).toBe(false);
+    expect(session.context.call_id).toBeNull();
+  });
+
+  it('ends the call after starting the flush, even while saves fail', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    fake.script({ crm_api: { byArgs: [{ args: { method: 'PUT' }, answer: { error: 'offline' } }] } });
+    session.editNotes('end notes');
+    void session.endCall();
+    await run();
+    expect(puts(fake)).toHaveLength(1);
+    expect(fake.callsOf('meeting_request_end')).toEqual([{ callId: 'c1', streamGeneration: 1 }]);
+    expect(localStorage.getItem('voro.meeting.notes.c1')).toBe('end notes');
+    expect(session.ending).toBe(true);
+  });
+
+  it('buffers audio events of another target and replays them for that target', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    fake.push('voro://call-audio-status', { call_id: 'c2', stream_generation: 1, source: 'customer', stage: 'capture', status: 'failed' });
+    await run();
+    expect(session.audioHealth.customer.capture.failure).toBeNull();
+    fake.push('voro://meeting-context', context('c2', 1));
+    await run();
+    expect(session.audioHealth.customer.capture.failure).toBe('Guest audio isn’t being captured.');
+  });
+});
