@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ struct Logger {
   Filter filter;
   LogFileWriter file;
   std::mutex output_mutex;
+  bool stdout_gone = false;  // its reader closed the pipe: records go to the file alone from then on
 };
 
 std::once_flag g_init_once;
@@ -46,17 +48,19 @@ std::string format_record(Level level, std::string_view target, std::string_view
   return line;
 }
 
-bool write_stdout(std::string_view bytes) {
+enum class StdoutWrite : std::uint8_t { Written, Failed, Gone };
+
+StdoutWrite write_stdout(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const auto n = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno == EPIPE ? StdoutWrite::Gone : StdoutWrite::Failed;
     }
     written += static_cast<std::size_t>(n);
   }
-  return true;
+  return StdoutWrite::Written;
 }
 
 }  // namespace
@@ -73,8 +77,13 @@ void record(Level level, std::string_view target, std::string_view message, std:
   if (!enabled(level, target)) return;
   const std::string line = format_record(level, target, message, fields);
   std::lock_guard lock(g_logger->output_mutex);
-  // A record that cannot reach standard output is not written to the file either.
-  if (!write_stdout(line)) return;
+  if (!g_logger->stdout_gone) {
+    // A record that cannot reach standard output is not written to the file either. A pipe whose reader has gone
+    // stays gone, though: the records after that one still reach the file rather than nowhere.
+    const StdoutWrite outcome = write_stdout(line);
+    if (outcome == StdoutWrite::Gone) g_logger->stdout_gone = true;
+    if (outcome != StdoutWrite::Written) return;
+  }
   (void)g_logger->file.write(line);
 }
 

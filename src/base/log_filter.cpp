@@ -111,7 +111,8 @@ Filter choose_filter(const std::optional<std::string>& variable) {
   if (variable && lower(*variable).find(kWebSocketLibrary) == std::string::npos) {
     chosen = parse_directives(*variable);
   }
-  if (!chosen) chosen = parse_directives(kDefaultFilter);
+  // A variable without a single directive ("", " , ") is no choice at all: the default applies, as when unset.
+  if (!chosen || chosen->empty()) chosen = parse_directives(kDefaultFilter);
   for (const auto target : kWebSocketTargets) chosen->push_back({std::string(target), std::nullopt});
   return Filter(std::move(*chosen));
 }

@@ -4,6 +4,7 @@
 //
 //   voro-ipc [--real-audio]    --real-audio captures through the sound server instead of the scripted fake
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -51,7 +52,11 @@ class NoCallStream final : public audio::CallStreamHandle, audio::LaneFrameSink,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closed standard output ends the answers, never the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
+  // Reading standard input must not flush standard output behind the writer's lock (see LineWriter).
+  std::cin.tie(nullptr);
 
   shell::LineWriter writer(std::cout);
   ipc::App app;

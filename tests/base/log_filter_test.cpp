@@ -30,6 +30,8 @@ TEST(LogFilter, ChoosesTheVariableOnlyWhenValidAndNotNamingTheWebSocketLibrary) 
       {"=info", false},
       {"voro desktop=info", false},
       {std::nullopt, false},
+      {"", false},
+      {" , ,", false},
   };
   for (const auto& c : cases) {
     const auto chosen = choose_filter(c.variable);

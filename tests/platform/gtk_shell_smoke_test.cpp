@@ -1,6 +1,7 @@
 // The real desktop shell on a private virtual X server: windows, pages served from the embedded bundle, the
 // bridge, events, navigation and storage.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -213,17 +214,28 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
                         " catch (error) { return error; }"),
             "Command plugin:window|close not allowed by ACL");
 
-  // Native to page, and one page to every window that listens, its own included.
+  // Native to page, and one page to every window that listens, its own included. A page installs its own event
+  // sink with its first subscriptions, which may come well after the load; the test's sink must go in after it, or
+  // the page's would replace it. The root layout asks for the features once its subscriptions are in.
+  const auto subscribed = [this](std::string_view label) {
+    return spin_until([&] {
+      return std::any_of(invocations_.begin(), invocations_.end(), [&](const IpcInvocation& call) {
+        return call.command == "get_enabled_features" && call.window_label == label;
+      });
+    });
+  };
+  ASSERT_TRUE(subscribed("onboarding"));
+  ASSERT_TRUE(subscribed("meeting"));
   const std::string listen = std::string("const event = 'voro://state';") + kListen;
   ASSERT_EQ(run_in_page(onboarding, listen), true);
   ASSERT_EQ(run_in_page(meeting, listen), true);
   ASSERT_TRUE(shell_->emit("voro://state", json("listening")));
   const auto received = [](WebKitWebView* view) { return run_in_page(view, "return window.received;"); };
-  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 1; }, 5s));
+  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 1; }));
   EXPECT_EQ(received(onboarding), (json::array({{{"event", "voro://state"}, {"payload", "listening"}}})));
   run_in_page(onboarding,
               "await window.__VORO_IPC__.invoke('plugin:event|emit', {event: 'voro://state', payload: {from: 1}});");
-  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 2 && received(onboarding).size() == 2; }, 5s));
+  ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 2 && received(onboarding).size() == 2; }));
   EXPECT_EQ(received(meeting)[1]["payload"], (json{{"from", 1}}));
   // The notch never listened, so it hears nothing.
   WebKitWebView* notch = loaded("notch");
@@ -231,7 +243,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
 
   // Local storage is one store for every window; another window's copy catches up on its own.
   run_in_page(onboarding, "localStorage.setItem('voro.smoke', 'shared');");
-  EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }, 5s));
+  EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }));
 
   // A screenshot for whoever looks at the build.
   bool shot = false;
@@ -267,7 +279,7 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
     document.body.appendChild(link);
     link.click();
     return true;)js");
-  ASSERT_TRUE(spin_until([&] { return !opened_.empty(); }, 5s));
+  ASSERT_TRUE(spin_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(opened_.front(), "https://example.com/pricing");
   EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
 
@@ -329,7 +341,7 @@ TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
   key("Shift_L", false);
   key("Super_L", false);
   XFlush(display);
-  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }, 5s));
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }));
   EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
 
   shell_->shortcuts().unregister(ask);
@@ -341,7 +353,7 @@ TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
   key("Shift_L", false);
   key("Super_L", false);
   XSync(display, False);
-  spin_until([] { return false; }, 200ms);
+  spin_until([] { return false; }, 200ms);  // no event may come: give a wrong one the chance
   EXPECT_EQ(heard.size(), 2u);
 }
 
@@ -364,14 +376,14 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
       bool* done;
     } out{&reply, &done};
     g_dbus_connection_call(bus, registered.c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(testing::kEventTimeout.count()), nullptr,
                            +[](GObject* source, GAsyncResult* result, gpointer data) {
                              auto* o = static_cast<Out*>(data);
                              *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
                              *o->done = true;
                            },
                            &out);
-    spin_until([&] { return done; }, 10s);
+    spin_until([&] { return done; });
     return reply;
   };
   static const char* kWatcherXml =
@@ -394,7 +406,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   int clicks = 0;
   TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
   ASSERT_TRUE(shell_->tray().build(std::move(declared)));
-  ASSERT_TRUE(spin_until([&] { return !registered.empty(); }, 5s));
+  ASSERT_TRUE(spin_until([&] { return !registered.empty(); }));
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
 
   const auto property = [&](const char* key) {
@@ -421,7 +433,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
 
   GVariant* activated = call("org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
   ASSERT_NE(activated, nullptr);
-  EXPECT_TRUE(spin_until([&] { return clicks == 1; }, 5s));
+  EXPECT_TRUE(spin_until([&] { return clicks == 1; }));
 
   for (GVariant* value : {id, tooltip, pixmap, activated}) g_variant_unref(value);
   g_bus_unown_name(name);

@@ -10,12 +10,13 @@
 
 namespace voro::testing {
 
-// Page loads start web processes: generous, and only ever waited on for an event that ends the wait early.
-inline constexpr std::chrono::milliseconds kPageTimeout{30'000};
+// Generous, so that a loaded machine with two cores passes: page loads start web processes, and every wait ends
+// early at the event it waits for.
+inline constexpr std::chrono::milliseconds kEventTimeout{60'000};
 
 // Spins the main loop until `done` holds or the time-out passes; answers whether it holds.
 template <class Predicate>
-bool spin_until(Predicate done, std::chrono::milliseconds timeout = kPageTimeout) {
+bool spin_until(Predicate done, std::chrono::milliseconds timeout = kEventTimeout) {
   bool expired = false;
   const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), [](gpointer flag) -> gboolean {
     *static_cast<bool*>(flag) = true;

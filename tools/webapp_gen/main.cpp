@@ -41,7 +41,10 @@ std::string read_text(const fs::path& path) {
   return std::move(*text);
 }
 
+// An output that already holds these bytes is left alone: its unchanged time lets the build skip recompiling and
+// relinking everything that embeds the web interface.
 void write(const fs::path& path, std::string_view bytes) {
+  if (auto current = voro::read_file(path); current && *current == bytes) return;
   if (auto written = voro::write_file_atomically(path, bytes); !written) {
     throw std::runtime_error(fmt::format("cannot write {}: {}", path.string(), written.error().message()));
   }
