@@ -10,6 +10,7 @@
 #include "base/device_id.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
+#include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "services/app_prefs.h"
@@ -49,7 +50,7 @@ Result<void, std::string> setup(ipc::App& app) {
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   team::register_onboarding_state(app);
-  return {};
+  return notch::start_notch(app);
 }
 
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
@@ -70,6 +71,7 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
     return kBuildFailureExitStatus;
   }
   loop(app);
+  notch::stop_notch(app);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
 #include "feature_flags/feature_flags.h"
+#include "notch/notch_commands.h"
 #include "product_events/product_events.h"
 #include "services/service_bindings.h"
 #include "session/session_commands.h"
@@ -23,6 +24,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
+    notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);

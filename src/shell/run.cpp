@@ -11,12 +11,15 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "ipc/runtime_spawner.h"
+#include "notch/notch_environment.h"
+#include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/x11_pointer.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "webapp/window_declarations.h"
@@ -66,7 +69,10 @@ int run_desktop(std::span<char* const> args) {
   ipc::RuntimeSpawner spawner(*runtime);
   std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
+  platform::linux_adapter::X11Pointer pointer;
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
+    app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
+        system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
@@ -86,6 +92,7 @@ int run_desktop(std::span<char* const> args) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
+    notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();

@@ -176,7 +176,7 @@ TEST_F(OnboardingCommandsTest, AFailedSaveAnswersTheTextSendsNothingAndKeepsTheC
   EXPECT_FALSE(mark_playbook_skipped(onboarding()));
   EXPECT_FALSE(reset_onboarding(app, onboarding(), snapshots()));
   EXPECT_TRUE(events().empty());
-  EXPECT_TRUE(desktop->fake_windows.requests.empty());
+  EXPECT_TRUE(desktop->fake_windows.calls.empty());
 }
 
 TEST_F(OnboardingCommandsTest, ContinueNeedsAnAccountAndMovesOnboardingOn) {
@@ -285,13 +285,13 @@ TEST_F(OnboardingCommandsTest, ResetSavesAnnouncesEmptiesTheSnapshotAndBringsThe
   EXPECT_EQ(state(), initial_onboarding_state());
   EXPECT_EQ(events().back(), step_event(1, false));
   EXPECT_FALSE(snapshots().with_snapshot([](const auto& held) { return held.has_value(); }));
-  EXPECT_EQ(desktop->fake_windows.requests,
+  EXPECT_EQ(desktop->fake_windows.calls,
             (std::vector<std::string>{"center onboarding", "show onboarding", "focus onboarding"}));
   const auto* window = desktop->fake_windows.window(kOnboardingWindow);
   EXPECT_TRUE(window->visible && window->focused);
 
   // A window failure comes after the reset is saved and announced.
-  desktop->fake_windows.failures["show onboarding"] = "window gone";
+  desktop->fake_windows.failures["show"] = "window gone";
   ASSERT_TRUE(set_step(3));
   const auto answer = reset_onboarding(app, onboarding(), snapshots());
   EXPECT_EQ(answer ? "" : answer.error(), "window gone");
@@ -307,7 +307,7 @@ TEST_F(OnboardingCommandsTest, TheWindowOperationsNeedNoWindow) {
   ASSERT_TRUE(open_onboarding_window(app));
   close_onboarding_window(app);
   EXPECT_FALSE(desktop->fake_windows.window(kOnboardingWindow)->visible);
-  desktop->fake_windows.failures["hide onboarding"] = "ignored";
+  desktop->fake_windows.failures["hide"] = "ignored";
   close_onboarding_window(app);
 }
 
@@ -316,9 +316,9 @@ TEST_F(OnboardingCommandsTest, SignOutOpensTheWindowOnTheMainThread) {
   const auto hook = client::session_hooks(app).open_onboarding_window;
   ASSERT_TRUE(hook);
   ASSERT_TRUE(hook(app));
-  EXPECT_TRUE(desktop->fake_windows.requests.empty());
+  EXPECT_TRUE(desktop->fake_windows.calls.empty());
   desktop->run_main_tasks();
-  EXPECT_EQ(desktop->fake_windows.requests,
+  EXPECT_EQ(desktop->fake_windows.calls,
             (std::vector<std::string>{"center onboarding", "show onboarding", "focus onboarding"}));
 }
 
