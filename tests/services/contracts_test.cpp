@@ -12,6 +12,7 @@
 #include "services/signing_key.h"
 #include "services/update_feed.h"
 #include "services/updater.h"
+#include "support/contract_case.h"
 #include "support/temp_dir.h"
 
 namespace voro::services {
@@ -20,11 +21,7 @@ namespace {
 using testing::FakeReleaseFeed;
 using platform::fake::RecordingEventEmitter;
 
-// "commands/get_update_status.json#pending" style references.
-nlohmann::json contract_case(const std::string& file, const std::string& name) {
-  const auto text = read_file(std::string(VORO_CONTRACTS_DIR) + "/" + file);
-  return nlohmann::json::parse(text.value()).at("cases").at(name);
-}
+using voro::testing::contract_case;
 
 class UpdaterContractTest : public ::testing::Test {
  protected:

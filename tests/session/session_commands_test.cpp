@@ -14,6 +14,7 @@
 #include "feature_flags/feature_flags.h"
 #include "session/session_hooks.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 #include "support/test_jwt.h"
 
 namespace voro::client {
@@ -110,15 +111,16 @@ TEST_F(SessionCommandsTest, StatusReadsAnExpiredStoredTokenAsSignedOutWithItsIds
 }
 
 TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
+  const auto authorization = [this] { return nlohmann::json::parse(probe.call("get_session_authorization")); };
+  const auto contract = [](const std::string& name) {
+    return testing::contract_case("commands/get_session_authorization.json", name).at("result");
+  };
   store(kSessionJwtAccount, token(3600s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+  EXPECT_EQ(authorization(), contract("no_session"));
   remember_session_token(token(3600s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":true,"sales_role":"ae","permission_role":"member"})");
+  EXPECT_EQ(authorization(), contract("member"));
   remember_session_token(token(30s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+  EXPECT_EQ(authorization(), contract("no_session"));
 }
 
 TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {

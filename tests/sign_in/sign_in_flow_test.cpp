@@ -27,6 +27,7 @@
 #include "sign_in/sign_in_completion.h"
 #include "sign_in/sign_out.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 
 namespace voro::client {
 namespace {
@@ -251,6 +252,53 @@ TEST_F(SignInFlowTest, ContinueSignedInAnswersTheStatusBesideTheTag) {
   EXPECT_EQ(run([&] { return resend_email_otp(runtime, "a@b.c"); }).error(), "Sign-in failed — please try again");
 }
 
+// The answers the onboarding page is tested against (tests/contracts/) are what these commands really answer.
+TEST_F(SignInFlowTest, EmailCommandsAnswerTheirContracts) {
+  using testing::contract_case;
+  const auto expect_case = [](const auto& answer, const std::string& file, const std::string& name) {
+    const Json wanted = contract_case("commands/" + file + ".json", name);
+    if (wanted.contains("error")) {
+      ASSERT_FALSE(answer) << name;
+      EXPECT_EQ(Json(answer.error()), wanted.at("error")) << name;
+    } else {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(protocol::json::to_value(*answer), wanted.at("result")) << name;
+    }
+  };
+  const auto continue_case = [&](const std::string& name) {
+    const Json args = contract_case("commands/continue_with_email.json", name).at("args");
+    return run([&] {
+      return continue_with_email(runtime, app, onboarding(), args.at("email").get<std::string>(),
+                                 args.at("password").get<std::string>());
+    });
+  };
+  const auto verify_case = [&](const std::string& name) {
+    const Json args = contract_case("commands/verify_email_otp.json", name).at("args");
+    return run([&] {
+      return verify_email_otp(runtime, app, onboarding(), args.at("email").get<std::string>(),
+                              args.at("otp").get<std::string>());
+    });
+  };
+
+  service.script_json("POST", std::string(kEmailContinuePath), 200,
+                      {{"status", "email_verification_required"}, {"email", "ada@example.com"}});
+  expect_case(continue_case("needs_code"), "continue_with_email", "needs_code");
+  service.script_json("POST", std::string(kEmailContinuePath), 403,
+                      {{"error", "Confirm your email before signing in."}, {"code", "email_not_verified"}});
+  expect_case(continue_case("not_verified"), "continue_with_email", "not_verified");
+  Json signed_in = token_response(account_token(system_clock(), 3600s), "r1");
+  signed_in["status"] = "signed_in";
+  service.script_json("POST", std::string(kEmailContinuePath), 200, signed_in);
+  expect_case(continue_case("signed_in"), "continue_with_email", "signed_in");
+
+  service.script_json("POST", std::string(kEmailVerifyOtpPath), 400,
+                      {{"error", "That code has expired."}, {"code", "invalid_otp"}});
+  expect_case(verify_case("invalid_otp"), "verify_email_otp", "invalid_otp");
+  service.script_json("POST", std::string(kEmailVerifyOtpPath), 200,
+                      token_response(account_token(system_clock(), 3600s), "r2"));
+  expect_case(verify_case("signed_in"), "verify_email_otp", "signed_in");
+}
+
 TEST_F(SignInFlowTest, ASignInReplacesThePreviousAccountsRefreshToken) {
   remember_refresh_token("previous-account-refresh");
   store(kRefreshTokenAccount, "previous-account-refresh");
@@ -360,8 +408,12 @@ TEST_F(SignInCommandsTest, RefreshAuthStatusRenewsAnExpiringSessionAndNeverFails
 }
 
 TEST_F(SignInCommandsTest, CommandsAnswerThroughTheDispatcher) {
-  EXPECT_EQ(call("refresh_auth_status", Json::object()),
-            R"({"signed_in":false,"has_account":false,"user_id":null,"team_id":null})");
+  const auto refresh_case = [](const std::string& name) {
+    return testing::contract_case("commands/refresh_auth_status.json", name).at("result");
+  };
+  EXPECT_EQ(Json::parse(call("refresh_auth_status", Json::object())), refresh_case("signed_out"));
+  store(kSessionJwtAccount, account_token(system_clock(), 3600s));
+  EXPECT_EQ(Json::parse(call("refresh_auth_status")), refresh_case("signed_in"));
   EXPECT_EQ(call("sign_in_with_email", {{"email", "a@b.c"}}),
             "error: \"invalid args `password` for command `sign_in_with_email`: command sign_in_with_email missing "
             "required key password\"");
