@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "client/session_store.h"
+#include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
@@ -19,6 +20,7 @@
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
@@ -27,6 +29,7 @@
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
+#include "team/invite_links.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -103,6 +106,7 @@ int run_desktop(std::span<char* const> args) {
   log::info(kTarget, "starting Voro");
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
+  platform::linux_adapter::GtkFileDialog files;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
   platform::linux_adapter::LinuxProcessControl process([&exit_status](int status) {
@@ -121,7 +125,7 @@ int run_desktop(std::span<char* const> args) {
         system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
-    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
+    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime, files};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }
@@ -131,6 +135,7 @@ int run_desktop(std::span<char* const> args) {
     app.desktop = desktop;
     app.events = desktop;
     if (auto done = setup(app); !done) return done;
+    team::install_invite_links(app, *runtime);
     start_program_updater(app, update_events.emplace(*desktop), http, process, *runtime);
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
@@ -155,6 +160,8 @@ int run(int argc, char** argv) {
   log::init();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // Read once, off the main thread, and served from memory from then on: no command waits on the store.
+  client::load_stored_session_in_background();
   if (has_display()) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
