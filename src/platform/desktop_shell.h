@@ -39,6 +39,25 @@ struct MonitorInfo {
   double scale_factor = 1.0;
 };
 
+// How a window stacks against others. Both levels stay above ordinary windows; the menu-bar level also sits over
+// the desktop's own top panel, as the attached notch must.
+enum class WindowLevel : std::uint8_t { Floating, AboveMenuBar };
+
+// A rectangle in logical points, top-left origin.
+struct LogicalRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// The strips of the top bar left and right of a camera housing cut into the screen, on the screen that shows a
+// window; a screen without a housing has none.
+struct TopBarAreas {
+  LogicalRect left;
+  LogicalRect right;
+};
+
 // One program command sent by a page, after the permission check let it through.
 struct IpcInvocation {
   std::string command;
@@ -81,6 +100,8 @@ class DesktopWindows {
   // Builds the window and its web view from the declaration (hidden unless declared visible) and loads its route.
   // A window with that label already open is left as it is.
   virtual Result<void, std::string> create(const webapp::WindowDeclaration& declaration) = 0;
+  // Centres the window on the monitor it is on (the primary one while it has none).
+  virtual Result<void, std::string> center(std::string_view label) = 0;
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
   virtual Result<void, std::string> minimize(std::string_view label) = 0;
@@ -96,6 +117,20 @@ class DesktopWindows {
   virtual Result<std::optional<MonitorInfo>, std::string> current_monitor(std::string_view label) const = 0;
   virtual Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) = 0;
   virtual Result<void, std::string> set_size(std::string_view label, PhysicalSize size) = 0;
+  // The window's size in logical points; a window the user cannot resize keeps exactly this size.
+  virtual Result<void, std::string> set_logical_size(std::string_view label, webapp::LogicalSize size) = 0;
+  // The smallest size the user may resize the window to; none removes the limit.
+  virtual Result<void, std::string> set_min_size(std::string_view label,
+                                                 std::optional<webapp::LogicalSize> size) = 0;
+  virtual Result<void, std::string> set_resizable(std::string_view label, bool resizable) = 0;
+  virtual Result<void, std::string> set_shadow(std::string_view label, bool shadow) = 0;
+  virtual Result<void, std::string> set_level(std::string_view label, WindowLevel level) = 0;
+  // Lets the page hear the pointer moving over the window while it does not have focus.
+  virtual Result<void, std::string> enable_pointer_motion(std::string_view label) = 0;
+  // The monitor the desktop calls primary; none when it names none.
+  virtual Result<std::optional<MonitorInfo>, std::string> primary_monitor() const = 0;
+  // The top-bar strips beside a camera housing on the window's screen, or none.
+  virtual std::optional<TopBarAreas> top_bar_areas(std::string_view label) const = 0;
 };
 
 struct TrayImage {
@@ -163,6 +198,8 @@ class DesktopShell : public EventEmitter {
   virtual GlobalShortcuts& shortcuts() = 0;
   // Runs `task` on the main thread; from the main thread itself it runs later, never inside the caller.
   virtual void run_on_main(std::function<void()> task) = 0;
+  // Whether the caller runs on the thread that owns the windows.
+  virtual bool is_main_thread() const = 0;
   // Opens a web, mail or telephone link with the user's default application; other URLs are refused.
   virtual Result<void, std::string> open_url(std::string_view url) = 0;
 };

@@ -9,7 +9,10 @@
 #include "base/atomic_file.h"
 #include "base/device_id.h"
 #include "base/log.h"
+#include "crm/active_contact.h"
 #include "crm/pending_targets.h"
+#include "live/speaker_timeline.h"
+#include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
 #include "services/app_prefs.h"
@@ -37,10 +40,14 @@ void remove_interrupted_state_writes() {
 
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
+  states.emplace<live::SpeakerTimeline>();
+  states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();
   states.emplace<crm::PendingContact>();
+  states.emplace<crm::PendingCallPage>();
+  states.emplace<crm::PendingNotchRecords>();
 }
 
 Result<void, std::string> setup(ipc::App& app) {
@@ -49,7 +56,7 @@ Result<void, std::string> setup(ipc::App& app) {
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   team::register_onboarding_state(app);
-  return {};
+  return notch::start_notch(app);
 }
 
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
@@ -70,6 +77,7 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
     return kBuildFailureExitStatus;
   }
   loop(app);
+  notch::stop_notch(app);
   return 0;
 }
 

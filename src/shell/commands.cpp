@@ -7,11 +7,13 @@
 #include "context/command_bindings.h"
 #include "crm/crm_bindings.h"
 #include "feature_flags/feature_flags.h"
+#include "notch/notch_commands.h"
 #include "product_events/product_events.h"
 #include "services/service_bindings.h"
 #include "session/session_commands.h"
 #include "shell/shell_commands.h"
 #include "sign_in/sign_in_commands.h"
+#include "team/onboarding_bindings.h"
 
 namespace voro::shell {
 
@@ -21,12 +23,14 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
-    crm::register_crm_commands(commands);
-    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
+    crm::register_crm_commands(commands, ports.runtime);
+    notch::register_notch_commands(commands, ports.runtime);
+    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
+    team::register_onboarding_commands(commands, ports.runtime, ports.clock);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

@@ -1,5 +1,7 @@
 #include "shell/ipc_driver.h"
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "protocol/json/record.h"
@@ -113,6 +115,20 @@ void IpcDriver::wait_for_answers() {
 void IpcDriver::run(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) handle_line(line);
+  wait_for_answers();
+}
+
+void IpcDriver::run_on_main_thread(std::istream& in, platform::fake::FakeDesktopShell& desktop) {
+  bool finished = false;
+  // Reading would flush a tied output stream from the reader thread while answers are written on this one.
+  in.tie(nullptr);
+  std::thread reader([&] {
+    std::string line;
+    while (std::getline(in, line)) desktop.run_on_main([this, line] { handle_line(line); });
+    desktop.run_on_main([&finished] { finished = true; });
+  });
+  desktop.run_main_loop(finished);
+  reader.join();
   wait_for_answers();
 }
 

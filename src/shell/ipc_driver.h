@@ -22,6 +22,7 @@
 
 #include "ipc/dispatcher.h"
 #include "platform/event_emitter.h"
+#include "platform/fake/fake_desktop_shell.h"
 
 namespace voro::shell {
 
@@ -58,6 +59,9 @@ class IpcDriver {
   void wait_for_answers();
   // Handles every line until the end of input, then waits for the answers.
   void run(std::istream& in);
+  // The same with the desktop's main thread: lines are read on a thread of their own and handled as main-thread
+  // tasks, so synchronous commands and the window work other threads post there share the calling thread.
+  void run_on_main_thread(std::istream& in, platform::fake::FakeDesktopShell& desktop);
 
  private:
   void answer(const std::string& id, const ipc::Answer& result);

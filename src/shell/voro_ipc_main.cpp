@@ -16,10 +16,14 @@
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
+#include "notch/notch_environment.h"
+#include "notch/notch_startup.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_desktop_shell.h"
 #include "platform/fake/fake_keychain.h"
+#include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "services/app_prefs_commands.h"
@@ -91,7 +95,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The declared windows on the fake desktop; this thread is its main thread.
+  auto desktop = std::make_shared<platform::fake::FakeDesktopShell>();
+  for (const auto& declaration : app.context->windows) (void)desktop->fake_windows.create(declaration);
+  app.desktop = desktop;
+  platform::fake::FakePointer pointer;
+  app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
+      system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
+  if (auto started = notch::start_notch(app); !started) {
+    std::fprintf(stderr, "voro-ipc: %s\n", started.error().c_str());
+    return 1;
+  }
+
   shell::IpcDriver driver(commands, writer);
-  driver.run(std::cin);
+  driver.run_on_main_thread(std::cin, *desktop);
+  notch::stop_notch(app);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "services/signing_key.h"
 #include "services/update_feed.h"
 #include "services/updater.h"
+#include "support/contract_case.h"
 #include "support/temp_dir.h"
 
 namespace voro::services {
@@ -20,11 +21,7 @@ namespace {
 using testing::FakeReleaseFeed;
 using platform::fake::RecordingEventEmitter;
 
-// "commands/get_update_status.json#pending" style references.
-nlohmann::json contract_case(const std::string& file, const std::string& name) {
-  const auto text = read_file(std::string(VORO_CONTRACTS_DIR) + "/" + file);
-  return nlohmann::json::parse(text.value()).at("cases").at(name);
-}
+using voro::testing::contract_case;
 
 class UpdaterContractTest : public ::testing::Test {
  protected:
@@ -77,6 +74,19 @@ TEST_F(UpdaterContractTest, CheckAndInstallAnswers) {
             contract_case("commands/check_for_update.json", "up_to_date").at("result"));
   EXPECT_EQ(nlohmann::json(updater_->install_update().error()),
             contract_case("commands/install_update.json", "vanished").at("error"));
+}
+
+TEST(PreferencesContract, PreferenceAnswers) {
+  voro::testing::TempDir dir;
+  voro::testing::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
+  platform::fake::FakeContentProtection windows;
+  RecordingEventEmitter events;
+  auto prefs = configure_preferences(windows);
+  EXPECT_EQ(protocol::json::to_value(get_app_preferences(*prefs)),
+            contract_case("commands/get_app_preferences.json", "defaults").at("result"));
+  ASSERT_TRUE(set_microphone_device_id(events, *prefs, std::string("usb-desk-mic")));
+  EXPECT_EQ(protocol::json::to_value(get_app_preferences(*prefs)),
+            contract_case("commands/get_app_preferences.json", "saved_microphone").at("result"));
 }
 
 TEST(PreferencesContract, DeviceChangeEvents) {

@@ -1,7 +1,6 @@
 #include "session/session_commands.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,9 +10,11 @@
 
 #include "client/keychain_fixture.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "feature_flags/feature_flags.h"
 #include "session/session_hooks.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 #include "support/test_jwt.h"
 
 namespace voro::client {
@@ -110,15 +111,16 @@ TEST_F(SessionCommandsTest, StatusReadsAnExpiredStoredTokenAsSignedOutWithItsIds
 }
 
 TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
+  const auto authorization = [this] { return nlohmann::json::parse(probe.call("get_session_authorization")); };
+  const auto contract = [](const std::string& name) {
+    return testing::contract_case("commands/get_session_authorization.json", name).at("result");
+  };
   store(kSessionJwtAccount, token(3600s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+  EXPECT_EQ(authorization(), contract("no_session"));
   remember_session_token(token(3600s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":true,"sales_role":"ae","permission_role":"member"})");
+  EXPECT_EQ(authorization(), contract("member"));
   remember_session_token(token(30s));
-  EXPECT_EQ(probe.call("get_session_authorization"),
-            R"({"has_session":false,"sales_role":null,"permission_role":null})");
+  EXPECT_EQ(authorization(), contract("no_session"));
 }
 
 TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
@@ -134,10 +136,8 @@ TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
   EXPECT_EQ(probe.call("persist_auth_session"), "null");
   EXPECT_THAT(event_names(), ElementsAre("auth:signed-in"));
   EXPECT_EQ(probe.events->sent().at(0).payload, "null");
-  // Written on a thread of its own; the features go last.
-  for (int turn = 0; turn < 5000 && !stored(kEnabledFeaturesAccount); ++turn) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Written off the calling thread, by the session's writer.
+  wait_for_session_writes();
   EXPECT_EQ(stored(kSessionJwtAccount), fresh);
   EXPECT_EQ(stored(kRefreshTokenAccount), "older-refresh") << "no cached refresh token: the stored one stays";
   const auto features = nlohmann::json::parse(stored(kEnabledFeaturesAccount).value_or("[]"));

@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/device_id.h"
 #include "base/log.h"
+#include "client/session_writes.h"
 #include "ipc/runtime_spawner.h"
 #include "net/url.h"
 #include "platform/fake/recording_event_emitter.h"
@@ -27,6 +28,7 @@
 #include "sign_in/sign_in_completion.h"
 #include "sign_in/sign_out.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 
 namespace voro::client {
 namespace {
@@ -251,6 +253,53 @@ TEST_F(SignInFlowTest, ContinueSignedInAnswersTheStatusBesideTheTag) {
   EXPECT_EQ(run([&] { return resend_email_otp(runtime, "a@b.c"); }).error(), "Sign-in failed — please try again");
 }
 
+// The answers the onboarding page is tested against (tests/contracts/) are what these commands really answer.
+TEST_F(SignInFlowTest, EmailCommandsAnswerTheirContracts) {
+  using testing::contract_case;
+  const auto expect_case = [](const auto& answer, const std::string& file, const std::string& name) {
+    const Json wanted = contract_case("commands/" + file + ".json", name);
+    if (wanted.contains("error")) {
+      ASSERT_FALSE(answer) << name;
+      EXPECT_EQ(Json(answer.error()), wanted.at("error")) << name;
+    } else {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(protocol::json::to_value(*answer), wanted.at("result")) << name;
+    }
+  };
+  const auto continue_case = [&](const std::string& name) {
+    const Json args = contract_case("commands/continue_with_email.json", name).at("args");
+    return run([&] {
+      return continue_with_email(runtime, app, onboarding(), args.at("email").get<std::string>(),
+                                 args.at("password").get<std::string>());
+    });
+  };
+  const auto verify_case = [&](const std::string& name) {
+    const Json args = contract_case("commands/verify_email_otp.json", name).at("args");
+    return run([&] {
+      return verify_email_otp(runtime, app, onboarding(), args.at("email").get<std::string>(),
+                              args.at("otp").get<std::string>());
+    });
+  };
+
+  service.script_json("POST", std::string(kEmailContinuePath), 200,
+                      {{"status", "email_verification_required"}, {"email", "ada@example.com"}});
+  expect_case(continue_case("needs_code"), "continue_with_email", "needs_code");
+  service.script_json("POST", std::string(kEmailContinuePath), 403,
+                      {{"error", "Confirm your email before signing in."}, {"code", "email_not_verified"}});
+  expect_case(continue_case("not_verified"), "continue_with_email", "not_verified");
+  Json signed_in = token_response(account_token(system_clock(), 3600s), "r1");
+  signed_in["status"] = "signed_in";
+  service.script_json("POST", std::string(kEmailContinuePath), 200, signed_in);
+  expect_case(continue_case("signed_in"), "continue_with_email", "signed_in");
+
+  service.script_json("POST", std::string(kEmailVerifyOtpPath), 400,
+                      {{"error", "That code has expired."}, {"code", "invalid_otp"}});
+  expect_case(verify_case("invalid_otp"), "verify_email_otp", "invalid_otp");
+  service.script_json("POST", std::string(kEmailVerifyOtpPath), 200,
+                      token_response(account_token(system_clock(), 3600s), "r2"));
+  expect_case(verify_case("signed_in"), "verify_email_otp", "signed_in");
+}
+
 TEST_F(SignInFlowTest, ASignInReplacesThePreviousAccountsRefreshToken) {
   remember_refresh_token("previous-account-refresh");
   store(kRefreshTokenAccount, "previous-account-refresh");
@@ -261,11 +310,11 @@ TEST_F(SignInFlowTest, ASignInReplacesThePreviousAccountsRefreshToken) {
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(stored_refresh_token(), std::nullopt);
 
-  // Persisting the new session removes the previous account's stored refresh token (written on a thread).
+  // Persisting the new session removes the previous account's stored refresh token (written by the writer).
   testing::CommandProbe probe;
   register_session_commands(probe.commands, system_clock());
   EXPECT_EQ(probe.call("persist_auth_session"), "null");
-  for (int turn = 0; turn < 5000 && stored(kRefreshTokenAccount); ++turn) std::this_thread::sleep_for(1ms);
+  wait_for_session_writes();
   EXPECT_EQ(stored(kRefreshTokenAccount), std::nullopt);
   EXPECT_EQ(stored(kSessionJwtAccount), memory_session_token_any());
 }
@@ -285,6 +334,30 @@ TEST_F(SignInFlowTest, SignOutWithTheServiceUnreachableStillClearsEverything) {
   EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:account-boundary", "auth:signed-out"));
 }
 
+// A page persisting a new session and signing out right after, with a keychain that takes its time: every round
+// ends signed out, and every round's session is revoked at the service with its own token.
+TEST_F(SignInFlowTest, PersistThenSignOutAlwaysEndsSignedOutAndRevoked) {
+  keychain_->set_delay(200us);
+  service.route("POST", std::string(kLogoutPath),
+                [](const net::ServerRequest&) { return net::ServerResponse::json(200, {{"revoked_sessions", 1}}); });
+  testing::CommandProbe probe;
+  register_session_commands(probe.commands, system_clock());
+  for (int round = 0; round < 200; ++round) {
+    const std::string access = account_token(system_clock(), 3600s + std::chrono::seconds(round));
+    remember_session_token(access);
+    replace_refresh_token("refresh-" + std::to_string(round));
+    ASSERT_EQ(probe.call("persist_auth_session"), "null");
+    ASSERT_TRUE(run([&] { return sign_out(runtime, probe.app); }));
+
+    const auto logouts = service.requests_to("POST", std::string(kLogoutPath));
+    ASSERT_EQ(logouts.size(), static_cast<std::size_t>(round + 1)) << "round " << round << " was not revoked";
+    ASSERT_EQ(logouts.back().header("authorization"), "Bearer " + access) << round;
+    wait_for_session_writes();
+    ASSERT_THAT(keychain_->items(), IsEmpty()) << "round " << round << " left a session behind";
+    ASSERT_EQ(memory_session_token_any(), std::nullopt) << round;
+  }
+}
+
 TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   const std::string access = account_token(system_clock(), 3600s);
   store(kSessionJwtAccount, access);
@@ -297,6 +370,20 @@ TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   // Nothing stored: no request at all, and the local clear still runs.
   ASSERT_TRUE(run([&] { return sign_out(runtime, app); }));
   EXPECT_EQ(service.requests_to("POST", std::string(kLogoutPath)).size(), 1u);
+}
+
+TEST_F(SignInFlowTest, SignOutFailsAndKeepsTheSessionWhenLiveCaptureWillNotStop) {
+  const std::string access = account_token(system_clock(), 3600s);
+  store(kSessionJwtAccount, access);
+  remember_session_token(access);
+  install_session_hooks(app, [](SessionHooks& hooks) {
+    hooks.stop_live_capture = [](ipc::App&) -> Result<void, std::string> { return err(std::string("the microphone did not stop")); };
+  });
+  const auto signed_out = run([&] { return sign_out(runtime, app); });
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(Json(signed_out.error()), testing::contract_case("commands/sign_out.json", "capture_would_not_stop").at("error"));
+  EXPECT_EQ(stored(kSessionJwtAccount), access);
+  EXPECT_EQ(memory_session_token_any(), access);
 }
 
 TEST_F(SignInFlowTest, DeleteAccountNeedsTheTypedConfirmation) {
@@ -360,8 +447,12 @@ TEST_F(SignInCommandsTest, RefreshAuthStatusRenewsAnExpiringSessionAndNeverFails
 }
 
 TEST_F(SignInCommandsTest, CommandsAnswerThroughTheDispatcher) {
-  EXPECT_EQ(call("refresh_auth_status", Json::object()),
-            R"({"signed_in":false,"has_account":false,"user_id":null,"team_id":null})");
+  const auto refresh_case = [](const std::string& name) {
+    return testing::contract_case("commands/refresh_auth_status.json", name).at("result");
+  };
+  EXPECT_EQ(Json::parse(call("refresh_auth_status", Json::object())), refresh_case("signed_out"));
+  store(kSessionJwtAccount, account_token(system_clock(), 3600s));
+  EXPECT_EQ(Json::parse(call("refresh_auth_status")), refresh_case("signed_in"));
   EXPECT_EQ(call("sign_in_with_email", {{"email", "a@b.c"}}),
             "error: \"invalid args `password` for command `sign_in_with_email`: command sign_in_with_email missing "
             "required key password\"");

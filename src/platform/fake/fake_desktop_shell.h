@@ -3,11 +3,15 @@
 // registers shortcuts. Windows keep what they were told; events, opened URLs and main-thread tasks are recorded.
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/desktop_shell.h"
 #include "platform/fake/recording_event_emitter.h"
@@ -22,12 +26,23 @@ struct FakeWindow {
   bool dragging = false;
   PhysicalPosition position;
   PhysicalSize size;
+  std::optional<webapp::LogicalSize> min_size;
+  bool resizable = true;
+  bool shadow = true;
+  std::optional<WindowLevel> level;
+  bool pointer_motion = false;
 };
 
 class FakeDesktopWindows final : public DesktopWindows {
  public:
   double scale = 1.0;
   std::optional<MonitorInfo> monitor = MonitorInfo{"fake", {0, 0}, {1920, 1080}, 1.0};
+  std::optional<MonitorInfo> primary = MonitorInfo{"fake", {0, 0}, {1920, 1080}, 1.0};
+  std::optional<TopBarAreas> top_bar;
+  // Operations named here ("set_size", "show", ...) fail with the text given.
+  std::map<std::string, std::string, std::less<>> failures;
+  // Every operation that changes a window, in order: "show notch", "set_size notch 720x580", ...
+  std::vector<std::string> calls;
 
   const FakeWindow* window(std::string_view label) const {
     const auto found = windows_.find(label);
@@ -44,26 +59,37 @@ class FakeDesktopWindows final : public DesktopWindows {
     windows_.emplace(std::string(declaration.label), window);
     return {};
   }
+  Result<void, std::string> center(std::string_view label) override {
+    return change("center", label, "", [this](FakeWindow& w) {
+      if (!monitor) return;
+      w.position = {monitor->position.x + (static_cast<std::int32_t>(monitor->size.width) -
+                                           static_cast<std::int32_t>(w.size.width)) / 2,
+                    monitor->position.y + (static_cast<std::int32_t>(monitor->size.height) -
+                                           static_cast<std::int32_t>(w.size.height)) / 2};
+    });
+  }
   Result<void, std::string> show(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.visible = true, w.minimized = false; });
+    return change("show", label, "", [](FakeWindow& w) { w.visible = true, w.minimized = false; });
   }
   Result<void, std::string> hide(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.visible = false; });
+    return change("hide", label, "", [](FakeWindow& w) { w.visible = false; });
   }
   Result<void, std::string> minimize(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.minimized = true; });
+    return change("minimize", label, "", [](FakeWindow& w) { w.minimized = true; });
   }
   Result<void, std::string> focus(std::string_view label) override {
+    if (failures.contains("focus")) return err(failures.find("focus")->second);
     for (auto& [name, w] : windows_) w.focused = false;
-    return change(label, [](FakeWindow& w) { w.focused = true; });
+    return change("focus", label, "", [](FakeWindow& w) { w.focused = true; });
   }
   Result<void, std::string> start_dragging(std::string_view label) override {
-    return change(label, [](FakeWindow& w) { w.dragging = true; });
+    return change("start_dragging", label, "", [](FakeWindow& w) { w.dragging = true; });
   }
   Result<bool, std::string> is_visible(std::string_view label) const override {
     return read(label, [](const FakeWindow& w) { return w.visible; });
   }
   Result<PhysicalPosition, std::string> outer_position(std::string_view label) const override {
+    if (const auto failure = failures.find("outer_position"); failure != failures.end()) return err(failure->second);
     return read(label, [](const FakeWindow& w) { return w.position; });
   }
   Result<PhysicalPosition, std::string> inner_position(std::string_view label) const override {
@@ -80,19 +106,54 @@ class FakeDesktopWindows final : public DesktopWindows {
     return read(label, [this](const FakeWindow&) { return monitor; });
   }
   Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) override {
-    return change(label, [&](FakeWindow& w) { w.position = position; });
+    return change("set_position", label, fmt::format("{},{}", position.x, position.y),
+                  [&](FakeWindow& w) { w.position = position; });
   }
   Result<void, std::string> set_size(std::string_view label, PhysicalSize size) override {
-    return change(label, [&](FakeWindow& w) { w.size = size; });
+    return change("set_size", label, fmt::format("{}x{}", size.width, size.height),
+                  [&](FakeWindow& w) { w.size = size; });
+  }
+  Result<void, std::string> set_logical_size(std::string_view label, webapp::LogicalSize size) override {
+    const PhysicalSize physical{static_cast<std::uint32_t>(size.width * scale),
+                                static_cast<std::uint32_t>(size.height * scale)};
+    return change("set_logical_size", label, fmt::format("{}x{}", size.width, size.height),
+                  [&](FakeWindow& w) { w.size = physical; });
+  }
+  Result<void, std::string> set_min_size(std::string_view label, std::optional<webapp::LogicalSize> size) override {
+    return change("set_min_size", label, size ? fmt::format("{}x{}", size->width, size->height) : "none",
+                  [&](FakeWindow& w) { w.min_size = size; });
+  }
+  Result<void, std::string> set_resizable(std::string_view label, bool resizable) override {
+    return change("set_resizable", label, resizable ? "on" : "off", [&](FakeWindow& w) { w.resizable = resizable; });
+  }
+  Result<void, std::string> set_shadow(std::string_view label, bool shadow) override {
+    return change("set_shadow", label, shadow ? "on" : "off", [&](FakeWindow& w) { w.shadow = shadow; });
+  }
+  Result<void, std::string> set_level(std::string_view label, WindowLevel level) override {
+    return change("set_level", label, level == WindowLevel::Floating ? "floating" : "above_menu_bar",
+                  [&](FakeWindow& w) { w.level = level; });
+  }
+  Result<void, std::string> enable_pointer_motion(std::string_view label) override {
+    return change("enable_pointer_motion", label, "", [](FakeWindow& w) { w.pointer_motion = true; });
+  }
+  Result<std::optional<MonitorInfo>, std::string> primary_monitor() const override {
+    if (const auto failure = failures.find("primary_monitor"); failure != failures.end()) return err(failure->second);
+    return primary;
+  }
+  std::optional<TopBarAreas> top_bar_areas(std::string_view label) const override {
+    return exists(label) ? top_bar : std::nullopt;
   }
 
  private:
   static std::string missing(std::string_view label) { return "window not found: " + std::string(label); }
   template <class F>
-  Result<void, std::string> change(std::string_view label, F f) {
+  Result<void, std::string> change(std::string_view operation, std::string_view label, std::string_view detail, F f) {
+    if (const auto failure = failures.find(operation); failure != failures.end()) return err(failure->second);
     const auto found = windows_.find(label);
     if (found == windows_.end()) return err(missing(label));
     f(found->second);
+    calls.push_back(detail.empty() ? fmt::format("{} {}", operation, label)
+                                   : fmt::format("{} {} {}", operation, label, detail));
     return {};
   }
   template <class F>
@@ -179,8 +240,20 @@ class FakeDesktopShell final : public DesktopShell {
     return events.emit_to(window_label, event, payload);
   }
   void run_on_main(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      main_tasks_.push_back(std::move(task));
+    }
+    queued_.notify_all();
+  }
+  bool is_main_thread() const override {
     std::lock_guard lock(mutex_);
-    main_tasks_.push_back(std::move(task));
+    return std::this_thread::get_id() == main_thread_;
+  }
+  // The thread that runs the main-thread tasks; the one that built the shell until told otherwise.
+  void adopt_main_thread() {
+    std::lock_guard lock(mutex_);
+    main_thread_ = std::this_thread::get_id();
   }
   Result<void, std::string> open_url(std::string_view url) override {
     std::lock_guard lock(mutex_);
@@ -201,6 +274,19 @@ class FakeDesktopShell final : public DesktopShell {
       task();
     }
   }
+  // The main loop of a program built on the fake: runs tasks as they are queued until one of them sets `done`.
+  void run_main_loop(const bool& done) {
+    while (!done) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        queued_.wait(lock, [this] { return !main_tasks_.empty(); });
+        task = std::move(main_tasks_.front());
+        main_tasks_.erase(main_tasks_.begin());
+      }
+      task();
+    }
+  }
   std::vector<std::string> opened_urls() const {
     std::lock_guard lock(mutex_);
     return opened_urls_;
@@ -208,7 +294,9 @@ class FakeDesktopShell final : public DesktopShell {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable queued_;
   std::vector<std::function<void()>> main_tasks_;
+  std::thread::id main_thread_ = std::this_thread::get_id();
   std::vector<std::string> opened_urls_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_desktop_shell.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -56,6 +57,17 @@ Result<void, std::string> launch_with_system(std::string_view url) {
 std::int32_t to_physical(int logical, int scale) { return static_cast<std::int32_t>(logical * scale); }
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
 
+// The monitor the window is on; before it is mapped, the primary one (or the first, on displays without one).
+GdkMonitor* monitor_of(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* mapped = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = mapped ? gdk_display_get_monitor_at_window(display, mapped)
+                               : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
 void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
   gtk_window_set_title(window, std::string(d.title).c_str());
   gtk_window_set_default_size(window, static_cast<gint>(d.inner_size.width), static_cast<gint>(d.inner_size.height));
@@ -89,6 +101,20 @@ void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
+}
+
+std::optional<MonitorInfo> monitor_info(GdkMonitor* monitor) {
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  MonitorInfo info;
+  if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
+  info.position = {to_physical(area.x, scale), to_physical(area.y, scale)};
+  info.size = {static_cast<std::uint32_t>(to_physical(area.width, scale)),
+               static_cast<std::uint32_t>(to_physical(area.height, scale))};
+  info.scale_factor = scale;
+  return info;
 }
 
 void set_window_icon(GtkWindow* window, const webapp::generated::IconImage& icon) {
@@ -452,6 +478,21 @@ gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpo
   return FALSE;
 }
 
+Result<void, std::string> GtkDesktopShell::center(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  GdkMonitor* monitor = monitor_of(window);
+  if (monitor == nullptr) return err(std::string("no monitor to centre the window on"));
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return {};
+}
+
 Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
@@ -561,23 +602,18 @@ Result<double, std::string> GtkDesktopShell::scale_factor(std::string_view label
 Result<std::optional<MonitorInfo>, std::string> GtkDesktopShell::current_monitor(std::string_view label) const {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GtkWidget* widget = GTK_WIDGET(found.value()->window);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkWindow* window = gtk_widget_get_window(widget);
-  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window)
-                               : gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor == nullptr) return std::optional<MonitorInfo>{};
-  GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  const int scale = gdk_monitor_get_scale_factor(monitor);
-  MonitorInfo info;
-  if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
-  info.position = {to_physical(area.x, scale), to_physical(area.y, scale)};
-  info.size = {static_cast<std::uint32_t>(to_physical(area.width, scale)),
-               static_cast<std::uint32_t>(to_physical(area.height, scale))};
-  info.scale_factor = scale;
-  return std::optional<MonitorInfo>{std::move(info)};
+  return monitor_info(monitor_of(found.value()->window));
+}
+
+Result<std::optional<MonitorInfo>, std::string> GtkDesktopShell::primary_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return err(std::string("no display"));
+  return monitor_info(gdk_display_get_primary_monitor(display));
+}
+
+std::optional<TopBarAreas> GtkDesktopShell::top_bar_areas(std::string_view) const {
+  // No screen on this desktop reports a camera housing cut into its top edge.
+  return std::nullopt;
 }
 
 Result<void, std::string> GtkDesktopShell::set_position(std::string_view label, PhysicalPosition position) {
@@ -600,5 +636,76 @@ Result<void, std::string> GtkDesktopShell::set_size(std::string_view label, Phys
   gtk_window_resize(window, width, height);
   return {};
 }
+
+Result<void, std::string> GtkDesktopShell::set_logical_size(std::string_view label, webapp::LogicalSize size) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  const int width = std::max(1, static_cast<int>(std::min<std::uint32_t>(size.width, 1U << 15)));
+  const int height = std::max(1, static_cast<int>(std::min<std::uint32_t>(size.height, 1U << 15)));
+  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+  gtk_window_resize(window, width, height);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::set_min_size(std::string_view label,
+                                                        std::optional<webapp::LogicalSize> size) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GdkGeometry hints{};
+  if (size) {
+    hints.min_width = static_cast<gint>(size->width);
+    hints.min_height = static_cast<gint>(size->height);
+  }
+  gtk_window_set_geometry_hints(found.value()->window, nullptr, &hints,
+                                size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::set_resizable(std::string_view label, bool resizable) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(window, &width, &height);
+  // A fixed window is pinned by its size request; a resizable one must be free to shrink again.
+  if (resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(window), -1, -1);
+  } else {
+    gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+  }
+  gtk_window_set_resizable(window, resizable);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::set_shadow(std::string_view label, bool) {
+  // The shadow of an undecorated window is the compositor's; there is nothing to switch.
+  if (auto found = entry(label); !found) return err(found.error());
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::set_level(std::string_view label, WindowLevel level) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  // A utility window kept above stacks in the layer of the desktop's panels and still takes keyboard focus,
+  // which a dock window would not. The type can only be given before the window is first mapped.
+  if (!gtk_widget_get_realized(GTK_WIDGET(window))) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  gtk_window_set_keep_above(window, TRUE);
+  if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+      native != nullptr && level == WindowLevel::AboveMenuBar) {
+    gdk_window_raise(native);
+  }
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::enable_pointer_motion(std::string_view label) {
+  // Web views hear pointer motion without focus already.
+  if (auto found = entry(label); !found) return err(found.error());
+  return {};
+}
+
+bool GtkDesktopShell::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
 }  // namespace voro::platform::linux_adapter

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <webkit2/webkit2.h>
 
@@ -48,6 +49,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Tray& tray() override { return tray_; }
   GlobalShortcuts& shortcuts() override { return shortcuts_; }
   void run_on_main(std::function<void()> task) override;
+  bool is_main_thread() const override;
   Result<void, std::string> open_url(std::string_view url) override;
   Result<void, std::string> emit(std::string_view event, const WebJson& payload) override;
   Result<void, std::string> emit_to(std::string_view window_label, std::string_view event,
@@ -62,6 +64,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
  private:
   bool exists(std::string_view label) const override;
   Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override;
+  Result<void, std::string> center(std::string_view label) override;
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
   Result<void, std::string> minimize(std::string_view label) override;
@@ -76,6 +79,14 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<std::optional<MonitorInfo>, std::string> current_monitor(std::string_view label) const override;
   Result<void, std::string> set_position(std::string_view label, PhysicalPosition position) override;
   Result<void, std::string> set_size(std::string_view label, PhysicalSize size) override;
+  Result<void, std::string> set_logical_size(std::string_view label, webapp::LogicalSize size) override;
+  Result<void, std::string> set_min_size(std::string_view label, std::optional<webapp::LogicalSize> size) override;
+  Result<void, std::string> set_resizable(std::string_view label, bool resizable) override;
+  Result<void, std::string> set_shadow(std::string_view label, bool shadow) override;
+  Result<void, std::string> set_level(std::string_view label, WindowLevel level) override;
+  Result<void, std::string> enable_pointer_motion(std::string_view label) override;
+  Result<std::optional<MonitorInfo>, std::string> primary_monitor() const override;
+  std::optional<TopBarAreas> top_bar_areas(std::string_view label) const override;
 
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
@@ -102,6 +113,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   X11Shortcuts shortcuts_;
   // Tasks queued for the main thread hold a weak reference: those still pending when the shell goes are dropped.
   std::shared_ptr<GtkDesktopShell*> self_;
+  std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace voro::platform::linux_adapter

@@ -15,6 +15,8 @@ export const TeamInviteAcceptEvent = 'team:invite-accept';
 export const UpdateAvailableEvent = 'update-available';
 export const UpdateStatusEvent = 'update-status';
 export const AudioDevicesChangedEvent = 'voro://audio-devices-changed';
+/** The stored onboarding status changed: {step, completed}. */
+export const OnboardingStepEvent = 'voro://onboarding-step';
 
 /** Events that only pages send to each other (through the shell, so every window hears them). */
 export const PageEvents = {

@@ -20,6 +20,8 @@ export interface Monitor {
 export const currentWindow = {
   hide: () => invoke<void>('plugin:window|hide'),
   minimize: () => invoke<void>('plugin:window|minimize'),
+  /** Moves the window with the pointer; call it from the press that starts the move. */
+  startDragging: () => invoke<void>('plugin:window|start_dragging'),
   setFocus: () => invoke<void>('plugin:window|set_focus'),
   outerPosition: () => invoke<PhysicalPosition>('plugin:window|outer_position'),
   innerPosition: () => invoke<PhysicalPosition>('plugin:window|inner_position'),

@@ -1,0 +1,68 @@
+#pragma once
+// The hover watcher: a thread that polls the pointer every 60 ms and tells the pages when it enters or leaves
+// the notch (`voro://notch-hover`), and streams its position while a sized panel is shown (`voro://notch-cursor`).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "ipc/app_handle.h"
+#include "notch/panel_state.h"
+
+namespace voro::notch {
+
+inline constexpr std::string_view kHoverEvent = "voro://notch-hover";
+inline constexpr std::string_view kCursorEvent = "voro://notch-cursor";
+
+// The screen showing the notch, in logical points of the desktop (top-left origin).
+struct ScreenGeometry {
+  double origin_x = 0;
+  double origin_y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// Main thread: the notch window's monitor (else the primary one) in points; none without either.
+std::optional<ScreenGeometry> notch_screen_geometry(ipc::App& app);
+// From another thread: the same, asked of the main thread and awaited at most 500 ms.
+std::optional<ScreenGeometry> resolve_geometry_on_main(ipc::App& app);
+// The zone of the notch's current size at the top centre of `geometry`, with a margin around panels.
+bool pointer_in_notch_zone(const NotchPanelState* state, const ScreenGeometry& geometry, double x, double y);
+
+class HoverWatcher {
+ public:
+  HoverWatcher(ipc::App& app, std::optional<ScreenGeometry> geometry) : app_(app), geometry_(geometry) {}
+
+  // Finds the geometry when none was given: up to 40 attempts 150 ms apart, fewer once `stop` is set. False (with
+  // the warning) when none was found.
+  bool start(const std::atomic<bool>& stop);
+  // One poll, after the 60 ms pause.
+  void tick();
+  // The thread's whole life: start, then a tick every 60 ms until `stop` is set.
+  void run(const std::atomic<bool>& stop);
+
+ private:
+  ipc::App& app_;
+  std::optional<ScreenGeometry> geometry_;
+  std::uint64_t generation_ = 0;
+  bool pointer_inside_ = false;
+  std::optional<std::chrono::steady_clock::time_point> leave_deadline_;
+  std::uint64_t ticks_ = 0;
+};
+
+// The running watcher thread, registered as shared state; stopping it waits for its current tick.
+class HoverThread {
+ public:
+  ~HoverThread() { stop(); }
+  void start(ipc::App& app, std::optional<ScreenGeometry> geometry);
+  void stop();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace voro::notch

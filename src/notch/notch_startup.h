@@ -1,0 +1,17 @@
+#pragma once
+// The notch's start-up: its panel state, the window's level and pointer motion, the hover watcher, then the notch
+// hidden until the surface gate shows it. Hiding the notch is also what a session change asks of it.
+
+#include <string>
+
+#include "base/result.h"
+#include "ipc/app_handle.h"
+
+namespace voro::notch {
+
+// Once, on the main thread, after the windows exist. Fails only when the hover watcher cannot be started.
+Result<void, std::string> start_notch(ipc::App& app);
+// Ends the hover watcher; before the windows go.
+void stop_notch(ipc::App& app);
+
+}  // namespace voro::notch

@@ -1,0 +1,81 @@
+#pragma once
+// A notch on the fake desktop: the declared notch window on a 1920 x 1080 monitor, recorded events, a manual
+// clock, a fake pointer, a gate the test opens and shuts, and watcher threads run inline.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "notch/notch_environment.h"
+#include "notch/panel_state.h"
+#include "platform/fake/fake_desktop_shell.h"
+#include "platform/fake/fake_pointer.h"
+#include "platform/fake/recording_event_emitter.h"
+#include "ipc/app_handle.h"
+#include "webapp/window_declarations.h"
+
+namespace voro::notch {
+
+// Reads whichever pointer the test points it at.
+class RoutedPointer final : public platform::Pointer {
+ public:
+  explicit RoutedPointer(platform::Pointer& target) : target(&target) {}
+  std::optional<platform::PointerLocation> location() override { return target->location(); }
+  bool primary_button_down() override { return target->primary_button_down(); }
+  platform::Pointer* target;
+};
+
+class NotchTest : public ::testing::Test {
+ public:
+  NotchTest() {
+    for (const auto& declaration : webapp::window_declarations()) {
+      if (declaration.label == "notch") (void)desktop->fake_windows.create(declaration);
+    }
+    app.desktop = desktop;
+    app.events = emitter;
+    app.states.manage(std::make_shared<NotchEnvironment>(NotchEnvironment{
+        clock, routed, [this](const ipc::App&) { return gate_open; },
+        [this](std::string name, std::function<void()> body) -> Result<void, std::string> {
+          threads.push_back(std::move(name));
+          body();
+          return {};
+        },
+        {}}));
+    app.states.manage(state);
+  }
+
+  platform::fake::FakeDesktopWindows& windows() { return desktop->fake_windows; }
+  const platform::fake::FakeWindow& notch() { return *windows().window("notch"); }
+  // Events as "name payload", and the window calls, since the last take.
+  std::vector<std::string> take_events() {
+    std::vector<std::string> lines;
+    const auto sent = emitter->sent();
+    for (std::size_t i = events_seen_; i < sent.size(); ++i) lines.push_back(sent[i].event + " " + sent[i].payload);
+    events_seen_ = sent.size();
+    return lines;
+  }
+  std::vector<std::string> take_calls() {
+    auto calls = std::move(windows().calls);
+    windows().calls.clear();
+    return calls;
+  }
+
+  ManualClock clock;
+  platform::fake::FakePointer pointer;
+  RoutedPointer routed{pointer};
+  bool gate_open = true;
+  std::vector<std::string> threads;
+  std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
+  std::shared_ptr<platform::fake::RecordingEventEmitter> emitter =
+      std::make_shared<platform::fake::RecordingEventEmitter>();
+  std::shared_ptr<NotchPanelState> state = std::make_shared<NotchPanelState>();
+  ipc::App app;
+
+ private:
+  std::size_t events_seen_ = 0;
+};
+
+}  // namespace voro::notch

@@ -1,0 +1,18 @@
+// The shared command and event fixtures of tests/contracts/, which the web interface's fake native side answers
+// with: native tests check that a command or event produces what a case there says.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace voro::testing {
+
+// contract_case("commands/get_update_status.json", "pending") is that case's object ({"args", "result"|"error"}).
+inline nlohmann::json contract_case(const std::string& file, const std::string& name) {
+  std::ifstream in(std::string(VORO_CONTRACTS_DIR) + "/" + file);
+  return nlohmann::json::parse(in).at("cases").at(name);
+}
+
+}  // namespace voro::testing
