@@ -13,6 +13,10 @@ export const components: Record<string, HarnessEntry> = {
   ContactAvatar: { component: () => import('$lib/display/ContactAvatar.svelte'), callbacks: [] },
   AmbientSignalsPanel: { component: () => import('$lib/live-call/AmbientSignalsPanel.svelte'), callbacks: [] },
   LiveCallCard: { component: () => import('$lib/live-call/LiveCallCard.svelte'), callbacks: ['onEnded', 'onDetached'] },
+  NotchPiece: {
+    component: () => import('./NotchPiece.svelte'),
+    callbacks: ['onAction', 'onCancel', 'onDismiss', 'onOpen', 'onAccept', 'onOpenDossier', 'onHoverEnter', 'onHoverLeave']
+  },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']
