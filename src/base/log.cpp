@@ -36,14 +36,36 @@ std::optional<std::string> filter_variable() {
   return std::string(value);
 }
 
+// Texts from outside (a page's message, a meeting title) must not break a record into two lines or forge a
+// second record: control characters are written as escapes ("\n", "\u{1b}").
+void append_escaped(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          fmt::format_to(std::back_inserter(line), "\\u{{{:x}}}", byte);
+        } else {
+          line.push_back(c);
+        }
+    }
+  }
+}
+
 std::string format_record(Level level, std::string_view target, std::string_view message,
                           std::initializer_list<Field> fields) {
   const auto now = std::chrono::system_clock::now();
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1'000'000;
-  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}",
-                                 std::chrono::floor<std::chrono::seconds>(now), micros, level_name(level), target,
-                                 message);
-  for (const auto& field : fields) fmt::format_to(std::back_inserter(line), " {}={}", field.key, field.value);
+  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: ",
+                                 std::chrono::floor<std::chrono::seconds>(now), micros, level_name(level), target);
+  append_escaped(line, message);
+  for (const auto& field : fields) {
+    fmt::format_to(std::back_inserter(line), " {}=", field.key);
+    append_escaped(line, field.value);
+  }
   line.push_back('\n');
   return line;
 }

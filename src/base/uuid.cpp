@@ -51,4 +51,16 @@ std::optional<Uuid> parse_uuid(std::string_view text) {
   return parse_hyphenated(text);
 }
 
+std::string uuid_text(const Uuid& uuid) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[uuid[i] >> 4]);
+    text.push_back(kHex[uuid[i] & 0x0F]);
+  }
+  return text;
+}
+
 }  // namespace voro

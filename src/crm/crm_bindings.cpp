@@ -1,5 +1,7 @@
 #include "crm/crm_bindings.h"
 
+#include "crm/chat_window.h"
+#include "crm/navigation.h"
 #include "crm/pending_targets.h"
 
 namespace voro::crm {
@@ -18,8 +20,12 @@ void register_crm_commands(ipc::Dispatcher& commands) {
   register_take<PendingReview>(commands, "crm_take_pending_review");
   register_take<PendingReviewQueueFilter>(commands, "crm_take_pending_review_queue_filter");
   register_take<PendingContact>(commands, "crm_take_pending_contact");
+  register_take<PendingCallPage>(commands, "crm_take_pending_call_page");
+  register_take<PendingNotchRecords>(commands, "notch_take_pending_records");
   commands.sync(
       "crm_clear_pending_review", [](PendingReview& review) { review.clear(); }, ipc::state<PendingReview>("state"));
+  register_navigation_commands(commands);
+  register_chat_commands(commands);
 }
 
 }  // namespace voro::crm

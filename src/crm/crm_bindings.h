@@ -1,6 +1,6 @@
 #pragma once
-// The CRM hand-over commands of the web interface that need no window: taking what an opening command left for
-// a page that mounted later.
+// The CRM commands of the web interface: the navigation hand-over to the notch page (opening and taking
+// targets), the chat window and the page's log line.
 
 #include "ipc/dispatcher.h"
 

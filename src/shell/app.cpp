@@ -10,6 +10,7 @@
 #include "base/device_id.h"
 #include "base/log.h"
 #include "crm/pending_targets.h"
+#include "live/speaker_timeline.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
@@ -38,10 +39,13 @@ void remove_interrupted_state_writes() {
 
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
+  states.emplace<live::SpeakerTimeline>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();
   states.emplace<crm::PendingContact>();
+  states.emplace<crm::PendingCallPage>();
+  states.emplace<crm::PendingNotchRecords>();
 }
 
 Result<void, std::string> setup(ipc::App& app) {

@@ -24,7 +24,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     context::register_context_commands(commands);
     crm::register_crm_commands(commands);
     notch::register_notch_commands(commands, ports.runtime);
-    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
+    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);

@@ -4,10 +4,12 @@
 
 #include "audio/audio_commands.h"
 #include "audio/call_stream_handle.h"
+#include "audio/system_audio_control.h"
 #include "audio_test_support.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "services/audio_capture_probe.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 
 namespace voro::audio {
 namespace {
@@ -65,8 +67,9 @@ class AudioCommandsTest : public ::testing::Test {
     return out;
   }
 
-  platform::fake::FakeAudioCapture fake;
+  // The clock outlives the fake, whose release waits for captures still stopping on other threads.
   ManualClock clock;
+  platform::fake::FakeAudioCapture fake;
   std::shared_ptr<FakeCallStream> stream = std::make_shared<FakeCallStream>();
   voro::testing::CommandProbe probe;
 };
@@ -222,6 +225,56 @@ TEST_F(AudioCommandsTest, OutputListAndMissingStream) {
   register_audio_states(bare.app.states);
   register_audio_commands(bare.commands, AudioCommandPorts{fake, clock});
   EXPECT_EQ(bare.call("start_system_audio_capture", target(1)).rfind("error: \"state not managed", 0), 0U);
+}
+
+TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {
+  using voro::testing::contract_case;
+  const auto result = [](const char* file, const char* name) {
+    return contract_case(std::string("commands/") + file, name).at("result");
+  };
+  EXPECT_EQ(json::parse(probe.call("native_microphone_capture_status")),
+            result("native_microphone_capture_status.json", "idle"));
+  fake.fail_next_open(CaptureSourceKind::Microphone, "Connection refused");
+  EXPECT_EQ(json::parse(probe.call("start_native_microphone_capture", target(1))),
+            result("native_microphone_capture_status.json", "failed"));
+  EXPECT_EQ(json::parse(probe.call("start_native_microphone_capture", target(1))),
+            result("native_microphone_capture_status.json", "active"));
+  ASSERT_EQ(probe.call("stop_native_microphone_capture", target(1)), "null");
+
+  EXPECT_EQ(json::parse(probe.call("system_audio_capture_status")), result("system_audio_capture_status.json", "idle"));
+  EXPECT_EQ(json::parse(probe.call("start_system_audio_capture", target(1))),
+            result("system_audio_capture_status.json", "active"));
+  ASSERT_EQ(probe.call("stop_system_audio_capture", target(1)), "null");
+  fake.set_capture_access(false);
+  fake.set_output_devices(platform::OutputDevices{});
+  EXPECT_EQ(json::parse(probe.call("start_system_audio_capture", target(1))),
+            result("system_audio_capture_status.json", "no_backend"));
+  fake.set_capture_access(true);
+  fake.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}}, "speakers"});
+  ASSERT_EQ(json::parse(probe.call("start_system_audio_capture", with(target(1), "platform", "facetime")))["backend"],
+            "core_audio_tap");
+  ASSERT_EQ(probe.call("stop_system_audio_capture", target(1)), "null");
+  EXPECT_EQ(json::parse(probe.call("system_audio_capture_status")),
+            result("system_audio_capture_status.json", "stopped"));
+
+  // Each health event as the web interface receives it.
+  const std::string call = "6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f";
+  const auto event = [](const char* name) {
+    return contract_case("events/call-audio-status.json", name).at("payload");
+  };
+  const std::string mic = "voro_test_mic";
+  const std::string mic_name = "Sine source at 440 Hz";
+  const std::vector<std::pair<CaptureHealthEvent, const char*>> rows{
+      {{call, 1, Lane::Rep, HealthKind::FirstPcm, "screen_capture_kit_microphone", mic, mic_name}, "rep_first_pcm_with_device"},
+      {{call, 1, Lane::Rep, HealthKind::CallbackGap, "screen_capture_kit_microphone", mic, mic_name},
+       "rep_callback_gap"},
+      {{call, 1, Lane::Rep, HealthKind::CallbackRecovered, "screen_capture_kit_microphone", mic, mic_name},
+       "rep_callback_recovered"},
+      {{call, 1, Lane::Customer, HealthKind::FirstPcm, "core_audio_tap", std::nullopt, std::nullopt},
+       "customer_first_pcm"},
+  };
+  for (const auto& [health, name] : rows) EXPECT_EQ(capture_health_payload(health), event(name)) << name;
+  EXPECT_EQ(capture_start_failed_payload(CallStreamTarget{call, 4, 1}), event("customer_capture_start_failed"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // delivers it, so a stalled device is simply one the test stops feeding.
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -18,6 +19,14 @@ class FakeAudioCapture final : public AudioCapturePort {
   FakeAudioCapture() {
     formats_.fill(CaptureFormat{48000, 1, SampleEncoding::Float32, false});
   }
+  // Waits until every stream it opened is released: a capture stopped without waiting may still be releasing
+  // its stream on another thread when the test ends.
+  ~FakeAudioCapture() override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return streams_.empty(); });
+  }
+  FakeAudioCapture(const FakeAudioCapture&) = delete;
+  FakeAudioCapture& operator=(const FakeAudioCapture&) = delete;
 
   // --- script ---
   void set_input_devices(std::vector<InputDevice> devices) {
@@ -147,6 +156,7 @@ class FakeAudioCapture final : public AudioCapturePort {
     ~Stream() override {
       std::lock_guard lock(owner_.mutex_);
       owner_.streams_.erase(id_);
+      owner_.released_.notify_all();
     }
     CaptureFormat format() const override {
       std::lock_guard lock(owner_.mutex_);
@@ -170,6 +180,7 @@ class FakeAudioCapture final : public AudioCapturePort {
   static std::size_t index(CaptureSourceKind kind) { return static_cast<std::size_t>(kind); }
 
   mutable std::mutex mutex_;
+  std::condition_variable released_;
   std::vector<InputDevice> devices_;
   std::optional<InputDevice> default_input_;
   Result<OutputDevices, std::string> outputs_{OutputDevices{}};

@@ -1,6 +1,9 @@
 #include "protocol/json/codec.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+
 #include <fmt/format.h>
 
 namespace voro::protocol::json {
@@ -133,6 +136,10 @@ void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
   writer.begin_object();
   write_fields(writer, desc, record);
   writer.end_object();
+}
+
+void write_record_members(Writer& writer, const RecordDesc& desc, const void* record) {
+  write_fields(writer, desc, record);
 }
 
 nlohmann::json record_to_value(const RecordDesc& desc, const void* record) {
@@ -284,6 +291,15 @@ std::int64_t read_signed(Source& source, std::int64_t min, std::int64_t max, std
     case Number::Class::Float: throw invalid_type(unexpected_float(number.f), expected);
   }
   return 0;
+}
+
+float narrow_to_float(double value) {
+  // Halfway between the largest float and the next power of two: from here on, rounding to nearest gives infinity.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (std::isfinite(value) && std::fabs(value) >= kOverflow) {
+    return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(value);
 }
 
 double read_float(Source& source, std::string_view expected) {

@@ -40,6 +40,8 @@ concept DescribedUnion = requires {
 // The generic operations behind the descriptor tables (codec.cpp).
 void read_record(Source& source, const RecordDesc& desc, void* record);
 void write_record(Writer& writer, const RecordDesc& desc, const void* record);
+// The record's keys and values into the object the writer has open.
+void write_record_members(Writer& writer, const RecordDesc& desc, const void* record);
 nlohmann::json record_to_value(const RecordDesc& desc, const void* record);
 void read_union(Source& source, const UnionDesc& desc, void* value);
 void write_union(Writer& writer, const UnionDesc& desc, const void* value);
@@ -52,6 +54,9 @@ std::string take_unexpected(Source& source);
 std::uint64_t read_unsigned(Source& source, std::uint64_t max, std::string_view expected);
 std::int64_t read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view expected);
 double read_float(Source& source, std::string_view expected);
+// An f32 from the double read: a finite value beyond the float range becomes infinite (a plain cast of it is
+// undefined), which is then written as null.
+float narrow_to_float(double value);
 
 void read_any(Source& source, nlohmann::json& out);
 void write_any(Writer& writer, const nlohmann::json& value);
@@ -116,7 +121,7 @@ struct Codec<double> {
 
 template <>
 struct Codec<float> {
-  static void read(Source& source, float& out) { out = static_cast<float>(read_float(source, "f32")); }
+  static void read(Source& source, float& out) { out = narrow_to_float(read_float(source, "f32")); }
   static void write(Writer& writer, float value) { writer.float32(value); }
   static nlohmann::json to_value(float value) {
     return std::isfinite(value) ? nlohmann::json(static_cast<double>(value)) : nlohmann::json(nullptr);

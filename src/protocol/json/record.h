@@ -276,6 +276,13 @@ std::string to_text(const T& value) {
   return writer.take();
 }
 
+// Writes a record's keys into the object the writer has open: an event payload that carries a record's keys
+// beside its own.
+template <DescribedRecord T>
+void write_members(Writer& writer, const T& value) {
+  write_record_members(writer, describe(Tag<T>{}), &value);
+}
+
 template <class T>
 RawJson to_raw(const T& value) {
   return RawJson{to_text(value)};
