@@ -73,6 +73,22 @@ TEST_F(ShellCommandsTest, AudioInputsInThePlatformsOrder) {
             R"([{"id":"usb-2","name":"Desk Mic","is_default":false},{"id":"builtin","name":"Built-in","is_default":true}])");
 }
 
+TEST_F(ShellCommandsTest, DevicesAndStateAnswerTheSettingsPanelsContracts) {
+  const auto result = [](const std::string& file, const std::string& name) {
+    return testing::contract_case("commands/" + file + ".json", name).at("result");
+  };
+  EXPECT_EQ(nlohmann::json::parse(probe.call("list_audio_input_devices")), result("list_audio_input_devices", "empty"));
+  audio.set_input_devices({{"builtin", "Built-in Microphone", true}, {"headset", "USB Headset", false}});
+  EXPECT_EQ(nlohmann::json::parse(probe.call("list_audio_input_devices")),
+            result("list_audio_input_devices", "built_in_and_headset"));
+
+  auto notch = std::make_shared<notch::NotchAppState>();
+  probe.app.states.manage(notch);
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "idle"));
+  notch->state = VoroState::Paused;
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "paused"));
+}
+
 TEST_F(ShellCommandsTest, AccessibilityAnswersTheGrantAsItIsNow) {
   EXPECT_EQ(probe.call("check_accessibility_access"), "false");
   accessibility.set_trusted(true);

@@ -372,6 +372,20 @@ TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   EXPECT_EQ(service.requests_to("POST", std::string(kLogoutPath)).size(), 1u);
 }
 
+TEST_F(SignInFlowTest, SignOutFailsAndKeepsTheSessionWhenLiveCaptureWillNotStop) {
+  const std::string access = account_token(system_clock(), 3600s);
+  store(kSessionJwtAccount, access);
+  remember_session_token(access);
+  install_session_hooks(app, [](SessionHooks& hooks) {
+    hooks.stop_live_capture = [](ipc::App&) -> Result<void, std::string> { return err(std::string("the microphone did not stop")); };
+  });
+  const auto signed_out = run([&] { return sign_out(runtime, app); });
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(Json(signed_out.error()), testing::contract_case("commands/sign_out.json", "capture_would_not_stop").at("error"));
+  EXPECT_EQ(stored(kSessionJwtAccount), access);
+  EXPECT_EQ(memory_session_token_any(), access);
+}
+
 TEST_F(SignInFlowTest, DeleteAccountNeedsTheTypedConfirmation) {
   const std::string access = account_token(system_clock(), 3600s);
   store(kSessionJwtAccount, access);
