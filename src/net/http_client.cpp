@@ -202,7 +202,9 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   switch (request.method) {
     case HttpMethod::Get:
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      // A GET with a body is still a GET: libcurl would turn it into a POST when the body is attached.
+      if (sends_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+      else curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::Head:
       curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);

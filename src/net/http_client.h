@@ -78,7 +78,7 @@ struct HttpError {
 };
 
 struct HttpClientOptions {
-  std::chrono::milliseconds connect_timeout{4000};
+  std::chrono::milliseconds connect_timeout{4000};  // 0: libcurl's own default
 };
 
 class HttpClient {
