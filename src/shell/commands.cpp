@@ -13,6 +13,7 @@
 #include "session/session_commands.h"
 #include "shell/shell_commands.h"
 #include "sign_in/sign_in_commands.h"
+#include "team/onboarding_bindings.h"
 
 namespace voro::shell {
 
@@ -29,6 +30,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
+    team::register_onboarding_commands(commands, ports.runtime, ports.clock);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }
