@@ -5,6 +5,7 @@
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
+#include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
 #include "feature_flags/feature_flags.h"
 #include "notch/notch_commands.h"
@@ -24,6 +25,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
+    crm::register_contact_csv_command(commands, ports.runtime, ports.files);
     notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
