@@ -218,7 +218,6 @@ export class NotchPage {
 
   /** The live call's own error text, shown by the error card when the record has none. */
   liveCallError = $state('');
-  systemAudioWarning: string | null = $state(null);
   transcriptionPaused = $state(false);
   callStarting = $state(false);
 
@@ -604,7 +603,6 @@ export class NotchPage {
     this.hooks.stopCallMicrophone?.();
     setMicOwner('none');
     this.liveCallError = '';
-    this.systemAudioWarning = null;
     this.transcriptionPaused = false;
     this.callStarting = false;
     this.hooks.resetCall?.();
