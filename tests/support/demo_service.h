@@ -1,0 +1,24 @@
+#pragma once
+// The local Voro service with demo data, so the program can be tried end to end without an account: the sign-in
+// of dev_auth_routes.h as the owner of the team "Voro Demo" (features act_automation, scheduling_act and
+// handoff_workflows), a teammate, and the demo customer of the CRM (Acme Corp, Jane Doe and her rapport notes,
+// the one definition crm_seed_demo uses), present at start so the seed finds her. Records are created and listed
+// in memory, behind one lock; nothing is kept after the service stops.
+//
+//   FakeVoroService service;
+//   install_demo_service(service);             // voro-dev-service does this when it runs on its own
+
+#include <string_view>
+
+#include "support/fake_voro_service.h"
+
+namespace voro::testing {
+
+inline constexpr std::string_view kDemoTeamName = "Voro Demo";
+inline constexpr std::string_view kDemoTeammateId = "3c1f9a62-5d0e-4b8a-9f27-6e4d2c1b0a93";
+inline constexpr std::string_view kDemoCompanyId = "acme-corp";
+inline constexpr std::string_view kDemoContactId = "jane-doe";
+
+void install_demo_service(FakeVoroService& service);
+
+}  // namespace voro::testing
