@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+
 #include "base/random.h"
 #include "crm/demo_crm.h"
+#include "net/url.h"
+#include "protocol/calendar.h"
+#include "protocol/json/record.h"
+#include "protocol/precall_dossier.h"
 #include "support/dev_auth_routes.h"
 #include "support/test_jwt.h"
 
@@ -17,6 +25,15 @@ using Json = nlohmann::json;
 using net::ServerRequest;
 using net::ServerResponse;
 
+namespace json = protocol::json;
+
+// A connect flow between its begin and its sync: the program's callback, and whether the browser came by.
+struct PendingConnection {
+  std::string provider;
+  std::string redirect_uri;
+  bool authorized = false;
+};
+
 // Everything the demo creates, renames or lists.
 struct DemoData {
   std::mutex mutex;
@@ -24,6 +41,8 @@ struct DemoData {
   std::vector<Json> companies;
   std::vector<Json> contacts;
   std::vector<Json> rapport;
+  std::map<std::string, PendingConnection> pending;  // by connection id
+  std::vector<Json> connections;
 };
 
 std::shared_ptr<DemoData> initial_data() {
@@ -147,14 +166,139 @@ void install_crm_routes(FakeVoroService& service, const std::shared_ptr<DemoData
   });
 }
 
+// Only the program's own loopback callback may be sent on to: the page is no open redirect.
+bool is_loopback_callback(const std::string& uri) {
+  const auto parsed = net::parse_url(uri);
+  return parsed && parsed->scheme == "http" && parsed->host == "127.0.0.1";
+}
+
+Json connections_answer(const DemoData& data) { return {{"connections", data.connections}}; }
+
+bool connected(const DemoData& data, std::string_view provider) {
+  return std::any_of(data.connections.begin(), data.connections.end(),
+                     [provider](const Json& connection) { return connection.at("provider") == provider; });
+}
+
+void install_connection_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
+  const std::string page = service.base_url() + "/demo/connect";
+  service.route("POST", "/v1/composio/connect/begin", [data, page](const ServerRequest& request) {
+    const Json body = body_of(request);
+    const auto provider = body.is_object() ? body.find("provider") : body.end();
+    const auto redirect = body.is_object() ? body.find("redirect_uri") : body.end();
+    if (provider == body.end() || !provider->is_string() || redirect == body.end() || !redirect->is_string() ||
+        !is_loopback_callback(*redirect)) {
+      return invalid("a provider and the program's loopback redirect_uri are required");
+    }
+    const std::string id = new_uuid_v4();
+    std::lock_guard lock(data->mutex);
+    data->pending[id] = PendingConnection{*provider, *redirect, false};
+    return ServerResponse::json(200, {{"redirect_url", page + "?connection_id=" + id}, {"connection_id", id}});
+  });
+  // The provider's sign-in, already agreed to: straight on to the program's callback.
+  service.route("GET", "/demo/connect", [data](const ServerRequest& request) {
+    const std::string id = request.query_param("connection_id").value_or("");
+    std::lock_guard lock(data->mutex);
+    const auto pending = data->pending.find(id);
+    if (pending == data->pending.end()) return not_found("connection");
+    pending->second.authorized = true;
+    ServerResponse onward{302, {{"location", pending->second.redirect_uri + "?status=success"}}, ""};
+    return onward;
+  });
+  service.route("POST", "/v1/composio/connect/sync", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    for (auto pending = data->pending.begin(); pending != data->pending.end();) {
+      if (!pending->second.authorized) {
+        ++pending;
+        continue;
+      }
+      if (!connected(*data, pending->second.provider)) {
+        data->connections.push_back({{"id", pending->first},
+                                     {"provider", pending->second.provider},
+                                     {"status", "connected"},
+                                     {"account_label", kDemoUserEmail}});
+      }
+      pending = data->pending.erase(pending);
+    }
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+  service.route("POST", "/v1/composio/connections", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+  service.route("POST", "/v1/composio/disconnect", [data](const ServerRequest& request) {
+    const Json body = body_of(request);
+    const auto id = body.is_object() ? body.find("connection_id") : body.end();
+    if (id == body.end() || !id->is_string()) return invalid("connection_id is required");
+    std::lock_guard lock(data->mutex);
+    std::erase_if(data->connections, [&](const Json& connection) { return connection.at("id") == *id; });
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+}
+
+std::int64_t unix_ms(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+const protocol::CalendarAttendee kJane{"Jane Doe", std::string(crm::kDemoContactEmail), false};
+const protocol::CalendarAttendee kUser{"Demo User", std::string(kDemoUserEmail), true};
+
+// The meetings as of `now`: Jane Doe about 90 minutes ahead (on the quarter hour) and a team call tomorrow.
+std::vector<protocol::CalendarEventItem> meetings(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto quarter = floor<minutes>(now) - minutes(floor<minutes>(now).time_since_epoch().count() % 15);
+  const auto next = quarter + minutes(90);
+  protocol::CalendarEventItem jane{std::string(kDemoMeetingId), "Acme Corp — follow-up with Jane Doe",
+                                   unix_ms(next), unix_ms(next + minutes(30)), std::nullopt,
+                                   "https://meet.example/acme-follow-up", "Pricing and rollout for her AE team.",
+                                   2, {kUser, kJane}};
+  const auto tomorrow = quarter + hours(24);
+  protocol::CalendarEventItem team{"demo-meeting-pipeline", "Pipeline review", unix_ms(tomorrow),
+                                   unix_ms(tomorrow + minutes(45)), "Room 2", std::nullopt, std::nullopt, 2,
+                                   {kUser, {"Sam Rivera", "sam@demo.example", false}}};
+  return {std::move(jane), std::move(team)};
+}
+
+void install_calendar_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data, const Clock& clock) {
+  service.route("POST", "/v1/home/calendar", [data, &clock](const ServerRequest&) {
+    protocol::CalendarResponse answer;
+    answer.source = "demo";
+    {
+      std::lock_guard lock(data->mutex);
+      answer.connected = connected(*data, "google_calendar");
+    }
+    if (answer.connected) answer.events = meetings(clock.wall_now());
+    return ServerResponse::json(200, json::to_value(answer));
+  });
+  service.route("POST", "/v1/precall/dossier", [&clock](const ServerRequest&) {
+    const auto next = meetings(clock.wall_now()).front();
+    protocol::precall::PrecallDossierResponse dossier;
+    dossier.meeting = {next.id, next.title, next.start_ms, next.end_ms, next.location, next.meeting_url,
+                       next.description, next.attendees};
+    protocol::precall::DossierPerson jane;
+    jane.name = "Jane Doe";
+    jane.title = "VP Sales";
+    jane.company = "Acme Corp";
+    jane.company_blurb = "50-person sales team evaluating AI sales tools.";
+    jane.in_crm = true;
+    jane.contact_id = std::string(kDemoContactId);
+    jane.opener = "Ask how the half-marathon training is going.";
+    dossier.people.push_back(std::move(jane));
+    dossier.anchor_kind = protocol::precall::DossierAnchorKind::kUpcomingMeeting;
+    dossier.objective = "Agree on a pilot for her AE team.";
+    return ServerResponse::json(200, json::to_value(dossier));
+  });
+}
+
 }  // namespace
 
-void install_demo_service(FakeVoroService& service) {
+void install_demo_service(FakeVoroService& service, const Clock& clock) {
   install_dev_auth_routes(service,
                           DevAccount{.role = "owner", .features = {"act_automation", "scheduling_act", "handoff_workflows"}});
   const auto data = initial_data();
   install_team_routes(service, data);
   install_crm_routes(service, data);
+  install_connection_routes(service, data);
+  install_calendar_routes(service, data, clock);
 }
 
 }  // namespace voro::testing

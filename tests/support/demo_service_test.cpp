@@ -5,6 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
 #include "client/jwt.h"
 #include "client/session_tokens.h"
 #include "client/voro_client.h"
@@ -13,6 +19,7 @@
 #include "crm/demo_crm.h"
 #include "protocol/auth.h"
 #include "protocol/json/record.h"
+#include "protocol/precall_dossier.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 
@@ -25,7 +32,7 @@ class DemoServiceTest : public client::SessionServiceTest {
  protected:
   void SetUp() override {
     SessionServiceTest::SetUp();
-    install_demo_service(service);
+    install_demo_service(service, clock);
   }
   // Signs in by e-mail the way the program does and keeps the session in memory.
   protocol::AuthTokenResponse sign_in() {
@@ -45,6 +52,36 @@ class DemoServiceTest : public client::SessionServiceTest {
                                             client::SessionStore(session.access_token, session.refresh_token));
   }
 
+  // Connects `provider` as the program does: begin with a loopback callback (a raw listener standing in for the
+  // program's), the browser's visit to the service's page, which sends it on to the callback, then sync.
+  Json connect(client::VoroClient& client, const std::string& provider) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor callback(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    const auto port = callback.local_endpoint().port();
+    std::string callback_request;
+    std::thread program([&] {
+      boost::asio::ip::tcp::socket socket(io);
+      callback.accept(socket);
+      boost::asio::read_until(socket, boost::asio::dynamic_buffer(callback_request), "\r\n\r\n");
+      boost::asio::write(socket, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")));
+    });
+    const std::string redirect = "http://127.0.0.1:" + std::to_string(port) + "/composio/callback";
+    auto begun = post(client, "/v1/composio/connect/begin", {{"provider", provider}, {"redirect_uri", redirect}});
+    net::HttpClient browser(runtime);
+    const auto visit = browser.send({.url = begun.at("redirect_url").get<std::string>()});
+    program.join();
+    EXPECT_TRUE(visit && visit->status == 200);
+    EXPECT_TRUE(callback_request.starts_with("GET /composio/callback?")) << callback_request;
+    return post(client, "/v1/composio/connect/sync", Json::object());
+  }
+  Json post(client::VoroClient& client, std::string path, Json body) {
+    auto answer = runtime.block_on(
+        [&] { return client.post_json<nlohmann::json>(std::move(path), std::move(body), client::Auth::Bearer); });
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().text());
+    return answer ? *answer : Json();
+  }
+
+  ManualClock clock;
   net::Runtime runtime;
 };
 
@@ -103,6 +140,56 @@ TEST_F(DemoServiceTest, SeedDemoFindsJaneDoeWithOneListAndOneFetch) {
             R"(error: "{\"code\":\"not_found\",\"error\":\"contact not found\"}")");
   const auto rapport = probe.call("crm_api", Json{{"method", "GET"}, {"path", "/v1/crm/rapport?contact_id=jane-doe"}});
   EXPECT_EQ(Json::parse(rapport).size(), 3u);
+}
+
+TEST_F(DemoServiceTest, ConnectingTheCalendarShowsTheMeetingsOnTheServicesClock) {
+  auto client = signed_in_client();
+  protocol::CalendarRequest week{-300, 7, std::nullopt};
+  const auto before = runtime.block_on([&] { return client.home_calendar(week); });
+  ASSERT_TRUE(before) << before.error().text();
+  EXPECT_FALSE(before->connected);
+
+  const Json synced = connect(client, "google_calendar");
+  ASSERT_EQ(synced.at("connections").size(), 1u);
+  EXPECT_EQ(synced.at("connections")[0].at("provider"), "google_calendar");
+  const auto listed = runtime.block_on([&] { return client.composio_connections(); });
+  ASSERT_TRUE(listed) << listed.error().text();
+  EXPECT_EQ(listed->connections.at(0).status, "connected");
+
+  const auto start = [&] {
+    const auto calendar = runtime.block_on([&] { return client.home_calendar(week); });
+    EXPECT_TRUE(calendar && calendar->connected);
+    return calendar->events.at(0).start_ms;
+  };
+  const auto now_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.wall_now().time_since_epoch()).count();
+  };
+  for (int day = 0; day < 2; ++day) {
+    const auto ahead = start() - now_ms();
+    EXPECT_GT(ahead, 75 * 60 * 1000) << day;
+    EXPECT_LE(ahead, 90 * 60 * 1000) << day;
+    clock.advance(std::chrono::hours(24) + std::chrono::minutes(7));
+  }
+
+  const Json dossier = post(client, "/v1/precall/dossier", {{"attendeeEmails", Json::array()}, {"tzOffsetMinutes", 0}});
+  const auto read = protocol::json::from_value<protocol::precall::PrecallDossierResponse>(dossier);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->people.at(0).name, "Jane Doe");
+  EXPECT_EQ(read->meeting.id, kDemoMeetingId);
+
+  const Json after = post(client, "/v1/composio/disconnect",
+                          {{"connection_id", synced.at("connections")[0].at("id")}});
+  EXPECT_TRUE(after.at("connections").empty());
+  // The page sends the browser on only to the program's own loopback callback.
+  EXPECT_EQ(runtime
+                .block_on([&] {
+                  return client.post_json<nlohmann::json>(
+                      "/v1/composio/connect/begin",
+                      Json{{"provider", "gmail"}, {"redirect_uri", "https://evil.example/x"}}, client::Auth::Bearer);
+                })
+                .error()
+                .text(),
+            "api 422 Unprocessable Entity: a provider and the program's loopback redirect_uri are required");
 }
 
 }  // namespace
