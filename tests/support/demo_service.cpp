@@ -9,10 +9,15 @@
 #include <chrono>
 #include <map>
 
+#include <fmt/chrono.h>
+
 #include "base/random.h"
 #include "crm/demo_crm.h"
 #include "net/url.h"
 #include "protocol/calendar.h"
+#include "protocol/email_sync.h"
+#include "protocol/inbox_command_stack.h"
+#include "protocol/inbox_thread.h"
 #include "protocol/json/record.h"
 #include "protocol/precall_dossier.h"
 #include "support/dev_auth_routes.h"
@@ -289,6 +294,121 @@ void install_calendar_routes(FakeVoroService& service, const std::shared_ptr<Dem
   });
 }
 
+std::string rfc3339_utc(std::chrono::system_clock::time_point time) {
+  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
+}
+
+// One loop of the demo mailbox with the message behind it.
+struct DemoLoop {
+  protocol::InboxLoopRow row;
+  protocol::InboxThreadMessage message;
+};
+
+std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  using protocol::InboxLoopPrimaryAction;
+  using protocol::InboxLoopSegment;
+  using protocol::InboxLoopStatusDot;
+  using protocol::InboxLoopType;
+  const auto loop = [&](std::string id, InboxLoopSegment segment, InboxLoopType type, InboxLoopStatusDot dot,
+                        std::string sender, std::string email, std::string subject, std::string body,
+                        InboxLoopPrimaryAction action, minutes age) {
+    DemoLoop demo;
+    demo.row.id = std::move(id);
+    demo.row.segment = segment;
+    demo.row.loop_type = type;
+    demo.row.status_dot = dot;
+    demo.row.sender_display = sender;
+    demo.row.sender_email = email;
+    demo.row.subject = subject;
+    demo.row.summary = body.substr(0, body.find('.') + 1);
+    demo.row.primary_action = action;
+    demo.row.last_message_at = rfc3339_utc(now - age);
+    demo.row.last_message_snippet = body.substr(0, 80);
+    demo.row.thread_count = 1;
+    demo.row.capabilities = {true, true, true, true};
+    demo.message.sender_display = std::move(sender);
+    demo.message.sender_email = std::move(email);
+    demo.message.subject = std::move(subject);
+    demo.message.to = {std::string(kDemoUserEmail)};
+    demo.message.body = std::move(body);
+    demo.message.sent_at = demo.row.last_message_at;
+    return demo;
+  };
+  std::vector<DemoLoop> loops;
+  loops.push_back(loop("loop-jane-pricing", InboxLoopSegment::kNow, InboxLoopType::kReplyNeeded,
+                       InboxLoopStatusDot::kNeedsYou, "Jane Doe", std::string(crm::kDemoContactEmail),
+                       "Pricing for 8 seats",
+                       "Can you send pricing for 8 AE seats before our call? I need it for my budget review.",
+                       InboxLoopPrimaryAction::kDraft, minutes(40)));
+  loops.back().row.company_display = "Acme Corp";
+  loops.back().row.crm_contact_id = std::string(kDemoContactId);
+  loops.back().row.crm_company_id = std::string(kDemoCompanyId);
+  loops.back().row.why_here = "Jane asked you a direct question.";
+  loops.back().row.voro_suggests = "Send the 8-seat pricing with the pilot option.";
+  loops.push_back(loop("loop-sam-notes", InboxLoopSegment::kPeople, InboxLoopType::kConfirmDone,
+                       InboxLoopStatusDot::kWaiting, "Sam Rivera", "sam@demo.example", "Notes from the Acme demo",
+                       "Shared my notes from the Acme demo. Let me know if anything is missing.",
+                       InboxLoopPrimaryAction::kMarkDone, minutes(180)));
+  loops.push_back(loop("loop-newsletter", InboxLoopSegment::kMarketing, InboxLoopType::kConfirmDone,
+                       InboxLoopStatusDot::kMuted, "Sales Weekly", "news@newsletter.example", "This week in sales",
+                       "Five ways to shorten your sales cycle.", InboxLoopPrimaryAction::kMarkDone, minutes(600)));
+  return loops;
+}
+
+protocol::InboxCommandStackResponse command_stack(std::chrono::system_clock::time_point now) {
+  protocol::InboxCommandStackResponse stack;
+  stack.connected = true;
+  stack.synced_at = rfc3339_utc(now);
+  stack.status_line = "1 needs you";
+  stack.needs_you_count = 1;
+  stack.segments = {1, 0, 1, 1};
+  stack.inbox_total_count = 3;
+  stack.coverage_complete = true;
+  for (auto& loop : demo_loops(now)) stack.rows.push_back(std::move(loop.row));
+  stack.marketing_preview = {1, {"Sales Weekly"}};
+  return stack;
+}
+
+void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
+  const auto stack = [&clock](const ServerRequest&) {
+    return ServerResponse::json(200, json::to_value(command_stack(clock.wall_now())));
+  };
+  service.route("GET", "/v1/inbox/command-stack", stack);
+  service.route("POST", "/v1/inbox/sync-now", stack);
+  service.route("GET", "/v1/inbox/needs-you", [&clock](const ServerRequest&) {
+    std::vector<protocol::InboxLoopRow> needs_you;
+    for (auto& loop : demo_loops(clock.wall_now())) {
+      if (loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou) needs_you.push_back(std::move(loop.row));
+    }
+    return ServerResponse::json(200, json::to_value(needs_you));
+  });
+  service.route("GET", "/v1/inbox/loops/*/thread", [&clock](const ServerRequest& request) {
+    const std::string path = request.path.substr(0, request.path.rfind('/'));
+    const std::string id = last_segment(path);
+    for (auto& loop : demo_loops(clock.wall_now())) {
+      if (loop.row.id != id) continue;
+      protocol::InboxThreadResponse thread;
+      thread.reply_to = {*loop.message.sender_email};
+      thread.messages.push_back(std::move(loop.message));
+      return ServerResponse::json(200, json::to_value(thread));
+    }
+    return not_found("loop");
+  });
+  const auto sync_status = [&clock](const ServerRequest&) {
+    protocol::memory::EmailSyncStatusResponse status;
+    status.connected = true;
+    status.phase = protocol::memory::EmailSyncPhase::kForward;
+    status.threads_processed = 3;
+    status.threads_total_estimate = 3;
+    status.facts_written = 3;
+    status.last_sync_at = rfc3339_utc(clock.wall_now());
+    return ServerResponse::json(200, json::to_value(status));
+  };
+  service.route("GET", "/v1/email/sync-status", sync_status);
+  service.route("POST", "/v1/email/sync-now", sync_status);
+}
+
 }  // namespace
 
 void install_demo_service(FakeVoroService& service, const Clock& clock) {
@@ -299,6 +419,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock) {
   install_crm_routes(service, data);
   install_connection_routes(service, data);
   install_calendar_routes(service, data, clock);
+  install_inbox_routes(service, clock);
 }
 
 }  // namespace voro::testing

@@ -19,6 +19,9 @@
 #include "crm/demo_crm.h"
 #include "protocol/auth.h"
 #include "protocol/json/record.h"
+#include "protocol/email_sync.h"
+#include "protocol/inbox_command_stack.h"
+#include "protocol/inbox_thread.h"
 #include "protocol/precall_dossier.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
@@ -190,6 +193,27 @@ TEST_F(DemoServiceTest, ConnectingTheCalendarShowsTheMeetingsOnTheServicesClock)
                 .error()
                 .text(),
             "api 422 Unprocessable Entity: a provider and the program's loopback redirect_uri are required");
+}
+
+TEST_F(DemoServiceTest, InboxLoopsThreadsAndSyncReadAsTheirRecords) {
+  auto client = signed_in_client();
+  const auto get = [&]<class T>(std::string path, std::type_identity<T>) {
+    auto answer = runtime.block_on([&] { return client.get_json<T>(std::move(path), client::Auth::Bearer); });
+    EXPECT_TRUE(answer) << path << ": " << (answer ? "" : answer.error().text());
+    return answer ? *answer : T{};
+  };
+  const auto stack = get("/v1/inbox/command-stack?segment=now", std::type_identity<protocol::InboxCommandStackResponse>{});
+  ASSERT_EQ(stack.rows.size(), 3u);
+  EXPECT_EQ(stack.rows[0].sender_display, "Jane Doe");
+  EXPECT_EQ(stack.rows[0].status_dot, protocol::InboxLoopStatusDot::kNeedsYou);
+  const auto needs_you = get("/v1/inbox/needs-you", std::type_identity<std::vector<protocol::InboxLoopRow>>{});
+  ASSERT_EQ(needs_you.size(), 1u);
+  const auto thread =
+      get("/v1/inbox/loops/" + needs_you[0].id + "/thread", std::type_identity<protocol::InboxThreadResponse>{});
+  ASSERT_EQ(thread.messages.size(), 1u);
+  EXPECT_EQ(thread.messages[0].sender_email, std::string(crm::kDemoContactEmail));
+  const auto sync = get("/v1/email/sync-status", std::type_identity<protocol::memory::EmailSyncStatusResponse>{});
+  EXPECT_TRUE(sync.connected);
 }
 
 }  // namespace
