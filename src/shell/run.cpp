@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "client/session_store.h"
+#include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
@@ -28,6 +29,7 @@
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
+#include "team/invite_links.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -133,6 +135,7 @@ int run_desktop(std::span<char* const> args) {
     app.desktop = desktop;
     app.events = desktop;
     if (auto done = setup(app); !done) return done;
+    team::install_invite_links(app, *runtime);
     start_program_updater(app, update_events.emplace(*desktop), http, process, *runtime);
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
@@ -157,6 +160,8 @@ int run(int argc, char** argv) {
   log::init();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // Read once, off the main thread, and served from memory from then on: no command waits on the store.
+  client::load_stored_session_in_background();
   if (has_display()) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
