@@ -29,6 +29,9 @@ struct App {
   // the restore of the primary window. Until then a run event has nothing to do.
   std::function<void(App&, std::string_view url)> handle_deep_link_url;
   std::function<Result<void, std::string>(App&)> restore_primary_window;
+  // The surface gate: the notch for a signed-in, onboarded user, else the onboarding window. Installed by the
+  // shell's start-up; until then there is nothing to apply.
+  std::function<Result<void, std::string>(App&)> apply_surface;
 };
 
 }  // namespace voro::ipc

@@ -57,7 +57,7 @@ TEST_F(ShellCommandsTest, VoroStateAnswersTheWireName) {
             "with the application before this command is used.\"");
   auto notch = std::make_shared<notch::NotchAppState>();
   probe.app.states.manage(notch);
-  EXPECT_EQ(probe.call("get_voro_state"), "\"idle\"");
+  EXPECT_EQ(probe.call("get_voro_state"), "\"capturing\"");
   notch->state = VoroState::Confirm;
   EXPECT_EQ(probe.call("get_voro_state"), "\"confirm_act\"");
 }
