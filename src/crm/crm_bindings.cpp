@@ -1,6 +1,11 @@
 #include "crm/crm_bindings.h"
 
+#include "crm/active_contact.h"
+#include "crm/call_log.h"
 #include "crm/chat_window.h"
+#include "crm/contacts.h"
+#include "crm/crm_request.h"
+#include "crm/demo_crm.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
 
@@ -15,7 +20,7 @@ void register_take(ipc::Dispatcher& commands, std::string_view name) {
 
 }  // namespace
 
-void register_crm_commands(ipc::Dispatcher& commands) {
+void register_crm_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   register_take<PendingAppSection>(commands, "app_take_pending_section");
   register_take<PendingReview>(commands, "crm_take_pending_review");
   register_take<PendingReviewQueueFilter>(commands, "crm_take_pending_review_queue_filter");
@@ -26,6 +31,11 @@ void register_crm_commands(ipc::Dispatcher& commands) {
       "crm_clear_pending_review", [](PendingReview& review) { review.clear(); }, ipc::state<PendingReview>("state"));
   register_navigation_commands(commands);
   register_chat_commands(commands);
+  register_crm_api_command(commands, runtime);
+  register_contact_commands(commands, runtime);
+  register_active_contact_commands(commands, runtime);
+  register_call_log_commands(commands, runtime);
+  register_demo_command(commands, runtime);
 }
 
 }  // namespace voro::crm

@@ -35,16 +35,19 @@ struct ListDeleter {
 
 struct Transfer {
   HttpResponse response;
+  std::size_t received = 0;  // header and body bytes, for the stall limit
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->response.body.append(data, size * count);
+  transfer->received += size * count;
   return size * count;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  transfer->received += size * count;
   std::string_view line(data, size * count);
   // A new status line starts a new response (an interim 1xx or a redirect): only the last one's headers count.
   if (line.starts_with("HTTP/")) {
@@ -143,7 +146,17 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
 
   std::optional<Deadline> deadline;
   if (request.timeout) deadline.emplace(runtime_.deadline_after(*request.timeout, cancel));
-  const CancelToken stop = deadline ? deadline->token() : cancel;
+  // The stall limit is a deadline moved on whenever bytes arrive; it fires through its own source, a child of the
+  // caller's cancellation and the total deadline.
+  const auto stalled = std::make_shared<CancelSource>(deadline ? deadline->token() : cancel);
+  const CancelToken stop = stalled->token();
+  TimerHandle stall_timer;
+  const auto arm_stall_timer = [&] {
+    if (!request.stall_timeout) return;
+    stall_timer = runtime_.call_after(*request.stall_timeout,
+                                      [stalled] { stalled->cancel(CancelReason::DeadlineExceeded); });
+  };
+  arm_stall_timer();
 
   log_request(kLogTarget, method_name(request.method), request.url, request.headers);
 
@@ -189,7 +202,9 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   switch (request.method) {
     case HttpMethod::Get:
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      // A GET with a body is still a GET: libcurl would turn it into a POST when the body is attached.
+      if (sends_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+      else curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::Head:
       curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -209,8 +224,13 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   {
     const CancelRegistration wake = stop.on_cancel([&multi] { curl_multi_wakeup(multi.get()); });
     int running = 1;
+    std::size_t received = 0;
     while (running > 0 && !stop.cancelled()) {
       if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+      if (transfer.received != received) {
+        received = transfer.received;
+        arm_stall_timer();
+      }
       if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, kIdlePollMillis, nullptr);
     }
   }

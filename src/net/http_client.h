@@ -42,6 +42,9 @@ struct HttpRequest {
   std::optional<std::string> body{};
   // Total deadline from the moment the request starts; none by default.
   std::optional<std::chrono::steady_clock::duration> timeout{};
+  // Ends the request once no byte has arrived for this long (from its start, then from the last byte); for large
+  // downloads that may take long as a whole but must keep moving. None by default.
+  std::optional<std::chrono::steady_clock::duration> stall_timeout{};
 
   // Attaches JSON text as the body with the content type "application/json".
   void set_json_body(std::string json_text);
@@ -58,7 +61,7 @@ enum class HttpErrorKind : unsigned char {
   InvalidRequest,  // malformed URL, unsupported scheme, invalid header
   Connect,         // name resolution or TCP connection failed
   Tls,             // handshake or certificate verification failed
-  Timeout,         // the connect time-out or the request's own deadline passed
+  Timeout,         // the connect time-out, the request's own deadline or its stall limit passed
   Transport,       // the connection failed after it was made (reset, closed mid-response)
   Cancelled,       // the caller's cancellation token fired
 };
@@ -75,7 +78,7 @@ struct HttpError {
 };
 
 struct HttpClientOptions {
-  std::chrono::milliseconds connect_timeout{4000};
+  std::chrono::milliseconds connect_timeout{4000};  // 0: libcurl's own default
 };
 
 class HttpClient {

@@ -126,7 +126,9 @@ class Runtime {
     static_assert(!std::is_void_v<R>, "run_blocking needs a value to hand back");
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(R)>(
         [this, fn = std::move(fn)](auto handler) mutable {
-          auto resume = boost::asio::get_associated_executor(handler);
+          // Counted as outstanding work, so a loop run by hand (tests) waits for the result instead of ending.
+          auto resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                            boost::asio::execution::outstanding_work.tracked);
           boost::asio::post(blocking_, [fn = std::move(fn), handler = std::move(handler), resume]() mutable {
             auto value = fn();
             boost::asio::post(resume, [handler = std::move(handler), value = std::move(value)]() mutable {

@@ -47,7 +47,7 @@ Result<std::optional<AvailableUpdate>, std::string> SelfUpdater::check() const {
 }
 
 Result<std::optional<AvailableUpdate>, std::string> SelfUpdater::check_endpoint(const std::string& endpoint) const {
-  auto answer = get_(endpoint, headers("application/json"));
+  auto answer = get_(endpoint, headers("application/json"), GetLimit::Whole);
   if (!answer) return err(std::move(answer.error()));
   if (!is_success(answer->status)) {
     return err(fmt::format("the release feed answered with HTTP status {}", answer->status));
@@ -69,7 +69,7 @@ Result<std::optional<AvailableUpdate>, std::string> SelfUpdater::check_endpoint(
 }
 
 Result<std::string, std::string> SelfUpdater::download(const AvailableUpdate& update) const {
-  auto answer = get_(update.url, headers("application/octet-stream"));
+  auto answer = get_(update.url, headers("application/octet-stream"), GetLimit::WhileMoving);
   if (!answer) return err(std::move(answer.error()));
   if (!is_success(answer->status)) {
     return err(fmt::format("the update download answered with HTTP status {}", answer->status));

@@ -3,6 +3,7 @@
 // platform, verifies the package's minisign signature over the whole archive with the configured key, and
 // installs it by replacing the program's folder. Nothing is unpacked before the signature has been checked.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,9 +28,15 @@ struct HttpHeader {
   std::string value;
 };
 
+// How long one request may take. A stalled server must never hold an update command or the check loop: the feed
+// answers whole within kUpdateRequestLimit, and a package download, which may take long on a slow line, ends
+// once no byte has arrived for that long.
+inline constexpr std::chrono::seconds kUpdateRequestLimit{30};
+enum class GetLimit : unsigned char { Whole, WhileMoving };
+
 // One GET request; the error is the transport's text (no answer at all). The shell hands in the HTTP client.
-using HttpGet = std::function<Result<HttpAnswer, std::string>(const std::string& url,
-                                                              const std::vector<HttpHeader>& headers)>;
+using HttpGet = std::function<Result<HttpAnswer, std::string>(
+    const std::string& url, const std::vector<HttpHeader>& headers, GetLimit limit)>;
 
 // What the feed offers for this platform, newer than the running version.
 struct AvailableUpdate {

@@ -53,10 +53,20 @@ void register_services_commands(ipc::Dispatcher& commands, const ServicePorts& p
   commands.sync("get_update_status", [](Updater& updater) { return updater.snapshot(); }, state<Updater>("updater"));
   commands.sync("pending_update", [](Updater& updater) { return updater.pending_update(); },
                 state<Updater>("updater"));
-  commands.async("check_for_update", [](Updater& updater) { return updater.check_for_update(); },
-                 state<Updater>("updater"));
-  commands.async("install_update", [](Updater& updater) { return updater.install_update(); },
-                 state<Updater>("updater"));
+  // Both wait on the network for up to the updater's request limits: on the blocking pool, never on the threads
+  // every other asynchronous command needs.
+  commands.async(
+      "check_for_update",
+      [&runtime = ports.runtime](Updater& updater) -> ipc::Task<UpdateStatus> {
+        co_return co_await runtime.run_blocking([&updater] { return updater.check_for_update(); });
+      },
+      state<Updater>("updater"));
+  commands.async(
+      "install_update",
+      [&runtime = ports.runtime](Updater& updater) -> ipc::Task<Result<void, std::string>> {
+        co_return co_await runtime.run_blocking([&updater] { return updater.install_update(); });
+      },
+      state<Updater>("updater"));
   commands.sync("restart_app", [&process = ports.process] { restart_app(process); });
 }
 

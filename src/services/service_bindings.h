@@ -3,6 +3,7 @@
 // the shared states AppPrefsHandle and Updater that start-up registers.
 
 #include "ipc/dispatcher.h"
+#include "net/runtime.h"
 #include "platform/content_protection.h"
 #include "platform/process_control.h"
 
@@ -12,6 +13,7 @@ namespace voro::services {
 struct ServicePorts {
   platform::ContentProtection& windows;
   platform::ProcessControl& process;
+  net::Runtime& runtime;  // its blocking pool carries the update commands
 };
 
 void register_services_commands(ipc::Dispatcher& commands, const ServicePorts& ports);

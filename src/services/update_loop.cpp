@@ -6,8 +6,11 @@
 namespace voro::services {
 
 HttpGet http_get_via(const net::HttpClient& client) {
-  return [&client](const std::string& url, const std::vector<HttpHeader>& headers) -> Result<HttpAnswer, std::string> {
+  return [&client](const std::string& url, const std::vector<HttpHeader>& headers,
+                   GetLimit limit) -> Result<HttpAnswer, std::string> {
     net::HttpRequest request{.method = net::HttpMethod::Get, .url = url};
+    if (limit == GetLimit::Whole) request.timeout = kUpdateRequestLimit;
+    else request.stall_timeout = kUpdateRequestLimit;
     for (const HttpHeader& header : headers) request.headers.push_back({header.name, header.value});
     auto answer = client.send(request);
     if (!answer) return err(std::move(answer.error().message));

@@ -4,11 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "session/session_hooks.h"
 
 namespace voro::client {
 
 Result<void, std::string> prepare_account_boundary(ipc::App& app) {
+  // The session written just before is in the keychain before anything on this side of the boundary reads it
+  // (a sign-out revokes what the keychain holds).
+  wait_for_session_writes();
   const SessionHooks hooks = session_hooks(app);
   if (hooks.cancel_dictation_stream) hooks.cancel_dictation_stream(app);
   // Stale before anything is torn down, so no stream can take a new snapshot of the old account meanwhile.

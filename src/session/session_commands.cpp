@@ -1,7 +1,5 @@
 #include "session/session_commands.h"
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -11,6 +9,7 @@
 #include "client/jwt.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "feature_flags/feature_flags.h"
 #include "protocol/json/record.h"
 #include "session/account_boundary.h"
@@ -41,32 +40,33 @@ SessionAuthorization get_session_authorization(const Clock& clock) {
   return {true, jwt_claim(*token, "sales_role"), jwt_claim(*token, "role")};
 }
 
-// `drop_stored_refresh`: the signed-in session has no refresh token, so the stored one (another account's or an
-// older session's) must not outlive the write.
-void write_keychain(const protocol::AuthTokenResponse& record, bool drop_stored_refresh) {
-  auto written = SessionStore::persist_keychain(record);
-  if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
-  if (!written) log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", written.error().text()}});
-}
-
-// Makes the session signed in through the browser or by e-mail survive a restart. The keychain is written on a
-// thread of its own so that the page does not wait for it.
+// Makes the session signed in through the browser or by e-mail survive a restart. The keychain is written by the
+// session's writer, off the main thread, so that the page does not wait for it; a sign-out or clear queued after
+// this write runs after it, and one that came first drops it.
 void persist_auth_session(ipc::App& app, const Clock& clock) {
+  // Read before the tokens: a clear queued after this point makes the write stale.
+  const std::uint64_t generation = session_clear_generation();
   auto token = memory_session_token_any();
   if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return;
   protocol::AuthTokenResponse record;
   record.access_token = std::move(*token);
   const auto refresh = take_cached_refresh_token();
+  // The signed-in session has no refresh token, so the stored one (another account's or an older session's) must
+  // not outlive the write.
   const bool drop_stored_refresh = refresh && refresh->empty();
   record.refresh_token = refresh.value_or("");
   record.expires_in_secs = kPersistedExpiresInSecs;
   record.features = services::enabled_list();
-  try {
-    std::thread([record, drop_stored_refresh] { write_keychain(record, drop_stored_refresh); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the write is done here rather than lost.
-    write_keychain(record, drop_stored_refresh);
-  }
+  queue_session_write(
+      generation,
+      [record = std::move(record), drop_stored_refresh]() -> Result<void, SessionError> {
+        auto written = SessionStore::persist_keychain(record);
+        if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
+        return written;
+      },
+      [](const SessionError& error) {
+        log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", error.text()}});
+      });
   (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
 }
 
@@ -87,9 +87,11 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   if (hooks.purge_dictation) hooks.purge_dictation(app);
   forget_session_token();
   services::set_enabled({});
-  // Cleared whether or not the stored session could be read first, so a sign-out never leaves tokens behind.
-  SessionStore stored;
-  if (auto cleared = stored.clear(); !cleared) return err(fmt::format("clear session: {}", cleared.error().text()));
+  // Cleared whether or not the stored session could be read first, so a sign-out never leaves tokens behind; after
+  // every write queued before it.
+  if (auto cleared = clear_stored_session(); !cleared) {
+    return err(fmt::format("clear session: {}", cleared.error().text()));
+  }
   if (hooks.clear_tray_meeting) {
     if (auto cleared = hooks.clear_tray_meeting(app); !cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", cleared.error()));

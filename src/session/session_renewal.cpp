@@ -12,6 +12,7 @@
 #include "client/jwt.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "feature_flags/feature_flags.h"
 #include "net/async_mutex.h"
 #include "net/oneshot.h"
@@ -84,6 +85,8 @@ net::Task<Result<Turn, std::string>> take_turn(net::Runtime& runtime, std::optio
 
 net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runtime& runtime,
                                                                         std::string refresh_token) {
+  // Read before the request: a sign-out while it is in flight makes the renewed session stale.
+  const std::uint64_t generation = session_clear_generation();
   VoroClient client = VoroClient::new_ephemeral(runtime);
   client.session().adopt_refresh_token(std::move(refresh_token));
   const auto& token = client.session().refresh_token();
@@ -97,18 +100,28 @@ net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runt
                                                                        std::move(within_limit));
   if (!answer) co_return err(fmt::format("refresh session: {}", answer.error().text()));
   protocol::AuthTokenResponse response = client.adopt_session(std::move(*answer));
-  adopt_rotated_session(response);
+  if (!adopt_rotated_session(response, generation)) {
+    co_return err(fmt::format("refresh session: {}", kNotAuthenticatedText));
+  }
   co_return response;
 }
 
-void adopt_rotated_session(const protocol::AuthTokenResponse& response) {
+bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uint64_t generation) {
+  if (session_clear_generation() != generation) {
+    log::info(kLogTarget, "signed out while the session was renewed; the renewed session is dropped");
+    return false;
+  }
   remember_session_token(response.access_token);
   remember_refresh_token(response.refresh_token);
   services::sync_from_auth(response);
-  if (auto persisted = SessionStore::persist_keychain(response); !persisted) {
-    log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
-               {{"error", persisted.error().text()}});
-  }
+  queue_session_write(
+      generation, [response] { return SessionStore::persist_keychain(response); },
+      [](const SessionError& error) {
+        log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
+                   {{"error", error.text()}});
+      });
+  wait_for_session_writes();
+  return true;
 }
 
 net::Task<Result<bool, std::string>> rotate_session(net::Runtime& runtime, std::int64_t window_seconds,

@@ -33,13 +33,15 @@ inline constexpr std::string_view kRefreshPath = "/auth/token/refresh";
 inline constexpr std::chrono::seconds kRefreshTimeLimit{30};
 
 // One refresh request with `refresh_token`, no locking; on success the new session is adopted. Errors:
-// "refresh session: {}" with the client error's text.
+// "refresh session: {}" with the client error's text, or with "not authenticated" when the session was cleared
+// while the request was in flight.
 net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runtime& runtime,
                                                                         std::string refresh_token);
 
 // Makes a rotated session current: the memory caches, the feature flags, then the keychain (a failed write is
-// logged and the session lives on in memory).
-void adopt_rotated_session(const protocol::AuthTokenResponse& response);
+// logged and the session lives on in memory). `generation` is the session's clear generation read before the
+// renewal started; when a sign-out cleared the session since, nothing is adopted and the answer is false.
+bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uint64_t generation);
 
 // Renews unless the cached access token is good for `window_seconds`. True: a token good for the window is
 // cached now; false: there is no refresh token to renew with.

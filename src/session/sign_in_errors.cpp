@@ -23,7 +23,7 @@ std::string map_client_auth_error(const ClientError& error, std::string_view bas
   const std::string& message = api->body.error;
   if (api->status == 404) {
     if (message.find("route not found") != std::string::npos) {
-      return "Voro server missing auth routes — restart keystone (voro-dev-service --port 8080 for local dev)";
+      return fmt::format("Voro server missing auth routes — restart keystone ({} for local dev)", kLocalServiceCommand);
     }
     return message;
   }

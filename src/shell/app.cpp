@@ -9,6 +9,7 @@
 #include "base/atomic_file.h"
 #include "base/device_id.h"
 #include "base/log.h"
+#include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
 #include "live/speaker_timeline.h"
@@ -42,6 +43,7 @@ void remove_interrupted_state_writes() {
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   states.emplace<live::SpeakerTimeline>();
+  states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
   states.emplace<crm::PendingReviewQueueFilter>();

@@ -22,9 +22,9 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
-    crm::register_crm_commands(commands);
+    crm::register_crm_commands(commands, ports.runtime);
     notch::register_notch_commands(commands, ports.runtime);
-    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process});
+    services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -10,7 +11,9 @@
 #include "base/app_paths.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
+#include "net/http_client.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
@@ -19,7 +22,9 @@
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_pointer.h"
+#include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "webapp/window_declarations.h"
@@ -35,6 +40,45 @@ bool has_display() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+// The windows' events for tasks that can outlive them: the updater's checks run until the runtime stops, after
+// the windows are gone. Once closed, events reach nobody; close() waits for an event being handed over.
+class EventsUntilClosed final : public platform::EventEmitter {
+ public:
+  explicit EventsUntilClosed(platform::EventEmitter& windows) : windows_(&windows) {}
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    windows_ = nullptr;
+  }
+  Result<void, std::string> emit(std::string_view event, const platform::WebJson& payload) override {
+    std::lock_guard lock(mutex_);
+    return windows_ != nullptr ? windows_->emit(event, payload) : Result<void, std::string>{};
+  }
+  Result<void, std::string> emit_to(std::string_view window, std::string_view event,
+                                    const platform::WebJson& payload) override {
+    std::lock_guard lock(mutex_);
+    return windows_ != nullptr ? windows_->emit_to(window, event, payload) : Result<void, std::string>{};
+  }
+
+ private:
+  std::mutex mutex_;
+  platform::EventEmitter* windows_;
+};
+
+// The updater's state for the commands, restored at once; its checks run only in a build that carries the key
+// that signs updates.
+void start_program_updater(ipc::App& app, platform::EventEmitter& events, const net::HttpClient& http,
+                           platform::ProcessControl& process, net::Runtime& runtime) {
+  auto updater = std::make_shared<services::Updater>(
+      services::program_updater_setup(*app.context, events, services::http_get_via(http), process));
+  app.states.manage(updater);
+  if (app.context->updater.pubkey.empty()) {
+    updater->start();
+  } else {
+    services::start_updater(*updater, runtime);
+  }
 }
 
 // The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
@@ -66,6 +110,8 @@ int run_desktop(std::span<char* const> args) {
     DesktopApplication::quit();
   });
   std::optional<net::Runtime> runtime(std::in_place);
+  const net::HttpClient http(*runtime);
+  std::optional<EventsUntilClosed> update_events;
   ipc::RuntimeSpawner spawner(*runtime);
   std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
@@ -84,6 +130,7 @@ int run_desktop(std::span<char* const> args) {
     app.desktop = desktop;
     app.events = desktop;
     if (auto done = setup(app); !done) return done;
+    start_program_updater(app, update_events.emplace(*desktop), http, process, *runtime);
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");
   };
@@ -93,6 +140,7 @@ int run_desktop(std::span<char* const> args) {
     log::info(kTarget, "Voro stopped");
     notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.
+    if (update_events) update_events->close();
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
     runtime.reset();
@@ -104,6 +152,8 @@ int run_desktop(std::span<char* const> args) {
 
 int run(int argc, char** argv) {
   log::init();
+  // The session is kept in the desktop's Secret Service from the first moment anything reads it.
+  client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
   if (has_display()) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "client/voro_client.h"
 #include "feature_flags/feature_flags.h"
 #include "session/account_boundary.h"
@@ -65,7 +66,7 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
   services::set_enabled({});
   // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
   // account's tokens behind.
-  if (auto cleared = SessionStore{}.clear(); !cleared) {
+  if (auto cleared = clear_stored_session(); !cleared) {
     co_return err(fmt::format("clear session: {}", cleared.error().text()));
   }
   co_return clear_local_auth_state(app);

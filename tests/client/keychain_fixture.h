@@ -8,6 +8,7 @@
 
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "platform/fake/fake_keychain.h"
 
 namespace voro::client {
@@ -19,6 +20,7 @@ class KeychainTest : public ::testing::Test {
     forget_session_token();
   }
   void TearDown() override {
+    wait_for_session_writes();  // nothing of this test may land in the next one's store
     forget_session_token();
     install_keychain(nullptr);
   }

@@ -10,7 +10,8 @@ namespace {
 
 TEST(CrmBindings, EachTakeEmptiesOnlyItsOwnSlot) {
   testing::CommandProbe probe;
-  register_crm_commands(probe.commands);
+  net::Runtime runtime;
+  register_crm_commands(probe.commands, runtime);
   EXPECT_EQ(probe.call("crm_take_pending_contact"),
             "error: \"state not managed for field `state` on command `crm_take_pending_contact`. The state must be "
             "registered with the application before this command is used.\"");

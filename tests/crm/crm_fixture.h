@@ -5,6 +5,7 @@
 
 #include "crm/crm_bindings.h"
 #include "ipc/dispatcher.h"
+#include "net/runtime.h"
 #include "notch/notch_fixture.h"
 #include "crm/pending_targets.h"
 #include "support/command_probe.h"
@@ -21,7 +22,7 @@ class CrmTest : public notch::NotchTest {
     app.states.emplace<PendingContact>();
     app.states.emplace<PendingCallPage>();
     app.states.emplace<PendingNotchRecords>();
-    register_crm_commands(commands);
+    register_crm_commands(commands, runtime);
   }
 
   std::string call(std::string name, nlohmann::json body = nlohmann::json::object()) {
@@ -32,6 +33,7 @@ class CrmTest : public notch::NotchTest {
     return text;
   }
 
+  net::Runtime runtime;
   testing::ManualSpawner spawner;
   ipc::Dispatcher commands{app, spawner};
 };

@@ -121,7 +121,8 @@ TEST_F(CrmTest, BadArgumentsStoreNothing) {
 
 TEST(CrmNavigation, StateNamesFollowTheCommandsParameters) {
   testing::CommandProbe probe;
-  register_crm_commands(probe.commands);
+  net::Runtime runtime;
+  register_crm_commands(probe.commands, runtime);
   EXPECT_THAT(probe.call("crm_open_contact", nlohmann::json{{"contactId", "c"}}),
               ::testing::HasSubstr("field `contactState` on command `crm_open_contact`"));
   EXPECT_THAT(probe.call("crm_open_call_review", nlohmann::json{{"callId", "c"}}),

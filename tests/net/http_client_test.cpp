@@ -132,6 +132,26 @@ TEST_F(HttpClientTest, DeadlineAbandonsAServerThatNeverAnswers) {
   EXPECT_FALSE(answer.error().is_connect());
 }
 
+TEST_F(HttpClientTest, StallLimitEndsARequestThatStopsMovingAndSparesOneThatAnswers) {
+  service.route("GET", "/v1/silent",
+                [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });
+  service.route("GET", "/v1/quick", [](const ServerRequest&) { return ServerResponse::text(200, "done"); });
+  const HttpRequest quick{.url = service.base_url() + "/v1/quick", .stall_timeout = 30s};
+  EXPECT_EQ(http.send(quick).value().body, "done");
+
+  const HttpRequest stalled{.url = service.base_url() + "/v1/silent", .stall_timeout = 30s};
+  auto pending = std::async(std::launch::async, [&] { return http.send(stalled); });
+  ASSERT_TRUE(service.wait_for_requests(2));
+  clock.advance(29s);
+  runtime.check_timers();
+  EXPECT_EQ(pending.wait_for(50ms), std::future_status::timeout);
+  clock.advance(1s);
+  runtime.check_timers();
+  const auto answer = pending.get();
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().is_timeout());
+}
+
 TEST_F(HttpClientTest, CancellationFromAnotherThreadEndsTheRequest) {
   service.route("GET", "/v1/silent",
                 [](const ServerRequest&) { return ServerResponse{.action = ReplyAction::Silence}; });

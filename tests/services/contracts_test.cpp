@@ -76,6 +76,19 @@ TEST_F(UpdaterContractTest, CheckAndInstallAnswers) {
             contract_case("commands/install_update.json", "vanished").at("error"));
 }
 
+TEST(PreferencesContract, PreferenceAnswers) {
+  voro::testing::TempDir dir;
+  voro::testing::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
+  platform::fake::FakeContentProtection windows;
+  RecordingEventEmitter events;
+  auto prefs = configure_preferences(windows);
+  EXPECT_EQ(protocol::json::to_value(get_app_preferences(*prefs)),
+            contract_case("commands/get_app_preferences.json", "defaults").at("result"));
+  ASSERT_TRUE(set_microphone_device_id(events, *prefs, std::string("usb-desk-mic")));
+  EXPECT_EQ(protocol::json::to_value(get_app_preferences(*prefs)),
+            contract_case("commands/get_app_preferences.json", "saved_microphone").at("result"));
+}
+
 TEST(PreferencesContract, DeviceChangeEvents) {
   voro::testing::TempDir dir;
   voro::testing::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());

@@ -19,6 +19,7 @@ inline constexpr const char* kPackageUrl = "https://updates.invalid/voro-0.1.60.
 struct FeedRequest {
   std::string url;
   std::vector<HttpHeader> headers;
+  GetLimit limit = GetLimit::Whole;
 };
 
 class FakeReleaseFeed {
@@ -40,9 +41,10 @@ class FakeReleaseFeed {
   }
 
   HttpGet get() {
-    return [this](const std::string& url, const std::vector<HttpHeader>& headers) -> Result<HttpAnswer, std::string> {
+    return [this](const std::string& url, const std::vector<HttpHeader>& headers,
+                  GetLimit limit) -> Result<HttpAnswer, std::string> {
       std::lock_guard lock(mutex_);
-      requests_.push_back({url, headers});
+      requests_.push_back({url, headers, limit});
       const auto found = answers_.find(url);
       if (found == answers_.end()) return err(fmt::format("error sending request for url ({})", url));
       return found->second;

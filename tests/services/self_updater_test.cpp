@@ -61,6 +61,7 @@ TEST_F(SelfUpdaterTest, OffersOnlyNewerVersions) {
   ASSERT_EQ(request.headers.size(), 2u);
   EXPECT_EQ(request.headers[1].name, "user-agent");
   EXPECT_EQ(request.headers[1].value, "voro-updater/0.1.59");
+  EXPECT_EQ(request.limit, GetLimit::Whole);
 }
 
 TEST_F(SelfUpdaterTest, BadFeedsAreCheckFailures) {
@@ -96,6 +97,7 @@ TEST_F(SelfUpdaterTest, DownloadAnswersOnlyVerifiedBytes) {
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, package_);
   EXPECT_EQ(feed_.requests().back().headers[0].value, "application/octet-stream");
+  EXPECT_EQ(feed_.requests().back().limit, GetLimit::WhileMoving);
 
   std::string tampered = package_;
   tampered[tampered.size() / 2] ^= 0x20;

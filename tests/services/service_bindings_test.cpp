@@ -6,9 +6,15 @@
 
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_process_control.h"
+#include <thread>
+
+#include "net/http_client.h"
 #include "services/app_prefs_commands.h"
+#include "services/signing_key.h"
+#include "services/update_loop.h"
 #include "services/updater.h"
 #include "support/command_probe.h"
+#include "support/fake_voro_service.h"
 #include "support/temp_dir.h"
 
 namespace voro::services {
@@ -16,8 +22,10 @@ namespace {
 
 class ServiceBindingsTest : public ::testing::Test {
  protected:
-  ServiceBindingsTest() { register_services_commands(probe_.commands, {windows_, process_}); }
+  ServiceBindingsTest() { register_services_commands(probe_.commands, {windows_, process_, runtime_}); }
 
+  ManualClock clock_;
+  net::Runtime runtime_{{.clock = &clock_}};
   voro::testing::TempDir dir_;
   voro::testing::ScopedEnv data_home_{"XDG_DATA_HOME", dir_.path().string()};
   platform::fake::FakeContentProtection windows_;
@@ -65,6 +73,37 @@ TEST_F(ServiceBindingsTest, UpdaterCommands) {
   EXPECT_EQ(probe_.call("pending_update"), "null");
   EXPECT_NE(probe_.call("check_for_update").find(R"("lastError":"no key","checking":false)"), std::string::npos);
   EXPECT_EQ(probe_.call("install_update"), R"(error: "no key")");
+}
+
+// A feed that accepts the connection and never answers ends the check after 30 s on the runtime's clock, as a
+// failed check; the command's wait happens on the blocking pool.
+TEST_F(ServiceBindingsTest, AStalledFeedEndsTheCheckAfterThirtySeconds) {
+  voro::testing::FakeVoroService feed;
+  feed.route("GET", "/updates/latest.json",
+             [](const net::ServerRequest&) { return net::ServerResponse{.action = net::ReplyAction::Silence}; });
+  net::HttpClient http(runtime_);
+  testing::SigningKey key;
+  probe_.app.states.manage(std::make_shared<Updater>(UpdaterSetup{
+      .current_version = "0.1.59",
+      .state_file = dir_.path() / "updater.json",
+      .build = [&]() -> Result<SelfUpdater, std::string> {
+        return SelfUpdater::build({{feed.base_url() + "/updates/latest.json"}, key.public_key_setting()}, "0.1.59",
+                                  http_get_via(http), InstallLocation{dir_.path() / "voro", "voro"});
+      },
+      .relaunch = [] {},
+      .events = probe_.events.get(),
+  }));
+  const auto answer = probe_.send("check_for_update");
+  std::thread loop([&] { probe_.spawner.run(); });
+  ASSERT_TRUE(feed.wait_for_requests(1));
+  clock_.advance(kUpdateRequestLimit - std::chrono::seconds(1));
+  runtime_.check_timers();
+  EXPECT_FALSE(answer->has_value());
+  clock_.advance(std::chrono::seconds(1));
+  runtime_.check_timers();
+  loop.join();
+  EXPECT_NE(answer->value_or("").find(R"("lastError":"operation timed out","checking":false)"), std::string::npos)
+      << answer->value_or("unanswered");
 }
 
 TEST_F(ServiceBindingsTest, RestartApp) {

@@ -119,7 +119,7 @@ TEST(UpdateLoop, ChecksAtOnceThenAfterTheIntervalForTheOutcome) {
         // A configured updater whose feed answers that nothing is newer.
         return SelfUpdater::build(
             {{"https://updates.invalid/latest.json"}, key.public_key_setting()}, "0.1.59",
-            [](const std::string&, const std::vector<HttpHeader>&) -> Result<HttpAnswer, std::string> {
+            [](const std::string&, const std::vector<HttpHeader>&, GetLimit) -> Result<HttpAnswer, std::string> {
               return HttpAnswer{200, R"({"version":"0.1.59","platforms":{}})"};
             },
             InstallLocation{});

@@ -1,7 +1,6 @@
 #include "session/session_commands.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +10,7 @@
 
 #include "client/keychain_fixture.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "feature_flags/feature_flags.h"
 #include "session/session_hooks.h"
 #include "support/command_probe.h"
@@ -136,10 +136,8 @@ TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
   EXPECT_EQ(probe.call("persist_auth_session"), "null");
   EXPECT_THAT(event_names(), ElementsAre("auth:signed-in"));
   EXPECT_EQ(probe.events->sent().at(0).payload, "null");
-  // Written on a thread of its own; the features go last.
-  for (int turn = 0; turn < 5000 && !stored(kEnabledFeaturesAccount); ++turn) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Written off the calling thread, by the session's writer.
+  wait_for_session_writes();
   EXPECT_EQ(stored(kSessionJwtAccount), fresh);
   EXPECT_EQ(stored(kRefreshTokenAccount), "older-refresh") << "no cached refresh token: the stored one stays";
   const auto features = nlohmann::json::parse(stored(kEnabledFeaturesAccount).value_or("[]"));

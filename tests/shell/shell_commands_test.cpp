@@ -8,6 +8,7 @@
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 #include "support/temp_dir.h"
 
 namespace voro::shell {
@@ -68,6 +69,22 @@ TEST_F(ShellCommandsTest, AudioInputsInThePlatformsOrder) {
                            {"no-name", "", false}});
   EXPECT_EQ(probe.call("list_audio_input_devices", nlohmann::json{{"ignored", true}}),
             R"([{"id":"usb-2","name":"Desk Mic","is_default":false},{"id":"builtin","name":"Built-in","is_default":true}])");
+}
+
+TEST_F(ShellCommandsTest, DevicesAndStateAnswerTheSettingsPanelsContracts) {
+  const auto result = [](const std::string& file, const std::string& name) {
+    return testing::contract_case("commands/" + file + ".json", name).at("result");
+  };
+  EXPECT_EQ(nlohmann::json::parse(probe.call("list_audio_input_devices")), result("list_audio_input_devices", "empty"));
+  audio.set_input_devices({{"builtin", "Built-in Microphone", true}, {"headset", "USB Headset", false}});
+  EXPECT_EQ(nlohmann::json::parse(probe.call("list_audio_input_devices")),
+            result("list_audio_input_devices", "built_in_and_headset"));
+
+  auto notch = std::make_shared<notch::NotchAppState>();
+  probe.app.states.manage(notch);
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "idle"));
+  notch->state = VoroState::Paused;
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "paused"));
 }
 
 TEST_F(ShellCommandsTest, AccessibilityAnswersTheGrantAsItIsNow) {

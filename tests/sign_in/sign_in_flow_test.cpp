@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/device_id.h"
 #include "base/log.h"
+#include "client/session_writes.h"
 #include "ipc/runtime_spawner.h"
 #include "net/url.h"
 #include "platform/fake/recording_event_emitter.h"
@@ -309,11 +310,11 @@ TEST_F(SignInFlowTest, ASignInReplacesThePreviousAccountsRefreshToken) {
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(stored_refresh_token(), std::nullopt);
 
-  // Persisting the new session removes the previous account's stored refresh token (written on a thread).
+  // Persisting the new session removes the previous account's stored refresh token (written by the writer).
   testing::CommandProbe probe;
   register_session_commands(probe.commands, system_clock());
   EXPECT_EQ(probe.call("persist_auth_session"), "null");
-  for (int turn = 0; turn < 5000 && stored(kRefreshTokenAccount); ++turn) std::this_thread::sleep_for(1ms);
+  wait_for_session_writes();
   EXPECT_EQ(stored(kRefreshTokenAccount), std::nullopt);
   EXPECT_EQ(stored(kSessionJwtAccount), memory_session_token_any());
 }
@@ -333,6 +334,30 @@ TEST_F(SignInFlowTest, SignOutWithTheServiceUnreachableStillClearsEverything) {
   EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:account-boundary", "auth:signed-out"));
 }
 
+// A page persisting a new session and signing out right after, with a keychain that takes its time: every round
+// ends signed out, and every round's session is revoked at the service with its own token.
+TEST_F(SignInFlowTest, PersistThenSignOutAlwaysEndsSignedOutAndRevoked) {
+  keychain_->set_delay(200us);
+  service.route("POST", std::string(kLogoutPath),
+                [](const net::ServerRequest&) { return net::ServerResponse::json(200, {{"revoked_sessions", 1}}); });
+  testing::CommandProbe probe;
+  register_session_commands(probe.commands, system_clock());
+  for (int round = 0; round < 200; ++round) {
+    const std::string access = account_token(system_clock(), 3600s + std::chrono::seconds(round));
+    remember_session_token(access);
+    replace_refresh_token("refresh-" + std::to_string(round));
+    ASSERT_EQ(probe.call("persist_auth_session"), "null");
+    ASSERT_TRUE(run([&] { return sign_out(runtime, probe.app); }));
+
+    const auto logouts = service.requests_to("POST", std::string(kLogoutPath));
+    ASSERT_EQ(logouts.size(), static_cast<std::size_t>(round + 1)) << "round " << round << " was not revoked";
+    ASSERT_EQ(logouts.back().header("authorization"), "Bearer " + access) << round;
+    wait_for_session_writes();
+    ASSERT_THAT(keychain_->items(), IsEmpty()) << "round " << round << " left a session behind";
+    ASSERT_EQ(memory_session_token_any(), std::nullopt) << round;
+  }
+}
+
 TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   const std::string access = account_token(system_clock(), 3600s);
   store(kSessionJwtAccount, access);
@@ -345,6 +370,20 @@ TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   // Nothing stored: no request at all, and the local clear still runs.
   ASSERT_TRUE(run([&] { return sign_out(runtime, app); }));
   EXPECT_EQ(service.requests_to("POST", std::string(kLogoutPath)).size(), 1u);
+}
+
+TEST_F(SignInFlowTest, SignOutFailsAndKeepsTheSessionWhenLiveCaptureWillNotStop) {
+  const std::string access = account_token(system_clock(), 3600s);
+  store(kSessionJwtAccount, access);
+  remember_session_token(access);
+  install_session_hooks(app, [](SessionHooks& hooks) {
+    hooks.stop_live_capture = [](ipc::App&) -> Result<void, std::string> { return err(std::string("the microphone did not stop")); };
+  });
+  const auto signed_out = run([&] { return sign_out(runtime, app); });
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(Json(signed_out.error()), testing::contract_case("commands/sign_out.json", "capture_would_not_stop").at("error"));
+  EXPECT_EQ(stored(kSessionJwtAccount), access);
+  EXPECT_EQ(memory_session_token_any(), access);
 }
 
 TEST_F(SignInFlowTest, DeleteAccountNeedsTheTypedConfirmation) {

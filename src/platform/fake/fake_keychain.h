@@ -1,10 +1,14 @@
 #pragma once
 // An in-memory secret store for tests, with failures a test can switch on per account.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/keychain.h"
@@ -27,6 +31,7 @@ class FakeKeychain final : public Keychain {
 
   Result<void, KeychainError> write(std::string_view service, std::string_view account,
                                     std::string_view secret) override {
+    take_time();
     std::lock_guard lock(mutex_);
     if (auto failure = failure_for(account)) return err(*failure);
     items_[Key(service, account)] = std::string(secret);
@@ -34,6 +39,7 @@ class FakeKeychain final : public Keychain {
   }
 
   Result<void, KeychainError> remove(std::string_view service, std::string_view account) override {
+    take_time();
     std::lock_guard lock(mutex_);
     if (auto failure = failure_for(account)) return err(*failure);
     items_.erase(Key(service, account));
@@ -42,6 +48,8 @@ class FakeKeychain final : public Keychain {
 
   // Test controls.
   void set_secure_store(bool secure) { secure_ = secure; }
+  // Every write and removal takes this long, as a real store on a busy bus can: races with it show.
+  void set_delay(std::chrono::microseconds delay) { delay_us_ = delay.count(); }
   // Every operation on `account` fails with `failure` until cleared with none.
   void fail_account(const std::string& account, std::optional<KeychainError> failure) {
     std::lock_guard lock(mutex_);
@@ -64,6 +72,9 @@ class FakeKeychain final : public Keychain {
   }
 
  private:
+  void take_time() const {
+    if (const auto us = delay_us_.load(); us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  }
   std::optional<KeychainError> failure_for(std::string_view account) const {
     const auto found = failures_.find(std::string(account));
     if (found == failures_.end()) return std::nullopt;
@@ -72,6 +83,7 @@ class FakeKeychain final : public Keychain {
 
   mutable std::mutex mutex_;
   bool secure_ = true;
+  std::atomic<std::int64_t> delay_us_{0};
   std::map<Key, std::string> items_;
   std::map<std::string, KeychainError> failures_;
 };

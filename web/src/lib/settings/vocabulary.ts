@@ -16,7 +16,7 @@ export interface SectionInfo {
 
 const ADVANCED: Omit<SectionInfo, 'showsHeader'> = {
   title: 'Advanced',
-  subtitle: 'Sign out and recovery options for this Mac.'
+  subtitle: 'Sign out and recovery options for this computer.'
 };
 
 export const SETTINGS_SECTIONS: Record<SettingsSection, SectionInfo> = {
@@ -26,7 +26,7 @@ export const SETTINGS_SECTIONS: Record<SettingsSection, SectionInfo> = {
     subtitle: 'What Voro signals on your calls, and the company context behind it.',
     showsHeader: true
   },
-  capture: { title: 'Capture', subtitle: 'Input, output, mic health, and macOS access before a call.', showsHeader: false },
+  capture: { title: 'Capture', subtitle: 'Input, output, mic health, and access before a call.', showsHeader: false },
   integrations: { title: 'Integrations', subtitle: 'Connect Voro with your favorite tools.', showsHeader: true },
   account: { ...ADVANCED, showsHeader: true },
   advanced: { ...ADVANCED, showsHeader: false }
@@ -145,7 +145,7 @@ export function normalizeProviderId(provider: string): string {
 export interface Connection {
   id: string;
   provider: string;
-  status: string;
+  status: string | null;
 }
 
 export function findConnection<C extends Connection>(connections: C[] | null | undefined, provider: string): C | null {

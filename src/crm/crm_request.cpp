@@ -1,0 +1,141 @@
+#include "crm/crm_request.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "client/api_base_url.h"
+#include "client/jwt.h"
+#include "client/session_tokens.h"
+#include "protocol/json/record.h"
+#include "session/session_renewal.h"
+#include "session/sign_in_errors.h"
+
+namespace voro::crm {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, net::HttpMethod>, 5> kMethods = {{
+    {"GET", net::HttpMethod::Get},
+    {"PUT", net::HttpMethod::Put},
+    {"POST", net::HttpMethod::Post},
+    {"PATCH", net::HttpMethod::Patch},
+    {"DELETE", net::HttpMethod::Delete},
+}};
+
+std::optional<net::HttpMethod> method_named(std::string_view name) {
+  for (const auto& [text, method] : kMethods) {
+    if (text == name) return method;
+  }
+  return std::nullopt;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "." or "..", with any of its dots written "%2e" or "%2E".
+bool is_dot_segment(std::string_view segment) {
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < segment.size();) {
+    if (segment[i] == '.') {
+      ++i;
+    } else if (segment.size() - i >= 3 && segment[i] == '%' && segment[i + 1] == '2' &&
+               ascii_lower(segment[i + 2]) == 'e') {
+      i += 3;
+    } else {
+      return false;
+    }
+    ++dots;
+  }
+  return dots == 1 || dots == 2;
+}
+
+// A space or a byte above 0x7F percent-encoded, as a URL parser does; everything else as it stands.
+std::string encode_loose_bytes(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == ' ' || c > 0x7F) {
+      out += '%';
+      out += kHex[c >> 4U];
+      out += kHex[c & 0x0FU];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string map_api_error(const net::HttpError& error) {
+  if (error.kind == net::HttpErrorKind::Connect) {
+    return fmt::format("Voro server offline — run `{}`", client::kLocalServiceCommand);
+  }
+  return error.message;
+}
+
+Result<void, std::string> check_api_path(std::string_view path) {
+  const auto refuse = [path] { return err(fmt::format("unsupported path: {}", path)); };
+  if (!path.starts_with("/v1/")) return refuse();
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '\\') return refuse();
+  }
+  std::string_view route = path.substr(0, path.find('?'));
+  while (!route.empty()) {
+    const auto slash = route.find('/');
+    if (is_dot_segment(route.substr(0, slash))) return refuse();
+    if (slash == std::string_view::npos) break;
+    route.remove_prefix(slash + 1);
+  }
+  return {};
+}
+
+net::Task<ApiResult> api_request_with_token(net::Runtime& runtime, std::string method, std::string path,
+                                            std::optional<nlohmann::json> body, std::string token) {
+  const auto chosen = method_named(method);
+  if (!chosen) co_return err(fmt::format("unsupported method: {}", method));
+  if (auto allowed = check_api_path(path); !allowed) co_return err(std::move(allowed.error()));
+
+  net::HttpRequest request{.method = *chosen, .url = client::resolve_api_base_url() + encode_loose_bytes(path)};
+  request.headers.push_back({"authorization", "Bearer " + token});
+  if (body) request.set_json_body(protocol::json::to_text(*body));
+  // A client of its own, with libcurl's defaults: no connection is shared and no time limit applies.
+  const net::HttpClient http(runtime, net::HttpClientOptions{.connect_timeout = std::chrono::milliseconds(0)});
+  auto answer = co_await http.send_async(std::move(request));
+  if (!answer) co_return err(map_api_error(answer.error()));
+  if (answer->status < 200 || answer->status > 299) co_return err(std::move(answer->body));
+  if (answer->body.empty()) co_return nlohmann::json(nullptr);
+  auto value = protocol::json::parse<nlohmann::json>(answer->body);
+  if (!value) co_return err(value.error().text());
+  co_return std::move(*value);
+}
+
+net::Task<ApiResult> api_request(net::Runtime& runtime, std::string method, std::string path,
+                                 std::optional<nlohmann::json> body) {
+  if (auto fresh = co_await client::ensure_fresh_session(runtime); !fresh) co_return err(std::move(fresh.error()));
+  auto token = client::memory_session_token_any();
+  if (!token || client::jwt_expires_within(*token, client::kFreshnessSeconds, runtime.clock())) {
+    co_return err(std::string(kNotSignedInText));
+  }
+  co_return co_await api_request_with_token(runtime, std::move(method), std::move(path), std::move(body),
+                                            std::move(*token));
+}
+
+net::Task<ApiResult> api_post(net::Runtime& runtime, std::string path, nlohmann::json body) {
+  std::string method = "POST";
+  std::optional<nlohmann::json> sent(std::move(body));
+  co_return co_await api_request(runtime, std::move(method), std::move(path), std::move(sent));
+}
+
+void register_crm_api_command(ipc::Dispatcher& commands, net::Runtime& runtime) {
+  commands.async(
+      "crm_api",
+      [&runtime](std::string method, std::string path, std::optional<nlohmann::json> body) {
+        return api_request(runtime, std::move(method), std::move(path), std::move(body));
+      },
+      ipc::arg<std::string>("method"), ipc::arg<std::string>("path"), ipc::optional_arg<nlohmann::json>("body"));
+}
+
+}  // namespace voro::crm

@@ -1,0 +1,63 @@
+#include "client/session_writes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/keychain_fixture.h"
+
+namespace voro::client {
+namespace {
+
+class SessionWritesTest : public KeychainTest {
+ protected:
+  // A write of the access token that records that it ran.
+  SessionWrite writes(std::string token) {
+    return [this, token] {
+      ran_.push_back(token);
+      return write_secret(kSessionJwtAccount, token);
+    };
+  }
+  std::vector<std::string> ran_;  // touched only by the writer's thread, read after a wait
+};
+
+TEST_F(SessionWritesTest, RunInOrderAndAClearComesAfterWhatWasQueuedBefore) {
+  keychain_->set_delay(std::chrono::microseconds(500));
+  const auto generation = session_clear_generation();
+  queue_session_write(generation, writes("a"), {});
+  queue_session_write(generation, writes("b"), {});
+  wait_for_session_writes();
+  EXPECT_EQ(ran_, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(stored(kSessionJwtAccount), "b");
+
+  queue_session_write(session_clear_generation(), writes("c"), {});
+  ASSERT_TRUE(clear_stored_session());
+  EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
+}
+
+// Tokens read before a clear never land after it; a session signed in after the clear is written.
+TEST_F(SessionWritesTest, AWriteReadBeforeAClearIsDropped) {
+  const auto before = session_clear_generation();
+  ASSERT_TRUE(clear_stored_session());
+  queue_session_write(before, writes("signed-out"), {});
+  queue_session_write(session_clear_generation(), writes("signed-in-again"), {});
+  wait_for_session_writes();
+  EXPECT_EQ(ran_, (std::vector<std::string>{"signed-in-again"}));
+  EXPECT_EQ(stored(kSessionJwtAccount), "signed-in-again");
+}
+
+TEST_F(SessionWritesTest, FailuresReachTheirHandlerAndTheClearAnswersItsOwn) {
+  keychain_->fail_account(std::string(kSessionJwtAccount), platform::keychain_failure("denied"));
+  std::vector<std::string> failures;
+  queue_session_write(session_clear_generation(), writes("a"),
+                      [&failures](const SessionError& error) { failures.push_back(error.text()); });
+  wait_for_session_writes();
+  EXPECT_EQ(failures, (std::vector<std::string>{"keychain: Platform secure storage failure: denied"}));
+  const auto cleared = clear_stored_session();
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error().text(), "keychain: Platform secure storage failure: denied");
+}
+
+}  // namespace
+}  // namespace voro::client

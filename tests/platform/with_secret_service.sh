@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a command against a real Secret Service: a private session bus with an unlocked GNOME keyring, in a
+# temporary home, so nothing touches the user's own keyring. Without the daemon the test is skipped (exit 77),
+# except in CI, where it must run.
+set -eu
+if ! command -v gnome-keyring-daemon >/dev/null 2>&1 || ! command -v dbus-run-session >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then
+    echo "gnome-keyring-daemon and dbus-run-session are needed (scripts/setup installs them)" >&2
+    exit 1
+  fi
+  echo "skipped: no gnome-keyring-daemon or dbus-run-session"
+  exit 77
+fi
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/run"
+export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+unset DBUS_SESSION_BUS_ADDRESS
+# The keyring password comes on standard input; --unlock creates the login keyring with it on first use.
+exec dbus-run-session -- sh -c 'printf "keyring-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@"
