@@ -82,6 +82,7 @@ TEST_F(ShellCommandsTest, DevicesAndStateAnswerTheSettingsPanelsContracts) {
 
   auto notch = std::make_shared<notch::NotchAppState>();
   probe.app.states.manage(notch);
+  notch->state = VoroState::Idle;
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "idle"));
   notch->state = VoroState::Paused;
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "paused"));
