@@ -114,7 +114,10 @@ net::Task<ApiResult> api_request_with_token(net::Runtime& runtime, std::string m
 
 net::Task<ApiResult> api_request(net::Runtime& runtime, std::string method, std::string path,
                                  std::optional<nlohmann::json> body) {
-  if (auto fresh = co_await client::ensure_fresh_session(runtime); !fresh) co_return err(std::move(fresh.error()));
+  net::CancelToken no_limit;  // named, not a default argument: GCC 12 destroys co_await operand temporaries twice
+  if (auto fresh = co_await client::ensure_fresh_session(runtime, std::move(no_limit)); !fresh) {
+    co_return err(std::move(fresh.error()));
+  }
   auto token = client::memory_session_token_any();
   if (!token || client::jwt_expires_within(*token, client::kFreshnessSeconds, runtime.clock())) {
     co_return err(std::string(kNotSignedInText));

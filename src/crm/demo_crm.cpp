@@ -66,13 +66,16 @@ net::Task<Result<ActiveContact, std::string>> seed_demo(net::Runtime& runtime, A
   }
 
   std::string company_path = "/v1/crm/companies";
-  auto company = co_await api_post(runtime, std::move(company_path), demo_company_body());
+  // Bodies are named before they are awaited: GCC 12 destroys a temporary of a co_await operand twice.
+  nlohmann::json company_body = demo_company_body();
+  auto company = co_await api_post(runtime, std::move(company_path), std::move(company_body));
   if (!company) co_return err(std::move(company.error()));
   const auto company_id = string_id(*company);
   if (!company_id) co_return err(std::string("no company id"));
 
   std::string contact_path = "/v1/crm/contacts";
-  auto contact = co_await api_post(runtime, std::move(contact_path), demo_contact_body(*company_id));
+  nlohmann::json contact_body = demo_contact_body(*company_id);
+  auto contact = co_await api_post(runtime, std::move(contact_path), std::move(contact_body));
   if (!contact) co_return err(std::move(contact.error()));
   auto contact_id = string_id(*contact);
   if (!contact_id) co_return err(std::string("no contact id"));
@@ -80,7 +83,8 @@ net::Task<Result<ActiveContact, std::string>> seed_demo(net::Runtime& runtime, A
   // The notes add colour; a note that fails changes nothing about the answer.
   for (const RapportNote& note : kDemoRapportNotes) {
     std::string rapport_path = "/v1/crm/rapport";
-    (void)co_await api_post(runtime, std::move(rapport_path), demo_rapport_body(*contact_id, note));
+    nlohmann::json rapport_body = demo_rapport_body(*contact_id, note);
+    (void)co_await api_post(runtime, std::move(rapport_path), std::move(rapport_body));
   }
   co_return co_await prep_for_call(runtime, slot, std::move(*contact_id));
 }

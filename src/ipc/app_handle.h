@@ -29,9 +29,10 @@ struct App {
   // the restore of the primary window. Until then a run event has nothing to do.
   std::function<void(App&, std::string_view url)> handle_deep_link_url;
   std::function<Result<void, std::string>(App&)> restore_primary_window;
-  // The surface gate: the notch for a signed-in, onboarded user, else the onboarding window. Installed by the
-  // shell's start-up; until then there is nothing to apply.
+  // The surface gate (the notch home for a finished, signed-in account, else onboarding) and the start of the
+  // ask services, installed by the shell. Until then there is nothing to switch or start, which is no failure.
   std::function<Result<void, std::string>(App&)> apply_surface;
+  std::function<Result<void, std::string>(App&)> ensure_ask_services;
 };
 
 }  // namespace voro::ipc

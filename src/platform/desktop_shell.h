@@ -100,6 +100,8 @@ class DesktopWindows {
   // Builds the window and its web view from the declaration (hidden unless declared visible) and loads its route.
   // A window with that label already open is left as it is.
   virtual Result<void, std::string> create(const webapp::WindowDeclaration& declaration) = 0;
+  // Centres the window on the monitor it is on (the primary one while it has none).
+  virtual Result<void, std::string> center(std::string_view label) = 0;
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
   virtual Result<void, std::string> minimize(std::string_view label) = 0;

@@ -5,6 +5,7 @@
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
+#include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
 #include "feature_flags/feature_flags.h"
 #include "notch/notch_commands.h"
@@ -13,6 +14,7 @@
 #include "session/session_commands.h"
 #include "shell/shell_commands.h"
 #include "sign_in/sign_in_commands.h"
+#include "team/onboarding_bindings.h"
 
 namespace voro::shell {
 
@@ -23,12 +25,14 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     calls::register_calls_commands(commands, ports.clock);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
+    crm::register_contact_csv_command(commands, ports.runtime, ports.files);
     notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
+    team::register_onboarding_commands(commands, ports.runtime, ports.clock);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

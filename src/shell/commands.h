@@ -11,6 +11,7 @@
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
+#include "platform/file_dialog.h"
 #include "platform/process_control.h"
 
 namespace voro::shell {
@@ -23,6 +24,7 @@ struct CommandPorts {
   platform::ProcessControl& process;
   const Clock& clock;
   net::Runtime& runtime;  // where asynchronous commands reach the Voro service
+  platform::FileDialog& files;
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

@@ -19,6 +19,7 @@
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
@@ -103,6 +104,7 @@ int run_desktop(std::span<char* const> args) {
   log::info(kTarget, "starting Voro");
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
+  platform::linux_adapter::GtkFileDialog files;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
   platform::linux_adapter::LinuxProcessControl process([&exit_status](int status) {
@@ -120,7 +122,7 @@ int run_desktop(std::span<char* const> args) {
     app.states.manage(program_notch_environment(pointer, *runtime));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
-    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime};
+    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime, files};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }

@@ -21,6 +21,7 @@
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_desktop_shell.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pointer.h"
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
       services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
   ipc::RuntimeSpawner spawner(runtime);
   ipc::Dispatcher commands(app, spawner);
-  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime};
+  // No file is ever picked in a scripted session: every panel answers as if cancelled.
+  platform::fake::FakeFileDialog files;
+  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime, files};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;

@@ -6,6 +6,8 @@
 #include "base/atomic_file.h"
 #include "protocol/json/record.h"
 #include "services/state_file.h"
+#include "team/handoff_snapshot.h"
+#include "team/onboarding_window.h"
 
 namespace voro::team {
 namespace {
@@ -60,6 +62,8 @@ void register_onboarding_state(ipc::App& app, std::filesystem::path file) {
   OnboardingState state = load_onboarding_state(file);
   if (!client::has_account_session() && return_to_sign_in(state)) (void)save_onboarding_state(file, state);
   app.states.emplace<OnboardingHandle>(std::move(state), std::move(file));
+  app.states.emplace<OnboardingHandoffSnapshotHandle>();
+  install_onboarding_window_hook(app);
 }
 
 void register_onboarding_state(ipc::App& app) {

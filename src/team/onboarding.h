@@ -62,7 +62,8 @@ class OnboardingHandle {
 };
 
 // Start-up: loads the file, takes the window back to the sign-in step when there is no account session (saving
-// that, a failed save ignored), and registers the handle. A second call keeps the first handle.
+// that, a failed save ignored), registers the handle and an empty day-view snapshot holder, and lets sign-out
+// bring the onboarding window back. A second call keeps the first handle.
 void register_onboarding_state(ipc::App& app, std::filesystem::path file);
 void register_onboarding_state(ipc::App& app);
 

@@ -59,6 +59,15 @@ class FakeDesktopWindows final : public DesktopWindows {
     windows_.emplace(std::string(declaration.label), window);
     return {};
   }
+  Result<void, std::string> center(std::string_view label) override {
+    return change("center", label, "", [this](FakeWindow& w) {
+      if (!monitor) return;
+      w.position = {monitor->position.x + (static_cast<std::int32_t>(monitor->size.width) -
+                                           static_cast<std::int32_t>(w.size.width)) / 2,
+                    monitor->position.y + (static_cast<std::int32_t>(monitor->size.height) -
+                                           static_cast<std::int32_t>(w.size.height)) / 2};
+    });
+  }
   Result<void, std::string> show(std::string_view label) override {
     return change("show", label, "", [](FakeWindow& w) { w.visible = true, w.minimized = false; });
   }

@@ -57,6 +57,17 @@ Result<void, std::string> launch_with_system(std::string_view url) {
 std::int32_t to_physical(int logical, int scale) { return static_cast<std::int32_t>(logical * scale); }
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
 
+// The monitor the window is on; before it is mapped, the primary one (or the first, on displays without one).
+GdkMonitor* monitor_of(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* mapped = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = mapped ? gdk_display_get_monitor_at_window(display, mapped)
+                               : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
 void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
   gtk_window_set_title(window, std::string(d.title).c_str());
   gtk_window_set_default_size(window, static_cast<gint>(d.inner_size.width), static_cast<gint>(d.inner_size.height));
@@ -467,6 +478,21 @@ gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpo
   return FALSE;
 }
 
+Result<void, std::string> GtkDesktopShell::center(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  GtkWindow* window = found.value()->window;
+  GdkMonitor* monitor = monitor_of(window);
+  if (monitor == nullptr) return err(std::string("no monitor to centre the window on"));
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return {};
+}
+
 Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
@@ -576,13 +602,7 @@ Result<double, std::string> GtkDesktopShell::scale_factor(std::string_view label
 Result<std::optional<MonitorInfo>, std::string> GtkDesktopShell::current_monitor(std::string_view label) const {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GtkWidget* widget = GTK_WIDGET(found.value()->window);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkWindow* window = gtk_widget_get_window(widget);
-  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window)
-                               : gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  return monitor_info(monitor);
+  return monitor_info(monitor_of(found.value()->window));
 }
 
 Result<std::optional<MonitorInfo>, std::string> GtkDesktopShell::primary_monitor() const {

@@ -64,6 +64,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
  private:
   bool exists(std::string_view label) const override;
   Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override;
+  Result<void, std::string> center(std::string_view label) override;
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
   Result<void, std::string> minimize(std::string_view label) override;
