@@ -15,6 +15,7 @@
 #include "shell/shell_commands.h"
 #include "sign_in/sign_in_commands.h"
 #include "team/onboarding_bindings.h"
+#include "team/team_bindings.h"
 
 namespace voro::shell {
 
@@ -33,6 +34,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
     team::register_onboarding_commands(commands, ports.runtime, ports.clock);
+    team::register_team_commands(commands, ports.runtime);
   } catch (const std::logic_error& failure) {
     return err(std::string(failure.what()));
   }

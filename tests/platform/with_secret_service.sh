@@ -16,5 +16,13 @@ trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/run"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
 unset DBUS_SESSION_BUS_ADDRESS
-# The keyring password comes on standard input; --unlock creates the login keyring with it on first use.
-exec dbus-run-session -- sh -c 'printf "keyring-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@"
+# The keyring password comes on standard input; --unlock creates the login keyring with it on first use. The
+# daemon outlives the bus, so it is ended by the process id the bus gives for the Secret Service's name.
+exec dbus-run-session -- sh -c '
+  printf "keyring-test-password" | gnome-keyring-daemon --unlock --components=secrets --control-directory="$0" \
+    >/dev/null || exit 1
+  keyring=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets |
+    sed -n "s/.*uint32 \([0-9]*\).*/\1/p")
+  trap "kill $keyring 2>/dev/null" EXIT
+  "$@"' "$home/run" "$@"

@@ -8,9 +8,12 @@
 //                       and a completion code, so any browser (or a plain GET) finishes the sign-in at once
 //   google exchange     an account session
 //   logout, delete      success
+//   token refresh       a refresh token this service issued: a new session; any other: 401
 // Sessions last an hour; refresh tokens are opaque texts.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/fake_voro_service.h"
 
@@ -18,6 +21,12 @@ namespace voro::testing {
 
 inline constexpr std::string_view kDevOtp = "123456";
 
-void install_dev_auth_routes(FakeVoroService& service);
+// What the signed-in account's sessions carry beyond the test user and team.
+struct DevAccount {
+  std::string role = "member";        // the token's `role` claim
+  std::vector<std::string> features;  // the token answer's `features`
+};
+
+void install_dev_auth_routes(FakeVoroService& service, DevAccount account = {});
 
 }  // namespace voro::testing

@@ -1,7 +1,7 @@
 // voro-dev-service: the local Voro service as a program of its own, so the desktop program can be tried without
 // an account: run `voro-dev-service --port 8787`, then start the program with VORO_API_URL=http://127.0.0.1:8787.
-// It prints the address it listens on and runs until SIGTERM or SIGINT. It signs in without an account (see
-// support/dev_auth_routes.h).
+// It prints the address it listens on and runs until SIGTERM or SIGINT. It signs in without an account and
+// starts with demo data (see support/demo_service.h).
 
 #include <csignal>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <pthread.h>
 
-#include "support/dev_auth_routes.h"
+#include "support/demo_service.h"
 #include "support/fake_voro_service.h"
 
 namespace {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
   try {
     voro::testing::FakeVoroService service(options);
-    voro::testing::install_dev_auth_routes(service);
+    voro::testing::install_demo_service(service);
     std::printf("voro-dev-service listening on %s\n", service.base_url().c_str());
     std::fflush(stdout);
     int received = 0;

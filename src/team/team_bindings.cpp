@@ -1,0 +1,58 @@
+#include "team/team_bindings.h"
+
+#include <optional>
+#include <string>
+
+#include "team/team_requests.h"
+#include "team/team_switch.h"
+
+namespace voro::team {
+
+using ipc::app_handle;
+using ipc::arg;
+using ipc::optional_arg;
+
+void register_team_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
+  net::Runtime* rt = &runtime;
+  commands.async_no_args("team_list_teams", [rt] { return list_teams(*rt); });
+  commands.async_no_args("team_list_members", [rt] { return list_members(*rt); });
+  commands.async(
+      "team_rename", [rt](std::string name) { return rename_team(*rt, std::move(name)); }, arg<std::string>("name"));
+  commands.async(
+      "team_remove_member", [rt](std::string user_id) { return remove_member(*rt, std::move(user_id)); },
+      arg<std::string>("userId"));
+  commands.async(
+      "team_patch_member_role",
+      [rt](std::string user_id, std::string role) { return patch_member_role(*rt, std::move(user_id), std::move(role)); },
+      arg<std::string>("userId"), arg<std::string>("role"));
+  commands.async(
+      "team_patch_sales_role",
+      [rt](std::string user_id, std::string sales_role) {
+        return patch_sales_role(*rt, std::move(user_id), std::move(sales_role));
+      },
+      arg<std::string>("userId"), arg<std::string>("salesRole"));
+
+  commands.async(
+      "team_invite_teammate",
+      [rt](std::string email, std::string role, std::optional<std::string> sales_role) {
+        return invite_teammate(*rt, std::move(email), std::move(role), std::move(sales_role));
+      },
+      arg<std::string>("email"), arg<std::string>("role"), optional_arg<std::string>("salesRole"));
+  commands.async_no_args("team_list_invites", [rt] { return list_invites(*rt); });
+  commands.async(
+      "team_revoke_invite", [rt](std::string invite_id) { return revoke_invite(*rt, std::move(invite_id)); },
+      arg<std::string>("inviteId"));
+  commands.async_no_args("team_pending_invites", [rt] { return pending_invites(*rt); });
+
+  commands.async(
+      "team_switch_active",
+      [rt](ipc::App& app, std::string team_id) { return switch_active_team(*rt, app, std::move(team_id)); },
+      app_handle(), arg<std::string>("teamId"));
+  commands.async("team_leave", [rt](ipc::App& app) { return leave_team(*rt, app); }, app_handle());
+  commands.async(
+      "team_reset_data",
+      [rt](ipc::App& app, std::string confirm) { return reset_team_data(*rt, app, std::move(confirm)); },
+      app_handle(), arg<std::string>("confirm"));
+}
+
+}  // namespace voro::team

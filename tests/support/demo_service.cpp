@@ -1,0 +1,425 @@
+#include "support/demo_service.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include <fmt/chrono.h>
+
+#include "base/random.h"
+#include "crm/demo_crm.h"
+#include "net/url.h"
+#include "protocol/calendar.h"
+#include "protocol/email_sync.h"
+#include "protocol/inbox_command_stack.h"
+#include "protocol/inbox_thread.h"
+#include "protocol/json/record.h"
+#include "protocol/precall_dossier.h"
+#include "support/dev_auth_routes.h"
+#include "support/test_jwt.h"
+
+namespace voro::testing {
+namespace {
+
+using Json = nlohmann::json;
+using net::ServerRequest;
+using net::ServerResponse;
+
+namespace json = protocol::json;
+
+// A connect flow between its begin and its sync: the program's callback, and whether the browser came by.
+struct PendingConnection {
+  std::string provider;
+  std::string redirect_uri;
+  bool authorized = false;
+};
+
+// Everything the demo creates, renames or lists.
+struct DemoData {
+  std::mutex mutex;
+  std::string team_name{kDemoTeamName};
+  std::vector<Json> companies;
+  std::vector<Json> contacts;
+  std::vector<Json> rapport;
+  std::map<std::string, PendingConnection> pending;  // by connection id
+  std::vector<Json> connections;
+};
+
+std::shared_ptr<DemoData> initial_data() {
+  auto data = std::make_shared<DemoData>();
+  Json company = crm::demo_company_body();
+  company["id"] = kDemoCompanyId;
+  data->companies.push_back(std::move(company));
+  Json contact = crm::demo_contact_body(kDemoCompanyId);
+  contact["id"] = kDemoContactId;
+  contact["company_name"] = "Acme Corp";
+  data->contacts.push_back(std::move(contact));
+  for (const auto& note : crm::kDemoRapportNotes) {
+    Json entry = crm::demo_rapport_body(kDemoContactId, note);
+    entry["id"] = new_uuid_v4();
+    data->rapport.push_back(std::move(entry));
+  }
+  return data;
+}
+
+Json body_of(const ServerRequest& request) { return Json::parse(request.body, nullptr, false); }
+
+ServerResponse not_found(std::string_view what) {
+  return ServerResponse::json(404, {{"error", std::string(what) + " not found"}, {"code", "not_found"}});
+}
+
+ServerResponse invalid(std::string_view why) {
+  return ServerResponse::json(422, {{"error", std::string(why)}, {"code", "invalid_request"}});
+}
+
+std::string last_segment(std::string_view path) { return std::string(path.substr(path.rfind('/') + 1)); }
+
+Json team_summary(const DemoData& data) {
+  return {{"id", kTestTeamId}, {"name", data.team_name}, {"agent_id", kTestAgentId}, {"role", "owner"},
+          {"is_active", true}};
+}
+
+// A created record: the request's object with a new id (and the company's name for a contact).
+ServerResponse create(DemoData& data, std::vector<Json>& into, const ServerRequest& request,
+                      std::string_view required_key) {
+  Json record = body_of(request);
+  if (!record.is_object()) return invalid("a JSON object is expected");
+  const auto key = record.find(required_key);
+  if (key == record.end() || !key->is_string()) return invalid(std::string(required_key) + " is required");
+  record["id"] = new_uuid_v4();
+  if (const auto company = record.find("company_id"); company != record.end() && company->is_string()) {
+    for (const auto& known : data.companies) {
+      if (known.at("id") == *company) record["company_name"] = known.at("name");
+    }
+  }
+  into.push_back(record);
+  return ServerResponse::json(201, record);
+}
+
+void install_team_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
+  service.route("GET", "/v1/teams", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    return ServerResponse::json(200, {{"teams", Json::array({team_summary(*data)})}});
+  });
+  service.route("PATCH", "/v1/team", [data](const ServerRequest& request) {
+    const Json body = body_of(request);
+    const auto name = body.is_object() ? body.find("name") : body.end();
+    if (name == body.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+      return invalid("a team name is required");
+    }
+    std::lock_guard lock(data->mutex);
+    data->team_name = *name;
+    return ServerResponse::json(200, {{"team", team_summary(*data)}});
+  });
+  service.route("GET", "/v1/team/members", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    const Json members = Json::array({
+        {{"user_id", kTestUserId}, {"name", "Demo User"}, {"email", "me@demo.example"}, {"role", "owner"},
+         {"sales_role", "ae"}, {"is_self", true}},
+        {{"user_id", kDemoTeammateId}, {"name", "Sam Rivera"}, {"email", "sam@demo.example"}, {"role", "rep"},
+         {"sales_role", "sdr"}, {"is_self", false}},
+    });
+    return ServerResponse::json(200, {{"team_name", data->team_name}, {"members", members}});
+  });
+}
+
+void install_crm_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
+  service.route("GET", "/v1/crm/contacts", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    return ServerResponse::json(200, Json(data->contacts));
+  });
+  service.route("POST", "/v1/crm/contacts", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return create(*data, data->contacts, request, "first_name");
+  });
+  service.route("GET", "/v1/crm/contacts/*", [data](const ServerRequest& request) {
+    const std::string id = last_segment(request.path);
+    std::lock_guard lock(data->mutex);
+    for (const auto& contact : data->contacts) {
+      if (contact.at("id") == id) return ServerResponse::json(200, contact);
+    }
+    return not_found("contact");
+  });
+  service.route("GET", "/v1/crm/companies", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    return ServerResponse::json(200, Json(data->companies));
+  });
+  service.route("POST", "/v1/crm/companies", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return create(*data, data->companies, request, "name");
+  });
+  service.route("GET", "/v1/crm/rapport", [data](const ServerRequest& request) {
+    const std::string wanted = request.query_param("contact_id").value_or("");
+    std::lock_guard lock(data->mutex);
+    Json notes = Json::array();
+    for (const auto& note : data->rapport) {
+      if (wanted.empty() || note.at("contact_id") == wanted) notes.push_back(note);
+    }
+    return ServerResponse::json(200, notes);
+  });
+  service.route("POST", "/v1/crm/rapport", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return create(*data, data->rapport, request, "contact_id");
+  });
+  service.route("GET", "/v1/crm/integration/status", [](const ServerRequest&) {
+    return ServerResponse::json(200, {{"provider", "voro"}, {"connected", true}, {"external_crm", nullptr}});
+  });
+}
+
+// Only the program's own loopback callback may be sent on to: the page is no open redirect.
+bool is_loopback_callback(const std::string& uri) {
+  const auto parsed = net::parse_url(uri);
+  return parsed && parsed->scheme == "http" && parsed->host == "127.0.0.1";
+}
+
+Json connections_answer(const DemoData& data) { return {{"connections", data.connections}}; }
+
+bool connected(const DemoData& data, std::string_view provider) {
+  return std::any_of(data.connections.begin(), data.connections.end(),
+                     [provider](const Json& connection) { return connection.at("provider") == provider; });
+}
+
+void install_connection_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
+  const std::string page = service.base_url() + "/demo/connect";
+  service.route("POST", "/v1/composio/connect/begin", [data, page](const ServerRequest& request) {
+    const Json body = body_of(request);
+    const auto provider = body.is_object() ? body.find("provider") : body.end();
+    const auto redirect = body.is_object() ? body.find("redirect_uri") : body.end();
+    if (provider == body.end() || !provider->is_string() || redirect == body.end() || !redirect->is_string() ||
+        !is_loopback_callback(*redirect)) {
+      return invalid("a provider and the program's loopback redirect_uri are required");
+    }
+    const std::string id = new_uuid_v4();
+    std::lock_guard lock(data->mutex);
+    data->pending[id] = PendingConnection{*provider, *redirect, false};
+    return ServerResponse::json(200, {{"redirect_url", page + "?connection_id=" + id}, {"connection_id", id}});
+  });
+  // The provider's sign-in, already agreed to: straight on to the program's callback.
+  service.route("GET", "/demo/connect", [data](const ServerRequest& request) {
+    const std::string id = request.query_param("connection_id").value_or("");
+    std::lock_guard lock(data->mutex);
+    const auto pending = data->pending.find(id);
+    if (pending == data->pending.end()) return not_found("connection");
+    pending->second.authorized = true;
+    ServerResponse onward{302, {{"location", pending->second.redirect_uri + "?status=success"}}, ""};
+    return onward;
+  });
+  service.route("POST", "/v1/composio/connect/sync", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    for (auto pending = data->pending.begin(); pending != data->pending.end();) {
+      if (!pending->second.authorized) {
+        ++pending;
+        continue;
+      }
+      if (!connected(*data, pending->second.provider)) {
+        data->connections.push_back({{"id", pending->first},
+                                     {"provider", pending->second.provider},
+                                     {"status", "connected"},
+                                     {"account_label", kDemoUserEmail}});
+      }
+      pending = data->pending.erase(pending);
+    }
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+  service.route("POST", "/v1/composio/connections", [data](const ServerRequest&) {
+    std::lock_guard lock(data->mutex);
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+  service.route("POST", "/v1/composio/disconnect", [data](const ServerRequest& request) {
+    const Json body = body_of(request);
+    const auto id = body.is_object() ? body.find("connection_id") : body.end();
+    if (id == body.end() || !id->is_string()) return invalid("connection_id is required");
+    std::lock_guard lock(data->mutex);
+    std::erase_if(data->connections, [&](const Json& connection) { return connection.at("id") == *id; });
+    return ServerResponse::json(200, connections_answer(*data));
+  });
+}
+
+std::int64_t unix_ms(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+const protocol::CalendarAttendee kJane{"Jane Doe", std::string(crm::kDemoContactEmail), false};
+const protocol::CalendarAttendee kUser{"Demo User", std::string(kDemoUserEmail), true};
+
+// The meetings as of `now`: Jane Doe about 90 minutes ahead (on the quarter hour) and a team call tomorrow.
+std::vector<protocol::CalendarEventItem> meetings(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto quarter = floor<minutes>(now) - minutes(floor<minutes>(now).time_since_epoch().count() % 15);
+  const auto next = quarter + minutes(90);
+  protocol::CalendarEventItem jane{std::string(kDemoMeetingId), "Acme Corp — follow-up with Jane Doe",
+                                   unix_ms(next), unix_ms(next + minutes(30)), std::nullopt,
+                                   "https://meet.example/acme-follow-up", "Pricing and rollout for her AE team.",
+                                   2, {kUser, kJane}};
+  const auto tomorrow = quarter + hours(24);
+  protocol::CalendarEventItem team{"demo-meeting-pipeline", "Pipeline review", unix_ms(tomorrow),
+                                   unix_ms(tomorrow + minutes(45)), "Room 2", std::nullopt, std::nullopt, 2,
+                                   {kUser, {"Sam Rivera", "sam@demo.example", false}}};
+  return {std::move(jane), std::move(team)};
+}
+
+void install_calendar_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data, const Clock& clock) {
+  service.route("POST", "/v1/home/calendar", [data, &clock](const ServerRequest&) {
+    protocol::CalendarResponse answer;
+    answer.source = "demo";
+    {
+      std::lock_guard lock(data->mutex);
+      answer.connected = connected(*data, "google_calendar");
+    }
+    if (answer.connected) answer.events = meetings(clock.wall_now());
+    return ServerResponse::json(200, json::to_value(answer));
+  });
+  service.route("POST", "/v1/precall/dossier", [&clock](const ServerRequest&) {
+    const auto next = meetings(clock.wall_now()).front();
+    protocol::precall::PrecallDossierResponse dossier;
+    dossier.meeting = {next.id, next.title, next.start_ms, next.end_ms, next.location, next.meeting_url,
+                       next.description, next.attendees};
+    protocol::precall::DossierPerson jane;
+    jane.name = "Jane Doe";
+    jane.title = "VP Sales";
+    jane.company = "Acme Corp";
+    jane.company_blurb = "50-person sales team evaluating AI sales tools.";
+    jane.in_crm = true;
+    jane.contact_id = std::string(kDemoContactId);
+    jane.opener = "Ask how the half-marathon training is going.";
+    dossier.people.push_back(std::move(jane));
+    dossier.anchor_kind = protocol::precall::DossierAnchorKind::kUpcomingMeeting;
+    dossier.objective = "Agree on a pilot for her AE team.";
+    return ServerResponse::json(200, json::to_value(dossier));
+  });
+}
+
+std::string rfc3339_utc(std::chrono::system_clock::time_point time) {
+  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
+}
+
+// One loop of the demo mailbox with the message behind it.
+struct DemoLoop {
+  protocol::InboxLoopRow row;
+  protocol::InboxThreadMessage message;
+};
+
+std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  using protocol::InboxLoopPrimaryAction;
+  using protocol::InboxLoopSegment;
+  using protocol::InboxLoopStatusDot;
+  using protocol::InboxLoopType;
+  const auto loop = [&](std::string id, InboxLoopSegment segment, InboxLoopType type, InboxLoopStatusDot dot,
+                        std::string sender, std::string email, std::string subject, std::string body,
+                        InboxLoopPrimaryAction action, minutes age) {
+    DemoLoop demo;
+    demo.row.id = std::move(id);
+    demo.row.segment = segment;
+    demo.row.loop_type = type;
+    demo.row.status_dot = dot;
+    demo.row.sender_display = sender;
+    demo.row.sender_email = email;
+    demo.row.subject = subject;
+    demo.row.summary = body.substr(0, body.find('.') + 1);
+    demo.row.primary_action = action;
+    demo.row.last_message_at = rfc3339_utc(now - age);
+    demo.row.last_message_snippet = body.substr(0, 80);
+    demo.row.thread_count = 1;
+    demo.row.capabilities = {true, true, true, true};
+    demo.message.sender_display = std::move(sender);
+    demo.message.sender_email = std::move(email);
+    demo.message.subject = std::move(subject);
+    demo.message.to = {std::string(kDemoUserEmail)};
+    demo.message.body = std::move(body);
+    demo.message.sent_at = demo.row.last_message_at;
+    return demo;
+  };
+  std::vector<DemoLoop> loops;
+  loops.push_back(loop("loop-jane-pricing", InboxLoopSegment::kNow, InboxLoopType::kReplyNeeded,
+                       InboxLoopStatusDot::kNeedsYou, "Jane Doe", std::string(crm::kDemoContactEmail),
+                       "Pricing for 8 seats",
+                       "Can you send pricing for 8 AE seats before our call? I need it for my budget review.",
+                       InboxLoopPrimaryAction::kDraft, minutes(40)));
+  loops.back().row.company_display = "Acme Corp";
+  loops.back().row.crm_contact_id = std::string(kDemoContactId);
+  loops.back().row.crm_company_id = std::string(kDemoCompanyId);
+  loops.back().row.why_here = "Jane asked you a direct question.";
+  loops.back().row.voro_suggests = "Send the 8-seat pricing with the pilot option.";
+  loops.push_back(loop("loop-sam-notes", InboxLoopSegment::kPeople, InboxLoopType::kConfirmDone,
+                       InboxLoopStatusDot::kWaiting, "Sam Rivera", "sam@demo.example", "Notes from the Acme demo",
+                       "Shared my notes from the Acme demo. Let me know if anything is missing.",
+                       InboxLoopPrimaryAction::kMarkDone, minutes(180)));
+  loops.push_back(loop("loop-newsletter", InboxLoopSegment::kMarketing, InboxLoopType::kConfirmDone,
+                       InboxLoopStatusDot::kMuted, "Sales Weekly", "news@newsletter.example", "This week in sales",
+                       "Five ways to shorten your sales cycle.", InboxLoopPrimaryAction::kMarkDone, minutes(600)));
+  return loops;
+}
+
+protocol::InboxCommandStackResponse command_stack(std::chrono::system_clock::time_point now) {
+  protocol::InboxCommandStackResponse stack;
+  stack.connected = true;
+  stack.synced_at = rfc3339_utc(now);
+  stack.status_line = "1 needs you";
+  stack.needs_you_count = 1;
+  stack.segments = {1, 0, 1, 1};
+  stack.inbox_total_count = 3;
+  stack.coverage_complete = true;
+  for (auto& loop : demo_loops(now)) stack.rows.push_back(std::move(loop.row));
+  stack.marketing_preview = {1, {"Sales Weekly"}};
+  return stack;
+}
+
+void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
+  const auto stack = [&clock](const ServerRequest&) {
+    return ServerResponse::json(200, json::to_value(command_stack(clock.wall_now())));
+  };
+  service.route("GET", "/v1/inbox/command-stack", stack);
+  service.route("POST", "/v1/inbox/sync-now", stack);
+  service.route("GET", "/v1/inbox/needs-you", [&clock](const ServerRequest&) {
+    std::vector<protocol::InboxLoopRow> needs_you;
+    for (auto& loop : demo_loops(clock.wall_now())) {
+      if (loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou) needs_you.push_back(std::move(loop.row));
+    }
+    return ServerResponse::json(200, json::to_value(needs_you));
+  });
+  service.route("GET", "/v1/inbox/loops/*/thread", [&clock](const ServerRequest& request) {
+    const std::string path = request.path.substr(0, request.path.rfind('/'));
+    const std::string id = last_segment(path);
+    for (auto& loop : demo_loops(clock.wall_now())) {
+      if (loop.row.id != id) continue;
+      protocol::InboxThreadResponse thread;
+      thread.reply_to = {*loop.message.sender_email};
+      thread.messages.push_back(std::move(loop.message));
+      return ServerResponse::json(200, json::to_value(thread));
+    }
+    return not_found("loop");
+  });
+  const auto sync_status = [&clock](const ServerRequest&) {
+    protocol::memory::EmailSyncStatusResponse status;
+    status.connected = true;
+    status.phase = protocol::memory::EmailSyncPhase::kForward;
+    status.threads_processed = 3;
+    status.threads_total_estimate = 3;
+    status.facts_written = 3;
+    status.last_sync_at = rfc3339_utc(clock.wall_now());
+    return ServerResponse::json(200, json::to_value(status));
+  };
+  service.route("GET", "/v1/email/sync-status", sync_status);
+  service.route("POST", "/v1/email/sync-now", sync_status);
+}
+
+}  // namespace
+
+void install_demo_service(FakeVoroService& service, const Clock& clock) {
+  install_dev_auth_routes(service,
+                          DevAccount{.role = "owner", .features = {"act_automation", "scheduling_act", "handoff_workflows"}});
+  const auto data = initial_data();
+  install_team_routes(service, data);
+  install_crm_routes(service, data);
+  install_connection_routes(service, data);
+  install_calendar_routes(service, data, clock);
+  install_inbox_routes(service, clock);
+}
+
+}  // namespace voro::testing

@@ -1,0 +1,32 @@
+#pragma once
+// The local Voro service with demo data, so the program can be tried end to end without an account: the sign-in
+// of dev_auth_routes.h as the owner of the team "Voro Demo" (features act_automation, scheduling_act and
+// handoff_workflows), a teammate, and the demo customer of the CRM (Acme Corp, Jane Doe and her rapport notes,
+// the one definition crm_seed_demo uses), present at start so the seed finds her. Records are created and listed
+// in memory, behind one lock; nothing is kept after the service stops. No service is connected at start; the
+// connect flow works end to end (its sign-in page sends the browser straight on to the program's loopback
+// callback), and once Google Calendar is connected the home calendar shows a meeting with Jane Doe about 90
+// minutes ahead and one tomorrow, with a pre-call dossier of the next one. Times follow `clock`.
+//
+//   FakeVoroService service;
+//   install_demo_service(service);             // voro-dev-service does this when it runs on its own
+
+#include <string_view>
+
+#include "base/clock.h"
+#include "support/fake_voro_service.h"
+
+namespace voro::testing {
+
+inline constexpr std::string_view kDemoTeamName = "Voro Demo";
+inline constexpr std::string_view kDemoTeammateId = "3c1f9a62-5d0e-4b8a-9f27-6e4d2c1b0a93";
+inline constexpr std::string_view kDemoCompanyId = "acme-corp";
+inline constexpr std::string_view kDemoContactId = "jane-doe";
+
+inline constexpr std::string_view kDemoMeetingId = "demo-meeting-jane";
+inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
+
+// `clock` must outlive the service.
+void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock());
+
+}  // namespace voro::testing

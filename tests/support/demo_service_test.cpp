@@ -1,0 +1,220 @@
+// The demo service's answers read by the readers the program uses, and the demo customer as crm_seed_demo finds it.
+
+#include "support/demo_service.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
+#include "client/jwt.h"
+#include "client/session_tokens.h"
+#include "client/voro_client.h"
+#include "crm/active_contact.h"
+#include "crm/crm_bindings.h"
+#include "crm/demo_crm.h"
+#include "protocol/auth.h"
+#include "protocol/json/record.h"
+#include "protocol/email_sync.h"
+#include "protocol/inbox_command_stack.h"
+#include "protocol/inbox_thread.h"
+#include "protocol/precall_dossier.h"
+#include "session/session_fixture.h"
+#include "support/command_probe.h"
+
+namespace voro::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class DemoServiceTest : public client::SessionServiceTest {
+ protected:
+  void SetUp() override {
+    SessionServiceTest::SetUp();
+    install_demo_service(service, clock);
+  }
+  // Signs in by e-mail the way the program does and keeps the session in memory.
+  protocol::AuthTokenResponse sign_in() {
+    auto client = client::VoroClient::new_ephemeral(runtime);
+    protocol::EmailSignInRequest request{"me@demo.example", "x", "device-1"};
+    auto answer = runtime.block_on([&] {
+      return client.post_json<protocol::AuthTokenResponse>("/auth/email/signin", request, client::Auth::None);
+    });
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().text());
+    client::remember_session_token(answer->access_token);
+    client::remember_refresh_token(answer->refresh_token);
+    return *answer;
+  }
+  client::VoroClient signed_in_client() {
+    const auto session = sign_in();
+    return client::VoroClient::with_session(runtime, {service.base_url()},
+                                            client::SessionStore(session.access_token, session.refresh_token));
+  }
+
+  // Connects `provider` as the program does: begin with a loopback callback (a raw listener standing in for the
+  // program's), the browser's visit to the service's page, which sends it on to the callback, then sync.
+  Json connect(client::VoroClient& client, const std::string& provider) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor callback(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    const auto port = callback.local_endpoint().port();
+    std::string callback_request;
+    std::thread program([&] {
+      boost::asio::ip::tcp::socket socket(io);
+      callback.accept(socket);
+      boost::asio::read_until(socket, boost::asio::dynamic_buffer(callback_request), "\r\n\r\n");
+      boost::asio::write(socket, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")));
+    });
+    const std::string redirect = "http://127.0.0.1:" + std::to_string(port) + "/composio/callback";
+    auto begun = post(client, "/v1/composio/connect/begin", {{"provider", provider}, {"redirect_uri", redirect}});
+    net::HttpClient browser(runtime);
+    const auto visit = browser.send({.url = begun.at("redirect_url").get<std::string>()});
+    program.join();
+    EXPECT_TRUE(visit && visit->status == 200);
+    EXPECT_TRUE(callback_request.starts_with("GET /composio/callback?")) << callback_request;
+    return post(client, "/v1/composio/connect/sync", Json::object());
+  }
+  Json post(client::VoroClient& client, std::string path, Json body) {
+    auto answer = runtime.block_on(
+        [&] { return client.post_json<nlohmann::json>(std::move(path), std::move(body), client::Auth::Bearer); });
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().text());
+    return answer ? *answer : Json();
+  }
+
+  ManualClock clock;
+  net::Runtime runtime;
+};
+
+TEST_F(DemoServiceTest, SignInIsTheTeamOwnerWithTheDemoFeaturesAndRenews) {
+  const auto session = sign_in();
+  EXPECT_EQ(session.features, (std::vector<std::string>{"act_automation", "scheduling_act", "handoff_workflows"}));
+  EXPECT_EQ(client::jwt_claim(session.access_token, "role"), "owner");
+
+  auto client = client::VoroClient::new_ephemeral(runtime);
+  protocol::RefreshTokenRequest known{session.refresh_token, "device-1"};
+  const auto renewed = runtime.block_on([&] {
+    return client.post_json<protocol::AuthTokenResponse>("/auth/token/refresh", known, client::Auth::None);
+  });
+  ASSERT_TRUE(renewed) << renewed.error().text();
+  EXPECT_NE(renewed->refresh_token, session.refresh_token);
+  protocol::RefreshTokenRequest unknown{"someone-elses", "device-1"};
+  const auto refused = runtime.block_on([&] {
+    return client.post_json<protocol::AuthTokenResponse>("/auth/token/refresh", unknown, client::Auth::None);
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "api 401 Unauthorized: refresh token not recognised");
+}
+
+TEST_F(DemoServiceTest, TeamAndMembersReadAsTheirRecords) {
+  auto client = signed_in_client();
+  const auto teams = runtime.block_on([&] { return client.list_teams(); });
+  ASSERT_TRUE(teams) << teams.error().text();
+  ASSERT_EQ(teams->teams.size(), 1u);
+  EXPECT_EQ(teams->teams[0].name, kDemoTeamName);
+  const auto members = runtime.block_on([&] { return client.list_team_members(); });
+  ASSERT_TRUE(members) << members.error().text();
+  ASSERT_EQ(members->members.size(), 2u);
+  EXPECT_TRUE(members->members[0].is_self);
+  EXPECT_EQ(members->members[0].role, "owner");
+  EXPECT_EQ(members->members[1].role, "rep");
+}
+
+TEST_F(DemoServiceTest, SeedDemoFindsJaneDoeWithOneListAndOneFetch) {
+  (void)sign_in();
+  CommandProbe probe;
+  crm::register_crm_commands(probe.commands, runtime);
+  probe.app.states.emplace<crm::ActiveContactSlot>();
+  const auto before = service.requests().size();
+  EXPECT_EQ(probe.call("crm_seed_demo"),
+            R"({"id":"jane-doe","first_name":"Jane","last_name":"Doe","call_mode":"ae","company_name":"Acme Corp"})");
+  std::vector<std::string> seen;
+  for (std::size_t i = before; i < service.requests().size(); ++i) {
+    seen.push_back(service.requests()[i].method + " " + service.requests()[i].target);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /v1/crm/contacts", "GET /v1/crm/contacts/jane-doe"}));
+
+  // Created records are listed afterwards; an unknown contact is the service's 404 record.
+  EXPECT_THAT(probe.call("crm_create_company", Json{{"name", "Globex"}}), ::testing::HasSubstr(R"("name":"Globex")"));
+  EXPECT_THAT(probe.call("crm_fetch_companies"), ::testing::HasSubstr("Globex"));
+  EXPECT_EQ(probe.call("crm_prep_for_call", Json{{"contactId", "nobody"}}),
+            R"(error: "{\"code\":\"not_found\",\"error\":\"contact not found\"}")");
+  const auto rapport = probe.call("crm_api", Json{{"method", "GET"}, {"path", "/v1/crm/rapport?contact_id=jane-doe"}});
+  EXPECT_EQ(Json::parse(rapport).size(), 3u);
+}
+
+TEST_F(DemoServiceTest, ConnectingTheCalendarShowsTheMeetingsOnTheServicesClock) {
+  auto client = signed_in_client();
+  protocol::CalendarRequest week{-300, 7, std::nullopt};
+  const auto before = runtime.block_on([&] { return client.home_calendar(week); });
+  ASSERT_TRUE(before) << before.error().text();
+  EXPECT_FALSE(before->connected);
+
+  const Json synced = connect(client, "google_calendar");
+  ASSERT_EQ(synced.at("connections").size(), 1u);
+  EXPECT_EQ(synced.at("connections")[0].at("provider"), "google_calendar");
+  const auto listed = runtime.block_on([&] { return client.composio_connections(); });
+  ASSERT_TRUE(listed) << listed.error().text();
+  EXPECT_EQ(listed->connections.at(0).status, "connected");
+
+  const auto start = [&] {
+    const auto calendar = runtime.block_on([&] { return client.home_calendar(week); });
+    EXPECT_TRUE(calendar && calendar->connected);
+    return calendar->events.at(0).start_ms;
+  };
+  const auto now_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.wall_now().time_since_epoch()).count();
+  };
+  for (int day = 0; day < 2; ++day) {
+    const auto ahead = start() - now_ms();
+    EXPECT_GT(ahead, 75 * 60 * 1000) << day;
+    EXPECT_LE(ahead, 90 * 60 * 1000) << day;
+    clock.advance(std::chrono::hours(24) + std::chrono::minutes(7));
+  }
+
+  const Json dossier = post(client, "/v1/precall/dossier", {{"attendeeEmails", Json::array()}, {"tzOffsetMinutes", 0}});
+  const auto read = protocol::json::from_value<protocol::precall::PrecallDossierResponse>(dossier);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->people.at(0).name, "Jane Doe");
+  EXPECT_EQ(read->meeting.id, kDemoMeetingId);
+
+  const Json after = post(client, "/v1/composio/disconnect",
+                          {{"connection_id", synced.at("connections")[0].at("id")}});
+  EXPECT_TRUE(after.at("connections").empty());
+  // The page sends the browser on only to the program's own loopback callback.
+  EXPECT_EQ(runtime
+                .block_on([&] {
+                  return client.post_json<nlohmann::json>(
+                      "/v1/composio/connect/begin",
+                      Json{{"provider", "gmail"}, {"redirect_uri", "https://evil.example/x"}}, client::Auth::Bearer);
+                })
+                .error()
+                .text(),
+            "api 422 Unprocessable Entity: a provider and the program's loopback redirect_uri are required");
+}
+
+TEST_F(DemoServiceTest, InboxLoopsThreadsAndSyncReadAsTheirRecords) {
+  auto client = signed_in_client();
+  const auto get = [&]<class T>(std::string path, std::type_identity<T>) {
+    auto answer = runtime.block_on([&] { return client.get_json<T>(std::move(path), client::Auth::Bearer); });
+    EXPECT_TRUE(answer) << path << ": " << (answer ? "" : answer.error().text());
+    return answer ? *answer : T{};
+  };
+  const auto stack = get("/v1/inbox/command-stack?segment=now", std::type_identity<protocol::InboxCommandStackResponse>{});
+  ASSERT_EQ(stack.rows.size(), 3u);
+  EXPECT_EQ(stack.rows[0].sender_display, "Jane Doe");
+  EXPECT_EQ(stack.rows[0].status_dot, protocol::InboxLoopStatusDot::kNeedsYou);
+  const auto needs_you = get("/v1/inbox/needs-you", std::type_identity<std::vector<protocol::InboxLoopRow>>{});
+  ASSERT_EQ(needs_you.size(), 1u);
+  const auto thread =
+      get("/v1/inbox/loops/" + needs_you[0].id + "/thread", std::type_identity<protocol::InboxThreadResponse>{});
+  ASSERT_EQ(thread.messages.size(), 1u);
+  EXPECT_EQ(thread.messages[0].sender_email, std::string(crm::kDemoContactEmail));
+  const auto sync = get("/v1/email/sync-status", std::type_identity<protocol::memory::EmailSyncStatusResponse>{});
+  EXPECT_TRUE(sync.connected);
+}
+
+}  // namespace
+}  // namespace voro::testing
