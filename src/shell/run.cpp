@@ -28,6 +28,7 @@
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
+#include "team/invite_links.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -132,6 +133,7 @@ int run_desktop(std::span<char* const> args) {
     app.desktop = desktop;
     app.events = desktop;
     if (auto done = setup(app); !done) return done;
+    team::install_invite_links(app, *runtime);
     start_program_updater(app, update_events.emplace(*desktop), http, process, *runtime);
     // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
     return desktop->windows().show("onboarding");

@@ -32,6 +32,7 @@
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
+#include "team/invite_links.h"
 #include "team/onboarding.h"
 #include "webapp/generated_context.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   app.states.manage(std::make_shared<services::Updater>(
       services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
   ipc::RuntimeSpawner spawner(runtime);
+  team::install_invite_links(app, runtime);
   ipc::Dispatcher commands(app, spawner);
   // No file is ever picked in a scripted session: every panel answers as if cancelled.
   platform::fake::FakeFileDialog files;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "team/invite_links.h"
 #include "team/team_requests.h"
 #include "team/team_switch.h"
 
@@ -53,6 +54,16 @@ void register_team_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       "team_reset_data",
       [rt](ipc::App& app, std::string confirm) { return reset_team_data(*rt, app, std::move(confirm)); },
       app_handle(), arg<std::string>("confirm"));
+
+  commands.async(
+      "team_accept_invite", [rt](std::string token) { return accept_invite(*rt, std::move(token)); },
+      arg<std::string>("token"));
+  commands.async(
+      "team_accept_pending_invite",
+      [rt](ipc::App& app, std::string invite_id) { return accept_pending_invite(*rt, app, std::move(invite_id)); },
+      app_handle(), arg<std::string>("inviteId"));
+  commands.async_no_args("team_retry_pending_invite", [rt] { return retry_pending_invite(*rt); });
+  commands.sync("team_pending_invite", [] { return peek_pending_invite(); });
 }
 
 }  // namespace voro::team
