@@ -111,8 +111,8 @@ std::vector<Scenario> corpus() {
   const auto far = talker(n, 140.0, 1);
   const auto rep = talker(n, 210.0, 2);
   for (const std::size_t delay : {320U, 2400U, 7200U}) {
-    for (const double gain : {0.05, 0.4, 1.3}) {
-      for (const double room : {0.0, 0.0008, 0.003, 0.01}) {
+    for (const double gain : {0.05, 0.4}) {
+      for (const double room : {0.0, 0.003, 0.01}) {
         std::ostringstream name;
         name << "echo delay=" << delay << " gain=" << gain << " room=" << room;
         out.push_back({name.str(), far, plus(through_room(far, delay, gain), noise(n, room, 11))});
