@@ -50,7 +50,7 @@ net::Task<Result<nlohmann::json, Message>> start(net::Runtime& runtime, Dictatio
     co_return err(Message("Dictation audio sample rate is unsupported."));
   }
   if (auto fresh = co_await client::ensure_fresh_session(runtime); !fresh) co_return err(std::move(fresh.error()));
-  auto snapshot = client::cached_call_stream_session_snapshot();
+  auto snapshot = client::cached_call_stream_session_snapshot(runtime.clock());
   if (!snapshot) co_return err(Message("session is missing active team scope"));
 
   const std::string id_text = new_uuid_v4();
