@@ -179,7 +179,7 @@ net::Task<Done> send_audio(CallStreamState& stream, std::string audio_base64, st
   if (text.size() / 4 * 3 > kMaxAudioChunkBytes) {
     co_return err(fmt::format("invalid audio chunk: larger than {} bytes", kMaxAudioChunkBytes));
   }
-  auto bytes = base64_decode(text, Base64Padding::Canonical);
+  auto bytes = base64_decode(text);
   if (!bytes) co_return err(std::string("invalid audio chunk: not standard base64 with its padding"));
   if (bytes->empty()) co_return Done{};
   audio::PcmBytes pcm(bytes->begin(), bytes->end());

@@ -50,6 +50,9 @@ struct Link {
   std::optional<net::WebSocket> socket;
   std::optional<Result<net::WsMessage, net::WsError>> parked;  // the read half's result until the loop takes it
   net::Wakeup taken;                                            // the loop took it: read on
+  std::optional<OutboundReceiver> outbound;                     // closed by the teardown before the captures stop
+  std::optional<net::Received<StreamOutbound>> queued;          // the queue's next item, or its close
+  net::Wakeup queue_taken;                                      // the loop took it: receive the next
 };
 
 enum class Written : unsigned char { Done, Stopped, Failed };
@@ -121,6 +124,27 @@ void start_read_half(const net::Executor& executor, std::shared_ptr<Link> link) 
       boost::asio::detached);
 }
 
+// Takes the queue's items one at a time for the loop; the receiver goes (items dropped, senders failed) when the
+// task ends.
+void start_queue_half(const net::Executor& executor, std::shared_ptr<Link> link) {
+  boost::asio::co_spawn(
+      executor,
+      [link = std::move(link)]() -> net::Task<void> {
+        for (;;) {
+          net::CancelToken done = link->done_cancel.token();
+          auto next = co_await link->outbound->receive(std::move(done));
+          if (link->done || next.kind == net::Received<StreamOutbound>::Kind::Cancelled) co_return;
+          const bool closed = next.kind == net::Received<StreamOutbound>::Kind::Closed;
+          link->queued = std::move(next);
+          link->wake->notify();
+          if (closed) co_return;
+          co_await link->queue_taken.wait();
+          if (link->done) co_return;
+        }
+      },
+      boost::asio::detached);
+}
+
 class StreamRun {
  public:
   StreamRun(StreamTaskInputs& inputs, std::shared_ptr<Link> link) : in_(inputs), link_(std::move(link)) {}
@@ -175,7 +199,9 @@ class StreamRun {
       co_return report_quiet("call stream scope changed during handshake");
     }
     (void)in_.connected.try_send(ConnectionResult{});
-    start_read_half(co_await boost::asio::this_coro::executor, link_);
+    const net::Executor executor = co_await boost::asio::this_coro::executor;
+    start_read_half(executor, link_);
+    start_queue_half(executor, link_);
     co_return co_await main_loop();
   }
 
@@ -202,7 +228,12 @@ class StreamRun {
         co_await close_quietly(*link_, in_.runtime);
         co_return Ended{};
       }
-      if (auto item = in_.outbound.try_receive()) {
+      if (link_->queued) {
+        auto next = std::move(*link_->queued);
+        link_->queued.reset();
+        if (next.kind != net::Received<StreamOutbound>::Kind::Item) co_return Ended{};  // every sender gone
+        link_->queue_taken.notify();
+        auto& item = next.item;
         if (!scope_current()) {
           co_await close_quietly(*link_, in_.runtime);
           co_return Ended{};
@@ -235,7 +266,6 @@ class StreamRun {
         }
         continue;
       }
-      if (in_.outbound.closed()) co_return Ended{};
       if (link_->parked) {
         auto message = std::move(*link_->parked);
         link_->parked.reset();
@@ -275,7 +305,7 @@ class StreamRun {
 
 net::Task<void> run_and_tear_down(StreamTaskInputs inputs) {
   auto link = std::make_shared<Link>();
-  inputs.outbound.watch([wake = link->wake] { wake->notify(); });
+  link->outbound.emplace(std::move(inputs.outbound));
   const net::Executor executor = co_await boost::asio::this_coro::executor;
   start_stop_watcher(executor, link, std::move(inputs.stop));
   Ended ended;
@@ -288,8 +318,8 @@ net::Task<void> run_and_tear_down(StreamTaskInputs inputs) {
   link->done_cancel.cancel();
   if (link->socket) link->socket->cancel();
   link->taken.notify();
-  inputs.outbound.watch(nullptr);
-  { auto drained = std::move(inputs.outbound); }  // queued items dropped; blocked captures wake
+  link->queue_taken.notify();
+  link->outbound->close();  // queued items dropped; captures blocked on a full queue wake before they are stopped
 
   const CallStreamTarget& target = inputs.target;
   if (!ended) {

@@ -1,36 +1,43 @@
 #pragma once
-// A bounded channel from many senders to one receiver: the live call's outbound queue. Senders are tasks
-// (send) or capture threads (send_blocking), which wait while the channel is full; the receiver is one task.
+// A bounded queue between threads and tasks: any number of senders, one receiver. `send` suspends the sending task
+// while the queue is full; `try_send` never waits. The receiver's `receive` suspends until an item comes, every
+// sender is gone and the queue is drained (Closed), or its cancel token fires (Cancelled; no item is lost then).
+// When the receiver closes or goes, the queued items are dropped and every send, waiting or later, fails at once.
 //
 //   auto [sender, receiver] = net::make_bounded_channel<Item>(64);
-//   sender.send_blocking(item);                        // a capture thread; false once the receiver is gone
-//   std::optional<Item> next = co_await receiver.receive();   // none once every sender is gone and all is read
+//   bool queued = co_await sender.send(item);                   // false: the receiver is gone
+//   net::Received<Item> next = co_await receiver.receive(stop.token());
 //
-// The channel is closed for the receiver when the last sender is gone and every item was read. When the
-// receiver goes, queued items are dropped and every sender fails at once, also one that is waiting for room.
+// Suspended tasks resume on their own executors.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "net/cancel.h"
 #include "net/runtime.h"
-#include "net/wakeup.h"
 
 namespace voro::net {
 
-enum class TrySend : std::uint8_t { kSent, kFull, kClosed };
+enum class TrySend : std::uint8_t { Sent, Full, Closed };
+
+template <class T>
+struct Received {
+  enum class Kind : std::uint8_t { Item, Closed, Cancelled };
+  Kind kind = Kind::Closed;
+  std::optional<T> item{};
+};
 
 namespace detail {
 
@@ -38,35 +45,37 @@ template <class T>
 struct ChannelState {
   explicit ChannelState(std::size_t limit) : capacity(limit) {}
 
-  std::mutex mutex;
-  std::condition_variable changed;  // wakes blocking senders
-  std::deque<T> items;
-  const std::size_t capacity;
-  std::size_t senders = 1;
-  bool receiver_gone = false;
-  std::function<void()> receiver_waiting;                // the suspended receiver
-  std::function<void()> receiver_watch;                  // told of every new item and of the close
-  std::deque<std::function<void()>> senders_waiting;     // suspended task senders, oldest first
+  struct WaitingSender {
+    T item;
+    std::function<void(bool)> resume;
+  };
 
-  // Called with the lock held; the wake-ups run after it is released.
-  void wake_receiver(std::vector<std::function<void()>>& wake) {
-    if (receiver_waiting) wake.push_back(std::exchange(receiver_waiting, nullptr));
-    if (receiver_watch) wake.push_back(receiver_watch);
-  }
-  std::vector<std::function<void()>> take_wakeups(bool all_senders) {
-    std::vector<std::function<void()>> wake;
-    while (!senders_waiting.empty() && (all_senders || items.size() < capacity)) {
-      wake.push_back(std::move(senders_waiting.front()));
-      senders_waiting.pop_front();
-      if (!all_senders) break;
-    }
-    changed.notify_all();
-    return wake;
+  std::mutex mutex;
+  const std::size_t capacity;
+  std::deque<T> items;
+  std::deque<WaitingSender> waiting_senders;
+  std::size_t senders = 0;
+  bool receiver_closed = false;
+  std::function<void(Received<T>)> waiting_receiver;
+  CancelRegistration stop_waiting;
+
+  // Moves the first waiting sender's item into the queue; answers its resume, to be called without the lock.
+  std::function<void(bool)> admit_waiting_sender() {
+    if (waiting_senders.empty() || items.size() >= capacity) return {};
+    WaitingSender next = std::move(waiting_senders.front());
+    waiting_senders.pop_front();
+    items.push_back(std::move(next.item));
+    return std::move(next.resume);
   }
 };
 
-inline void run_all(std::vector<std::function<void()>>& wakeups) {
-  for (auto& wake : wakeups) wake();
+template <class Handler>
+auto resume_on_own_executor(Handler handler) {
+  auto executor = boost::asio::get_associated_executor(handler);
+  auto shared = std::make_shared<Handler>(std::move(handler));
+  return [shared, executor](auto value) {
+    boost::asio::post(executor, [shared, value = std::move(value)]() mutable { (*shared)(std::move(value)); });
+  };
 }
 
 }  // namespace detail
@@ -74,92 +83,117 @@ inline void run_all(std::vector<std::function<void()>>& wakeups) {
 template <class T>
 class ChannelSender {
  public:
-  explicit ChannelSender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
-  ChannelSender(const ChannelSender& other) : state_(other.state_) {
-    if (!state_) return;
+  explicit ChannelSender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
     std::lock_guard lock(state_->mutex);
     ++state_->senders;
   }
-  ChannelSender& operator=(const ChannelSender&) = delete;
-  ChannelSender(ChannelSender&&) noexcept = default;
-  ChannelSender& operator=(ChannelSender&& other) noexcept {
-    if (this != &other) {
-      release();
-      state_ = std::move(other.state_);
-    }
+  ChannelSender(const ChannelSender& other) : ChannelSender(other.state_) {}
+  ChannelSender(ChannelSender&& other) noexcept = default;
+  ChannelSender& operator=(ChannelSender other) noexcept {
+    std::swap(state_, other.state_);
     return *this;
   }
   ~ChannelSender() { release(); }
 
-  TrySend try_send(T& item) {
-    std::vector<std::function<void()>> wakeups;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->receiver_gone) return TrySend::kClosed;
-      if (state_->items.size() >= state_->capacity) return TrySend::kFull;
-      state_->items.push_back(std::move(item));
-      state_->wake_receiver(wakeups);
-    }
-    detail::run_all(wakeups);
-    return TrySend::kSent;
-  }
-
-  // Waits on the calling thread while the channel is full; false when the receiver is gone.
-  bool send_blocking(T item) {
-    std::vector<std::function<void()>> wakeups;
-    {
-      std::unique_lock lock(state_->mutex);
-      state_->changed.wait(lock, [&] {
-        return state_->receiver_gone || state_->items.size() < state_->capacity;
-      });
-      if (state_->receiver_gone) return false;
-      state_->items.push_back(std::move(item));
-      state_->wake_receiver(wakeups);
-    }
-    detail::run_all(wakeups);
-    return true;
-  }
-
-  // Suspends the task while the channel is full; false when the receiver is gone.
+  // Queues the item, waiting while the queue is full; false when the receiver is gone (the item is dropped).
   Task<bool> send(T item) {
-    for (;;) {
-      const TrySend outcome = try_send(item);
-      if (outcome != TrySend::kFull) co_return outcome == TrySend::kSent;
-      co_await room_or_no_receiver();
-    }
-  }
-
- private:
-  // Not a coroutine: the initiating lambda owns a reference to the state, and a temporary built inside a co_await
-  // operand is destroyed twice by GCC 12 (see net/runtime.h).
-  Task<void> room_or_no_receiver() {
-    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
-        [state = state_](auto handler) {
+    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(bool)>(
+        [state = state_, item = std::move(item)](auto handler) mutable {
           auto resume = detail::resume_on_own_executor(std::move(handler));
+          std::function<void(Received<T>)> receiver;
           {
             std::lock_guard lock(state->mutex);
-            if (!state->receiver_gone && state->items.size() >= state->capacity) {
-              state->senders_waiting.push_back(std::move(resume));
+            if (state->receiver_closed) {
+              resume(false);
               return;
             }
+            if (state->items.size() >= state->capacity) {
+              state->waiting_senders.push_back({std::move(item), resume});
+              return;
+            }
+            state->items.push_back(std::move(item));
+            receiver = take_receiver(*state);
           }
-          resume();  // room appeared (or the receiver went) meanwhile: try again at once
+          if (receiver) hand_over(state, std::move(receiver));
+          resume(true);
         },
         boost::asio::use_awaitable);
   }
 
-  // The last sender gone closes the channel for the receiver.
-  void release() {
-    if (!state_) return;
-    std::vector<std::function<void()>> wakeups;
+  // For a thread outside the runtime (a capture callback): queues the item, blocking the thread while the queue
+  // is full; false when the receiver is gone.
+  bool send_blocking(T item) {
+    std::promise<bool> admitted;
+    std::future<bool> outcome = admitted.get_future();
+    std::function<void(Received<T>)> receiver;
     {
       std::lock_guard lock(state_->mutex);
-      if (--state_->senders == 0) state_->wake_receiver(wakeups);
+      if (state_->receiver_closed) return false;
+      if (state_->items.size() >= state_->capacity) {
+        state_->waiting_senders.push_back({std::move(item), [&admitted](bool ok) { admitted.set_value(ok); }});
+      } else {
+        state_->items.push_back(std::move(item));
+        receiver = take_receiver(*state_);
+        admitted.set_value(true);
+      }
     }
-    state_.reset();
-    detail::run_all(wakeups);
+    if (receiver) hand_over(state_, std::move(receiver));
+    return outcome.get();
   }
 
+  // Queues the item only when there is room and the receiver is still there.
+  TrySend try_send(T item) {
+    std::function<void(Received<T>)> receiver;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->receiver_closed) return TrySend::Closed;
+      if (state_->items.size() >= state_->capacity) return TrySend::Full;
+      state_->items.push_back(std::move(item));
+      receiver = take_receiver(*state_);
+    }
+    if (receiver) hand_over(state_, std::move(receiver));
+    return TrySend::Sent;
+  }
+
+ private:
+  static std::function<void(Received<T>)> take_receiver(detail::ChannelState<T>& state) {
+    auto receiver = std::move(state.waiting_receiver);
+    state.waiting_receiver = nullptr;
+    return receiver;
+  }
+
+  // Gives the waiting receiver the next item (or tells it the queue closed); called without the lock.
+  static void hand_over(const std::shared_ptr<detail::ChannelState<T>>& state,
+                        std::function<void(Received<T>)> receiver) {
+    Received<T> next;
+    std::function<void(bool)> admitted;
+    CancelRegistration registration;
+    {
+      std::lock_guard lock(state->mutex);
+      registration = std::move(state->stop_waiting);
+      if (!state->items.empty()) {
+        next = {Received<T>::Kind::Item, std::move(state->items.front())};
+        state->items.pop_front();
+        admitted = state->admit_waiting_sender();
+      }
+    }
+    receiver(std::move(next));
+    if (admitted) admitted(true);
+  }
+
+  void release() {
+    if (!state_) return;
+    std::function<void(Received<T>)> receiver;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (--state_->senders == 0 && state_->items.empty()) receiver = take_receiver(*state_);
+    }
+    if (receiver) hand_over(state_, std::move(receiver));
+    state_.reset();
+  }
+
+  template <class U>
+  friend class ChannelReceiver;
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
@@ -168,76 +202,82 @@ class ChannelReceiver {
  public:
   explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
   ChannelReceiver(ChannelReceiver&&) noexcept = default;
-  ChannelReceiver& operator=(ChannelReceiver&&) = delete;
-  ChannelReceiver(const ChannelReceiver&) = delete;
-  ~ChannelReceiver() {
-    if (!state_) return;
-    std::vector<std::function<void()>> wakeups;
-    std::deque<T> dropped;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->receiver_gone = true;
-      dropped.swap(state_->items);
-      wakeups = state_->take_wakeups(true);
+  ChannelReceiver& operator=(ChannelReceiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
     }
-    detail::run_all(wakeups);
+    return *this;
   }
+  ~ChannelReceiver() { close(); }
 
-  // The next item at once: none when the channel is empty for now (or closed).
-  std::optional<T> try_receive() {
-    std::vector<std::function<void()>> wakeups;
-    std::optional<T> item;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->items.empty()) return std::nullopt;
-      item = std::move(state_->items.front());
-      state_->items.pop_front();
-      wakeups = state_->take_wakeups(false);
-    }
-    detail::run_all(wakeups);
-    return item;
-  }
-
-  // Whether every sender is gone and every item was read.
-  bool closed() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->senders == 0 && state_->items.empty();
-  }
-
-  // Calls `notify` (from the sending thread, without the channel's lock) after every new item and when the last
-  // sender goes, for a receiver that waits on several sources at once.
-  void watch(std::function<void()> notify) {
-    std::lock_guard lock(state_->mutex);
-    state_->receiver_watch = std::move(notify);
-  }
-
-  // The next item, waiting for one; none once the channel is closed. One receive at a time.
-  Task<std::optional<T>> receive() {
-    for (;;) {
-      if (auto item = try_receive()) co_return item;
-      if (closed()) co_return std::nullopt;
-      co_await item_or_closed();
-    }
-  }
-
- private:
-  // Not a coroutine, for the reason given at ChannelSender::room_or_no_receiver.
-  Task<void> item_or_closed() {
-    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
-        [state = state_](auto handler) {
+  // The next item; Closed once every sender is gone and the queue is empty (or after close()); Cancelled when
+  // `cancel` fired first. One receive at a time.
+  Task<Received<T>> receive(CancelToken cancel = {}) {
+    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Received<T>)>(
+        [state = state_, cancel = std::move(cancel)](auto handler) {
           auto resume = detail::resume_on_own_executor(std::move(handler));
+          std::function<void(bool)> admitted;
           {
-            std::lock_guard lock(state->mutex);
-            if (state->items.empty() && state->senders > 0) {
-              state->receiver_waiting = std::move(resume);
+            std::unique_lock lock(state->mutex);
+            if (!state->items.empty()) {
+              Received<T> next{Received<T>::Kind::Item, std::move(state->items.front())};
+              state->items.pop_front();
+              admitted = state->admit_waiting_sender();
+              lock.unlock();
+              resume(std::move(next));
+              if (admitted) admitted(true);
               return;
             }
+            if (state->senders == 0 || state->receiver_closed) {
+              lock.unlock();
+              resume(Received<T>{});
+              return;
+            }
+            if (cancel.cancelled()) {
+              lock.unlock();
+              resume(Received<T>{Received<T>::Kind::Cancelled});
+              return;
+            }
+            state->waiting_receiver = resume;
           }
-          resume();
+          CancelRegistration registration = cancel.on_cancel([weak = std::weak_ptr(state)] {
+            auto alive = weak.lock();
+            if (!alive) return;
+            std::function<void(Received<T>)> receiver;
+            {
+              std::lock_guard lock(alive->mutex);
+              receiver = std::move(alive->waiting_receiver);
+              alive->waiting_receiver = nullptr;
+            }
+            if (receiver) receiver(Received<T>{Received<T>::Kind::Cancelled});
+          });
+          std::lock_guard lock(state->mutex);
+          // Kept while the receiver waits; once it has been woken the registration is dropped on return.
+          if (state->waiting_receiver) std::swap(state->stop_waiting, registration);
         },
         boost::asio::use_awaitable);
   }
 
+  // Drops the queued items; every waiting and later send fails at once.
+  void close() {
+    if (!state_) return;
+    std::deque<typename detail::ChannelState<T>::WaitingSender> refused;
+    std::deque<T> dropped;
+    std::function<void(Received<T>)> receiver;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_closed = true;
+      refused.swap(state_->waiting_senders);
+      dropped.swap(state_->items);
+      receiver = std::move(state_->waiting_receiver);
+      state_->waiting_receiver = nullptr;
+    }
+    if (receiver) receiver(Received<T>{});
+    for (auto& sender : refused) sender.resume(false);
+  }
+
+ private:
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 

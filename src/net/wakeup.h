@@ -25,7 +25,7 @@ namespace detail {
 
 // The awaiting coroutine's handler as a plain callable that resumes it on its own executor.
 template <class Handler>
-std::function<void()> resume_on_own_executor(Handler handler) {
+std::function<void()> resume_waiter(Handler handler) {
   auto executor = boost::asio::get_associated_executor(handler);
   auto shared = std::make_shared<Handler>(std::move(handler));
   return [shared, executor] { boost::asio::post(executor, [shared] { (*shared)(); }); };
@@ -52,7 +52,7 @@ class Wakeup {
   Task<void> wait() {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
         [this](auto handler) {
-          auto resume = detail::resume_on_own_executor(std::move(handler));
+          auto resume = detail::resume_waiter(std::move(handler));
           {
             std::lock_guard lock(mutex_);
             if (!pending_) {

@@ -12,6 +12,7 @@
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "dictation/stream_commands.h"
 #include "live/call_stream_commands.h"
 #include "live/speaker_timeline.h"
 #include "notch/hotkeys.h"
@@ -45,6 +46,7 @@ void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();
+  dictation::register_dictation_stream_state(states);
   states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
@@ -73,6 +75,7 @@ Result<void, std::string> setup(ipc::App& app) {
   register_initial_states(app.states);
   live::install_call_stream_session_hooks(app);
   team::register_onboarding_state(app);
+  dictation::install_dictation_stream_hooks(app);
   return notch::start_notch(app);
 }
 

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-
 #include "base/base64.h"
 #include "base/uuid.h"
 
@@ -48,21 +45,18 @@ TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   }
 }
 
-TEST(Base64Decode, TheStandardAlphabetWithTheSameStrictRules) {
-  struct Case {
-    std::string_view text;
-    std::optional<std::string> decoded;
+TEST(Base64Decode, ReadsTheStandardAlphabetWithItsPaddingOnly) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"", ""},
+      {"+/8=", "\xfb\xff"},
+      {"YWJj", "abc"},
+      {"YQ==", "a"},
+      {"YQ", std::nullopt},    // padding missing
+      {"YR==", std::nullopt},  // leftover bits not zero
+      {"-_8=", std::nullopt},  // the URL-safe alphabet is not the standard one
+      {"YW Jj", std::nullopt},
   };
-  const Case cases[] = {
-      {"+/8=", std::string("\xfb\xff")},  // "+" and "/" are symbols here
-      {"-_8=", std::nullopt},             // the URL-safe ones are not
-      {"AAECAw==", std::string("\x00\x01\x02\x03", 4)},
-      {"AAECAw", std::nullopt},  // padding the length needs is missing
-      {"AAECAw=", std::nullopt},
-      {"AB==", std::nullopt},  // leftover bits
-      {"", std::string()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(base64_decode(c.text, Base64Padding::Canonical), c.decoded) << c.text;
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(base64_decode(text), decoded) << text;
 }
 
 TEST(ParseUuid, AcceptsTheUsualFormsAndNothingElse) {
