@@ -112,7 +112,8 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
 }
 
 int run_headless() {
-  // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
+  // The loop takes charge of the termination signals before the work starts: one that comes during start-up ends
+  // the loop as soon as it runs.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
   return run_app(webapp::build_context, setup, [&shell](ipc::App&) {
