@@ -151,8 +151,8 @@ void BM_DesktopColdStart(benchmark::State& state) {
     first_load_ms = std::chrono::duration<double, std::milli>(loaded - start).count();
     first_round_trip_ms = std::chrono::duration<double, std::milli>(answered - start).count();
     state.SetIterationTime(std::chrono::duration<double>(answered - start).count());
-    // Idle: every window's page loaded, nothing running.
-    for (const char* label : {"notch", "meeting"}) spin_until([&] { return page_loaded(shell->web_view(label)); });
+    // Idle: every window built at start has its page loaded, nothing running.
+    spin_until([&] { return page_loaded(shell->web_view("notch")); });
     idle = program_memory();
   }
   state.counters["first_load_ms"] = first_load_ms;
@@ -171,7 +171,8 @@ void BM_DesktopIpcRoundTrip(benchmark::State& state) {
   testing::TempDir storage;
   Arrivals arrivals;
   auto shell = make_shell(storage.path(), arrivals);
-  if (!shell->create_declared_windows() || !spin_until([&] { return page_loaded(shell->web_view("meeting")); })) {
+  if (!shell->create_declared_windows() || !shell->windows().create(*webapp::find_window_declaration("meeting")) ||
+      !spin_until([&] { return page_loaded(shell->web_view("meeting")); })) {
     state.SkipWithError("the page did not load");
     return;
   }

@@ -1,7 +1,9 @@
 #include "client/session_tokens.h"
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <system_error>
 
 #include "base/log.h"
 #include "client/jwt.h"
@@ -25,6 +27,10 @@ TokenCache session_cache;
 TokenCache refresh_cache;
 std::atomic<std::uint64_t> session_generation{0};
 std::atomic<bool> call_stream_session_allowed{false};
+
+// The one read of the stored session, started at most once.
+std::mutex stored_load_mutex;
+std::optional<std::shared_future<void>> stored_load;
 
 std::optional<std::string> read_cache(TokenCache& cache) {
   std::lock_guard lock(cache.mutex);
@@ -92,9 +98,49 @@ std::optional<std::string> memory_session_token_any() { return read_cache(sessio
 
 std::optional<std::string> take_cached_refresh_token() { return read_cache(refresh_cache); }
 
+namespace {
+
+// Caches what the keychain holds; answers the access token, or none after a logged failure.
+std::optional<std::string> adopt_stored_session() {
+  auto stored = SessionStore::load();
+  if (!stored) {
+    log::warn(kLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
+    return std::nullopt;
+  }
+  if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
+  const auto& access = stored->access_token();
+  if (access) remember_session_token(*access);
+  return access;
+}
+
+// Whether the stored session was loaded into the caches, waiting for a load that is under way.
+bool stored_session_loaded() {
+  std::optional<std::shared_future<void>> load;
+  {
+    std::lock_guard lock(stored_load_mutex);
+    load = stored_load;
+  }
+  if (!load) return false;
+  load->wait();
+  return true;
+}
+
+}  // namespace
+
+void load_stored_session_in_background() {
+  std::lock_guard lock(stored_load_mutex);
+  if (stored_load) return;
+  try {
+    stored_load = std::async(std::launch::async, [] { (void)adopt_stored_session(); }).share();
+  } catch (const std::system_error&) {
+    // No thread to spare: the readers go on reading the keychain themselves.
+    log::warn(kLogTarget, "could not start the session load; reading the keychain on demand");
+  }
+}
+
 std::optional<std::string> stored_refresh_token(const Clock& clock) {
   auto token = take_cached_refresh_token();
-  if (!token) {
+  if (!token && !stored_session_loaded()) {
     auto stored = SessionStore::load();
     if (!stored) return std::nullopt;
     token = stored->refresh_token();
@@ -108,15 +154,8 @@ std::optional<std::string> load_session_token(const Clock& clock) {
   if (auto cached = memory_session_token_any(); cached && !jwt_expires_within(*cached, kFreshnessSeconds, clock)) {
     return cached;
   }
-  auto stored = SessionStore::load();
-  if (!stored) {
-    log::warn(kLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
-    return std::nullopt;
-  }
-  if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
-  const auto& access = stored->access_token();
-  if (access) remember_session_token(*access);
-  return access;
+  if (stored_session_loaded()) return memory_session_token_any();
+  return adopt_stored_session();
 }
 
 bool has_account_session(const Clock& clock) {

@@ -60,12 +60,20 @@ void mark_account_boundary();
 std::optional<std::string> memory_session_token_any();
 // The cached refresh token; the cache keeps it. Present and empty after a sign-in that brought none.
 std::optional<std::string> take_cached_refresh_token();
-// The refresh token to rotate with: the cached one, else the keychain's; none when empty or when it is a JWT that
-// is expiring. An opaque (non-JWT) token is returned as it is.
+// The refresh token to rotate with: the cached one, else (before the stored session was loaded) the keychain's;
+// none when empty or when it is a JWT that is expiring. An opaque (non-JWT) token is returned as it is.
 std::optional<std::string> stored_refresh_token(const Clock& clock = system_clock());
 
-// The access token to use now: the cached one while fresh, else the keychain's (cached on the way, returned even
-// when expired: callers that need a fresh token check it). A keychain failure is logged and reads as no session.
+// Starts reading the stored session (both tokens) into the caches on a thread of its own, once per process; the
+// program calls it at start-up, so that no command waits on the keychain on the main thread. Once it has run, the
+// caches are the session of record (every sign-in, rotation and sign-out goes through them) and the readers below
+// never read the keychain again; a reader that comes while it runs waits for it. A failed read is logged and
+// leaves no session.
+void load_stored_session_in_background();
+
+// The access token to use now: the cached one while fresh; else, once the stored session was loaded, the cached
+// one whatever its expiry; else the keychain's (cached on the way, returned even when expired: callers that need
+// a fresh token check it). A keychain failure is logged and reads as no session.
 std::optional<std::string> load_session_token(const Clock& clock = system_clock());
 // A token is available and names an account (a subject not beginning "device-") on a team. Expiry plays no part.
 bool has_account_session(const Clock& clock = system_clock());

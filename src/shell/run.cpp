@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "client/session_store.h"
+#include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
@@ -159,6 +160,8 @@ int run(int argc, char** argv) {
   log::init();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // Read once, off the main thread, and served from memory from then on: no command waits on the store.
+  client::load_stored_session_in_background();
   if (has_display()) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");

@@ -36,6 +36,8 @@ constexpr WindowDeclaration kWindows[] = {
         .title = "Voro Meeting",
         .inner_size = {440, 760},
         .min_size = LogicalSize{360, 520},
+        // Built on the first open, so that a start without a call holds no page for it.
+        .create = false,
         .center = true,
     },
 };

@@ -1,6 +1,7 @@
 #pragma once
-// The windows the shell creates when the application is built, in this order, each loading a route of the web
-// interface. Every window's title bar style is the platform's plain one and its theme follows the system; the
+// The windows of the application, each loading a route of the web interface. The shell creates those marked
+// `create` when the application is built, in this order; the others are built from their declaration when first
+// opened. Every window's title bar style is the platform's plain one and its theme follows the system; the
 // settings left out here (background colour, user agent, data directory, ...) keep the shell's defaults.
 
 #include <cstdint>

@@ -72,6 +72,24 @@ TEST_F(SessionTokensTest, KeychainFailureReadsAsNoSession) {
   EXPECT_EQ(memory_session_token_any(), std::nullopt);
 }
 
+TEST_F(SessionTokensTest, AfterTheStartUpLoadTheCachesAreTheSessionOfRecord) {
+  const std::string expired = account_token(-1h);
+  store(kSessionJwtAccount, expired);
+  store(kRefreshTokenAccount, "refresh-1");
+  load_stored_session_in_background();
+  EXPECT_EQ(load_session_token(clock_), expired);
+
+  // The keychain is not read again: a store that would now fail, or hold another session, changes nothing.
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("no secret service"));
+  EXPECT_EQ(load_session_token(clock_), expired);
+  EXPECT_EQ(stored_refresh_token(clock_), "refresh-1");
+  keychain_->fail_account("session_jwt", std::nullopt);
+  forget_session_token();
+  EXPECT_EQ(load_session_token(clock_), std::nullopt);
+  EXPECT_EQ(stored_refresh_token(clock_), std::nullopt);
+  EXPECT_FALSE(has_account_session(clock_));
+}
+
 TEST_F(SessionTokensTest, AuthStatusAndAccountSessionTable) {
   const auto exp = now_seconds() + 3600;
   struct Case {

@@ -2,9 +2,12 @@
 // bridge, events, navigation and storage.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,9 @@ class GtkShellSmoke : public ::testing::Test {
     shell_.reset();
   }
 
+  // The meeting window is built on its first open, as the program does.
+  void create_meeting() { ASSERT_TRUE(shell_->windows().create(*webapp::find_window_declaration("meeting"))); }
+
   WebKitWebView* loaded(std::string_view label) {
     WebKitWebView* view = shell_->web_view(label);
     EXPECT_NE(view, nullptr);
@@ -151,6 +157,8 @@ constexpr const char* kListen = R"js(
 )js";
 
 TEST_F(GtkShellSmoke, DeclaredWindowsStartHiddenWithTheirFlags) {
+  EXPECT_EQ(shell_->gtk_window("meeting"), nullptr);
+  create_meeting();
   for (const char* label : {"notch", "onboarding", "meeting"}) {
     ASSERT_NE(shell_->gtk_window(label), nullptr) << label;
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->gtk_window(label)))) << label;
@@ -192,6 +200,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* onboarding = loaded("onboarding");
   EXPECT_STREQ(webkit_web_view_get_uri(onboarding), "voro-app://localhost/onboarding");
+  create_meeting();
   WebKitWebView* meeting = loaded("meeting");
 
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
@@ -262,6 +271,81 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_TRUE(std::filesystem::exists(VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
 }
 
+TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
+  // Before its first open the window is closed: events for it reach nobody, and nothing can show it.
+  EXPECT_FALSE(shell_->windows().exists("meeting"));
+  EXPECT_TRUE(shell_->emit_to("meeting", "voro://meeting-context", json{{"call_id", "early"}}));
+  EXPECT_FALSE(shell_->windows().show("meeting"));
+  EXPECT_FALSE(shell_->windows().hide("meeting"));
+
+  create_meeting();
+  WebKitWebView* meeting = loaded("meeting");
+  ASSERT_EQ(run_in_page(meeting, std::string("const event = 'voro://meeting-context';") + kListen), true);
+  ASSERT_TRUE(shell_->emit_to("meeting", "voro://meeting-context", json{{"call_id", "call-1"}}));
+  const auto received = [&] { return run_in_page(meeting, "return window.received;"); };
+  ASSERT_TRUE(spin_until([&] { return received().size() == 1; }, 5s));
+  EXPECT_EQ(received()[0]["payload"], (json{{"call_id", "call-1"}}));
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+}
+
+// The web processes among this process's descendants.
+int web_processes() {
+  std::vector<pid_t> family{getpid()};
+  int count = 0;
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto open = line.find('(');
+      const auto close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent != family[i]) continue;
+      family.push_back(static_cast<pid_t>(std::stoi(name)));
+      if (line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
+  create_meeting();
+  WebKitWebView* notch = loaded("notch");
+  WebKitWebView* onboarding = loaded("onboarding");
+  loaded("meeting");
+  EXPECT_EQ(web_processes(), 1);
+
+  // Each page speaks only as its own window: its invocations carry its label, whatever it claims.
+  invocations_.clear();
+  EXPECT_EQ(run_in_page(notch, "return await window.__VORO_IPC__.invoke('get_keystone_url', {window: 'onboarding'});"),
+            "https://keystone.test");
+  ASSERT_EQ(invocations_.size(), 1U);
+  EXPECT_EQ(invocations_[0].window_label, "notch");
+
+  // A message on the page's channel without its own window's token is refused, and nothing reaches the program.
+  invocations_.clear();
+  const json forged = run_in_page(notch, R"js(
+    const text = await window.webkit.messageHandlers.voro.postMessage(
+      JSON.stringify({ token: '00112233445566778899aabbccddeeff', command: 'get_keystone_url', args: {} }));
+    return JSON.parse(text);)js");
+  EXPECT_EQ(forged, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
+  EXPECT_TRUE(invocations_.empty());
+
+  // Sharing a process gives a page no handle on another window: no opener, and a named window is not ours.
+  EXPECT_EQ(run_in_page(onboarding, "return window.opener === null;"), true);
+  EXPECT_EQ(run_in_page(notch, "const other = window.open('', 'onboarding'); return other === null;"), true);
+  // The bridge is a frozen object whose token no page can read.
+  EXPECT_EQ(run_in_page(notch, "return Object.isFrozen(window.__VORO_IPC__) && "
+                               "!JSON.stringify(Object.getOwnPropertyNames(window.__VORO_IPC__)).includes('token');"),
+            true);
+}
+
 TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
   WebKitWebView* view = loaded("onboarding");
   // A script cannot take the window elsewhere, and nothing opens on its behalf (not even for a script run by
@@ -299,6 +383,7 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
 }
 
 TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
+  create_meeting();
   ASSERT_TRUE(shell_->windows().show("meeting"));
   WebKitWebView* view = loaded("meeting");
   const json outcome = run_in_page(view, R"js(
@@ -318,7 +403,7 @@ TEST_F(GtkShellSmoke, LocalStorageSurvivesARestart) {
   run_in_page(view, "localStorage.setItem('voro.kept', 'yes');");
   shell_.reset();
   start_shell();
-  view = loaded("meeting");
+  view = loaded("notch");
   EXPECT_EQ(run_in_page(view, "return localStorage.getItem('voro.kept');"), "yes");
 }
 

@@ -21,6 +21,18 @@ unset DBUS_SESSION_BUS_ADDRESS
 exec dbus-run-session -- sh -c '
   printf "keyring-test-password" | gnome-keyring-daemon --unlock --components=secrets --control-directory="$0" \
     >/dev/null || exit 1
+  # The daemon answers on the bus a moment after --unlock returns: wait (asking nothing that would start
+  # another daemon) until the default collection is there and unlocked.
+  tries=0
+  until gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets | grep -q true &&
+      gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets/aliases/default \
+        --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked 2>/dev/null |
+      grep -q false; do
+    tries=$((tries + 1))
+    [ "$tries" -le 200 ] || { echo "the keyring did not unlock" >&2; exit 1; }
+    sleep 0.05
+  done
   keyring=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets |
     sed -n "s/.*uint32 \([0-9]*\).*/\1/p")

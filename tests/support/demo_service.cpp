@@ -15,6 +15,9 @@
 #include "crm/demo_crm.h"
 #include "net/url.h"
 #include "protocol/calendar.h"
+#include "protocol/contact_dossier.h"
+#include "protocol/handoff.h"
+#include "protocol/pipeline_insights.h"
 #include "protocol/email_sync.h"
 #include "protocol/inbox_command_stack.h"
 #include "protocol/inbox_thread.h"
@@ -409,6 +412,48 @@ void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
   service.route("POST", "/v1/email/sync-now", sync_status);
 }
 
+// What Home shows beside the calendar: a revival candidate, Jane Doe's dossier, and valid empty lists where the
+// demo has nothing to show.
+void install_home_routes(FakeVoroService& service, const Clock& clock) {
+  service.route("GET", "/v1/insights/revival", [](const ServerRequest&) {
+    protocol::memory::RevivalInsightsResponse revival;
+    revival.candidates.push_back({"priya-patel", "Priya Patel",
+                                  "Asked to reconnect after their budget cycle; it has started.", 46, "Globex"});
+    return ServerResponse::json(200, json::to_value(revival));
+  });
+  service.route("GET", "/v1/insights/pipeline", [&clock](const ServerRequest&) {
+    protocol::memory::PipelineInsightsResponse pipeline;
+    pipeline.computed_at = rfc3339_utc(clock.wall_now());
+    return ServerResponse::json(200, json::to_value(pipeline));
+  });
+  service.route("GET", "/v1/memory/contacts/*/dossier", [](const ServerRequest& request) {
+    const std::string path = request.path.substr(0, request.path.rfind('/'));
+    if (last_segment(path) != kDemoContactId) return not_found("contact");
+    protocol::memory::ContactDossierResponse dossier;
+    dossier.brief = {std::string(kDemoContactId), "Jane Doe", "VP Sales", "Acme Corp", "demo_done", "Demo done",
+                     "Evaluating Voro for her 8-person AE team; decision in 3 weeks."};
+    for (const auto& note : crm::kDemoRapportNotes) {
+      protocol::memory::ContactDossierLiveItem item;
+      item.id = "rapport-" + std::string(note.category);
+      item.text = std::string(note.note);
+      item.source_label = "CRM rapport note";
+      dossier.live_state.rapport.push_back(std::move(item));
+    }
+    return ServerResponse::json(200, json::to_value(dossier));
+  });
+  const auto empty_handoffs = [](const ServerRequest&) {
+    return ServerResponse::json(200, json::to_value(protocol::handoff::HandoffListResponse{}));
+  };
+  service.route("GET", "/v1/handoffs", empty_handoffs);
+  service.route("GET", "/v1/handoffs/team", empty_handoffs);
+  service.route("GET", "/v1/promises", [](const ServerRequest&) { return ServerResponse::json(200, Json::array()); });
+  service.route("GET", "/v1/review/updates",
+                [](const ServerRequest&) { return ServerResponse::json(200, Json::array()); });
+  service.route("GET", "/v1/calls/history", [](const ServerRequest&) {
+    return ServerResponse::json(200, {{"items", Json::array()}, {"next_cursor", nullptr}});
+  });
+}
+
 }  // namespace
 
 void install_demo_service(FakeVoroService& service, const Clock& clock) {
@@ -420,6 +465,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock) {
   install_connection_routes(service, data);
   install_calendar_routes(service, data, clock);
   install_inbox_routes(service, clock);
+  install_home_routes(service, clock);
 }
 
 }  // namespace voro::testing

@@ -19,9 +19,12 @@
 #include "crm/demo_crm.h"
 #include "protocol/auth.h"
 #include "protocol/json/record.h"
+#include "protocol/contact_dossier.h"
 #include "protocol/email_sync.h"
+#include "protocol/handoff.h"
 #include "protocol/inbox_command_stack.h"
 #include "protocol/inbox_thread.h"
+#include "protocol/pipeline_insights.h"
 #include "protocol/precall_dossier.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
@@ -195,7 +198,7 @@ TEST_F(DemoServiceTest, ConnectingTheCalendarShowsTheMeetingsOnTheServicesClock)
             "api 422 Unprocessable Entity: a provider and the program's loopback redirect_uri are required");
 }
 
-TEST_F(DemoServiceTest, InboxLoopsThreadsAndSyncReadAsTheirRecords) {
+TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
   auto client = signed_in_client();
   const auto get = [&]<class T>(std::string path, std::type_identity<T>) {
     auto answer = runtime.block_on([&] { return client.get_json<T>(std::move(path), client::Auth::Bearer); });
@@ -214,6 +217,19 @@ TEST_F(DemoServiceTest, InboxLoopsThreadsAndSyncReadAsTheirRecords) {
   EXPECT_EQ(thread.messages[0].sender_email, std::string(crm::kDemoContactEmail));
   const auto sync = get("/v1/email/sync-status", std::type_identity<protocol::memory::EmailSyncStatusResponse>{});
   EXPECT_TRUE(sync.connected);
+
+  // Home beside the calendar.
+  const auto revival = get("/v1/insights/revival", std::type_identity<protocol::memory::RevivalInsightsResponse>{});
+  EXPECT_EQ(revival.candidates.size(), 1u);
+  (void)get("/v1/insights/pipeline", std::type_identity<protocol::memory::PipelineInsightsResponse>{});
+  const auto dossier = get("/v1/memory/contacts/jane-doe/dossier",
+                           std::type_identity<protocol::memory::ContactDossierResponse>{});
+  EXPECT_EQ(dossier.brief.name, "Jane Doe");
+  EXPECT_EQ(dossier.live_state.rapport.size(), 3u);
+  for (const std::string path : {"/v1/handoffs?direction=inbox", "/v1/handoffs/team"}) {
+    EXPECT_TRUE(get(path, std::type_identity<protocol::handoff::HandoffListResponse>{}).handoffs.empty());
+  }
+  EXPECT_EQ(get("/v1/calls/history?limit=5", std::type_identity<Json>{}).at("items"), Json::array());
 }
 
 }  // namespace

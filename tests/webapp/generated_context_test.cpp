@@ -34,7 +34,8 @@ TEST(GeneratedContext, WindowsInCreationOrder) {
   for (const auto& window : context->windows) labels.push_back(window.label);
   EXPECT_EQ(labels, (std::vector<std::string_view>{"notch", "onboarding", "meeting"}));
   for (const auto& window : context->windows) {
-    EXPECT_TRUE(window.create) << window.label;
+    // The meeting window is built on its first open, the others with the application.
+    EXPECT_EQ(window.create, window.label != "meeting") << window.label;
     EXPECT_FALSE(window.visible) << window.label;
     EXPECT_EQ(window.route.substr(1), window.label);
     EXPECT_TRUE(window.route.starts_with('/'));

@@ -304,8 +304,17 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
       options_.mock_capture_devices ? TRUE : FALSE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
       FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                            content, "settings", settings, nullptr));
+  // Every window's page runs in one web process: a view made beside an open one shares its process, while keeping
+  // its own content manager (bridge token, message handler) and settings.
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, open] : windows_) {
+    if (open->view != nullptr) related = open->view;
+  }
+  auto* view = related != nullptr
+                   ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                  "user-content-manager", content, "settings", settings, nullptr))
+                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                  "user-content-manager", content, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   if (entry.declaration.transparent) {
