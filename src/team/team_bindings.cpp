@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "team/handoffs.h"
 #include "team/invite_links.h"
 #include "team/team_requests.h"
 #include "team/team_switch.h"
@@ -64,6 +65,30 @@ void register_team_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       app_handle(), arg<std::string>("inviteId"));
   commands.async_no_args("team_retry_pending_invite", [rt] { return retry_pending_invite(*rt); });
   commands.sync("team_pending_invite", [] { return peek_pending_invite(); });
+
+  commands.async_no_args("handoff_list_inbox", [rt] { return list_handoffs_inbox(*rt); });
+  commands.async_no_args("handoff_list_team", [rt] { return list_handoffs_team(*rt); });
+  commands.async(
+      "handoff_create",
+      [rt](std::string contact_id, std::optional<std::string> deal_id, std::optional<std::string> to_user_id,
+           std::optional<std::string> note) {
+        return create_handoff(*rt, std::move(contact_id), std::move(deal_id), std::move(to_user_id), std::move(note));
+      },
+      arg<std::string>("contactId"), optional_arg<std::string>("dealId"), optional_arg<std::string>("toUserId"),
+      optional_arg<std::string>("note"));
+  commands.async(
+      "handoff_accept", [rt](std::string id) { return accept_handoff(*rt, std::move(id)); },
+      arg<std::string>("handoffId"));
+  commands.async(
+      "handoff_decline",
+      [rt](std::string id, std::optional<std::string> reason) {
+        return decline_handoff(*rt, std::move(id), std::move(reason));
+      },
+      arg<std::string>("handoffId"), optional_arg<std::string>("reason"));
+  commands.async(
+      "handoff_reassign",
+      [rt](std::string id, std::string to_user_id) { return reassign_handoff(*rt, std::move(id), std::move(to_user_id)); },
+      arg<std::string>("handoffId"), arg<std::string>("toUserId"));
 }
 
 }  // namespace voro::team

@@ -7,52 +7,20 @@
 #include "client/url_encode.h"
 #include "protocol/json/record.h"
 #include "session/session_renewal.h"
+#include "team/team_frame.h"
 
 namespace voro::team {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::team";
 
+using namespace frame;
+
 template <class E>
 Result<E, std::string> parse_exact(std::string_view text, std::string_view failure) {
   auto value = protocol::json::from_value<E>(nlohmann::json(std::string(text)));
   if (!value) return err(std::string(failure));
   return value.value();
-}
-
-template <class T>
-Result<T, std::string> as_text(Result<T, client::ClientError> answer) {
-  if (!answer) return err(answer.error().text());
-  return std::move(answer.value());
-}
-
-// The frame every command shares: a client with a fresh session, then the one request.
-template <class T>
-TeamAnswer<T> get(net::Runtime& runtime, std::string path) {
-  auto client = co_await client::voro_client_with_session(runtime);
-  if (!client) co_return err(std::move(client.error()));
-  co_return as_text(co_await client->template get_json<T>(std::move(path), client::Auth::Bearer));
-}
-
-template <class T, class B>
-TeamAnswer<T> post(net::Runtime& runtime, std::string path, B body) {
-  auto client = co_await client::voro_client_with_session(runtime);
-  if (!client) co_return err(std::move(client.error()));
-  co_return as_text(co_await client->template post_json<T>(std::move(path), std::move(body), client::Auth::Bearer));
-}
-
-template <class T, class B>
-TeamAnswer<T> patch(net::Runtime& runtime, std::string path, B body) {
-  auto client = co_await client::voro_client_with_session(runtime);
-  if (!client) co_return err(std::move(client.error()));
-  co_return as_text(co_await client->template patch_json<T>(std::move(path), std::move(body), client::Auth::Bearer));
-}
-
-template <class T>
-TeamAnswer<T> remove(net::Runtime& runtime, std::string path) {
-  auto client = co_await client::voro_client_with_session(runtime);
-  if (!client) co_return err(std::move(client.error()));
-  co_return as_text(co_await client->template delete_json<T>(std::move(path), client::Auth::Bearer));
 }
 
 }  // namespace

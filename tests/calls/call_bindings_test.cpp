@@ -6,6 +6,7 @@
 #include "calls/call_state.h"
 #include "context/commands.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 
 namespace voro::calls {
 namespace {
@@ -33,11 +34,14 @@ TEST_F(CallBindingsTest, CallStateCommandsWaitForTheEngine) {
 
 TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
   probe.app.states.emplace<SharedCallState>();
-  EXPECT_EQ(probe.call("get_call_state"), "null");
+  using voro::testing::contract_case;
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_call_state")),
+            contract_case("commands/get_call_state.json", "none").at("result"));
   EXPECT_EQ(probe.call("get_detected_call_snapshot"), "null");
   EXPECT_EQ(probe.call("simulate_call_start"), "null");
   EXPECT_EQ(probe.call("simulate_call_start"), "error: \"a call is already active\"");
-  EXPECT_EQ(probe.call("get_call_state"), "\"demo\"");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_call_state")),
+            contract_case("commands/get_call_state.json", "demo").at("result"));
   ASSERT_EQ(probe.events->sent().size(), 1U);
   EXPECT_EQ(probe.events->sent()[0].event, "voro://call-started");
   EXPECT_EQ(probe.call("force_call_end"), "true");

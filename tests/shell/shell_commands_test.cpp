@@ -58,9 +58,11 @@ TEST_F(ShellCommandsTest, VoroStateAnswersTheWireName) {
             "with the application before this command is used.\"");
   auto notch = std::make_shared<notch::NotchAppState>();
   probe.app.states.manage(notch);
-  EXPECT_EQ(probe.call("get_voro_state"), "\"idle\"");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")),
+            voro::testing::contract_case("commands/get_voro_state.json", "idle").at("result"));
   notch->state = VoroState::Confirm;
-  EXPECT_EQ(probe.call("get_voro_state"), "\"confirm_act\"");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")),
+            voro::testing::contract_case("commands/get_voro_state.json", "confirm").at("result"));
 }
 
 TEST_F(ShellCommandsTest, AudioInputsInThePlatformsOrder) {

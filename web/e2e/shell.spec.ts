@@ -48,9 +48,9 @@ test('an event one window emits reaches the others', async ({ openApp }) => {
 
   await meeting.page.evaluate(() => window.__VORO_IPC__?.invoke('plugin:event|emit', { event: 'auth:signed-in', payload: null }));
 
-  // The notch window refreshes its flags and re-reads the team on sign-in.
+  // The notch window refreshes its flags and re-reads the team on sign-in (the page itself read it once at start).
   await expect.poll(async () => (await notch.calls('get_enabled_features')).length).toBe(2);
-  await expect.poll(async () => (await notch.calls('get_auth_status')).length).toBe(2);
+  await expect.poll(async () => (await notch.calls('get_auth_status')).length).toBe(3);
 });
 
 test('the notch offers a pending team invite and remembers "Not now"', async ({ openApp }) => {

@@ -19,6 +19,10 @@ export const components: Record<string, HarnessEntry> = {
   EmailBodyView: { component: () => import('$lib/inbox/EmailBodyView.svelte'), callbacks: [] },
   SettingsPanel: { component: () => import('$lib/settings/panel/SettingsPanel.svelte'), callbacks: ['onOpenReview'] },
   LiveCallCard: { component: () => import('$lib/live-call/LiveCallCard.svelte'), callbacks: ['onEnded', 'onDetached'] },
+  NotchPiece: {
+    component: () => import('./NotchPiece.svelte'),
+    callbacks: ['onAction', 'onCancel', 'onDismiss', 'onOpen', 'onAccept', 'onOpenDossier', 'onHoverEnter', 'onHoverLeave']
+  },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']

@@ -1,0 +1,142 @@
+import { test, expect, screenshotPath, type AppPage } from './fixtures';
+import { contractAnswer, eventPayload } from '../tests/contracts';
+import type { FakeScenario } from '../tests/fake-native';
+import { MEDIUM, notchScenario, quiet } from './notchScenario';
+
+// Chromium's own fake microphone stands in for a real one, without a permission prompt.
+test.use({
+  launchOptions: {
+    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required']
+  }
+});
+
+const CALL = '6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f';
+const answer = (reference: string) => contractAnswer(reference).answer;
+
+function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
+  const base = notchScenario();
+  return {
+    commands: {
+      ...base.commands,
+      get_app_preferences: { result: { signals_enabled: true, microphone_device_id: null, speaker_device_id: null } },
+      list_audio_input_devices: { result: [] },
+      get_detected_call_snapshot: quiet,
+      live_call_stream_status: answer('live_call_stream_status#idle'),
+      notch_call_mode: quiet,
+      live_call_start: answer('live_call_start#registered'),
+      live_call_confirm_consent: quiet,
+      live_call_stream_start: answer('live_call_stream_start#started'),
+      live_call_stream_set_processing_enabled: quiet,
+      live_call_stream_wait_transcription_ready: quiet,
+      live_call_stream_set_rep_sample_rate: quiet,
+      live_call_stream_send_audio: quiet,
+      live_call_stream_signal_feedback: quiet,
+      start_native_microphone_capture: answer(`start_native_microphone_capture#${nativeMicrophone}`),
+      stop_native_microphone_capture: quiet,
+      start_system_audio_capture: answer('start_system_audio_capture#capturing'),
+      stop_system_audio_capture: quiet,
+      meeting_prepare: quiet,
+      meeting_close: quiet,
+      live_call_stream_stop: quiet,
+      live_call_finalize: answer('live_call_finalize#finalized'),
+      notch_expand_call_log: quiet,
+      product_event: quiet,
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: `/v1/calls/${CALL}` }, answer: { result: { call: { id: CALL, state: 'ready', duration_seconds: 600 }, summary: { payload: { call_summary: 'Dana agreed to a pilot.' } } } } },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      }
+    }
+  };
+}
+
+const push = (app: AppPage, reference: string) => {
+  const { event, payload } = eventPayload(reference);
+  return app.push(event, payload);
+};
+
+async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: object) => Promise<AppPage>, nativeMicrophone: 'active' | 'inactive') {
+  const app = await openApp('/notch', callScenario(nativeMicrophone), { viewport: MEDIUM, clockAt: new Date('2026-03-02T09:15:00Z') });
+  await expect
+    .poll(async () => (await app.calls('plugin:event|listen')).map((call) => call.args.event), { timeout: 60_000 })
+    .toContain('voro://meeting-customer-capture-settings-requested');
+  return app;
+}
+
+const userMediaCalls = (app: AppPage) => app.page.evaluate(() => (window as { __userMedia?: number }).__userMedia ?? 0);
+
+test('a detected call asks for consent, starts both lanes on the web microphone and ends in the close-the-loop card', async ({ openApp }) => {
+  const app = await openNotch(openApp, 'inactive');
+  const page = app.page;
+  await push(app, 'call-started#zoom_untitled');
+  await expect(page.getByRole('heading', { name: 'Start transcribing' })).toBeVisible();
+  await page.screenshot({ path: screenshotPath('u2b', 'consent.png') });
+
+  await page.getByRole('button', { name: 'Start' }).click();
+  await expect.poll(async () => (await app.calls('meeting_prepare')).length, { timeout: 60_000 }).toBe(1);
+  const order = (await app.calls())
+    .filter((call) => call.args.source !== 'rep')
+    .map((call) => call.command)
+    .filter((command) =>
+      [
+        'live_call_confirm_consent',
+        'live_call_stream_start',
+        'live_call_stream_set_processing_enabled',
+        'live_call_stream_wait_transcription_ready',
+        'start_system_audio_capture',
+        'meeting_prepare'
+      ].includes(command)
+    );
+  expect(order).toEqual([
+    'live_call_confirm_consent',
+    'live_call_stream_start',
+    'live_call_stream_set_processing_enabled',
+    'live_call_stream_wait_transcription_ready',
+    'start_system_audio_capture',
+    'meeting_prepare'
+  ]);
+
+  await expect.poll(async () => (await app.calls('live_call_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(0);
+  const rate = (await app.calls('live_call_stream_set_rep_sample_rate')).at(-1)?.args.sampleRate as number;
+  expect(rate).not.toBe(16_000);
+  const chunk = (await app.calls('live_call_stream_send_audio'))[0].args.audioBase64 as string;
+  expect(Buffer.from(chunk, 'base64').length).toBe(Math.round(rate * 0.2) * 2);
+  await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
+  await page.screenshot({ path: screenshotPath('u2b', 'listening-strip.png') });
+
+  await push(app, 'signal#price_instant');
+  await expect(page.getByRole('status').filter({ hasText: 'Why? · Price' })).toBeVisible();
+  await page.screenshot({ path: screenshotPath('u2b', 'signal-bubble.png') });
+  await page.clock.runFor(4_100);
+  await expect.poll(async () => (await app.calls('live_call_stream_signal_feedback')).map((call) => call.args.outcome)).toEqual(['shown', 'expired']);
+
+  await push(app, 'call-ended#detector');
+  await expect(page.getByText("Close the loop while it's fresh.")).toBeVisible({ timeout: 60_000 });
+  await expect(page.getByText('Dana agreed to a pilot.')).toBeVisible();
+  await page.screenshot({ path: screenshotPath('u2b', 'close-the-loop.png') });
+  await page.getByRole('button', { name: 'Done' }).click();
+  await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'idle');
+  const dismissed = await page.evaluate(() => Object.entries(localStorage).find(([key]) => key.startsWith('voro-post-call-dismissed'))?.[1]);
+  expect(JSON.parse(dismissed ?? '[]')).toContain(CALL);
+  expect(app.problems).toEqual([]);
+});
+
+test('with the native microphone the page never opens its own', async ({ openApp, context }) => {
+  await context.addInitScript(() => {
+    const original = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+    navigator.mediaDevices.getUserMedia = (constraints) => {
+      const scope = window as { __userMedia?: number };
+      scope.__userMedia = (scope.__userMedia ?? 0) + 1;
+      return original(constraints);
+    };
+  });
+  const app = await openNotch(openApp, 'active');
+  await push(app, 'call-started#zoom_untitled');
+  await app.page.getByRole('button', { name: 'Start' }).click();
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming', { timeout: 60_000 });
+  await expect.poll(async () => (await app.calls('start_native_microphone_capture')).length).toBe(1);
+  expect(await userMediaCalls(app)).toBe(0);
+  expect(app.problems).toEqual([]);
+});

@@ -1,0 +1,771 @@
+import { emit, invoke } from '$lib/bridge/native';
+import { isRecord, PageEvents, readAudioDevicesChanged, textOrNull } from '$lib/bridge/events';
+import { errorMessageOf } from '$lib/errors/errorText';
+import { applyAudioStatus, emptyAudioHealth, readAudioStatus, type AudioHealth } from '$lib/live-call/viewHelpers';
+import { NotchEvents, setMicOwner, warn, type NotchPage } from '../notchPage.svelte';
+import { readActiveContact } from '../pillState';
+import { callerPhoneFrom, isSameEndedMeeting } from './callRules';
+import { CallMicrophone, CallMicrophoneError } from './callMicrophone';
+import { LiveSignals, type StreamTarget } from './liveSignals.svelte';
+import { CloseLoop } from './closeLoop.svelte';
+
+/**
+ * The live call as the notch page drives it: registering a detected call, the consent card, starting the stream and
+ * both audio lanes, ending, finalising and handing over to the close-the-loop card. Every step after an await checks
+ * that the account, the call and its stream are still the ones it started for; a stale step ends silently.
+ */
+
+export const INTEGRITY_REASON = 'customer capture integrity could not be verified before call completion';
+export const INTEGRITY_NOTICE = 'Voro couldn’t save the guest-audio integrity warning. Post-call processing will stay blocked.';
+export const NO_LIFECYCLE_TARGET = 'call stream did not return an active lifecycle target';
+const POST_CALL_GUARD_MS = 12_000;
+const INTEGRITY_WAIT_MS = 4_000;
+
+type CaptureState = 'listening' | 'paused' | 'error';
+
+interface IntegrityRecord {
+  callId: string;
+  streamGeneration: number;
+  chain: Promise<void>;
+  pending: number;
+  verified: boolean;
+  failureReason: string | null;
+}
+
+export class LiveCall {
+  detectorSessionId: string | null = null;
+  streamGeneration: number | null = $state(null);
+  streaming = $state(false);
+  title = $state('');
+  callerPhone: string | null = null;
+  startMs: number | null = null;
+  contactId: string | null = null;
+  identifiedVia: string | null = null;
+  identificationConfidence: number | null = null;
+  permissionDenied = $state(false);
+  microphoneError: string | null = $state(null);
+  systemAudioError: string | null = $state(null);
+  integrityNotice: string | null = $state(null);
+  audioHealth: AudioHealth = $state.raw(emptyAudioHealth());
+  suppressDetection = false;
+  endedAtMs: number | null = null;
+  endedUrl: string | null = null;
+  startedUrl: string | null = null;
+  private integrity: IntegrityRecord | null = null;
+
+  readonly signals: LiveSignals;
+  readonly microphone: CallMicrophone;
+  readonly closeLoop: CloseLoop;
+
+  constructor(
+    private readonly notch: NotchPage,
+    private readonly now: () => number = Date.now
+  ) {
+    this.signals = new LiveSignals(notch, () => this.target());
+    this.microphone = new CallMicrophone({
+      isCurrent: (target) => this.isStreamCurrent(target, this.notch.accountGeneration),
+      setMicrophoneError: (text) => {
+        if (this.microphoneError === text) return;
+        this.microphoneError = text;
+        this.publishCaptureState();
+      },
+      failCall: (text) => {
+        this.notch.liveCallError = text;
+        this.notch.s.liveCallState = 'failed';
+        invoke('stop_system_audio_capture', this.ids()).catch(() => {});
+      }
+    });
+    this.closeLoop = new CloseLoop(notch, () => this.clearPostCall());
+  }
+
+  /** The running stream, when both its call and generation are known. */
+  target(): StreamTarget | null {
+    const callId = this.notch.s.liveCallId;
+    return callId !== null && this.streamGeneration !== null ? { callId, streamGeneration: this.streamGeneration } : null;
+  }
+
+  private ids() {
+    return { callId: this.notch.s.liveCallId, streamGeneration: this.streamGeneration };
+  }
+
+  private isStreamCurrent(target: StreamTarget, accountGeneration: number): boolean {
+    return accountGeneration === this.notch.accountGeneration && target.callId === this.notch.s.liveCallId && target.streamGeneration === this.streamGeneration;
+  }
+
+  /** The system-audio warning the strip and the ambient panel show. */
+  get systemAudioWarning(): string | null {
+    const texts = [this.microphoneError, this.systemAudioError, this.integrityNotice].filter((text): text is string => !!text);
+    return [...new Set(texts)].join(' ') || null;
+  }
+
+  install(): void {
+    const notch = this.notch;
+    notch.handle(NotchEvents.callStarted, (payload) => void this.callStarted(payload));
+    notch.handle(NotchEvents.callEnded, (payload) => void this.callEnded(payload));
+    notch.handle(NotchEvents.callStreamEnded, (payload) => this.streamEnded(payload));
+    notch.handle(NotchEvents.callAudioStatus, (payload) => this.audioStatus(payload));
+    notch.handle(NotchEvents.meetingEndRequested, (payload) => void this.endRequestedByMeeting(payload));
+    notch.handle(NotchEvents.signal, (payload) => this.signals.receive(payload));
+    notch.handle(NotchEvents.audioActivity, (payload) => this.signals.audioActivity(payload));
+    notch.handle(NotchEvents.signalsPreference, (payload) => void this.signals.preferenceChanged(payload, () => this.streaming && !notch.transcriptionPaused));
+    notch.handle(NotchEvents.audioDevicesChanged, (payload) => {
+      if (readAudioDevicesChanged(payload) === 'microphone') void this.restartMicrophone();
+    });
+    Object.assign(notch.hooks, {
+      readSignalsPreference: () => this.signals.readPreference(),
+      replayDetectedCall: () => this.replayDetectedCall(),
+      syncDetector: () => this.syncDetector(),
+      altKey: (down: boolean) => this.signals.altKey(down),
+      armedDuringCall: () => this.signals.openSoon(),
+      stopCallMicrophone: () => this.microphone.stop(),
+      resetSignals: () => this.signals.reset(),
+      resetCall: () => this.resetCallFields()
+    });
+    const previousTearDown = notch.hooks.tearDown;
+    notch.hooks.tearDown = () => {
+      previousTearDown?.();
+      this.signals.tearDown();
+      this.closeLoop.stop();
+    };
+  }
+
+  // ---- call started ----------------------------------------------------------------------------------------
+
+  private async replayDetectedCall(): Promise<void> {
+    try {
+      const snapshot = await invoke('get_detected_call_snapshot');
+      if (isRecord(snapshot)) await this.callStarted(snapshot);
+    } catch (error) {
+      warn('get_detected_call_snapshot failed', error);
+    }
+  }
+
+  private inPostCallGuard(meetingUrl: string | null): boolean {
+    const s = this.notch.s;
+    if (s.showCallLog || this.closeLoop.callId !== null) return true;
+    const moment = s.savedCallSnapshot?.moment;
+    if (moment === 'saving' || moment === 'paused' || moment === 'failed') return true;
+    return this.endedAtMs !== null && this.now() - this.endedAtMs < POST_CALL_GUARD_MS && isSameEndedMeeting(meetingUrl, this.endedUrl);
+  }
+
+  async callStarted(payload: unknown): Promise<void> {
+    if (!isRecord(payload)) return;
+    const notch = this.notch;
+    const sessionId = textOrNull(payload.detector_session_id);
+    if (sessionId !== null && sessionId === this.detectorSessionId) return;
+    this.detectorSessionId = sessionId;
+    const account = notch.accountGeneration;
+    const callGeneration = notch.callGeneration;
+    const platform = textOrNull(payload.platform) ?? 'other';
+    const meetingUrl = textOrNull(payload.meeting_url);
+
+    let status: unknown = null;
+    try {
+      status = await invoke('live_call_stream_status');
+    } catch (error) {
+      warn('live_call_stream_status failed during call-started', error);
+    }
+    if (account !== notch.accountGeneration || callGeneration !== notch.callGeneration) return;
+    const s = notch.s;
+    const active = isRecord(status) && status.active === true;
+    if (s.liveCallId !== null && active && isRecord(status) && status.call_id === s.liveCallId && (s.liveCallState === 'streaming' || s.liveCallState === 'finalizing')) {
+      s.detectorPlatform = platform;
+      s.callPlatform = platform;
+      return;
+    }
+    if (this.inPostCallGuard(meetingUrl)) {
+      console.info('ignoring call-started during post-call guard');
+      return;
+    }
+
+    this.endedAtMs = null;
+    this.endedUrl = null;
+    this.startedUrl = meetingUrl;
+    notch.callGeneration += 1;
+    const generation = notch.callGeneration;
+    s.precallNudge = null;
+    this.suppressDetection = false;
+    s.detectorPlatform = platform;
+    s.callPlatform = platform;
+    this.startMs = typeof payload.started_at_ms === 'number' && Number.isFinite(payload.started_at_ms) ? payload.started_at_ms : this.now();
+    notch.workspaceOpen = false;
+    s.showCallLog = false;
+    s.savedCallSnapshot = null;
+    notch.transcriptionPaused = false;
+    this.signals.reset();
+    this.microphone.stop();
+    if (active && isRecord(status) && typeof status.call_id === 'string') {
+      invoke('live_call_stream_stop', { callId: status.call_id, streamGeneration: status.stream_generation ?? null }).catch(() => {});
+    }
+
+    this.resetCallFields();
+    s.liveCallId = null;
+    s.liveCallState = 'idle';
+    let contact = null;
+    try {
+      contact = readActiveContact(await invoke('crm_get_active_contact'));
+    } catch (error) {
+      warn('crm_get_active_contact failed', error);
+    }
+    if (account !== notch.accountGeneration || generation !== notch.callGeneration) return;
+    notch.activeContact = contact;
+    this.contactId = contact?.id ?? null;
+    this.identifiedVia = this.contactId ? 'manual' : null;
+    this.identificationConfidence = this.contactId ? 1 : null;
+    this.title = textOrNull(payload.window_title) ?? '';
+    this.callerPhone = platform === 'phone' ? callerPhoneFrom(this.title) : null;
+
+    invoke('notch_call_mode', { active: true }).catch(() => {});
+    try {
+      const answer = await invoke('live_call_start', {
+        platform,
+        contactId: this.contactId,
+        outputDeviceClass: null,
+        identifiedVia: this.identifiedVia,
+        identificationConfidence: this.identificationConfidence,
+        meetingUrl,
+        externalCalendarEventId: null,
+        title: this.title,
+        callerPhone: this.callerPhone
+      });
+      if (account !== notch.accountGeneration || generation !== notch.callGeneration) return;
+      const callId = isRecord(answer) && isRecord(answer.call) ? textOrNull(answer.call.id) : null;
+      if (!callId) throw new Error('live_call_start returned no call id');
+      s.liveCallId = callId;
+      s.liveCallState = 'awaiting_consent';
+      notch.expanded = true;
+    } catch (error) {
+      if (account !== notch.accountGeneration || generation !== notch.callGeneration) return;
+      notch.liveCallError = errorMessageOf(error);
+      s.liveCallState = 'failed';
+    }
+  }
+
+  /** The consent card's and the pill's call title. */
+  get consentTitle(): string {
+    const title = this.title.trim();
+    return title === '' || title.toLowerCase() === 'call' ? 'Start transcribing' : title;
+  }
+
+  // ---- start transcription ---------------------------------------------------------------------------------
+
+  async startTranscription(withConsent: boolean): Promise<void> {
+    const notch = this.notch;
+    const s = notch.s;
+    const callId = s.liveCallId;
+    if (!callId || notch.callStarting) return;
+    if (withConsent && s.liveCallState !== 'awaiting_consent') return;
+    const account = notch.accountGeneration;
+    const current = () => account === notch.accountGeneration && s.liveCallId === callId;
+    notch.callStarting = true;
+    notch.liveCallError = '';
+    this.permissionDenied = false;
+    this.microphoneError = null;
+    this.systemAudioError = null;
+    notch.transcriptionPaused = false;
+    s.savedCallSnapshot = null;
+    const epoch = this.signals.beginEpoch();
+    try {
+      if (withConsent) await invoke('live_call_confirm_consent', { callId });
+      if (!current()) return;
+      const status = await invoke('live_call_stream_status');
+      if (!current()) return;
+      const answer =
+        isRecord(status) && status.active === true && status.call_id === callId
+          ? status
+          : await invoke('live_call_stream_start', { callId, signalsEnabled: this.signals.preference });
+      if (!current()) return;
+      if (!isRecord(answer) || answer.call_id !== callId || typeof answer.stream_generation !== 'number') throw new Error(NO_LIFECYCLE_TARGET);
+      const target: StreamTarget = { callId, streamGeneration: answer.stream_generation };
+      this.streamGeneration = target.streamGeneration;
+      if (this.integrity && (this.integrity.callId !== callId || this.integrity.streamGeneration !== target.streamGeneration)) this.integrity = null;
+      const stillCurrent = () => this.isStreamCurrent(target, account);
+      await invoke('live_call_stream_set_processing_enabled', { enabled: true, ...target });
+      if (!stillCurrent()) return;
+      await invoke('live_call_stream_wait_transcription_ready', { ...target, source: null });
+      if (!stillCurrent()) return;
+      this.signals.openGate(epoch);
+      this.streaming = true;
+      s.liveCallState = 'streaming';
+      notch.callStarting = false;
+      notch.expanded = true;
+
+      const microphone = this.microphone.start(target);
+      microphone.catch(() => {});
+      let guestUnavailable = false;
+      try {
+        const capture = await invoke('start_system_audio_capture', { ...target, platform: s.callPlatform });
+        if (!stillCurrent()) return;
+        guestUnavailable = this.checkGuestCapture(target, capture) === 'unavailable';
+      } catch {
+        if (!stillCurrent()) return;
+        this.systemAudioError = null;
+        this.permissionDenied = false;
+        this.reportGuestCaptureUnavailable(target);
+        guestUnavailable = true;
+      }
+      try {
+        await invoke('meeting_prepare', {
+          ...target,
+          platform: s.callPlatform,
+          contactName: this.contactName(),
+          startedAtMs: this.startMs,
+          title: this.title,
+          customerCaptureUnavailable: guestUnavailable
+        });
+      } catch (error) {
+        warn('meeting_prepare failed', error);
+      }
+      if (!stillCurrent()) return;
+      this.publishCaptureState();
+      await microphone;
+      if (!stillCurrent()) return;
+      if (s.callPlatform === 'demo' && this.contactId) {
+        invoke('play_demo_customer_voice', { contactId: this.contactId, ...target }).catch((error) => {
+          const message = errorMessageOf(error);
+          notch.liveCallError = message.includes('route not found') ? 'Restart keystone to enable demo customer voice.' : `Demo customer voice failed: ${message}`;
+        });
+      }
+    } catch (error) {
+      if (!current()) return;
+      notch.liveCallError = errorMessageOf(error);
+      this.permissionDenied = error instanceof CallMicrophoneError && error.permissionDenied;
+      s.liveCallState = 'failed';
+      this.streaming = false;
+      this.microphone.stop();
+      this.publishCaptureState('error', notch.liveCallError);
+    } finally {
+      if (current()) notch.callStarting = false;
+    }
+  }
+
+  private contactName(): string | null {
+    const contact = this.notch.activeContact;
+    return contact && contact.firstName.trim() !== '' ? contact.firstName : null;
+  }
+
+  publishCaptureState(state?: CaptureState, message?: string): void {
+    const target = this.target();
+    if (!target) return;
+    let next = state;
+    let text = message;
+    if (!next) {
+      const record = this.integrity;
+      if (record && record.failureReason) [next, text] = ['error', INTEGRITY_NOTICE];
+      else if (record && !record.verified) return;
+      else if (this.microphoneError) [next, text] = ['error', this.microphoneError];
+      else next = 'listening';
+    }
+    const payload: Record<string, unknown> = { call_id: target.callId, stream_generation: target.streamGeneration, state: next };
+    if (text) payload.message = text;
+    emit('voro://meeting-capture-state', payload).catch(() => {});
+  }
+
+  // ---- guest audio -----------------------------------------------------------------------------------------
+
+  private checkGuestCapture(target: StreamTarget, status: unknown): 'available' | 'unavailable' {
+    const record = isRecord(status) ? status : {};
+    const degraded = typeof record.degraded_reason === 'string' && record.degraded_reason.trim() !== '';
+    if (record.active !== true || degraded) {
+      this.systemAudioError = null;
+      this.permissionDenied = record.permission_denied === true;
+      this.reportGuestCaptureUnavailable(target);
+      return 'unavailable';
+    }
+    this.systemAudioError = null;
+    this.permissionDenied = false;
+    const integrity = this.integrity;
+    if (integrity && integrity.callId === target.callId && integrity.streamGeneration === target.streamGeneration && (!integrity.verified || integrity.failureReason)) {
+      void this.reportIntegrity(target);
+    }
+    return 'available';
+  }
+
+  private reportGuestCaptureUnavailable(target: StreamTarget): void {
+    this.audioHealth = applyAudioStatus(this.audioHealth, {
+      call_id: target.callId,
+      stream_generation: target.streamGeneration,
+      source: 'customer',
+      stage: 'capture',
+      status: 'failed',
+      health_event: 'capture_unavailable',
+      message: 'Guest audio isn’t being captured.'
+    } as never);
+    invoke('meeting_report_customer_capture_unavailable', { ...target }).catch(() => {});
+    void this.reportIntegrity(target);
+  }
+
+  /** Tells the service guest audio is missing; reports for one target run one after another. */
+  reportIntegrity(target: StreamTarget): Promise<void> {
+    let record = this.integrity;
+    if (!record || record.callId !== target.callId || record.streamGeneration !== target.streamGeneration) {
+      record = { ...target, chain: Promise.resolve(), pending: 0, verified: false, failureReason: null };
+      this.integrity = record;
+      this.integrityNotice = null;
+    }
+    if (record.pending > 0) return record.chain;
+    const own = record;
+    own.verified = false;
+    own.pending += 1;
+    own.chain = own.chain.then(async () => {
+      try {
+        await invoke('live_call_stream_report_customer_capture_unavailable', { ...target });
+        own.verified = true;
+        own.failureReason = null;
+        if (this.integrity === own) {
+          this.integrityNotice = null;
+          if (this.notch.liveCallError === INTEGRITY_NOTICE) {
+            this.notch.liveCallError = '';
+            if (this.streaming) this.publishCaptureState('listening');
+          }
+        }
+      } catch (error) {
+        own.verified = false;
+        own.failureReason = INTEGRITY_REASON;
+        if (this.integrity === own) {
+          this.integrityNotice = INTEGRITY_NOTICE;
+          this.notch.liveCallError = INTEGRITY_NOTICE;
+          this.publishCaptureState('error', INTEGRITY_NOTICE);
+        }
+        warn('customer capture integrity report was not acknowledged', error);
+      } finally {
+        own.pending -= 1;
+      }
+    });
+    return own.chain;
+  }
+
+  /** Waits at most 4 s in total for the target's reports; answers the failure reason to finalise with. */
+  async waitForIntegrity(target: StreamTarget): Promise<string | null> {
+    const deadline = this.now() + INTEGRITY_WAIT_MS;
+    for (;;) {
+      const record = this.integrity;
+      if (!record || record.callId !== target.callId || record.streamGeneration !== target.streamGeneration) return null;
+      const chain = record.chain;
+      const left = deadline - this.now();
+      const settled = left > 0 && (await Promise.race([chain.then(() => true), new Promise<boolean>((resolve) => setTimeout(() => resolve(false), left))]));
+      if (!settled) {
+        if (!record.verified) {
+          record.failureReason = INTEGRITY_REASON;
+          if (this.integrity === record) this.integrityNotice = INTEGRITY_NOTICE;
+        }
+        return record.failureReason;
+      }
+      if (record.chain === chain) return record.verified ? null : record.failureReason;
+    }
+  }
+
+  private audioStatus(payload: unknown): void {
+    const target = this.target();
+    const event = readAudioStatus(payload);
+    if (!target || !event || this.notch.s.liveCallState !== 'streaming') return;
+    if (!this.isStreamCurrent({ callId: String(event.call_id ?? target.callId), streamGeneration: Number(event.stream_generation) }, this.notch.accountGeneration)) return;
+    this.audioHealth = applyAudioStatus(this.audioHealth, event);
+  }
+
+  // ---- ending ----------------------------------------------------------------------------------------------
+
+  /** "Skip" on the consent card and "Stop" on the failure card. */
+  async endCall(): Promise<void> {
+    const notch = this.notch;
+    const s = notch.s;
+    if (s.liveCallId === null) {
+      this.resetCallCards();
+      return;
+    }
+    if (!this.streaming) {
+      const target = this.target();
+      if (s.liveCallState === 'failed' && target) {
+        this.microphone.stop();
+        await invoke('stop_system_audio_capture', { ...target }).catch((error) => warn('end-boundary system-audio stop failed', error));
+        await this.waitForIntegrity(target);
+        invoke('meeting_close', { ...target }).catch(() => {});
+        this.signals.reset();
+        const ended = await invoke('force_call_end').catch(() => false);
+        if (ended !== true) await emit(PageEvents.callEnded, { detector_session_id: this.detectorSessionId }).catch(() => {});
+        return;
+      }
+      this.microphone.stop();
+      this.signals.reset();
+      invoke('notch_call_mode', { active: false }).catch(() => {});
+      s.callPlatform = null;
+      this.startMs = null;
+      s.liveCallId = null;
+      this.streamGeneration = null;
+      this.title = '';
+      this.callerPhone = null;
+      s.liveCallState = 'idle';
+      this.resetCallCards();
+      return;
+    }
+    if (this.streamGeneration === null) {
+      notch.liveCallError = 'The call stream lifecycle is unavailable. Retry transcription.';
+      s.liveCallState = 'failed';
+    }
+  }
+
+  private streamEnded(payload: unknown): void {
+    const target = this.target();
+    if (!target || !isRecord(payload) || payload.call_id !== target.callId || payload.stream_generation !== target.streamGeneration) return;
+    const notch = this.notch;
+    this.signals.reset();
+    this.microphone.stop();
+    setMicOwner('none');
+    notch.callStarting = false;
+    this.streaming = false;
+    notch.transcriptionPaused = false;
+    this.microphoneError = null;
+    this.systemAudioError = null;
+    this.permissionDenied = false;
+    notch.liveCallError = (typeof payload.error === 'string' ? payload.error.trim() : '') || 'Live transcription disconnected. Retry to reconnect.';
+    notch.s.liveCallState = 'failed';
+    notch.expanded = true;
+    this.publishCaptureState('error', notch.liveCallError);
+  }
+
+  private async endRequestedByMeeting(payload: unknown): Promise<void> {
+    const target = this.target();
+    if (!target || !isRecord(payload) || payload.call_id !== target.callId || payload.stream_generation !== target.streamGeneration) return;
+    const s = this.notch.s;
+    s.liveCallState = 'finalizing';
+    this.microphone.stop();
+    invoke('stop_system_audio_capture', { ...target }).catch(() => {});
+    await this.waitForIntegrity(target);
+    if (s.callPlatform === 'demo') {
+      await invoke('simulate_call_end').catch((error) => warn('simulate_call_end failed', error));
+      return;
+    }
+    invoke('meeting_close', { ...target }).catch(() => {});
+    invoke('live_call_stream_stop', { ...target }).catch(() => {});
+    let ended: unknown = false;
+    try {
+      ended = await invoke('force_call_end');
+    } catch (error) {
+      warn('force_call_end failed', error);
+    }
+    if (ended !== true) await emit(PageEvents.callEnded, { detector_session_id: this.detectorSessionId }).catch(() => {});
+  }
+
+  async callEnded(payload: unknown): Promise<void> {
+    const notch = this.notch;
+    const s = notch.s;
+    notch.callGeneration += 1;
+    const generation = notch.callGeneration;
+    const account = notch.accountGeneration;
+    const platform = s.callPlatform ?? s.detectorPlatform;
+    const duration = this.startMs !== null ? Math.max(0, Math.floor((this.now() - this.startMs) / 1000)) : 0;
+    const callId = s.liveCallId;
+    const state = s.liveCallState;
+    const error = notch.liveCallError;
+    const wasStreaming = this.streaming;
+    const snapshot = s.savedCallSnapshot;
+    const target = this.target();
+    const current = () => account === notch.accountGeneration && generation === notch.callGeneration;
+
+    let integrityReason: string | null = null;
+    if (target) {
+      s.liveCallState = 'finalizing';
+      this.microphone.stop();
+      invoke('stop_system_audio_capture', { ...target }).catch(() => {});
+      integrityReason = await this.waitForIntegrity(target);
+      if (!current()) return;
+    }
+    const due =
+      callId !== null && (wasStreaming || snapshot?.moment === 'paused' || snapshot?.moment === 'saving')
+        ? { id: snapshot?.id ?? callId, title: snapshot?.title ?? this.title, duration: snapshot?.duration ?? duration, platform: snapshot?.platform ?? platform }
+        : null;
+
+    s.detectorPlatform = null;
+    this.detectorSessionId = isRecord(payload) ? textOrNull(payload.detector_session_id) : null;
+    this.suppressDetection = true;
+    this.endedAtMs = this.now();
+    this.endedUrl = this.startedUrl;
+    this.startedUrl = null;
+    invoke('notch_call_mode', { active: false }).catch(() => {});
+    s.showCallLog = false;
+    if (due) {
+      s.savedCallSnapshot = { ...due, moment: 'saving', failureReason: integrityReason, error: null };
+      notch.expanded = true;
+    }
+    s.callPlatform = null;
+    this.startMs = null;
+    if (target) invoke('meeting_close', { ...target }).catch(() => {});
+
+    this.signals.reset();
+    s.liveCallState = 'idle';
+    notch.liveCallError = '';
+    this.permissionDenied = false;
+    this.microphone.stop();
+    if (target) {
+      invoke('live_call_stream_stop', { ...target }).catch(() => {});
+      invoke('stop_system_audio_capture', { ...target }).catch(() => {});
+    }
+    this.streaming = false;
+    notch.callStarting = false;
+    notch.transcriptionPaused = false;
+    this.microphoneError = null;
+    this.systemAudioError = null;
+
+    if (due) {
+      const reason = integrityReason ?? (state === 'failed' ? error || 'live transcription failed' : null);
+      try {
+        await this.finalizeCall(due.id, due.duration || null, reason);
+        if (!current()) return;
+        notch.transcriptionPaused = false;
+        this.clearCall();
+        this.closeLoop.open(s.savedCallSnapshot ?? { ...due, moment: 'saving', failureReason: reason, error: null });
+      } catch (failure) {
+        if (!current()) return;
+        s.savedCallSnapshot = { ...due, moment: 'failed', failureReason: reason, error: errorMessageOf(failure) };
+        notch.transcriptionPaused = false;
+        this.clearCall();
+        notch.expanded = true;
+      }
+      return;
+    }
+    if (callId !== null && state !== 'idle') {
+      const reason = integrityReason ?? (state === 'awaiting_consent' ? 'call ended before transcription consent' : state === 'failed' ? error || 'live transcription failed' : null);
+      invoke('live_call_finalize', { callId, durationSeconds: duration || null, failureReason: reason }).catch((failure) => warn('live_call_finalize failed', failure));
+    }
+    if (snapshot?.moment === 'saved' || snapshot?.moment === 'failed') {
+      this.clearCall();
+      return;
+    }
+    this.clearPostCall();
+    this.notch.collapseNotch(true);
+  }
+
+  /** `live_call_finalize`, where "not_found" is settled by what the call detail says. */
+  async finalizeCall(callId: string, durationSeconds: number | null, failureReason: string | null): Promise<void> {
+    try {
+      await invoke('live_call_finalize', { callId, durationSeconds, failureReason });
+    } catch (error) {
+      if (!errorMessageOf(error).includes('not_found')) throw error;
+      const detail = await invoke('live_call_detail', { callId }).catch(() => null);
+      const state = isRecord(detail) && isRecord(detail.call) ? detail.call.state : null;
+      if (failureReason === INTEGRITY_REASON && state !== 'failed') throw new Error(INTEGRITY_NOTICE);
+      if (state === 'finalizing' || state === 'ready' || state === 'failed') return;
+      throw error;
+    }
+  }
+
+  // ---- clearing --------------------------------------------------------------------------------------------
+
+  private resetCallFields(): void {
+    this.streamGeneration = null;
+    this.streaming = false;
+    this.notch.liveCallError = '';
+    this.permissionDenied = false;
+    this.microphoneError = null;
+    this.systemAudioError = null;
+    this.integrityNotice = null;
+    this.audioHealth = emptyAudioHealth();
+    this.integrity = null;
+    this.contactId = null;
+    this.identifiedVia = null;
+    this.identificationConfidence = null;
+  }
+
+  clearCall(): void {
+    const s = this.notch.s;
+    this.suppressDetection = true;
+    s.detectorPlatform = null;
+    this.detectorSessionId = null;
+    s.callPlatform = null;
+    this.startMs = null;
+    this.notch.transcriptionPaused = false;
+    s.liveCallId = null;
+    this.streamGeneration = null;
+    this.title = '';
+    this.callerPhone = null;
+    this.integrity = null;
+    invoke('notch_call_mode', { active: false }).catch(() => {});
+  }
+
+  private resetCallCards(): void {
+    this.notch.s.savedCallSnapshot = null;
+    this.notch.s.liveCallState = 'idle';
+    this.resetCallFields();
+    this.clearCall();
+    this.notch.collapseNotch(true);
+  }
+
+  /** Leaves the post-call state (Done, Dismiss, or a call that ended without anything to save). */
+  private clearPostCall(): void {
+    const s = this.notch.s;
+    s.showCallLog = false;
+    s.savedCallSnapshot = null;
+    this.resetCallFields();
+    this.clearCall();
+  }
+
+  private async restartMicrophone(): Promise<void> {
+    const target = this.target();
+    if (!target || !this.streaming || this.notch.transcriptionPaused) return;
+    this.microphone.stop(true);
+    try {
+      await this.microphone.start(target);
+      this.microphoneError = null;
+      this.publishCaptureState();
+    } catch (error) {
+      const text = errorMessageOf(error);
+      this.notch.liveCallError = text;
+      this.permissionDenied = error instanceof CallMicrophoneError && error.permissionDenied;
+      this.microphoneError = text;
+      setMicOwner('none');
+      this.publishCaptureState('error', text);
+    }
+  }
+
+  async syncDetector(): Promise<void> {
+    const s = this.notch.s;
+    if (['awaiting_consent', 'streaming', 'finalizing'].includes(s.liveCallState) || this.notch.callStarting) return;
+    if (s.savedCallSnapshot?.moment === 'paused' || s.savedCallSnapshot?.moment === 'saving') return;
+    if (this.suppressDetection) {
+      if (s.detectorPlatform !== null) {
+        s.detectorPlatform = null;
+        invoke('notch_call_mode', { active: false }).catch(() => {});
+      }
+      return;
+    }
+    try {
+      const platform = await invoke('get_call_state');
+      if (typeof platform === 'string' && platform !== '') {
+        s.detectorPlatform = platform;
+        invoke('notch_call_mode', { active: true }).catch(() => {});
+      } else {
+        s.detectorPlatform = null;
+        if (s.liveCallId === null) this.notch.transcriptionPaused = false;
+        invoke('notch_call_mode', { active: false }).catch(() => {});
+      }
+    } catch (error) {
+      warn('syncCallDetectorState failed', error);
+    }
+  }
+
+  /** "Retry save" on the failed-save card. */
+  async retrySave(): Promise<void> {
+    const s = this.notch.s;
+    const snapshot = s.savedCallSnapshot;
+    if (!snapshot || snapshot.moment !== 'failed') return;
+    const account = this.notch.accountGeneration;
+    s.savedCallSnapshot = { ...snapshot, moment: 'saving', error: null };
+    try {
+      await this.finalizeCall(snapshot.id, snapshot.duration || null, snapshot.failureReason);
+      if (account !== this.notch.accountGeneration) return;
+      this.notch.transcriptionPaused = false;
+      if (s.liveCallId === snapshot.id) this.clearCall();
+      this.closeLoop.open(snapshot);
+    } catch (error) {
+      if (account !== this.notch.accountGeneration) return;
+      s.savedCallSnapshot = { ...snapshot, moment: 'failed', error: errorMessageOf(error) };
+    }
+  }
+
+  /** The failed-save card's "×". */
+  dismissSaveIssue(): void {
+    this.notch.s.savedCallSnapshot = null;
+    this.clearCall();
+    this.notch.collapseNotch(true);
+  }
+}

@@ -1,0 +1,192 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
+import { NotchPage } from '../notchPage.svelte';
+import { INTEGRITY_REASON, LiveCall, NO_LIFECYCLE_TARGET } from './liveCall.svelte';
+
+const quiet = { result: null };
+const stream = (generation: number | null = 7) => ({ result: { active: true, call_id: 'c1', stream_generation: generation } });
+
+function scenario(commands: FakeScenario['commands'] = {}): FakeScenario {
+  return {
+    commands: {
+      live_call_stream_status: { result: { active: false } },
+      crm_get_active_contact: quiet,
+      notch_call_mode: quiet,
+      live_call_start: { result: { call: { id: 'c1' } } },
+      live_call_confirm_consent: quiet,
+      live_call_stream_start: stream(),
+      live_call_stream_set_processing_enabled: quiet,
+      live_call_stream_wait_transcription_ready: quiet,
+      live_call_stream_set_rep_sample_rate: quiet,
+      start_native_microphone_capture: { result: { active: true } },
+      stop_native_microphone_capture: quiet,
+      start_system_audio_capture: { result: { active: true } },
+      stop_system_audio_capture: quiet,
+      meeting_prepare: quiet,
+      meeting_close: quiet,
+      live_call_stream_stop: quiet,
+      live_call_finalize: quiet,
+      get_app_preferences: { result: { signals_enabled: false } },
+      list_audio_input_devices: { result: [] },
+      set_mic_owner: quiet,
+      notch_log: quiet,
+      notch_collapse: quiet,
+      notch_expand_call_log: quiet,
+      force_call_end: { result: true },
+      simulate_call_end: quiet,
+      crm_api: { result: { call: { id: 'c1', state: 'ready' }, summary: { payload: { call_summary: 'Done.' } } } },
+      ...commands
+    }
+  };
+}
+
+/** Runs a flow to its end, letting the fake native side answer on later timer turns. */
+async function drive<T>(flow: Promise<T>): Promise<T> {
+  let done = false;
+  const result = flow.finally(() => (done = true));
+  for (let turn = 0; turn < 400 && !done; turn += 1) await vi.advanceTimersByTimeAsync(1);
+  return result;
+}
+
+const started = { platform: 'zoom', meeting_url: 'https://zoom.us/j/1', window_title: 'Acme renewal', detector_session_id: 'd1', started_at_ms: 0, manual: false };
+
+describe('live call in the notch', () => {
+  let fake: FakeNative;
+  let notch: NotchPage;
+  let call: LiveCall;
+
+  const setUp = (commands: FakeScenario['commands'] = {}) => {
+    fake = installFakeNative(scenario(commands));
+    notch = new NotchPage();
+    call = new LiveCall(notch, () => Date.now());
+  };
+  const sent = (command: string) => fake.callsOf(command);
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(0);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it('registers a detected call, asks for consent and starts the stream and both lanes in order', async () => {
+    setUp();
+    await drive(call.callStarted(started));
+    expect(notch.s.liveCallState).toBe('awaiting_consent');
+    expect(call.consentTitle).toBe('Acme renewal');
+    await drive(call.startTranscription(true));
+    expect(notch.s.liveCallState).toBe('streaming');
+    // The microphone lane waits for its own readiness ("rep") alongside; the call's steps keep their order.
+    const order = fake.calls
+      .filter((entry) => entry.args.source !== 'rep')
+      .map((entry) => entry.command)
+      .filter((name) =>
+      [
+        'live_call_confirm_consent',
+        'live_call_stream_status',
+        'live_call_stream_start',
+        'live_call_stream_set_processing_enabled',
+        'live_call_stream_wait_transcription_ready',
+        'start_system_audio_capture',
+        'meeting_prepare'
+      ].includes(name)
+    );
+    expect(order.slice(1)).toEqual([
+      'live_call_confirm_consent',
+      'live_call_stream_status',
+      'live_call_stream_start',
+      'live_call_stream_set_processing_enabled',
+      'live_call_stream_wait_transcription_ready',
+      'start_system_audio_capture',
+      'meeting_prepare'
+    ]);
+    expect(sent('set_mic_owner')).toContainEqual({ owner: 'call' });
+  });
+
+  it('fails a start whose stream names no generation', async () => {
+    setUp({ live_call_stream_start: stream(null) });
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    expect(notch.s.liveCallState).toBe('failed');
+    expect(notch.liveCallError).toBe(NO_LIFECYCLE_TARGET);
+  });
+
+  it('ends a start silently when the call ends during the transcription wait', async () => {
+    setUp({ live_call_stream_wait_transcription_ready: { result: null, afterMs: 1_000 } });
+    await drive(call.callStarted(started));
+    const starting = call.startTranscription(true);
+    await vi.advanceTimersByTimeAsync(50);
+    await drive(call.callEnded({ detector_session_id: 'd1' }));
+    await vi.advanceTimersByTimeAsync(1_000);
+    await drive(starting);
+    expect(notch.s.liveCallState).toBe('idle');
+    expect(notch.liveCallError).toBe('');
+    expect(sent('start_system_audio_capture')).toEqual([]);
+  });
+
+  it('finalises with the integrity reason when the guest-audio report is not acknowledged in 4 s', async () => {
+    setUp({
+      start_system_audio_capture: { result: { active: false, degraded_reason: 'no permission', permission_denied: true } },
+      live_call_stream_report_customer_capture_unavailable: { result: null, afterMs: 60_000 },
+      meeting_report_customer_capture_unavailable: quiet
+    });
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    await vi.advanceTimersByTimeAsync(5_000);
+    const ending = call.callEnded({ detector_session_id: 'd1' });
+    await vi.advanceTimersByTimeAsync(3_990);
+    expect(sent('live_call_finalize')).toEqual([]);
+    await drive(ending);
+    expect(sent('live_call_finalize')).toEqual([{ callId: 'c1', durationSeconds: 5, failureReason: INTEGRITY_REASON }]);
+  });
+
+  it('counts a "not_found" finalisation of a ready call as saved and opens the close-the-loop card', async () => {
+    setUp({ live_call_finalize: { error: 'live call not_found' }, live_call_detail: { result: { call: { state: 'ready' } } } });
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    await drive(call.callEnded({ detector_session_id: 'd1' }));
+    expect(notch.s.showCallLog).toBe(true);
+    expect(notch.s.savedCallSnapshot).toBeNull();
+    expect(call.closeLoop.callId).toBe('c1');
+  });
+
+  it('sends no finalisation when consent is declined', async () => {
+    setUp();
+    await drive(call.callStarted(started));
+    await drive(call.endCall());
+    expect(notch.s.liveCallState).toBe('idle');
+    expect(notch.s.liveCallId).toBeNull();
+    expect(sent('live_call_finalize')).toEqual([]);
+    expect(sent('notch_call_mode').at(-1)).toEqual({ active: false });
+  });
+
+  it('ends a demo call asked for by the meeting window without stopping the stream', async () => {
+    setUp();
+    await drive(call.callStarted({ ...started, platform: 'demo' }));
+    await drive(call.startTranscription(true));
+    fake.calls.length = 0;
+    await drive((call as unknown as { endRequestedByMeeting(payload: unknown): Promise<void> }).endRequestedByMeeting({ call_id: 'c1', stream_generation: 7 }));
+    expect(sent('simulate_call_end')).toHaveLength(1);
+    expect(sent('live_call_stream_stop')).toEqual([]);
+  });
+
+  it('polls the close-the-loop card until the summary is ready, and never past 90 s', async () => {
+    const processing = { result: { call: { id: 'c1', state: 'processing' }, summary: null } };
+    setUp({ crm_api: processing });
+    notch.s.showCallLog = false;
+    call.closeLoop.open({ id: 'c1', title: '', duration: 60, platform: 'zoom', moment: 'saving', failureReason: null, error: null });
+    await vi.advanceTimersByTimeAsync(90_000);
+    const atLimit = sent('crm_api').length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(sent('crm_api').length).toBe(atLimit);
+    expect(atLimit).toBeGreaterThan(40);
+
+    fake.script({ crm_api: { result: { call: { id: 'c1', state: 'ready' }, summary: { payload: { call_summary: 'Pilot agreed.' } } } } });
+    call.closeLoop.open({ id: 'c1', title: '', duration: 60, platform: 'zoom', moment: 'saving', failureReason: null, error: null });
+    await vi.advanceTimersByTimeAsync(2_500);
+    const afterReady = sent('crm_api').length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(sent('crm_api').length).toBe(afterReady);
+    expect(call.closeLoop.model?.summary).toBe('Pilot agreed.');
+  });
+});

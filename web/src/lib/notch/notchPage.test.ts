@@ -1,0 +1,192 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import { installFakeNative, type FakeNative } from '../../../tests/fake-native';
+import { NotchPage } from './notchPage.svelte';
+
+const quiet = { result: null };
+
+function startScenario() {
+  return {
+    commands: {
+      get_auth_status: { result: { signed_in: true, has_account: true, user_id: 'u1', team_id: null } },
+      notch_window_state: { result: { detached: false, dragActive: false } },
+      notch_camera_size: { result: [200, 34] },
+      get_voro_state: { result: 'idle' },
+      get_call_state: quiet,
+      crm_get_active_contact: quiet,
+      get_onboarding_status: { result: { step: 5, completed: true } },
+      notch_collapse: quiet,
+      notch_set_tier: quiet,
+      notch_log: quiet,
+      notch_hotkey_input_end: quiet,
+      notch_disarm_hotkey: quiet,
+      notch_expand_call_status_panel: quiet,
+      notch_expand_call_log: quiet,
+      notch_expand_call_panel: quiet,
+      set_mic_owner: quiet,
+      set_tray_meeting_reminder: quiet
+    }
+  };
+}
+
+/** Lets the fake native side answer (it answers on later timer turns) and the page's effects run. */
+async function flush(): Promise<void> {
+  for (let turn = 0; turn < 40; turn += 1) await vi.advanceTimersByTimeAsync(1);
+  flushSync();
+}
+
+async function advance(ms: number): Promise<void> {
+  await vi.advanceTimersByTimeAsync(ms);
+  flushSync();
+}
+
+describe('notch page controller', () => {
+  let fake: FakeNative;
+  let notch: NotchPage;
+
+  beforeEach(async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fake = installFakeNative(startScenario());
+    notch = new NotchPage();
+    let started = false;
+    void notch.start().then(() => (started = true));
+    for (let turn = 0; turn < 500 && !started; turn += 1) await vi.advanceTimersByTimeAsync(1);
+    expect(started).toBe(true);
+    await flush();
+  });
+  afterEach(() => {
+    notch.tearDown();
+    vi.useRealTimers();
+  });
+
+  const sent = (command: string) => fake.callsOf(command);
+
+  it('hands an answer over to a call card and gives it a fresh 10 s when the card goes', async () => {
+    notch.s.answer = 'Dana is free at 3.';
+    flushSync();
+    expect(notch.pill).toBe('answer');
+    await advance(5_000);
+
+    notch.s.liveCallState = 'awaiting_consent';
+    flushSync();
+    expect(notch.pill).toBe('call_consent');
+    expect(sent('notch_expand_call_status_panel')).toHaveLength(1);
+    await advance(6_000);
+    expect(notch.s.answer).toBe('Dana is free at 3.');
+
+    notch.s.liveCallState = 'idle';
+    flushSync();
+    expect(notch.pill).toBe('answer');
+    await advance(9_999);
+    expect(notch.s.answer).toBe('Dana is free at 3.');
+    await flush();
+    expect(notch.s.answer).toBe('');
+    expect(notch.pill).toBe('idle');
+  });
+
+  it('asks for no tier while the workspace holds the window, and for its own tier once it closes', async () => {
+    notch.workspaceOpen = true;
+    notch.s.answer = 'Yes.';
+    await flush();
+    expect(notch.requestedTier).toBe('large');
+    expect(sent('notch_set_tier')).toEqual([]);
+
+    notch.workspaceOpen = false;
+    await flush();
+    expect(sent('notch_set_tier')).toEqual([{ tier: 'medium', focus: false }]);
+    expect(notch.expanded).toBe(true);
+  });
+
+  it.each([
+    ['busy', (page: NotchPage) => (page.s.busy = true)],
+    ['recording', (page: NotchPage) => (page.s.recording = true)],
+    ['a picker', (page: NotchPage) => (page.s.mediaPickerOpen = true)],
+    ['the post-call card', (page: NotchPage) => (page.s.showCallLog = true)]
+  ])('drops the auto-close while %s', async (_, hold) => {
+    notch.s.error = 'Could not reach Voro';
+    hold(notch);
+    notch.scheduleAutoClose(2_500);
+    await advance(2_500);
+    expect(notch.s.error).toBe('Could not reach Voro');
+    expect(sent('notch_collapse')).toHaveLength(1);
+  });
+
+  it('closes an error card at once through its close button path', async () => {
+    await fake.push('voro://state', 'error');
+    await flush();
+    expect(notch.pill).toBe('error');
+    expect(notch.errorText).toBe('Something went wrong');
+    expect(sent('notch_set_tier')).toEqual([{ tier: 'medium', focus: false }]);
+
+    notch.scheduleAutoClose(0);
+    await flush();
+    expect(notch.pill).toBe('idle');
+    const order = fake.calls.map((call) => call.command).filter((command) => command === 'notch_hotkey_input_end' || command === 'notch_collapse');
+    expect(order.slice(-2)).toEqual(['notch_hotkey_input_end', 'notch_collapse']);
+  });
+
+  it('lets Escape in a confirmation act only on an armed hotkey', async () => {
+    notch.s.actPreview = { kind: 'email', email: { to: 'dana@acme.test' } };
+    await flush();
+    expect(notch.pill).toBe('confirm');
+
+    const escape = () => {
+      const event = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(escape()).toBe(false);
+    expect(sent('notch_disarm_hotkey')).toEqual([]);
+
+    fake.push('voro://hotkey-armed', true);
+    await flush();
+    expect(escape()).toBe(true);
+    expect(sent('notch_disarm_hotkey')).toHaveLength(1);
+    expect(notch.s.actPreview).not.toBeNull();
+  });
+
+  it('follows the tier the native side reports and ignores unknown ones', async () => {
+    fake.push('voro://notch-tier', 'large');
+    await flush();
+    expect(notch.requestedTier).toBe('large');
+    fake.push('voro://notch-tier', 'enormous');
+    fake.push('voro://notch-tier', { tier: 'small' });
+    await flush();
+    expect(notch.requestedTier).toBe('large');
+    expect(sent('notch_camera_size')).toHaveLength(2);
+  });
+
+  it('keeps the default gutter for a camera width that is not a positive number', async () => {
+    const gutter = async () => {
+      const read = notch.readCameraGutter();
+      await flush();
+      await read;
+    };
+    expect(notch.cameraWidth).toBe(200);
+    for (const answer of [[0, 34], ['wide', 34], [Number.NaN, 1], null]) {
+      notch.cameraWidth = null;
+      fake.script({ notch_camera_size: { result: answer } });
+      await gutter();
+      expect(notch.cameraWidth).toBeNull();
+    }
+    fake.script({ notch_camera_size: { error: 'no window' } });
+    await gutter();
+    expect(console.warn).toHaveBeenCalledWith('notch_camera_size failed; keeping default gutter', 'no window');
+  });
+
+  it('resets the call and the user data on sign-out', async () => {
+    notch.s.liveCallState = 'failed';
+    notch.workspaceOpen = true;
+    notch.activeContact = { id: 'p1', firstName: 'Dana', companyName: null };
+    const generation = notch.accountGeneration;
+    fake.push('auth:signed-out');
+    await flush();
+    expect(sent('set_mic_owner')).toEqual([{ owner: 'none' }]);
+    expect(sent('set_tray_meeting_reminder')).toEqual([{ meeting: null }]);
+    expect(notch.s.liveCallState).toBe('idle');
+    expect(notch.workspaceOpen).toBe(false);
+    expect(notch.activeContact).toBeNull();
+    expect(notch.accountGeneration).toBe(generation + 1);
+  });
+});

@@ -1,0 +1,221 @@
+/**
+ * The notch page's state record and the two pure derivations over it: which pill state shows (first matching row
+ * wins) and which size tier the native side is asked for.
+ */
+
+export type LiveCallState = 'idle' | 'awaiting_consent' | 'streaming' | 'finalizing' | 'failed';
+export type SnapshotMoment = 'paused' | 'saving' | 'saved' | 'failed';
+export type InputMode = 'voice' | 'chat';
+
+export interface SavedCallSnapshot {
+  id: string;
+  title: string;
+  /** Seconds. */
+  duration: number;
+  platform: string | null;
+  moment: SnapshotMoment;
+  failureReason: string | null;
+  error: string | null;
+}
+
+/** The inputs of the derivation. Records owned by later flows stay opaque here. */
+export interface NotchStateRecord {
+  liveCallState: LiveCallState;
+  liveCallId: string | null;
+  callPlatform: string | null;
+  detectorPlatform: string | null;
+  savedCallSnapshot: SavedCallSnapshot | null;
+  showCallLog: boolean;
+  recording: boolean;
+  transcribing: boolean;
+  mediaPickerOpen: boolean;
+  dictationFeedback: string;
+  threadDraftOpen: boolean;
+  answer: string;
+  actResult: string;
+  busy: boolean;
+  actPreview: unknown | null;
+  voroState: string;
+  schedulingReply: unknown | null;
+  error: string;
+  inputMode: InputMode;
+  upcomingMeeting: unknown | null;
+  precallNudge: unknown | null;
+  pendingHandoff: unknown | null;
+  pendingMention: unknown | null;
+}
+
+export function initialNotchState(): NotchStateRecord {
+  return {
+    liveCallState: 'idle',
+    liveCallId: null,
+    callPlatform: null,
+    detectorPlatform: null,
+    savedCallSnapshot: null,
+    showCallLog: false,
+    recording: false,
+    transcribing: false,
+    mediaPickerOpen: false,
+    dictationFeedback: '',
+    threadDraftOpen: false,
+    answer: '',
+    actResult: '',
+    busy: false,
+    actPreview: null,
+    voroState: 'idle',
+    schedulingReply: null,
+    error: '',
+    inputMode: 'voice',
+    upcomingMeeting: null,
+    precallNudge: null,
+    pendingHandoff: null,
+    pendingMention: null
+  };
+}
+
+export type PillState =
+  | 'call_consent'
+  | 'call_streaming'
+  | 'call_failed'
+  | 'call_saving'
+  | 'call_paused'
+  | 'call_saved'
+  | 'call_log'
+  | 'error'
+  | 'recording'
+  | 'media_picker'
+  | 'dictation_feedback'
+  | 'draft_reply'
+  | 'answer'
+  | 'thinking'
+  | 'confirm'
+  | 'chat'
+  | 'precall_nudge'
+  | 'upcoming'
+  | 'handoff'
+  | 'mention'
+  | 'idle';
+
+type Row = [PillState, (state: NotchStateRecord) => boolean];
+
+const noDetectedCall = (state: NotchStateRecord) => !state.detectorPlatform;
+
+/** In priority order; the last row always matches. */
+const PILL_ROWS: Row[] = [
+  ['call_consent', (s) => s.liveCallState === 'awaiting_consent'],
+  ['call_streaming', (s) => s.liveCallState === 'streaming' || s.liveCallState === 'finalizing'],
+  ['call_failed', (s) => s.liveCallState === 'failed' && !!s.liveCallId && !!s.callPlatform],
+  ['call_saving', (s) => s.savedCallSnapshot?.moment === 'saving'],
+  ['call_paused', (s) => s.savedCallSnapshot?.moment === 'paused'],
+  ['call_saved', (s) => s.savedCallSnapshot !== null],
+  ['call_log', (s) => s.showCallLog],
+  ['error', (s) => s.liveCallState === 'failed'],
+  ['recording', (s) => s.recording || s.transcribing],
+  ['media_picker', (s) => s.mediaPickerOpen],
+  ['dictation_feedback', (s) => s.dictationFeedback !== ''],
+  ['draft_reply', (s) => s.threadDraftOpen],
+  ['answer', (s) => s.answer !== '' || s.actResult !== ''],
+  ['thinking', (s) => (s.busy && s.actPreview === null) || s.voroState === 'thinking'],
+  ['confirm', (s) => s.schedulingReply !== null || s.actPreview !== null],
+  ['error', (s) => s.voroState === 'error' || s.error !== ''],
+  ['chat', (s) => s.inputMode === 'chat'],
+  ['precall_nudge', (s) => s.precallNudge !== null && noDetectedCall(s)],
+  ['upcoming', (s) => s.upcomingMeeting !== null && noDetectedCall(s)],
+  ['handoff', (s) => s.pendingHandoff !== null && noDetectedCall(s)],
+  ['mention', (s) => s.pendingMention !== null && noDetectedCall(s)],
+  ['idle', () => true]
+];
+
+export function derivePillState(state: NotchStateRecord): PillState {
+  return (PILL_ROWS.find(([, holds]) => holds(state)) as Row)[0];
+}
+
+export const NOTCH_TIERS = ['small', 'call_idle', 'medium', 'large'] as const;
+export type NotchTier = (typeof NOTCH_TIERS)[number];
+
+/** The tier named by a `voro://notch-tier` payload, or null for anything else. */
+export function readNotchTier(payload: unknown): NotchTier | null {
+  return typeof payload === 'string' && (NOTCH_TIERS as readonly string[]).includes(payload) ? (payload as NotchTier) : null;
+}
+
+/** `notch_resize` takes the expanded tiers by number. */
+export const RESIZE_TIER = { medium: 2, large: 3 } as const;
+
+export interface TierInputs {
+  pill: PillState;
+  workspaceOpen: boolean;
+  /** The ambient signals panel is open or a pushed signal is shown. */
+  signalsShown: boolean;
+  detectorPlatform: string | null;
+}
+
+const LARGE_STATES: ReadonlySet<PillState> = new Set(['call_log', 'confirm', 'draft_reply']);
+
+export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform }: TierInputs): NotchTier {
+  if (workspaceOpen) return 'large';
+  if (pill === 'call_streaming') return signalsShown ? 'medium' : 'call_idle';
+  if (pill === 'idle') return detectorPlatform ? 'medium' : 'small';
+  return LARGE_STATES.has(pill) ? 'large' : 'medium';
+}
+
+/** The states whose card belongs to a call: entering one expands the notch, leaving them collapses it. */
+export const CALL_CARD_STATES: ReadonlySet<PillState> = new Set([
+  'call_consent',
+  'call_failed',
+  'call_saving',
+  'call_saved',
+  'call_paused',
+  'upcoming',
+  'call_streaming'
+]);
+
+/** The call cards that also ask for the call status panel's size. */
+export const CALL_STATUS_PANEL_STATES: ReadonlySet<PillState> = new Set([
+  'call_consent',
+  'call_failed',
+  'call_saving',
+  'call_saved',
+  'call_paused'
+]);
+
+/** States whose card is dismissed (and the notch collapsed) when the pill falls back to idle. */
+export const DISMISSED_INTO_IDLE: ReadonlySet<PillState> = new Set(['confirm', 'answer', 'thinking', 'error', 'chat']);
+
+const PLATFORM_LABELS: Record<string, string> = {
+  zoom: 'Zoom',
+  meet: 'Meet',
+  teams: 'Teams',
+  facetime: 'FaceTime',
+  phone: 'Phone',
+  demo: 'Demo',
+  other: 'Call'
+};
+
+/** The badge text of a call platform; an unknown platform reads as a plain call. */
+export function platformLabel(platform: string | null): string {
+  return (platform && PLATFORM_LABELS[platform]) || 'Call';
+}
+
+export interface ActiveContact {
+  id: string | null;
+  firstName: string;
+  companyName: string | null;
+}
+
+/** `crm_get_active_contact` answers a contact record or null; anything unreadable counts as none. */
+export function readActiveContact(value: unknown): ActiveContact | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  const text = (field: unknown) => (typeof field === 'string' ? field : null);
+  return {
+    id: text(record.id),
+    firstName: text(record.first_name) ?? '',
+    companyName: text(record.company_name)?.trim() || null
+  };
+}
+
+/** The idle pill's contact line: "Dana · Acme", or the first name alone without a company. */
+export function contactLine(contact: ActiveContact | null): string {
+  if (!contact || contact.firstName.trim() === '') return '';
+  return contact.companyName ? `${contact.firstName} · ${contact.companyName}` : contact.firstName;
+}
