@@ -1,5 +1,9 @@
 // The desktop shell on a private virtual X server: how long the first page and the first command take from a cold
 // shell, what the program and its web processes hold at idle, and the round trip of one command from a page.
+//
+// Not measured here: a second scripts/run with nothing changed spends about 1.1 s in setup and build (web stamp
+// matches, ninja has no work; measured on a loaded 8-core machine) before the program starts, about 1 s more to the
+// window.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
