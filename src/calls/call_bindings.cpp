@@ -11,18 +11,6 @@
 namespace voro::calls {
 namespace {
 
-// Call events go to every window through the application's emitter.
-class AppEventSink final : public EventSink {
- public:
-  explicit AppEventSink(ipc::App& app) : app_(app) {}
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
-    return app_.events->emit(name, payload);
-  }
-
- private:
-  ipc::App& app_;
-};
-
 CaptureHistory screen_history(context::ContextEngine& engine) {
   return [&engine](std::size_t limit) -> Result<std::vector<RosterCapture>, std::string> {
     auto records = engine.history(limit);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "ipc/app_handle.h"
 
 namespace voro::calls {
 
@@ -16,6 +17,18 @@ class EventSink {
   virtual ~EventSink() = default;
   // Sends a named event to every window; the error text is the shell's.
   virtual Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) = 0;
+};
+
+// Call events go to every window through the application's emitter.
+class AppEventSink final : public EventSink {
+ public:
+  explicit AppEventSink(ipc::App& app) : app_(app) {}
+  Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
+    return app_.events->emit(name, payload);
+  }
+
+ private:
+  ipc::App& app_;
 };
 
 }  // namespace voro::calls

@@ -32,12 +32,15 @@ class Writer {
     return clears_;
   }
 
-  // `counts_as_clear`: the generation moves on as the job is queued, in the same step, so every write whose
-  // generation was read before is older.
-  void queue(Job job, bool counts_as_clear) {
+  // `counts_as_clear`: the generation moves on as the job is queued, in the same step (with `forget_memory`), so
+  // every write whose generation was read before is older.
+  void queue(Job job, bool counts_as_clear, const std::function<void()>& forget_memory = {}) {
     {
       std::lock_guard lock(mutex_);
-      if (counts_as_clear) ++clears_;
+      if (counts_as_clear) {
+        ++clears_;
+        if (forget_memory) forget_memory();
+      }
       jobs_.push_back(std::move(job));
       if (start_worker()) {
         changed_.notify_one();
@@ -46,6 +49,13 @@ class Writer {
     }
     // No thread to spare: the queue is worked through here rather than lost.
     drain_here();
+  }
+
+  bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt) {
+    std::lock_guard lock(mutex_);
+    if (clears_ != generation) return false;
+    adopt();
+    return true;
   }
 
  private:
@@ -101,7 +111,8 @@ class Writer {
 };
 
 // Queues a job and waits for it; the job's own answer comes back through the promise.
-Result<void, SessionError> queue_and_wait(bool counts_as_clear, SessionWrite write) {
+Result<void, SessionError> queue_and_wait(bool counts_as_clear, SessionWrite write,
+                                          const std::function<void()>& forget_memory = {}) {
   auto done = std::make_shared<std::promise<Result<void, SessionError>>>();
   auto answer = done->get_future();
   Writer& writer = Writer::instance();
@@ -112,7 +123,7 @@ Result<void, SessionError> queue_and_wait(bool counts_as_clear, SessionWrite wri
                    },
                    {},
                    std::nullopt},
-               counts_as_clear);
+               counts_as_clear, forget_memory);
   return answer.get();
 }
 
@@ -126,8 +137,12 @@ void queue_session_write(std::uint64_t generation, SessionWrite write, SessionWr
 
 void wait_for_session_writes() { (void)queue_and_wait(false, {}); }
 
-Result<void, SessionError> clear_stored_session() {
-  return queue_and_wait(true, [] { return SessionStore{}.clear(); });
+Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory) {
+  return queue_and_wait(true, [] { return SessionStore{}.clear(); }, forget_memory);
+}
+
+bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt) {
+  return Writer::instance().adopt_unless_cleared(generation, adopt);
 }
 
 }  // namespace voro::client

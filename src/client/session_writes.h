@@ -31,7 +31,12 @@ void queue_session_write(std::uint64_t generation, SessionWrite write, SessionWr
 void wait_for_session_writes();
 
 // Deletes the three items of the stored session (SessionStore::clear) after every write queued before it, and
-// answers its result. Writes queued with an older generation are dropped from here on.
-Result<void, SessionError> clear_stored_session();
+// answers its result. Writes queued with an older generation are dropped from here on. `forget_memory` (short,
+// memory only) runs in the same step as the generation moves on, so no renewal can put tokens back in between.
+Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory = {});
+
+// Runs `adopt` (short, memory only) unless a clear was queued after `generation` was read; answers whether it
+// ran. A renewal adopts its tokens this way, so one that ends after a sign-out adopts nothing.
+bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt);
 
 }  // namespace voro::client

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "notch/main_thread.h"
+#include "notch/hotkeys.h"
 #include "notch/native_window.h"
 #include "notch/notch_environment.h"
 #include "notch/panel.h"
@@ -22,6 +23,7 @@ constexpr auto kMainThreadLimit = 500ms;
 constexpr auto kTick = 60ms;
 constexpr auto kLeaveDelay = 280ms;
 constexpr std::uint64_t kTraceEvery = 25;
+constexpr std::uint64_t kHotkeyRetryEvery = 50;
 constexpr double kMarginX = 16;
 constexpr double kMarginY = 8;
 
@@ -127,6 +129,10 @@ void HoverWatcher::tick() {
   if (state && state->sized_panel.get()) emit_event(app_, kCursorEvent, {x, y});
   if (ticks_ % kTraceEvery == 0 && log::enabled(log::Level::Trace, kTarget)) {
     log::trace(kTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
+  }
+  // A registration that the gate refused earlier is tried again once the user may see the notch.
+  if (ticks_ % kHotkeyRetryEvery == 0 && env.allowed(app_) && !hotkeys_registered(app_) && env.register_hotkeys) {
+    env.register_hotkeys(app_);
   }
   if (in_zone) {
     if (!pointer_inside_) {

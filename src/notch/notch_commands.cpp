@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "client/session_tokens.h"
 #include "notch/drag.h"
+#include "notch/hotkeys.h"
 #include "notch/panel.h"
 #include "session/session_renewal.h"
 #include "team/onboarding.h"
@@ -57,6 +58,7 @@ void register_focus_expansion(ipc::Dispatcher& commands, std::string_view name) 
 }  // namespace
 
 void register_notch_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
+  register_assistant_commands(commands);
   commands.sync("notch_begin_detach_drag", notch_begin_detach_drag, ipc::app_handle());
   commands.sync("notch_call_mode", notch_call_mode, ipc::app_handle(), ipc::arg<bool>("active"));
   commands.sync(

@@ -38,7 +38,7 @@ Result<void, std::string> start_named_thread(std::string name, std::function<voi
 const NotchEnvironment& environment(const ipc::App& app) {
   if (const auto registered = app.states.get<NotchEnvironment>()) return *registered;
   static NoPointer no_pointer;
-  static const NotchEnvironment fallback{system_clock(), no_pointer, notch_gate_open, start_named_thread, {}};
+  static const NotchEnvironment fallback{system_clock(), no_pointer, notch_gate_open, start_named_thread, {}, {}, {}};
   return fallback;
 }
 

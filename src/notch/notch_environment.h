@@ -1,6 +1,6 @@
 #pragma once
 // What the notch reaches outside itself: the clock every wait goes through, the pointer, the gate that says the
-// notch may be shown, the way its watcher threads start, and the hotkeys it registers when it goes home.
+// notch may be shown, the way its watcher threads start, and what its shortcuts and tray reach outside the notch.
 // Registered once at start-up; without it the notch uses the real clock, no pointer and the real gate.
 
 #include <functional>
@@ -24,6 +24,10 @@ struct NotchEnvironment {
   std::function<Result<void, std::string>(std::string name, std::function<void()> body)> start_thread;
   // Registers the notch's global shortcuts when they are not registered yet.
   std::function<void(ipc::App&)> register_hotkeys;
+  // Starts restoring the session in the background; a restored session re-applies the surface gate.
+  std::function<void(ipc::App&)> restore_session;
+  // Opens the notch's Records on the contacts tab (the tray's "Open Contacts").
+  std::function<void(ipc::App&)> open_contacts;
 };
 
 // The registered environment, or the default one.

@@ -3,10 +3,13 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "notch/assistant_state.h"
+#include "notch/hotkeys.h"
 #include "notch/hover.h"
 #include "notch/native_window.h"
 #include "notch/notch_environment.h"
 #include "notch/panel.h"
+#include "notch/tray.h"
 #include "session/session_hooks.h"
 
 namespace voro::notch {
@@ -17,6 +20,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::notch";
 }  // namespace
 
 Result<void, std::string> start_notch(ipc::App& app) {
+  app.states.emplace<NotchAppState>();
   app.states.emplace<NotchPanelState>();
   if (auto* windows = notch_window(app)) {
     if (auto elevated = elevate_above_menu_bar(*windows); !elevated) {
@@ -35,7 +39,12 @@ Result<void, std::string> start_notch(ipc::App& app) {
     return err(std::string("spawn notch hover watcher"));
   }
   app.states.manage(std::move(watcher));
-  client::install_session_hooks(app, [](client::SessionHooks& hooks) { hooks.hide_notch = hide_notch; });
+  if (auto tray = build_tray(app); !tray) return tray;
+  client::install_session_hooks(app, [](client::SessionHooks& hooks) {
+    hooks.hide_notch = hide_notch;
+    hooks.clear_tray_meeting = clear_tray_meeting;
+    hooks.unregister_notch_hotkeys = unregister_notch_hotkeys;
+  });
   (void)hide_notch(app);
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The notch's start-up: its panel state, the window's level and pointer motion, the hover watcher, then the notch
-// hidden until the surface gate shows it. Hiding the notch is also what a session change asks of it.
+// The notch's start-up: the assistant and panel states, the window's level and pointer motion, the hover watcher,
+// the tray, then the notch hidden until the surface gate shows it. Hiding the notch, dropping the tray's meeting
+// and removing the shortcuts are also what a session change asks of it.
 
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace voro::notch {
 
-// Once, on the main thread, after the windows exist. Fails only when the hover watcher cannot be started.
+// Once, on the main thread, after the windows exist. Fails when the hover watcher or the tray cannot be started.
 Result<void, std::string> start_notch(ipc::App& app);
 // Ends the hover watcher; before the windows go.
 void stop_notch(ipc::App& app);

@@ -85,11 +85,11 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   const SessionHooks hooks = session_hooks(app);
   if (hooks.clear_pending_act) hooks.clear_pending_act(app);
   if (hooks.purge_dictation) hooks.purge_dictation(app);
-  forget_session_token();
   services::set_enabled({});
   // Cleared whether or not the stored session could be read first, so a sign-out never leaves tokens behind; after
-  // every write queued before it.
-  if (auto cleared = clear_stored_session(); !cleared) {
+  // every write queued before it. The memory copy is forgotten in the same step, so a renewal still in flight
+  // cannot put it back.
+  if (auto cleared = clear_stored_session(forget_session_token); !cleared) {
     return err(fmt::format("clear session: {}", cleared.error().text()));
   }
   if (hooks.clear_tray_meeting) {

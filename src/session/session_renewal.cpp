@@ -107,13 +107,15 @@ net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runt
 }
 
 bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uint64_t generation) {
-  if (session_clear_generation() != generation) {
+  const bool adopted = adopt_unless_cleared(generation, [&response] {
+    remember_session_token(response.access_token);
+    remember_refresh_token(response.refresh_token);
+    services::sync_from_auth(response);
+  });
+  if (!adopted) {
     log::info(kLogTarget, "signed out while the session was renewed; the renewed session is dropped");
     return false;
   }
-  remember_session_token(response.access_token);
-  remember_refresh_token(response.refresh_token);
-  services::sync_from_auth(response);
   queue_session_write(
       generation, [response] { return SessionStore::persist_keychain(response); },
       [](const SessionError& error) {

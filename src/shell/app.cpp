@@ -10,8 +10,10 @@
 #include "base/device_id.h"
 #include "base/log.h"
 #include "crm/active_contact.h"
+#include "crm/navigation.h"
 #include "crm/pending_targets.h"
 #include "live/speaker_timeline.h"
+#include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
@@ -48,6 +50,18 @@ void register_initial_states(ipc::StateRegistry& states) {
   states.emplace<crm::PendingContact>();
   states.emplace<crm::PendingCallPage>();
   states.emplace<crm::PendingNotchRecords>();
+}
+
+std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime) {
+  return std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
+      .clock = system_clock(),
+      .pointer = pointer,
+      .allowed = notch::notch_gate_open,
+      .start_thread = notch::start_named_thread,
+      .register_hotkeys = notch::register_notch_hotkeys,
+      .restore_session = notch::session_restorer(runtime),
+      .open_contacts = [](ipc::App& app) { crm::open_notch_records(app, "contacts", std::nullopt); },
+  });
 }
 
 Result<void, std::string> setup(ipc::App& app) {

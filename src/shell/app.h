@@ -8,6 +8,8 @@
 
 #include "base/result.h"
 #include "ipc/app_handle.h"
+#include "net/runtime.h"
+#include "notch/notch_environment.h"
 #include "platform/desktop_shell.h"
 #include "webapp/generated_context.h"
 
@@ -23,6 +25,10 @@ using EventLoop = std::function<void(ipc::App&)>;
 
 // Registers the shared states that exist before the first command.
 void register_initial_states(ipc::StateRegistry& states);
+
+// The notch's environment in the program and in voro-ipc: the real clock and gate, named threads, the shortcuts,
+// the session restore on `runtime` and the tray's way to the Records.
+std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime);
 
 // The setup run inside the build.
 Result<void, std::string> setup(ipc::App& app);

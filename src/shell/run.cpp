@@ -121,8 +121,7 @@ int run_desktop(std::span<char* const> args) {
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   platform::linux_adapter::X11Pointer pointer;
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
-    app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
-        system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
+    app.states.manage(program_notch_environment(pointer, *runtime));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime, files};

@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
   for (const auto& declaration : app.context->windows) (void)desktop->fake_windows.create(declaration);
   app.desktop = desktop;
   platform::fake::FakePointer pointer;
-  app.states.manage(std::make_shared<notch::NotchEnvironment>(notch::NotchEnvironment{
-      system_clock(), pointer, notch::notch_gate_open, notch::start_named_thread, {}}));
+  app.states.manage(shell::program_notch_environment(pointer, runtime));
   if (auto started = notch::start_notch(app); !started) {
     std::fprintf(stderr, "voro-ipc: %s\n", started.error().c_str());
     return 1;

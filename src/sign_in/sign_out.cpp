@@ -62,11 +62,10 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
   if (!deleted) co_return err(deleted.error().text());
 
   // The account is gone at the service from here on, whatever the local steps answer.
-  forget_session_token();
   services::set_enabled({});
   // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
-  // account's tokens behind.
-  if (auto cleared = clear_stored_session(); !cleared) {
+  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued.
+  if (auto cleared = clear_stored_session(forget_session_token); !cleared) {
     co_return err(fmt::format("clear session: {}", cleared.error().text()));
   }
   co_return clear_local_auth_state(app);

@@ -47,6 +47,19 @@ TEST_F(SessionWritesTest, AWriteReadBeforeAClearIsDropped) {
   EXPECT_EQ(stored(kSessionJwtAccount), "signed-in-again");
 }
 
+// A renewal that ends after a sign-out adopts nothing; the clear forgets the memory copy in its own step.
+TEST_F(SessionWritesTest, AdoptionAfterAClearIsRefused) {
+  const auto before = session_clear_generation();
+  EXPECT_TRUE(adopt_unless_cleared(before, [] { remember_session_token("renewed"); }));
+  ASSERT_TRUE(clear_stored_session(forget_session_token));
+  EXPECT_EQ(memory_session_token_any(), std::nullopt);
+  bool ran = false;
+  EXPECT_FALSE(adopt_unless_cleared(before, [&ran] { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(adopt_unless_cleared(session_clear_generation(), [&ran] { ran = true; }));
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(SessionWritesTest, FailuresReachTheirHandlerAndTheClearAnswersItsOwn) {
   keychain_->fail_account(std::string(kSessionJwtAccount), platform::keychain_failure("denied"));
   std::vector<std::string> failures;

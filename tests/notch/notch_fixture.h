@@ -40,10 +40,14 @@ class NotchTest : public ::testing::Test {
         clock, routed, [this](const ipc::App&) { return gate_open; },
         [this](std::string name, std::function<void()> body) -> Result<void, std::string> {
           threads.push_back(std::move(name));
-          body();
+          if (run_threads_inline) {
+            body();
+          } else {
+            deferred_threads.push_back(std::move(body));
+          }
           return {};
         },
-        {}}));
+        {}, {}, {}}));
     app.states.manage(state);
   }
 
@@ -68,6 +72,9 @@ class NotchTest : public ::testing::Test {
   RoutedPointer routed{pointer};
   bool gate_open = true;
   std::vector<std::string> threads;
+  // Threads run inside the call that starts them, unless a test wants to decide when each runs.
+  bool run_threads_inline = true;
+  std::vector<std::function<void()>> deferred_threads;
   std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
   std::shared_ptr<platform::fake::RecordingEventEmitter> emitter =
       std::make_shared<platform::fake::RecordingEventEmitter>();

@@ -58,6 +58,7 @@ TEST_F(ShellCommandsTest, VoroStateAnswersTheWireName) {
             "with the application before this command is used.\"");
   auto notch = std::make_shared<notch::NotchAppState>();
   probe.app.states.manage(notch);
+  notch->state = VoroState::Idle;  // a fresh notch starts capturing
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")),
             voro::testing::contract_case("commands/get_voro_state.json", "idle").at("result"));
   notch->state = VoroState::Confirm;
@@ -84,6 +85,7 @@ TEST_F(ShellCommandsTest, DevicesAndStateAnswerTheSettingsPanelsContracts) {
 
   auto notch = std::make_shared<notch::NotchAppState>();
   probe.app.states.manage(notch);
+  notch->state = VoroState::Idle;
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "idle"));
   notch->state = VoroState::Paused;
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_voro_state")), result("get_voro_state", "paused"));

@@ -140,3 +140,27 @@ test('with the native microphone the page never opens its own', async ({ openApp
   expect(await userMediaCalls(app)).toBe(0);
   expect(app.problems).toEqual([]);
 });
+
+test('the call cards and the ambient panel', async ({ openApp, openHarness }) => {
+  const app = await openNotch(openApp, 'active');
+  await push(app, 'call-started#zoom_untitled');
+  await app.page.getByRole('button', { name: 'Start' }).click();
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming', { timeout: 60_000 });
+  await app.page.keyboard.down('Alt');
+  await expect(app.page.getByRole('region', { name: 'Signals' })).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u2b', 'ambient-panel.png') });
+  await app.page.keyboard.up('Alt');
+  expect(app.problems).toEqual([]);
+
+  const cards: [string, string, Record<string, unknown>][] = [
+    ['call-failed.png', 'CallFailedCard', { message: 'Microphone access denied. Open System Settings → Privacy → Microphone to allow Voro.', showSettings: true }],
+    ['call-paused.png', 'PausedCard', { title: 'Acme renewal', durationSeconds: 754 }],
+    ['call-saving.png', 'SavingCard', {}]
+  ];
+  for (const [file, piece, pieceProps] of cards) {
+    const harness = await openHarness('NotchPiece', { piece, pieceProps, fitContent: true }, { commands: { notch_resize: quiet } }, { viewport: MEDIUM });
+    await expect(harness.page.locator('[data-state]').first()).toBeVisible();
+    await harness.page.screenshot({ path: screenshotPath('u2b', file) });
+    expect(harness.problems).toEqual([]);
+  }
+});

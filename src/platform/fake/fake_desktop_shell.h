@@ -172,6 +172,8 @@ class FakeTray final : public Tray {
   std::optional<std::string> title;
   std::string tooltip;
   int icon_updates = 0;
+  // When set, every update (icon, title, tooltip) fails with this text.
+  std::optional<std::string> failure;
 
   Result<void, std::string> build(TraySpec built) override {
     tooltip = built.tooltip;
@@ -180,15 +182,18 @@ class FakeTray final : public Tray {
   }
   bool exists(std::string_view id) const override { return declared && declared->id == id; }
   Result<void, std::string> set_icon(const TrayImage& icon) override {
+    if (failure) return err(*failure);
     if (declared) declared->icon = icon;
     ++icon_updates;
     return {};
   }
   Result<void, std::string> set_title(std::optional<std::string> next) override {
+    if (failure) return err(*failure);
     title = std::move(next);
     return {};
   }
   Result<void, std::string> set_tooltip(std::string next) override {
+    if (failure) return err(*failure);
     tooltip = std::move(next);
     return {};
   }
@@ -199,7 +204,13 @@ class FakeTray final : public Tray {
 
 class FakeShortcuts final : public GlobalShortcuts {
  public:
+  // Combinations the desktop refuses to grab (another program holds them).
+  std::vector<Shortcut> refused;
+
   Result<void, std::string> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) override {
+    if (std::find(refused.begin(), refused.end(), shortcut) != refused.end()) {
+      return err(std::string("combination grabbed by another program"));
+    }
     if (is_registered(shortcut)) return err(std::string("shortcut already registered"));
     registered_.emplace_back(shortcut, std::move(handler));
     return {};

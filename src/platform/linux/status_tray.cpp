@@ -107,13 +107,19 @@ struct StatusTray::Impl {
     if (key == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (key == "XAyatanaLabel") return g_variant_new_string(title.c_str());
     if (key == "ToolTip") {
-      // The first line is the tooltip's title, the rest its body.
+      // The first line is the tooltip's title, the rest its body. Hosts may read both as markup (some load
+      // images from it), and the text carries meeting titles from other people's invitations: escaped.
       const std::string& text = declared->tooltip;
       const std::size_t newline = text.find('\n');
       const std::string head = text.substr(0, newline);
       const std::string body = newline == std::string::npos ? std::string() : text.substr(newline + 1);
-      return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                           head.c_str(), body.c_str());
+      gchar* escaped_head = g_markup_escape_text(head.c_str(), -1);
+      gchar* escaped_body = g_markup_escape_text(body.c_str(), -1);
+      GVariant* tooltip = g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                                        escaped_head, escaped_body);
+      g_free(escaped_head);
+      g_free(escaped_body);
+      return tooltip;
     }
     return nullptr;
   }

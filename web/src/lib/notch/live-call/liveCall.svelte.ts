@@ -105,6 +105,8 @@ export class LiveCall {
     notch.handle(NotchEvents.callStreamEnded, (payload) => this.streamEnded(payload));
     notch.handle(NotchEvents.callAudioStatus, (payload) => this.audioStatus(payload));
     notch.handle(NotchEvents.meetingEndRequested, (payload) => void this.endRequestedByMeeting(payload));
+    notch.handle(NotchEvents.meetingPauseRequested, (payload) => void this.pauseRequestedByMeeting(payload));
+    notch.handle(NotchEvents.meetingResumeRequested, (payload) => void this.resumeRequestedByMeeting(payload));
     notch.handle(NotchEvents.signal, (payload) => this.signals.receive(payload));
     notch.handle(NotchEvents.audioActivity, (payload) => this.signals.audioActivity(payload));
     notch.handle(NotchEvents.signalsPreference, (payload) => void this.signals.preferenceChanged(payload, () => this.streaming && !notch.transcriptionPaused));
@@ -498,8 +500,161 @@ export class LiveCall {
       this.resetCallCards();
       return;
     }
-    if (this.streamGeneration === null) {
+    const target = this.target();
+    if (!target) {
       notch.liveCallError = 'The call stream lifecycle is unavailable. Retry transcription.';
+      s.liveCallState = 'failed';
+      return;
+    }
+    const account = notch.accountGeneration;
+    const duration = this.startMs !== null ? Math.max(0, Math.floor((this.now() - this.startMs) / 1000)) : 0;
+    s.liveCallState = 'finalizing';
+    try {
+      await this.pauseStream(target, true);
+      if (!this.isStreamCurrent(target, account)) return;
+      notch.liveCallError = '';
+      this.permissionDenied = false;
+      this.microphoneError = null;
+      this.systemAudioError = null;
+      this.streaming = false;
+      notch.transcriptionPaused = true;
+      s.liveCallState = 'idle';
+      s.savedCallSnapshot = {
+        id: target.callId,
+        title: this.title,
+        duration,
+        platform: s.callPlatform,
+        moment: 'paused',
+        failureReason: this.integrity?.failureReason ?? null,
+        error: null
+      };
+      notch.expanded = true;
+    } catch (error) {
+      if (!this.isStreamCurrent(target, account)) return;
+      notch.liveCallError = errorMessageOf(error);
+      s.liveCallState = 'failed';
+    }
+  }
+
+  /** Stops both lanes and processing while the stream stays up; a refused stop ends the stream. */
+  private async pauseStream(target: StreamTarget, closeMeeting: boolean): Promise<void> {
+    if (closeMeeting) invoke('meeting_close', { ...target }).catch(() => {});
+    this.microphone.stop();
+    this.signals.reset();
+    invoke('stop_system_audio_capture', { ...target }).catch(() => {});
+    await this.waitForIntegrity(target);
+    try {
+      await invoke('live_call_stream_set_processing_enabled', { enabled: false, ...target });
+    } catch (error) {
+      invoke('live_call_stream_stop', { ...target }).catch(() => {});
+      throw error;
+    }
+  }
+
+  private forTarget(payload: unknown): StreamTarget | null {
+    const target = this.target();
+    if (!target || !isRecord(payload) || payload.call_id !== target.callId || payload.stream_generation !== target.streamGeneration) return null;
+    return target;
+  }
+
+  private async pauseRequestedByMeeting(payload: unknown): Promise<void> {
+    const target = this.forTarget(payload);
+    if (!target || this.notch.s.liveCallState !== 'streaming' || this.notch.transcriptionPaused) return;
+    const account = this.notch.accountGeneration;
+    try {
+      await this.pauseStream(target, false);
+      if (!this.isStreamCurrent(target, account)) return;
+      this.notch.transcriptionPaused = true;
+      this.publishCaptureState('paused');
+    } catch (error) {
+      if (!this.isStreamCurrent(target, account)) return;
+      this.notch.liveCallError = errorMessageOf(error);
+      this.notch.s.liveCallState = 'failed';
+      this.streaming = false;
+      this.publishCaptureState('error', this.notch.liveCallError);
+    }
+  }
+
+  private async resumeRequestedByMeeting(payload: unknown): Promise<void> {
+    const target = this.forTarget(payload);
+    if (!target || !this.notch.transcriptionPaused || this.notch.callStarting) return;
+    await this.startTranscription(false);
+    if (this.notch.s.liveCallState === 'streaming' && this.streaming) this.publishCaptureState('listening');
+    else this.publishCaptureState('error', this.notch.liveCallError || 'Could not resume transcription.');
+  }
+
+  /** "Done" on the paused card: stop the stream, finalise and open the close-the-loop card. */
+  async savePausedCall(): Promise<void> {
+    const s = this.notch.s;
+    const snapshot = s.savedCallSnapshot;
+    const target = this.target();
+    if (!snapshot || snapshot.moment !== 'paused' || !target) return;
+    const account = this.notch.accountGeneration;
+    s.savedCallSnapshot = { ...snapshot, moment: 'saving' };
+    invoke('live_call_stream_stop', { ...target }).catch(() => {});
+    const reason = snapshot.failureReason ?? (await this.waitForIntegrity(target));
+    try {
+      await this.finalizeCall(snapshot.id, snapshot.duration || null, reason);
+      if (account !== this.notch.accountGeneration) return;
+      this.notch.transcriptionPaused = false;
+      this.clearCall();
+      this.closeLoop.open({ ...snapshot, failureReason: reason });
+    } catch (error) {
+      if (account !== this.notch.accountGeneration) return;
+      s.savedCallSnapshot = { ...snapshot, moment: 'failed', failureReason: reason, error: errorMessageOf(error) };
+    }
+  }
+
+  /** "Retry" on the failure card: start again as far as the call detail allows, else register the call anew. */
+  async retryCall(): Promise<void> {
+    const notch = this.notch;
+    const s = notch.s;
+    const callId = s.liveCallId;
+    if (!callId || notch.callStarting) return;
+    const account = notch.accountGeneration;
+    notch.liveCallError = '';
+    this.permissionDenied = false;
+    let call: Record<string, unknown> | null = null;
+    try {
+      const detail = await invoke('live_call_detail', { callId });
+      call = isRecord(detail) && isRecord(detail.call) ? detail.call : null;
+    } catch (error) {
+      warn('live_call_detail failed during stream retry', error);
+    }
+    if (account !== notch.accountGeneration || s.liveCallId !== callId) return;
+    const state = call ? call.state : null;
+    if (state === 'awaiting_consent') {
+      s.liveCallState = 'awaiting_consent';
+      await this.startTranscription(true);
+      return;
+    }
+    if (!call || state === 'streaming') {
+      await this.startTranscription(false);
+      return;
+    }
+    const field = (key: string) => (call && call[key] !== undefined ? call[key] : null);
+    try {
+      const answer = await invoke('live_call_start', {
+        platform: textOrNull(field('platform')) ?? s.callPlatform ?? s.detectorPlatform ?? 'other',
+        contactId: notch.activeContact?.id ?? textOrNull(field('contact_id')),
+        outputDeviceClass: field('output_device_class'),
+        identifiedVia: textOrNull(field('identified_via')) ?? this.identifiedVia,
+        identificationConfidence: this.identificationConfidence,
+        meetingUrl: this.startedUrl,
+        externalCalendarEventId: null,
+        title: textOrNull(field('title')) ?? this.title,
+        callerPhone: textOrNull(field('caller_phone')) ?? this.callerPhone
+      });
+      if (account !== notch.accountGeneration) return;
+      const newId = isRecord(answer) && isRecord(answer.call) ? textOrNull(answer.call.id) : null;
+      if (!newId) throw new Error('live_call_start returned no call id');
+      s.liveCallId = newId;
+      s.liveCallState = 'awaiting_consent';
+      this.streaming = false;
+      await this.startTranscription(true);
+    } catch (error) {
+      if (account !== notch.accountGeneration) return;
+      notch.liveCallError = errorMessageOf(error);
       s.liveCallState = 'failed';
     }
   }

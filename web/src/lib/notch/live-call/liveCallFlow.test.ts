@@ -189,4 +189,31 @@ describe('live call in the notch', () => {
     expect(sent('crm_api').length).toBe(afterReady);
     expect(call.closeLoop.model?.summary).toBe('Pilot agreed.');
   });
+
+  it('pauses a streaming call into a paused snapshot, and saves it with Done', async () => {
+    setUp();
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    await vi.advanceTimersByTimeAsync(65_000);
+    await drive(call.endCall());
+    expect(sent('live_call_stream_set_processing_enabled').at(-1)).toEqual({ enabled: false, callId: 'c1', streamGeneration: 7 });
+    expect(notch.s.savedCallSnapshot).toMatchObject({ id: 'c1', moment: 'paused', duration: 65 });
+    expect(notch.transcriptionPaused).toBe(true);
+
+    await drive(call.savePausedCall());
+    expect(sent('live_call_stream_stop')).toContainEqual({ callId: 'c1', streamGeneration: 7 });
+    expect(sent('live_call_finalize')).toEqual([{ callId: 'c1', durationSeconds: 65, failureReason: null }]);
+    expect(notch.s.showCallLog).toBe(true);
+  });
+
+  it('retries a failed start from the state the call detail reports', async () => {
+    setUp({ live_call_stream_start: [stream(null), stream(8)], live_call_detail: { result: { call: { state: 'awaiting_consent' } } } });
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    expect(notch.s.liveCallState).toBe('failed');
+    await drive(call.retryCall());
+    expect(notch.s.liveCallState).toBe('streaming');
+    expect(call.streamGeneration).toBe(8);
+    expect(sent('live_call_confirm_consent')).toHaveLength(2);
+  });
 });
