@@ -97,6 +97,71 @@ bool solve(std::array<std::array<double, kTaps + 1>, kTaps>& augmented) {
   return true;
 }
 
+// Σ a[i]·b[i] with eight running sums, so the additions do not wait on one another.
+double dot(const double* a, const double* b, std::size_t n) {
+  std::array<double, 8> sums{};
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (std::size_t k = 0; k < 8; ++k) sums[k] += a[i + k] * b[i + k];
+  }
+  double total = 0.0;
+  for (; i < n; ++i) total += a[i] * b[i];
+  for (const double sum : sums) total += sum;
+  return total;
+}
+
+// The kCandidates alignments of `near` in the last kMaxLag + 1 positions of `far` with the highest correlation,
+// best first (equal correlations keep the order of the search, which runs from the newest alignment back). The
+// same windows and quiet-window rules as normalized_correlation, computed at a fraction of its cost: the window
+// sums come from running sums, and the cross term from one product per sample, because the centred near end
+// sums to zero and so Σ (far - mean)·(near - mean) is Σ far·(near - mean).
+std::vector<Candidate> best_alignments(const std::vector<double>& far, const std::vector<double>& near) {
+  const std::size_t m = near.size();
+  const auto count = static_cast<double>(m);
+  std::vector<Candidate> candidates;
+  double near_sum = 0.0;
+  double near_energy = 0.0;
+  for (const double v : near) {
+    near_sum += v;
+    near_energy += v * v;
+  }
+  if (m < 2 || std::sqrt(near_energy / count) < kNearWindowRms) return candidates;
+  const double near_mean = near_sum / count;
+  std::vector<double> centred(m);
+  double syy = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    centred[i] = near[i] - near_mean;
+    syy += centred[i] * centred[i];
+  }
+  if (syy <= kEpsilon) return candidates;
+
+  std::vector<double> sums(far.size() + 1, 0.0);
+  std::vector<double> energies(far.size() + 1, 0.0);
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    sums[i + 1] = sums[i] + far[i];
+    energies[i + 1] = energies[i] + far[i] * far[i];
+  }
+
+  const std::size_t span = far.size() - m;
+  const std::size_t max_lag = std::min(span, kMaxLag);
+  candidates.reserve(kCandidates + 1);
+  for (std::size_t lag = 0; lag <= max_lag; ++lag) {
+    const std::size_t start = span - lag;
+    const double far_sum = sums[start + m] - sums[start];
+    const double far_energy = energies[start + m] - energies[start];
+    if (std::sqrt(far_energy / count) < kFarWindowRms) continue;
+    const double sxx = far_energy - far_sum * far_sum / count;
+    if (sxx <= kEpsilon) continue;
+    const double r = std::abs(dot(far.data() + start, centred.data(), m)) / std::sqrt(sxx * syy);
+    if (!std::isfinite(r)) continue;
+    const auto after_equal =
+        std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.corr < r; });
+    candidates.insert(after_equal, Candidate{start, r});
+    if (candidates.size() > kCandidates) candidates.pop_back();
+  }
+  return candidates;
+}
+
 }  // namespace
 
 std::optional<double> normalized_correlation(std::span<const double> far, std::span<const double> near) {
@@ -145,24 +210,32 @@ std::optional<EchoFit> fitted_echo_path(std::span<const double> far, std::size_t
   for (std::size_t i = start - (kTaps - 1); i < start + n; ++i) far_mean += far[i];
   far_mean /= static_cast<double>(n + kTaps - 1);
 
-  const auto taps_at = [&](std::size_t index, std::array<double, kTaps>& x) {
-    for (std::size_t k = 0; k < kTaps; ++k) x[k] = far[start + index - k] - far_mean;
-  };
+  // The centred far end from kTaps - 1 samples before the window: tap k of sample i is x[i + kTaps - 1 - k].
+  std::vector<double> x(n + kTaps - 1);
+  for (std::size_t j = 0; j < x.size(); ++j) x[j] = far[start - (kTaps - 1) + j] - far_mean;
+  std::vector<double> d(n);
+  double near_energy = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = near[i] - near_mean;
+    near_energy += d[i] * d[i];
+  }
+  const double* current = x.data() + (kTaps - 1);  // tap 0 of sample 0
 
   std::array<std::array<double, kTaps + 1>, kTaps> system{};  // [R | p]
-  double near_energy = 0.0;
-  double far_energy = 0.0;
-  std::array<double, kTaps> x{};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double d = near[i] - near_mean;
-    taps_at(i, x);
-    for (std::size_t row = 0; row < kTaps; ++row) {
-      for (std::size_t col = row; col < kTaps; ++col) system[row][col] += x[row] * x[col];
-      system[row][kTaps] += d * x[row];
-    }
-    near_energy += d * d;
-    far_energy += x[0] * x[0];
+  // The first row and p as whole sums; every other entry of R from the one above and to its left, since shifting
+  // both taps by one only trades the window's first product for the one before it.
+  for (std::size_t col = 0; col < kTaps; ++col) {
+    system[0][col] = dot(current, current - col, n);
+    system[col][kTaps] = dot(d.data(), current - col, n);
   }
+  for (std::size_t row = 1; row < kTaps; ++row) {
+    for (std::size_t col = row; col < kTaps; ++col) {
+      system[row][col] = system[row - 1][col - 1] + current[-1 - static_cast<std::ptrdiff_t>(row - 1)] *
+                                                        current[-1 - static_cast<std::ptrdiff_t>(col - 1)] -
+                         current[n - row] * current[n - col];
+    }
+  }
+  const double far_energy = system[0][0];
   if (near_energy <= kEpsilon || far_energy <= kEpsilon) return std::nullopt;
   double trace = 0.0;
   for (std::size_t row = 0; row < kTaps; ++row) {
@@ -174,19 +247,19 @@ std::optional<EchoFit> fitted_echo_path(std::span<const double> far, std::size_t
   for (std::size_t row = 0; row < kTaps; ++row) system[row][row] += lambda * kRidge;
   if (!solve(system)) return std::nullopt;
 
+  std::array<double, kTaps> weights{};
+  for (std::size_t k = 0; k < kTaps; ++k) weights[k] = system[k][kTaps];
   double error_total = 0.0;
   double echo_energy = 0.0;
   double worst_block = 0.0;
   double block_error = 0.0;
   double block_energy = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double d = near[i] - near_mean;
-    taps_at(i, x);
     double y = 0.0;
-    for (std::size_t k = 0; k < kTaps; ++k) y += system[k][kTaps] * x[k];
-    const double e = (d - y) * (d - y);
+    for (std::size_t k = 0; k < kTaps; ++k) y += weights[k] * current[i - k];
+    const double e = (d[i] - y) * (d[i] - y);
     block_error += e;
-    block_energy += d * d;
+    block_energy += d[i] * d[i];
     error_total += e;
     echo_energy += y * y;
     if ((i + 1) % kResidualBlock == 0 || i + 1 == n) {
@@ -228,20 +301,7 @@ bool EchoGate::classify_near_end(std::span<const std::uint8_t> pcm, std::uint32_
   const std::vector<double> near4 = decimate(near);
   if (near4.empty() || far4.size() < near4.size()) return false;
 
-  const std::size_t span = far4.size() - near4.size();
-  const std::size_t max_lag = std::min(span, kMaxLag);
-  std::vector<Candidate> candidates;
-  candidates.reserve(kCandidates + 1);
-  for (std::size_t lag = 0; lag <= max_lag; ++lag) {
-    const std::size_t start = span - lag;
-    const auto r = normalized_correlation(std::span(far4).subspan(start, near4.size()), near4);
-    if (!r) continue;
-    const auto after_equal = std::find_if(candidates.begin(), candidates.end(),
-                                          [&](const Candidate& c) { return c.corr < *r; });
-    candidates.insert(after_equal, Candidate{start, *r});
-    if (candidates.size() > kCandidates) candidates.pop_back();
-  }
-
+  const std::vector<Candidate> candidates = best_alignments(far4, near4);
   std::optional<EchoFit> best;
   for (const Candidate& candidate : candidates) {
     if (candidate.start < kTaps - 1 || candidate.corr < kMinCorr) continue;

@@ -11,13 +11,6 @@ namespace json = protocol::json;
 
 constexpr std::string_view kDefaultCallMode = "ae";
 
-std::optional<std::string> string_member(const nlohmann::json& record, std::string_view key) {
-  if (!record.is_object()) return std::nullopt;
-  const auto found = record.find(key);
-  if (found == record.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
 }  // namespace
 
 const json::RecordDesc& describe(json::Tag<ActiveContact>) {
@@ -44,10 +37,10 @@ void ActiveContactSlot::set(std::optional<ActiveContact> contact) {
 ActiveContact active_contact_from_json(std::string contact_id, const nlohmann::json& contact) {
   return ActiveContact{
       .id = std::move(contact_id),
-      .first_name = string_member(contact, "first_name").value_or(""),
-      .last_name = string_member(contact, "last_name"),
-      .call_mode = string_member(contact, "call_mode").value_or(std::string(kDefaultCallMode)),
-      .company_name = string_member(contact, "company_name"),
+      .first_name = text_member(contact, "first_name").value_or(""),
+      .last_name = text_member(contact, "last_name"),
+      .call_mode = text_member(contact, "call_mode").value_or(std::string(kDefaultCallMode)),
+      .company_name = text_member(contact, "company_name"),
   };
 }
 
@@ -63,7 +56,7 @@ net::Task<Result<ActiveContact, std::string>> prep_for_call(net::Runtime& runtim
     const nlohmann::json* match = nullptr;
     if (listed->is_array()) {
       for (const auto& entry : *listed) {
-        if (string_member(entry, "id") == contact_id) {
+        if (text_member(entry, "id") == contact_id) {
           match = &entry;
           break;
         }

@@ -25,9 +25,7 @@ net::Task<ApiResult> start_call(net::Runtime& runtime, std::string platform, std
   std::string path = "/v1/crm/calls";
   auto started = co_await api_post(runtime, std::move(path), std::move(body));
   if (!started) co_return started;
-  if (started->is_object()) {
-    if (const auto id = started->find("id"); id != started->end() && id->is_string()) co_return *id;
-  }
+  if (auto id = text_member(*started, "id")) co_return nlohmann::json(std::move(*id));
   co_return err(std::string("no id in response"));
 }
 

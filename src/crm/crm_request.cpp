@@ -68,6 +68,13 @@ std::string encode_loose_bytes(std::string_view path) {
 
 }  // namespace
 
+std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key) {
+  if (!record.is_object()) return std::nullopt;
+  const auto found = record.find(key);
+  if (found == record.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
 std::string map_api_error(const net::HttpError& error) {
   if (error.kind == net::HttpErrorKind::Connect) {
     return fmt::format("Voro server offline — run `{}`", client::kLocalServiceCommand);

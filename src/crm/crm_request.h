@@ -24,6 +24,10 @@ using ApiResult = Result<nlohmann::json, std::string>;
 
 inline constexpr std::string_view kNotSignedInText = "not signed in";
 
+// The member `key` of a JSON object when it is a string; none for anything else (a missing key, another type, a
+// value that is not an object). How every answer of the service is read here.
+std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key);
+
 // "Voro server offline — run `…`" for a connection failure, else the HTTP client's description.
 std::string map_api_error(const net::HttpError& error);
 

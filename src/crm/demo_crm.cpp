@@ -7,22 +7,11 @@
 namespace voro::crm {
 namespace {
 
-std::optional<std::string> string_id(const nlohmann::json& record) {
-  if (!record.is_object()) return std::nullopt;
-  const auto id = record.find("id");
-  if (id == record.end() || !id->is_string()) return std::nullopt;
-  return id->get<std::string>();
-}
-
 // The listed contact whose address is exactly the demo address, if any.
 const nlohmann::json* find_demo_contact(const nlohmann::json& contacts) {
   if (!contacts.is_array()) return nullptr;
   for (const auto& contact : contacts) {
-    if (!contact.is_object()) continue;
-    const auto email = contact.find("email");
-    if (email != contact.end() && email->is_string() && email->get_ref<const std::string&>() == kDemoContactEmail) {
-      return &contact;
-    }
+    if (text_member(contact, "email") == kDemoContactEmail) return &contact;
   }
   return nullptr;
 }
@@ -61,7 +50,7 @@ net::Task<Result<ActiveContact, std::string>> seed_demo(net::Runtime& runtime, A
   auto contacts = co_await api_request(runtime, std::move(method), std::move(contacts_path), std::nullopt);
   if (!contacts) co_return err(std::move(contacts.error()));
   if (const auto* existing = find_demo_contact(*contacts)) {
-    std::string id = string_id(*existing).value_or("");
+    std::string id = text_member(*existing, "id").value_or("");
     co_return co_await prep_for_call(runtime, slot, std::move(id));
   }
 
@@ -70,14 +59,14 @@ net::Task<Result<ActiveContact, std::string>> seed_demo(net::Runtime& runtime, A
   nlohmann::json company_body = demo_company_body();
   auto company = co_await api_post(runtime, std::move(company_path), std::move(company_body));
   if (!company) co_return err(std::move(company.error()));
-  const auto company_id = string_id(*company);
+  const auto company_id = text_member(*company, "id");
   if (!company_id) co_return err(std::string("no company id"));
 
   std::string contact_path = "/v1/crm/contacts";
   nlohmann::json contact_body = demo_contact_body(*company_id);
   auto contact = co_await api_post(runtime, std::move(contact_path), std::move(contact_body));
   if (!contact) co_return err(std::move(contact.error()));
-  auto contact_id = string_id(*contact);
+  auto contact_id = text_member(*contact, "id");
   if (!contact_id) co_return err(std::string("no contact id"));
 
   // The notes add colour; a note that fails changes nothing about the answer.

@@ -10,6 +10,7 @@
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "dictation/stream_commands.h"
 #include "live/speaker_timeline.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
@@ -31,6 +32,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   states.emplace<live::SpeakerTimeline>();
+  dictation::register_dictation_stream_state(states);
   states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "net/oneshot.h"
 #include "notch/notch_startup.h"
@@ -107,6 +108,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   install_surface_gate(app, std::move(ports.engine));
   if (auto notch = notch::start_notch(app); !notch) return notch;
   register_initial_states(app.states);
+  dictation::install_dictation_stream_hooks(app);
   const bool restored = restore_within_limit(ports.runtime);
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;

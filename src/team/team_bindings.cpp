@@ -5,6 +5,7 @@
 
 #include "team/handoffs.h"
 #include "team/invite_links.h"
+#include "team/team_policies.h"
 #include "team/team_requests.h"
 #include "team/team_switch.h"
 
@@ -89,6 +90,20 @@ void register_team_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       "handoff_reassign",
       [rt](std::string id, std::string to_user_id) { return reassign_handoff(*rt, std::move(id), std::move(to_user_id)); },
       arg<std::string>("handoffId"), arg<std::string>("toUserId"));
+
+  commands.async_no_args("team_get_autopilot", [rt] { return get_autopilot(*rt); });
+  commands.async_no_args("team_get_business_frame", [rt] { return get_business_frame(*rt); });
+  commands.async_no_args("team_get_drive_policy", [rt] { return get_drive_policy(*rt); });
+  commands.async(
+      "team_patch_autopilot", [rt](nlohmann::json request) { return patch_autopilot(*rt, std::move(request)); },
+      arg<nlohmann::json>("autopilot"));
+  commands.async(
+      "team_patch_business_frame",
+      [rt](nlohmann::json request) { return patch_business_frame(*rt, std::move(request)); },
+      arg<nlohmann::json>("frame"));
+  commands.async(
+      "team_patch_drive_policy", [rt](nlohmann::json request) { return patch_drive_policy(*rt, std::move(request)); },
+      arg<nlohmann::json>("drive"));
 }
 
 }  // namespace voro::team

@@ -1,4 +1,5 @@
 #include "team/handoffs.h"
+#include "team/team_policies.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,31 @@ TEST_F(HandoffsTest, BodiesCarryOnlyWhatIsGivenAndIdsStayInTheirRoute) {
   EXPECT_EQ(service.requests_to("GET", "/v1/handoffs").at(0).target, "/v1/handoffs?direction=inbox&status=pending");
   service.script_json("GET", "/v1/handoffs/team", 200, {{"handoffs", {summary(), {{"type", "odd"}}}}});
   EXPECT_EQ(run(list_handoffs_team(runtime)), "error: http: error decoding response body");
+}
+
+TEST_F(HandoffsTest, PolicyChangesAreReadWholeBeforeAnySessionWork) {
+  const std::string drive_gate = "error: " + services::feature_gate_text(services::kDriveFlag);
+  EXPECT_EQ(run(patch_drive_policy(runtime, "x")), drive_gate);
+  EXPECT_EQ(run(get_drive_policy(runtime)), drive_gate);
+  EXPECT_EQ(run(patch_autopilot(runtime, "suggest")),
+            R"(error: invalid type: string "suggest", expected struct UpdateTeamAutopilotRequest)");
+  for (const nlohmann::json& bad : {nlohmann::json(nullptr), nlohmann::json::array(),
+                                    nlohmann::json{{"autopilot", "always"}}}) {
+    EXPECT_EQ(run(patch_autopilot(runtime, bad)).rfind("error: ", 0), 0u) << bad;
+  }
+  EXPECT_EQ(run(patch_business_frame(runtime, {{"frame", {{"sales_motion", "cold"}}}})).rfind("error: ", 0), 0u);
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(run(patch_autopilot(runtime, {{"autopilot", "suggest"}})), "error: session expired — sign in again");
+
+  sign_in();
+  services::set_enabled({std::string(services::kDriveFlag)});
+  service.route("PATCH", "/v1/team/drive-policy", [](const auto& request) {
+    return net::ServerResponse::json(200, nlohmann::json::parse(request.body));
+  });
+  EXPECT_EQ(run(patch_drive_policy(runtime, {{"drive", {{"playbook_folder_path", "/p"}}}, {"extra", 1}})),
+            R"({"drive":{"folder_rules":[],"playbook_folder_path":"/p"}})");
+  EXPECT_EQ(service.requests_to("PATCH", "/v1/team/drive-policy").at(0).body,
+            R"({"drive":{"folder_rules":[],"playbook_folder_path":"/p"}})");
 }
 
 }  // namespace

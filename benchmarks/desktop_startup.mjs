@@ -1,0 +1,244 @@
+#!/usr/bin/env node
+// Start-up and memory of the program against the bare WebKitGTK host serving the same web bundle, measured the
+// same way in one run: both are started by t0exec (the time just before execve) with the probe preloaded, under
+// one private virtual X server and session bus, interleaved round by round after a warm-up round. Each figure is
+// printed with its median for both and the median of the per-round ratios (program / bare host).
+//
+//   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N]
+//
+// --build: the program's build folder (default build; a Release build gives figures worth comparing).
+// --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
+//          $VORO_BARE_HOST_DIR). The bare host and the probe are built into <build>/bare-bench.
+//
+// Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
+// process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, and
+// the median and p99 of 1,000 sequential IPC round trips from the page, run after the memory sample.
+//
+// Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
+// through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
+// view as its first page is requested, stops the program's pages from loading now that its views share one web
+// process.)
+
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+};
+const build = path.resolve(option('--build', path.join(root, 'build')));
+const bare = path.resolve(option('--bare', process.env.VORO_BARE_HOST_DIR ?? path.join(root, '..', 'shared', 'bench')));
+const rounds = Number(option('--rounds', '12'));
+const bundle = path.join(root, 'web', 'build');
+const program = path.join(build, 'voro');
+const out = path.join(build, 'bare-bench');
+const shownRoute = '/onboarding';
+const idleMs = 10_000;
+const benchN = 1000;
+
+const run = (file, args, options = {}) => execFileSync(file, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+};
+
+function buildBareHost() {
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  // The asset generator writes beside its source, so it runs on a copy.
+  const source = path.join(out, 'bare-host-src');
+  fs.cpSync(path.join(bare, 'bare-host'), source, { recursive: true });
+  run('node', ['gen-assets.mjs'], { cwd: source });
+  run('cmake', ['-S', source, '-B', path.join(out, 'bare-host'), '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release']);
+  run('ninja', ['-C', path.join(out, 'bare-host')]);
+  const webkit = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
+  run('gcc', ['-shared', '-fPIC', '-O2', '-o', path.join(out, 'probe.so'), path.join(bare, 'probe', 'probe.c'), ...webkit, '-ldl']);
+  run('gcc', ['-O2', '-o', path.join(out, 't0exec'), path.join(bare, 'probe', 't0exec.c')]);
+}
+
+// A private X server and session bus, shared by every run so that both variants meet the same conditions.
+async function startSession() {
+  const display = `:${90 + Math.floor(Math.random() * 400)}`;
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  const bus = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' })
+    .trim()
+    .split('\n');
+  await sleep(1000);
+  return {
+    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus[0] },
+    stop() {
+      xvfb.kill('SIGTERM');
+      try {
+        process.kill(Number(bus[1]), 'SIGTERM');
+      } catch {}
+    },
+  };
+}
+
+function children(pid) {
+  const found = [pid];
+  for (let i = 0; i < found.length; ++i) {
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        if (Number(rest[1]) === found[i]) found.push(Number(entry));
+      } catch {}
+    }
+  }
+  return found;
+}
+
+// utime + stime of the tree, in seconds.
+function cpuSeconds(pid) {
+  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  let total = 0;
+  for (const one of children(pid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${one}/stat`, 'utf8');
+      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      total += (Number(rest[11]) + Number(rest[12])) / tick;
+    } catch {}
+  }
+  return total;
+}
+
+// Rss, Pss and private memory of the tree, in MB.
+function memory(pid) {
+  const total = { rss: 0, pss: 0, private: 0 };
+  for (const one of children(pid)) {
+    try {
+      for (const line of fs.readFileSync(`/proc/${one}/smaps_rollup`, 'utf8').split('\n')) {
+        const [key, value] = line.split(/\s+/);
+        const mb = Number(value) / 1024;
+        if (key === 'Rss:') total.rss += mb;
+        if (key === 'Pss:') total.pss += mb;
+        if (key === 'Private_Clean:' || key === 'Private_Dirty:') total.private += mb;
+      }
+    } catch {}
+  }
+  return total;
+}
+
+const probeLines = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n') : []);
+const markAt = (lines, pattern) => {
+  const line = lines.find((l) => pattern.test(l));
+  return line ? Number(line.split(' ')[1]) : undefined;
+};
+
+async function measure(variant, session, round) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
+  const probeOut = path.join(dir, 'probe.txt');
+  const env = {
+    ...process.env,
+    ...session.env,
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    PROBE_PRELOAD: path.join(out, 'probe.so'),
+    PROBE_OUT: probeOut,
+    PROBE_TARGET: shownRoute,
+    PROBE_BENCH_N: String(benchN),
+    PROBE_BENCH_DELAY_MS: String(idleMs + 1500),
+    VORO_LOG: 'warn',
+  };
+  let args;
+  if (variant === 'program') {
+    Object.assign(env, { PROBE_MODE: 'voro', WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+    args = [program];
+  } else {
+    Object.assign(env, { PROBE_MODE: 'bare' });
+    args = [path.join(out, 'bare-host', 'bare-host'), '--serve-dir', bundle, '--url', `voro://app${shownRoute}`,
+      '--data-dir', path.join(dir, 'data'), '--stay', '--timeout-ms', '120000'];
+  }
+  const child = spawn(path.join(out, 't0exec'), args, { env, stdio: 'ignore', detached: true });
+  const deadline = Date.now() + 90_000;
+  const result = { variant, round };
+  try {
+    while (Date.now() < deadline) {
+      const lines = probeLines(probeOut);
+      const shown = markAt(lines, new RegExp(`load-finished #\\d+ \\S*${shownRoute}$`));
+      const first = markAt(lines, /probe-roundtrip-done/);
+      if (first !== undefined && result.first_ipc_ms === undefined) {
+        result.shown_ms = shown;
+        result.first_ipc_ms = first;
+        result.cpu_s = cpuSeconds(child.pid);
+        result.loaded_at = Date.now() - (first - shown);
+      }
+      if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
+        result.mem = memory(child.pid);
+      }
+      const bench = lines.find((l) => / bench n=/.test(l));
+      if (bench && result.mem) {
+        result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
+        result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
+        break;
+      }
+      if (lines.some((l) => /error/.test(l))) throw new Error(`${variant}: ${lines.filter((l) => /error/.test(l)).join('; ')}`);
+      await sleep(20);
+    }
+    if (result.ipc_median_us === undefined) throw new Error(`${variant} round ${round}: no complete measurement`);
+  } finally {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {}
+    for (const pid of children(child.pid)) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {}
+    }
+    await sleep(300);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  return result;
+}
+
+const figures = [
+  ['exec -> shown page (ms)', (r) => r.shown_ms],
+  ['exec -> first IPC round trip (ms)', (r) => r.first_ipc_ms],
+  ['CPU of the process tree to it (s)', (r) => r.cpu_s],
+  ['idle RSS after 10 s (MB)', (r) => r.mem.rss],
+  ['idle PSS after 10 s (MB)', (r) => r.mem.pss],
+  ['idle private after 10 s (MB)', (r) => r.mem.private],
+  ['IPC round trip median (us)', (r) => r.ipc_median_us],
+  ['IPC round trip p99 (us)', (r) => r.ipc_p99_us],
+];
+
+async function main() {
+  if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first`);
+  if (!fs.existsSync(path.join(bundle, 'index.html'))) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
+  buildBareHost();
+  const session = await startSession();
+  const results = [];
+  try {
+    for (let round = 0; round <= rounds; ++round) {
+      for (const variant of ['program', 'bare']) {
+        const result = await measure(variant, session, round);
+        if (round > 0) results.push(result);  // round 0 warms the caches
+        process.stderr.write(`round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
+      }
+    }
+  } finally {
+    session.stop();
+  }
+  const program_ = results.filter((r) => r.variant === 'program');
+  const bare_ = results.filter((r) => r.variant === 'bare');
+  console.log(`${rounds} rounds, interleaved; ratio = median of per-round program / bare host`);
+  console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)}`);
+  for (const [name, read] of figures) {
+    const ratios = program_.map((r, i) => read(r) / read(bare_[i]));
+    console.log(`${name.padEnd(36)} ${median(program_.map(read)).toFixed(1).padStart(10)} ` +
+      `${median(bare_.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x`);
+  }
+}
+
+main().catch((error) => {
+  console.error(error.message);
+  process.exit(1);
+});

@@ -1,0 +1,60 @@
+import { keyHint } from '$lib/display/keyHints';
+
+/** What the dictation pill says after a dictation, and how long it stays. */
+
+export const DICTATION_LIMITS = {
+  shortestMs: 500,
+  largestBytes: 6_291_456,
+  capMs: 120_000,
+  requestChars: 4_000
+} as const;
+
+export const TOO_LONG = 'That recording is too long. Keep dictation or voice notes under two minutes.';
+export const NOTHING_TO_UNDO = 'There isn’t a recent Voro dictation to undo in this field.';
+export const NOTHING_TO_CORRECT = 'There isn’t a recent Voro dictation to correct in this field.';
+export const EMPTY_RESULT = 'Voro produced an empty dictation.';
+
+export interface FeedbackLine {
+  line: string;
+  detail: string | null;
+  /** Milliseconds until the pill closes; null stays. */
+  closesAfterMs: number | null;
+}
+
+export function feedbackLine(code: string, appName: string | null = null): FeedbackLine {
+  switch (code) {
+    case 'silent':
+      return { line: 'Couldn’t hear you', detail: null, closesAfterMs: 2_000 };
+    case 'accessibility':
+      return { line: 'Enable Accessibility', detail: `to paste into ${appName || 'the focused app'}`, closesAfterMs: 9_000 };
+    case 'accessibility_checking':
+      return { line: 'Waiting for Accessibility…', detail: null, closesAfterMs: null };
+    case 'accessibility_settings':
+      return { line: 'Open Accessibility Settings', detail: 'separate from Screen & System Audio', closesAfterMs: 12_000 };
+    case 'accessibility_repair':
+      return { line: 'Done — reopen Voro', detail: 'first: − old Voro · + /Applications/Voro.app · enable', closesAfterMs: 30_000 };
+    case 'accessibility_ready':
+      return { line: 'Accessibility ready', detail: null, closesAfterMs: 1_800 };
+    case 'undone':
+      return { line: 'Dictation undone', detail: null, closesAfterMs: 1_600 };
+    case 'corrected':
+      return { line: 'Correction applied', detail: null, closesAfterMs: 1_600 };
+    case 'voice_note':
+      return { line: 'Voice note attached', detail: null, closesAfterMs: 1_900 };
+    default:
+      return { line: `Copied · ${keyHint('⌘V')}`, detail: null, closesAfterMs: 2_400 };
+  }
+}
+
+const REQUEST = /^(?:hey\s+voro[,.:]?\s+|voro[,.:]\s+|ask\s+voro\s+to\s+)(.*)$/isu;
+
+/**
+ * The request addressed to the assistant ("hey voro, book a call with Dana"), trimmed and cut to 4,000
+ * characters, or null when the dictation is not one.
+ */
+export function assistantRequest(text: string): string | null {
+  const match = REQUEST.exec(text.trim());
+  if (!match) return null;
+  const request = match[1].trim();
+  return request === '' ? null : [...request].slice(0, DICTATION_LIMITS.requestChars).join('');
+}
