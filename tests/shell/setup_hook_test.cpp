@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "base/app_paths.h"
 #include "calls/call_state.h"
@@ -18,6 +20,7 @@
 #include "team/onboarding.h"
 #include "client/keychain_fixture.h"
 #include "platform/fake/fake_desktop_shell.h"
+#include "support/fake_voro_service.h"
 #include "support/temp_dir.h"
 #include "support/test_jwt.h"
 #include "webapp/generated_context.h"
@@ -62,7 +65,9 @@ class SetupHookTest : public client::KeychainTest {
   bool engine_started() const { return app.states.get<CoreStarted>() != nullptr; }
 
   testing::TempDir data;
-  net::Runtime runtime;
+  // Time moves only when a test moves it; the wall clock starts at the real date so test tokens are current.
+  ManualClock clock{std::chrono::system_clock::now()};
+  net::Runtime runtime{{.clock = &clock}};
   platform::fake::FakeContentProtection protection;
   platform::fake::FakePointer pointer;
   std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
@@ -117,6 +122,53 @@ TEST_F(SetupHookTest, StoredFeaturesRuleTheFirstSurface) {
   store(client::kEnabledFeaturesAccount, R"(["buddy_window"])");
   ASSERT_TRUE(run_setup());
   EXPECT_TRUE(services::is_enabled("buddy_window"));
+}
+
+TEST_F(SetupHookTest, ARestoreOverFiveSecondsIsLeftToTheBackgroundWhichPromotesTheSurface) {
+  testing::FakeVoroService service;
+  testing::ScopedEnv api{"VORO_API_URL", service.base_url()};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  const std::string renewed = account_token();
+  service.route("POST", "/auth/token/refresh", [&, released](const net::ServerRequest&) {
+    released.wait();
+    return net::ServerResponse::json(200, {{"access_token", renewed}, {"refresh_token", "refresh-2"},
+                                           {"expires_in_secs", 3600}, {"features", nlohmann::json::array()}});
+  });
+  // Only a refresh token is stored: the restore has to renew, and the service holds the renewal.
+  store(client::kRefreshTokenAccount, "refresh-1");
+  team::OnboardingState finished;
+  finished.completed = true;
+  finished.step = 5;
+  finished.completed_users.push_back(std::string(::voro::testing::kTestUserId));
+  ASSERT_TRUE(team::save_onboarding_state(app_support_path(team::kOnboardingFileName), finished));
+
+  // Once the renewal is held, the five seconds pass.
+  std::thread timer([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (service.requests_to("POST", "/auth/token/refresh").empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    clock.advance(kRestoreWaitLimit);
+    runtime.check_timers();
+  });
+  const auto done = run_setup();
+  timer.join();
+  const bool first_onboarding = visible("onboarding");
+  const bool first_engine = engine_started();
+  release.set_value();  // before any assertion, so the service never stays held
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(first_onboarding);
+  EXPECT_FALSE(first_engine);
+
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!engine_started() && std::chrono::steady_clock::now() < give_up) {
+    desktop->run_main_tasks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(engine_started());
+  EXPECT_TRUE(visible("notch"));
+  EXPECT_FALSE(visible("onboarding"));
 }
 
 }  // namespace
