@@ -1,4 +1,5 @@
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
+import { contractAnswer } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
 
@@ -10,6 +11,8 @@ test.use({
   }
 });
 
+const answer = (reference: string) => contractAnswer(reference).answer;
+
 function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 'clipboard'): FakeScenario {
   const base = notchScenario();
   const crm = base.commands.crm_api as { byArgs: { args: Record<string, unknown>; answer: unknown }[] };
@@ -18,16 +21,16 @@ function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 
       ...base.commands,
       get_app_preferences: { result: { microphone_device_id: null } },
       get_detected_call_snapshot: quiet,
-      voro_dictation_begin: { result: { sessionId: 'dict-1', target: { appName: 'Slack', appKind: 'slack' }, needsAccessibility: false } },
-      voro_dictation_target: { result: { appName: 'Slack', appKind: 'slack' } },
-      voro_dictation_stream_start: streamStart === 'works' ? { result: { sessionId: 'stream-1' } } : { error: 'dictation stream unavailable' },
+      voro_dictation_begin: answer('voro_dictation_begin#slack'),
+      voro_dictation_target: answer('voro_dictation_target#slack'),
+      voro_dictation_stream_start: answer(streamStart === 'works' ? 'voro_dictation_stream_start#started' : 'voro_dictation_stream_start#unavailable'),
       voro_dictation_stream_send_audio: quiet,
       voro_dictation_selected_text: quiet,
-      voro_dictation_stream_finish: { result: { text: 'um send the deck to dana' } },
+      voro_dictation_stream_finish: answer('voro_dictation_stream_finish#spoken'),
       voro_dictation_stream_cancel: quiet,
       voro_dictation_cancel: quiet,
-      voro_transcribe_dictation: { result: { text: 'send the deck to dana' } },
-      voro_dictation_deliver: { result: delivery === 'pasted' ? { delivery: 'pasted', reason: null } : { delivery: 'clipboard', reason: 'no_focused_field' } },
+      voro_transcribe_dictation: answer('voro_transcribe_dictation#spoken'),
+      voro_dictation_deliver: answer(`voro_dictation_deliver#${delivery}`),
       crm_api: {
         byArgs: [{ args: { method: 'POST', path: '/v1/dictation/transform' }, answer: { result: { text: 'Send the deck to Dana.' } } }, ...crm.byArgs] as never
       }
@@ -82,4 +85,26 @@ test('without a media recorder and a dictation stream the recording is transcrib
   await expect(app.page.getByRole('status').filter({ hasText: 'Copied · Ctrl+V' })).toBeVisible();
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-clipboard.png') });
   expect(app.problems).toEqual([]);
+});
+
+test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
+  const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
+  await app.push('voro://dictation-stop');
+  await expect(app.page.getByRole('status').filter({ hasText: 'Couldn’t hear you' })).toBeVisible();
+  await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
+  await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-silent.png') });
+  expect(app.problems).toEqual([]);
+
+  const pills: [string, Record<string, unknown>][] = [
+    ['dictation-processing.png', { target: { appName: 'Slack', appKind: 'slack' }, processing: true }],
+    ['dictation-accessibility.png', { target: { appName: 'Slack', appKind: 'slack' }, needsAccessibility: true }]
+  ];
+  for (const [file, pieceProps] of pills) {
+    const harness = await openHarness('NotchPiece', { piece: 'DictationPill', pieceProps, fitContent: true, fitWidth: true }, { commands: { notch_resize: quiet } }, { viewport: MEDIUM });
+    await expect(harness.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
+    await harness.page.screenshot({ path: screenshotPath('u3a', file) });
+  }
 });
