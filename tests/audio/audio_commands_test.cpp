@@ -57,6 +57,9 @@ class AudioCommandsTest : public ::testing::Test {
     register_audio_states(probe.app.states);
     register_audio_commands(probe.commands, AudioCommandPorts{fake, clock});
   }
+  // A stop hands the capture to a detached waiter that still reports to the stream's sinks and reads the clock:
+  // they must outlive it, so wait for it before any member goes.
+  ~AudioCommandsTest() override { fake.wait_until_released(); }
   void switch_stream(std::uint64_t generation) {
     std::lock_guard lock(stream->mutex);
     stream->current = CallStreamTarget{"call-1", 4, generation};
