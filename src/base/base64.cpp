@@ -9,27 +9,31 @@ namespace {
 constexpr std::uint8_t kInvalid = 0xff;
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view kStandardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::uint8_t, 256> make_url_table() {
-  std::array<std::uint8_t, 256> table{};
+using Table = std::array<std::uint8_t, 256>;
+
+constexpr Table make_table(std::string_view alphabet) {
+  Table table{};
   table.fill(kInvalid);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i) {
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   }
   return table;
 }
 
-constexpr std::array<std::uint8_t, 256> kUrlTable = make_url_table();
+constexpr Table kUrlTable = make_table(kAlphabet);
+constexpr Table kStandardTable = make_table(kStandardAlphabet);
 
 // Decodes symbols without padding; a lone trailing symbol or non-zero leftover bits are refused.
-std::optional<std::string> decode_symbols(std::string_view symbols) {
+std::optional<std::string> decode_symbols(std::string_view symbols, const Table& table) {
   if (symbols.size() % 4 == 1) return std::nullopt;
   std::string out;
   out.reserve(symbols.size() / 4 * 3 + 2);
   std::uint32_t bits = 0;
   int count = 0;
   for (const char c : symbols) {
-    const std::uint8_t value = kUrlTable[static_cast<unsigned char>(c)];
+    const std::uint8_t value = table[static_cast<unsigned char>(c)];
     if (value == kInvalid) return std::nullopt;
     bits = (bits << 6) | value;
     count += 6;
@@ -40,6 +44,17 @@ std::optional<std::string> decode_symbols(std::string_view symbols) {
   }
   if ((bits & ((1U << count) - 1U)) != 0) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> decode(std::string_view text, Base64Padding padding, const Table& table) {
+  if (padding == Base64Padding::None) return decode_symbols(text, table);
+  if (text.size() % 4 != 0) return std::nullopt;
+  const std::size_t symbols = text.find_last_not_of('=') + 1;  // npos + 1 == 0 for an all-padding text
+  const std::size_t pad = text.size() - symbols;
+  // Exactly the padding the symbol count needs: 2 symbols take "==", 3 take "=", 4 take none.
+  const std::size_t needed = (4 - symbols % 4) % 4;
+  if (pad != needed || needed == 3) return std::nullopt;
+  return decode_symbols(text.substr(0, symbols), table);
 }
 
 }  // namespace
@@ -62,14 +77,11 @@ std::string base64url_encode(std::string_view bytes) {
 }
 
 std::optional<std::string> base64url_decode(std::string_view text, Base64Padding padding) {
-  if (padding == Base64Padding::None) return decode_symbols(text);
-  if (text.size() % 4 != 0) return std::nullopt;
-  const std::size_t symbols = text.find_last_not_of('=') + 1;  // npos + 1 == 0 for an all-padding text
-  const std::size_t pad = text.size() - symbols;
-  // Exactly the padding the symbol count needs: 2 symbols take "==", 3 take "=", 4 take none.
-  const std::size_t needed = (4 - symbols % 4) % 4;
-  if (pad != needed || needed == 3) return std::nullopt;
-  return decode_symbols(text.substr(0, symbols));
+  return decode(text, padding, kUrlTable);
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  return decode(text, Base64Padding::Canonical, kStandardTable);
 }
 
 }  // namespace voro

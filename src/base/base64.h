@@ -1,5 +1,5 @@
 #pragma once
-// Base64 (RFC 4648) in the URL-safe alphabet. Decoding is strict: every symbol must belong to the alphabet, the
+// Base64 (RFC 4648), in the URL-safe and in the standard alphabet. Decoding is strict: every symbol must belong to the alphabet, the
 // unused low bits of the last symbol must be zero and padding must be exactly what the length calls for, so one
 // text has one reading.
 
@@ -19,5 +19,8 @@ std::string base64url_encode(std::string_view bytes);
 
 // The URL-safe alphabet ("-" and "_" in place of "+" and "/"). None when the text is not valid base64url.
 std::optional<std::string> base64url_decode(std::string_view text, Base64Padding padding);
+
+// The standard alphabet ("+" and "/") with the padding required. None when the text is not valid base64.
+std::optional<std::string> base64_decode(std::string_view text);
 
 }  // namespace voro

@@ -12,6 +12,7 @@
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "dictation/stream_commands.h"
 #include "live/speaker_timeline.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
@@ -43,6 +44,7 @@ void remove_interrupted_state_writes() {
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
   states.emplace<live::SpeakerTimeline>();
+  dictation::register_dictation_stream_state(states);
   states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
@@ -70,6 +72,7 @@ Result<void, std::string> setup(ipc::App& app) {
   app.states.manage(services::configure_preferences(protection));
   register_initial_states(app.states);
   team::register_onboarding_state(app);
+  dictation::install_dictation_stream_hooks(app);
   return notch::start_notch(app);
 }
 

@@ -7,6 +7,7 @@
 #include "context/command_bindings.h"
 #include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
+#include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "notch/notch_commands.h"
 #include "product_events/product_events.h"
@@ -31,6 +32,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
+    dictation::register_dictation_stream_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
     team::register_onboarding_commands(commands, ports.runtime, ports.clock);

@@ -13,6 +13,7 @@
 #include "audio/call_stream_handle.h"
 #include "base/clock.h"
 #include "client/session_store.h"
+#include "dictation/stream_commands.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   // user's own keychain.
   client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
   team::register_onboarding_state(app);
+  dictation::install_dictation_stream_hooks(app);
 
   platform::fake::FakeAudioCapture fake_audio;
   platform::linux_adapter::PulseAudioCapture real_audio;

@@ -45,6 +45,20 @@ TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   }
 }
 
+TEST(Base64Decode, ReadsTheStandardAlphabetWithItsPaddingOnly) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"", ""},
+      {"+/8=", "\xfb\xff"},
+      {"YWJj", "abc"},
+      {"YQ==", "a"},
+      {"YQ", std::nullopt},    // padding missing
+      {"YR==", std::nullopt},  // leftover bits not zero
+      {"-_8=", std::nullopt},  // the URL-safe alphabet is not the standard one
+      {"YW Jj", std::nullopt},
+  };
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(base64_decode(text), decoded) << text;
+}
+
 TEST(ParseUuid, AcceptsTheUsualFormsAndNothingElse) {
   const Uuid expected = {0x6f, 0x96, 0x19, 0xff, 0x8b, 0x86, 0x40, 0x11, 0xb4, 0x2d, 0x00, 0xc0, 0x4f, 0xc9, 0x64, 0xff};
   for (const std::string_view text : {"6f9619ff-8b86-4011-b42d-00c04fc964ff", "6F9619FF-8B86-4011-B42D-00C04FC964FF",

@@ -92,9 +92,11 @@ TEST_F(ShellCommandsTest, DevicesAndStateAnswerTheSettingsPanelsContracts) {
 }
 
 TEST_F(ShellCommandsTest, AccessibilityAnswersTheGrantAsItIsNow) {
-  EXPECT_EQ(probe.call("check_accessibility_access"), "false");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("check_accessibility_access")),
+            voro::testing::contract_case("commands/check_accessibility_access.json", "not_granted").at("result"));
   accessibility.set_trusted(true);
-  EXPECT_EQ(probe.call("check_accessibility_access"), "true");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("check_accessibility_access")),
+            voro::testing::contract_case("commands/check_accessibility_access.json", "granted").at("result"));
 }
 
 TEST_F(ShellCommandsTest, KeystoneUrlIsResolvedOnEachCall) {

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, screenshotPath } from './fixtures';
+import { test, expect } from './fixtures';
 
 const hostile = readFileSync(join(import.meta.dirname, '..', 'tests', 'mail', 'hostile.html'), 'utf8');
 
@@ -30,7 +30,6 @@ test('hostile mail runs nothing and fetches nothing in either view; links leave 
   await expect(app.page.getByText('Remote images are blocked')).toBeVisible();
   await expect(app.page.getByText('Sender-related domain · forms.acme.example')).toBeVisible();
 
-  await app.page.screenshot({ path: screenshotPath('u4a', 'mail-reader.png') });
 
   await app.page.getByRole('tab', { name: 'Original' }).click();
   const frame = app.page.locator('iframe[title="Original email design"]');
@@ -38,7 +37,6 @@ test('hostile mail runs nothing and fetches nothing in either view; links leave 
   await expect(frame).toHaveAttribute('referrerpolicy', 'no-referrer');
   const inner = app.page.frameLocator('iframe[title="Original email design"]');
   await expect(inner.getByText('Hover me')).toBeVisible();
-  await app.page.screenshot({ path: screenshotPath('u4a', 'mail-original.png') });
   await inner.getByText('Hover me').click();
   await inner.getByText('pricing').click();
   await expect.poll(async () => (await app.calls('plugin:opener|open_url')).length).toBe(2);

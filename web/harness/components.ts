@@ -12,6 +12,10 @@ export interface HarnessEntry {
 export const components: Record<string, HarnessEntry> = {
   ContactAvatar: { component: () => import('$lib/display/ContactAvatar.svelte'), callbacks: [] },
   AmbientSignalsPanel: { component: () => import('$lib/live-call/AmbientSignalsPanel.svelte'), callbacks: [] },
+  InboxWorkspace: {
+    component: () => import('$lib/inbox/InboxWorkspace.svelte'),
+    callbacks: ['onAsk', 'onConnectIntegrations', 'onComposeOpenChange', 'onCalendarEvent', 'onComposeEmail']
+  },
   EmailBodyView: { component: () => import('$lib/inbox/EmailBodyView.svelte'), callbacks: [] },
   SettingsPanel: { component: () => import('$lib/settings/panel/SettingsPanel.svelte'), callbacks: ['onOpenReview'] },
   LiveCallCard: { component: () => import('$lib/live-call/LiveCallCard.svelte'), callbacks: ['onEnded', 'onDetached'] },

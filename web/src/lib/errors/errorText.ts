@@ -44,6 +44,9 @@ const includesAny = (text: string, needles: string[]) => needles.some((needle) =
 /** Marks of a text that came from a parser or a stack rather than from a person. */
 const TECHNICAL_MARKS = [' at /', 'unexpected token', 'nlohmann', 'json.exception'];
 
+/** A request the service refused for coming too often: "rate", at most one character, "limited", in any case. */
+export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
+
 /** Turns any failure into one short sentence for the user, or the operation's fallback. */
 export function userErrorText(error: unknown, fallback: string): string {
   const raw = errorMessageOf(error).trim();

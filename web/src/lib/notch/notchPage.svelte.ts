@@ -168,6 +168,8 @@ export interface NotchHooks {
   resetCompose?(): void;
   /** The first-run hand-off back to dormant, its timers cleared. */
   resetFirstRun?(): void;
+  /** A request spoken to the assistant during dictation, to be planned as an action. */
+  planRequest?(request: string): void;
   /** Timers owned by the later flows, cleared at tear-down. */
   tearDown?(): void;
 }
@@ -464,6 +466,10 @@ export class NotchPage {
   /** The one pending auto-close; scheduling another replaces it. */
   scheduleAutoClose(delayMs = 0): void {
     this.startTimer('autoClose', delayMs, () => this.autoClose());
+  }
+
+  cancelAutoClose(): void {
+    this.cancelTimer('autoClose');
   }
 
   private autoClose(): void {

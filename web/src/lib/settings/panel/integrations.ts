@@ -78,9 +78,6 @@ export function coveragePercent(processed: number, estimate: number): number {
   return estimate > 0 ? Math.min(100, Math.round((processed / estimate) * 100)) : 0;
 }
 
-/** A sync refused for rate limiting: "rate", at most one character, "limited", in any case. */
-export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
-
 export type Tone = 'working' | 'neutral' | 'error';
 
 export interface StatusText {

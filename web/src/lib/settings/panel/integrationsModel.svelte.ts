@@ -1,14 +1,13 @@
 import { invoke } from '$lib/bridge/native';
 import { featureFlags } from '$lib/stores/featureFlags';
 import { crmRequest } from '$lib/workspace/crm';
-import { errorMessageOf, userErrorText } from '$lib/errors/errorText';
+import { errorMessageOf, isRateLimited, userErrorText } from '$lib/errors/errorText';
 import { readConnections, type Connection } from '$lib/onboarding/records';
 import { findConnection, isConnectionActive } from '../vocabulary';
 import {
   BACKFILL_POLL_MS,
   MIRROR_POLL_MS,
   SYNC_COOLDOWN_MS,
-  isRateLimited,
   mailReviewCount,
   mirrorRunning,
   readDriveSyncStatus,

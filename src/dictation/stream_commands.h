@@ -1,0 +1,60 @@
+#pragma once
+// The web interface's four live-dictation commands and the one slot holding the active stream: start opens a
+// session (dictation_stream.h) on a task of its own and answers its id once the service is ready; send_audio
+// queues base64 PCM chunks; finish asks for the transcript; cancel ends the stream at once. Every failure reaches
+// the page as one plain message; the session's own failure codes never leave the process.
+//
+//   dictation::register_dictation_stream_commands(commands, runtime);
+//   dictation::install_dictation_stream_hooks(app);   // the account boundary cancels the stream
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "base/uuid.h"
+#include "client/session_tokens.h"
+#include "dictation/dictation_stream.h"
+#include "ipc/app_handle.h"
+#include "ipc/dispatcher.h"
+#include "net/runtime.h"
+
+namespace voro::dictation {
+
+// What the streaming task hands to finish: the final text, or a message for the user.
+using FinalResult = Result<std::string, std::string>;
+
+struct ActiveDictationStream {
+  std::optional<net::OneShotReceiver<FinalResult>> final_result;  // taken by finish: the stream is finishing
+  client::CallStreamSessionSnapshot snapshot;
+  net::ChannelSender<DictationOutbound> outbound;
+  Uuid session_id{};
+};
+
+// The one slot; registered once, empty, as shared state.
+struct DictationStreamState {
+  std::mutex mutex;
+  std::optional<ActiveDictationStream> active;
+};
+
+struct DictationStreamLimits {
+  std::chrono::steady_clock::duration start_wait = std::chrono::seconds(12);
+  std::chrono::steady_clock::duration finish_wait = std::chrono::seconds(25);
+  StreamLimits stream{};
+};
+
+// Ends the active stream, or only the one with `session_id`; never waits.
+void cancel_active(DictationStreamState& state, const std::optional<Uuid>& session_id);
+// Forgets the active stream when it has this id; queues nothing.
+void clear_session(DictationStreamState& state, const Uuid& session_id);
+// A sending end for the stream with this id while it may take audio, or the message why not.
+Result<net::ChannelSender<DictationOutbound>, std::string> authorized_sender(DictationStreamState& state,
+                                                                             const Uuid& session_id);
+
+void register_dictation_stream_state(ipc::StateRegistry& states);
+// The account boundary cancels whatever stream is active.
+void install_dictation_stream_hooks(ipc::App& app);
+void register_dictation_stream_commands(ipc::Dispatcher& commands, net::Runtime& runtime,
+                                        DictationStreamLimits limits = {});
+
+}  // namespace voro::dictation

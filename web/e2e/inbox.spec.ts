@@ -1,0 +1,85 @@
+import { test, expect, screenshotPath, type HarnessPage } from './fixtures';
+import { commandContract, contractAnswer, scenarioFromContracts } from '../tests/contracts';
+import type { FakeScenario } from '../tests/fake-native';
+
+const NOW = new Date('2026-03-02T09:11:00Z');
+const FAILING = ['loop-meeting', 'loop-news'];
+
+function inboxScenario(extra: FakeScenario['commands'] = {}): FakeScenario {
+  return scenarioFromContracts(['inbox_command_stack#inbox_five'], {
+    ui_log: { result: null },
+    inbox_sync_now: contractAnswer('inbox_sync_now#inbox_five').answer,
+    inbox_thread: contractAnswer('inbox_thread#html_and_plain').answer,
+    inbox_draft_reply: { result: { body: 'Thanks Dana — quote attached.' } },
+    home_send_reply: contractAnswer('home_send_reply#sent').answer,
+    inbox_loop_action: {
+      byArgs: [
+        ...FAILING.map((loopId) => ({ args: { loopId, action: 'mark_done' }, answer: { error: 'Gmail refused the change' } })),
+        { args: {}, answer: { result: { ok: true } } }
+      ]
+    },
+    ...extra
+  });
+}
+
+const openInbox = (openHarness: (c: string, p: Record<string, unknown>, s: FakeScenario, o?: object) => Promise<HarnessPage>) =>
+  openHarness('InboxWorkspace', { theme: 'light' }, inboxScenario(), { viewport: { width: 720, height: 580 }, clockAt: NOW });
+
+// Blocked by design: the contact avatars' look-ups at an outside service (page policy), and the test's own page
+// clock script, which the browser tries in every frame and the mail frame's sandbox refuses.
+const BY_DESIGN = /unavatar|img-src|Failed to load resource|about:srcdoc' because the document's frame is sandboxed/;
+const realProblems = (app: HarnessPage) => app.problems.filter((problem) => !BY_DESIGN.test(problem));
+
+test('filters, an opened mail, a reply from the ghost draft, and mark done with undo', async ({ openHarness }) => {
+  const app = await openInbox(openHarness);
+  const filters = app.page.getByRole('group', { name: 'Inbox action type' });
+  await expect(filters.getByRole('button')).toHaveText(['All', 'Reply · 1', 'Calendar · 1', 'Approval · 1']);
+  await app.page.screenshot({ path: screenshotPath('u4a', 'inbox-list.png') });
+
+  await app.page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+  const opened = app.page.getByRole('region', { name: 'Email from Dana Reyes' });
+  await expect(opened.locator('b', { hasText: 'Friday' })).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u4a', 'mail-reader.png') });
+  expect((await app.calls('inbox_thread')).map((call) => call.args)).toEqual([{ loopId: 'loop-reply' }]);
+  await app.page.getByRole('tab', { name: 'Original' }).click();
+  await expect(app.page.locator('iframe[title="Original email design"]')).toHaveAttribute('sandbox', 'allow-same-origin');
+  await app.page.screenshot({ path: screenshotPath('u4a', 'mail-original.png') });
+  await app.page.getByRole('tab', { name: 'Reader' }).click();
+
+  // Let the draft prefetch run, then reply: the service draft shows as a ghost that Tab takes.
+  await app.page.clock.runFor(1_000);
+  await opened.getByRole('button', { name: 'Reply', exact: true }).click();
+  const box = app.page.getByRole('textbox', { name: 'Reply' });
+  await expect(app.page.getByText('Thanks Dana — quote attached.')).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u4a', 'composer-ghost-attachments.png') });
+  await box.press('Tab');
+  await expect(box).toHaveValue('Thanks Dana — quote attached.');
+  await app.page.getByRole('button', { name: 'Send' }).click();
+  await expect.poll(async () => (await app.calls('home_send_reply')).map((call) => call.args)).toEqual([
+    commandContract('home_send_reply').cases.sent.args
+  ]);
+
+  await app.page.locator('[data-loop-id="loop-handoff"]').getByRole('button', { name: 'Mark done' }).click();
+  await expect(app.page.getByText('Marked done.')).toBeVisible();
+  await expect(app.page.getByText('· Ctrl+Z')).toBeVisible();
+  await app.page.clock.runFor(8_100);
+  await expect(app.page.getByText('Marked done.')).toHaveCount(0);
+  expect(realProblems(app)).toEqual([]);
+});
+
+test('a bulk archive with two failures shows the results rail', async ({ openHarness }) => {
+  const app = await openInbox(openHarness);
+  const boxes = app.page.getByRole('checkbox', { name: /for bulk archive/ });
+  await expect(boxes).toHaveCount(5);
+  for (const box of await boxes.all()) await box.check();
+  const selected = app.page.getByRole('region', { name: 'Selected messages' });
+  await expect(selected).toContainText('5 messages selected');
+  await selected.getByRole('button', { name: 'Archive 5' }).click();
+  await app.page.getByRole('region', { name: 'Confirm archive' }).getByRole('button', { name: 'Archive 5' }).click();
+  const results = app.page.getByRole('region', { name: 'Bulk archive results' });
+  await expect(results).toContainText('Archived 3 of 5 messages');
+  await expect(results).toContainText('2 messages couldn’t be archived.');
+  await expect(results.getByRole('button', { name: 'Retry failed · 2' })).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u4a', 'bulk-results.png') });
+  expect(realProblems(app)).toEqual([]);
+});

@@ -1,0 +1,88 @@
+import { test, expect, screenshotPath, type AppPage } from './fixtures';
+import { contractAnswer } from '../tests/contracts';
+import type { FakeScenario } from '../tests/fake-native';
+import { MEDIUM, notchScenario, quiet } from './notchScenario';
+
+// Chromium's own fake microphone stands in for a real one, without a permission prompt.
+test.use({
+  launchOptions: {
+    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
+  }
+});
+
+const answer = (reference: string) => contractAnswer(reference).answer;
+
+function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 'clipboard'): FakeScenario {
+  const base = notchScenario();
+  const crm = base.commands.crm_api as { byArgs: { args: Record<string, unknown>; answer: unknown }[] };
+  return {
+    commands: {
+      ...base.commands,
+      get_app_preferences: { result: { microphone_device_id: null } },
+      get_detected_call_snapshot: quiet,
+      voro_dictation_begin: answer('voro_dictation_begin#slack'),
+      voro_dictation_target: answer('voro_dictation_target#slack'),
+      voro_dictation_stream_start: answer(streamStart === 'works' ? 'voro_dictation_stream_start#started' : 'voro_dictation_stream_start#unavailable'),
+      voro_dictation_stream_send_audio: quiet,
+      voro_dictation_selected_text: quiet,
+      voro_dictation_stream_finish: answer('voro_dictation_stream_finish#spoken'),
+      voro_dictation_stream_cancel: quiet,
+      voro_dictation_cancel: quiet,
+      voro_transcribe_dictation: answer('voro_transcribe_dictation#spoken'),
+      voro_dictation_deliver: answer(`voro_dictation_deliver#${delivery}`),
+      crm_api: {
+        byArgs: [{ args: { method: 'POST', path: '/v1/dictation/transform' }, answer: { result: { text: 'Send the deck to Dana.' } } }, ...crm.byArgs] as never
+      }
+    }
+  };
+}
+
+async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: object) => Promise<AppPage>, scenario: FakeScenario) {
+  const app = await openApp('/notch', scenario, { viewport: MEDIUM });
+  await expect
+    .poll(async () => (await app.calls('plugin:event|listen')).map((call) => call.args.event), { timeout: 60_000 })
+    .toContain('voro://meeting-customer-capture-settings-requested');
+  return app;
+}
+
+test('dictation streams 16 kHz audio and pastes the polished text', async ({ openApp }) => {
+  const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(3);
+  await app.page.screenshot({ path: screenshotPath('u3a', 'dictation-recording.png') });
+  expect((await app.calls('voro_dictation_stream_start'))[0].args).toEqual({ sampleRateHz: 16_000 });
+  const chunk = (await app.calls('voro_dictation_stream_send_audio'))[0].args;
+  expect(chunk.sessionId).toBe('stream-1');
+  expect(Buffer.from(chunk.audioBase64 as string, 'base64').length).toBe(1_024 * 2);
+
+  await app.push('voro://dictation-stop');
+  await expect.poll(async () => (await app.calls('voro_dictation_deliver')).map((call) => call.args), { timeout: 60_000 }).toEqual([
+    { sessionId: 'dict-1', text: 'Send the deck to Dana.' }
+  ]);
+  const order = (await app.calls()).map((call) => call.command).filter((command) => ['voro_dictation_stream_finish', 'crm_api', 'voro_dictation_deliver'].includes(command));
+  expect(order.slice(-3)).toEqual(['voro_dictation_stream_finish', 'crm_api', 'voro_dictation_deliver']);
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'idle');
+  expect(app.problems).toEqual([]);
+});
+
+test('without a media recorder and a dictation stream the recording is transcribed as a WAV clip and copied', async ({ openApp, context }) => {
+  await context.addInitScript(() => {
+    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
+  });
+  const app = await openNotch(openApp, dictationScenario('fails', 'clipboard'));
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await expect.poll(async () => (await app.calls('set_mic_owner')).map((call) => call.args.owner), { timeout: 60_000 }).toContain('assistant');
+  // Audio comes from the fake microphone in real time: a recording needs 500 ms of it to count.
+  await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
+  await app.push('voro://dictation-stop');
+  await expect.poll(async () => (await app.calls('voro_transcribe_dictation')).length, { timeout: 60_000 }).toBe(1);
+  const audio = Buffer.from((await app.calls('voro_transcribe_dictation'))[0].args.audioBase64 as string, 'base64');
+  expect(audio.subarray(0, 4).toString('latin1')).toBe('RIFF');
+  expect(audio.subarray(8, 12).toString('latin1')).toBe('WAVE');
+  await expect(app.page.getByRole('status').filter({ hasText: 'Copied · Ctrl+V' })).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-clipboard.png') });
+  expect(app.problems).toEqual([]);
+});
