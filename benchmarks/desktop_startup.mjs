@@ -14,10 +14,10 @@
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, and
 // the median and p99 of 1,000 sequential IPC round trips from the page, run after the memory sample.
 //
-// Both run with their own hardware-acceleration policy: the bare host sets "never" itself, the program keeps
-// WebKit's default (software GL under Xvfb). The probe's PROBE_HW_NEVER, which changes the policy of each view
-// as its first page is requested, stops the program's pages from loading now that its views share one web
-// process, so it is not used.
+// Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
+// through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
+// view as its first page is requested, stops the program's pages from loading now that its views share one web
+// process.)
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -150,7 +150,7 @@ async function measure(variant, session, round) {
   };
   let args;
   if (variant === 'program') {
-    Object.assign(env, { PROBE_MODE: 'voro' });
+    Object.assign(env, { PROBE_MODE: 'voro', WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
     args = [program];
   } else {
     Object.assign(env, { PROBE_MODE: 'bare' });

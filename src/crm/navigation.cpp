@@ -74,7 +74,15 @@ void open_notch_records(ipc::App& app, const std::string& sub_tab, std::optional
   }
 }
 
+Result<void, std::string> settings_open(ipc::App& app, const std::optional<std::string>& section) {
+  return open_app(app, section.value_or(std::string(kDefaultSettingsSection)));
+}
+
 void register_navigation_commands(ipc::Dispatcher& commands) {
+  commands.sync(
+      "settings_open",
+      [](const std::optional<std::string>& section, ipc::App& app) { return settings_open(app, section); },
+      ipc::optional_arg<std::string>("section"), ipc::app_handle());
   commands.sync(
       "crm_open_contact",
       [](const std::string& contact_id, ipc::App& app, PendingContact& contact, PendingReview& review,

@@ -23,6 +23,10 @@ Result<void, std::string> open_app(ipc::App& app, const std::string& section);
 // Opens a Records tab, optionally on one contact. A panel that cannot open is only logged.
 void open_notch_records(ipc::App& app, const std::string& sub_tab, std::optional<std::string> contact_id);
 
+// Settings are a section of the notch page: `section` as given (an empty text too), "general" when absent.
+inline constexpr std::string_view kDefaultSettingsSection = "general";
+Result<void, std::string> settings_open(ipc::App& app, const std::optional<std::string>& section);
+
 // The opening commands.
 void register_navigation_commands(ipc::Dispatcher& commands);
 

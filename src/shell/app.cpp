@@ -1,13 +1,11 @@
 #include "shell/app.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "audio/audio_commands.h"
-#include "base/app_paths.h"
-#include "base/atomic_file.h"
-#include "base/device_id.h"
 #include "base/log.h"
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
@@ -18,26 +16,16 @@
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_content_protection.h"
-#include "services/app_prefs.h"
-#include "services/app_prefs_commands.h"
-#include "services/updater.h"
+#include "platform/linux/linux_call_evidence.h"
+#include "platform/linux/pulse_input_activity.h"
+#include "shell/setup_hook.h"
 #include "shell/startup_thread.h"
-#include "team/onboarding.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
-
-// The files the program rewrites whole. A write cut short by a crash or a kill leaves a temporary sibling that
-// nothing else would ever remove.
-void remove_interrupted_state_writes() {
-  for (const std::string_view name : {services::kPreferencesFileName, services::kUpdaterFileName,
-                                      team::kOnboardingFileName, kDeviceIdFileName}) {
-    remove_interrupted_writes(app_support_path(name));
-  }
-}
 
 }  // namespace
 
@@ -64,16 +52,6 @@ std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Poi
       .restore_session = notch::session_restorer(runtime),
       .open_contacts = [](ipc::App& app) { crm::open_notch_records(app, "contacts", std::nullopt); },
   });
-}
-
-Result<void, std::string> setup(ipc::App& app) {
-  remove_interrupted_state_writes();
-  platform::linux_adapter::LinuxContentProtection protection(webapp::window_labels());
-  app.states.manage(services::configure_preferences(protection));
-  register_initial_states(app.states);
-  team::register_onboarding_state(app);
-  dictation::install_dictation_stream_hooks(app);
-  return notch::start_notch(app);
 }
 
 int run_app(const ContextBuilder& build_context, const SetupHook& hook, const EventLoop& loop) {
@@ -114,13 +92,30 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
   }
 }
 
+EnginePorts program_engine_ports() {
+  // No desktop watcher names the front window yet, so detection goes by the sound server and processes alone.
+  auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
+      [] { return std::optional<std::string>(); });
+  return EnginePorts{
+      .start_detection = detect_calls_with(std::move(evidence),
+                                           std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
+  };
+}
+
 int run_headless() {
   // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
-  return run_app(webapp::build_context, setup, [&shell](ipc::App&) {
+  std::optional<net::Runtime> runtime(std::in_place);
+  platform::linux_adapter::LinuxContentProtection windows(webapp::window_labels());
+  const auto hook = [&](ipc::App& app) {
+    return setup(app, SetupPorts{.runtime = *runtime, .windows = windows, .engine = program_engine_ports(),
+                                 .start_updater = {}});
+  };
+  return run_app(webapp::build_context, hook, [&](ipc::App&) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
+    runtime.reset();
   });
 }
 

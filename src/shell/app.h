@@ -11,6 +11,7 @@
 #include "net/runtime.h"
 #include "notch/notch_environment.h"
 #include "platform/desktop_shell.h"
+#include "shell/surface_gate.h"
 #include "webapp/generated_context.h"
 
 namespace voro::shell {
@@ -30,8 +31,9 @@ void register_initial_states(ipc::StateRegistry& states);
 // the session restore on `runtime` and the tray's way to the Records.
 std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime);
 
-// The setup run inside the build.
-Result<void, std::string> setup(ipc::App& app);
+// The engine's ports in the program: the sound server's and the processes' evidence, the sound server's input
+// notices.
+EnginePorts program_engine_ports();
 
 // Builds the generated context with `build_context` on a thread with an 8 MiB stack, then the application with
 // `hook`, and runs `loop`. A context that cannot be built, or a failed build ("error while building Voro: <error>"),

@@ -29,7 +29,7 @@
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
-#include "team/invite_links.h"
+#include "shell/setup_hook.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -133,11 +133,15 @@ int run_desktop(std::span<char* const> args) {
     if (auto created = desktop->create_declared_windows(); !created) return created;
     app.desktop = desktop;
     app.events = desktop;
-    if (auto done = setup(app); !done) return done;
-    team::install_invite_links(app, *runtime);
-    start_program_updater(app, update_events.emplace(*desktop), http, process, *runtime);
-    // A fresh start has no session yet, so the first surface is onboarding until the surface gate decides.
-    return desktop->windows().show("onboarding");
+    return setup(app, SetupPorts{
+                          .runtime = *runtime,
+                          .windows = *windows,
+                          .engine = program_engine_ports(),
+                          .start_updater =
+                              [&](ipc::App& built) {
+                                start_program_updater(built, update_events.emplace(*desktop), http, process, *runtime);
+                              },
+                      });
   };
   const int status = run_app(webapp::build_context, build, [&](ipc::App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },

@@ -8,6 +8,7 @@
 #include "client/api_base_url.h"
 #include "notch/notch_app_state.h"
 #include "protocol/json/record.h"
+#include "shell/surface_gate.h"
 
 namespace voro::shell {
 namespace {
@@ -56,6 +57,7 @@ void register_shell_commands(ipc::Dispatcher& commands, const ShellCommandPorts&
   commands.sync("list_audio_input_devices", [&audio = ports.audio] { return audio_input_devices(audio); });
   commands.sync("check_accessibility_access",
                 [&accessibility = ports.accessibility] { return accessibility.is_process_trusted(); });
+  commands.sync("start_voro_command", [](ipc::App& app) { return start_voro(app); }, ipc::app_handle());
   commands.sync("get_keystone_url", [] { return client::resolve_api_base_url(); });
 }
 

@@ -13,7 +13,6 @@
 #include "audio/call_stream_handle.h"
 #include "base/clock.h"
 #include "client/session_store.h"
-#include "dictation/stream_commands.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
@@ -21,20 +20,20 @@
 #include "notch/notch_startup.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
+#include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_file_dialog.h"
+#include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
-#include "services/app_prefs_commands.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
-#include "team/invite_links.h"
-#include "team/onboarding.h"
+#include "shell/setup_hook.h"
 #include "webapp/generated_context.h"
 
 namespace {
@@ -68,12 +67,9 @@ int main(int argc, char** argv) {
   shell::LineWriter writer(std::cout);
   ipc::App app;
   app.events = std::make_shared<shell::JsonLinesEmitter>(writer);
-  shell::register_initial_states(app.states);
   // The session lives in an in-memory keychain: a scripted session signs in and persists without touching the
   // user's own keychain.
   client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
-  team::register_onboarding_state(app);
-  dictation::install_dictation_stream_hooks(app);
 
   platform::fake::FakeAudioCapture fake_audio;
   platform::linux_adapter::PulseAudioCapture real_audio;
@@ -84,15 +80,10 @@ int main(int argc, char** argv) {
   platform::fake::FakeAccessibility accessibility;
   platform::fake::FakeContentProtection windows;
   platform::fake::FakeProcessControl process;
-  app.states.manage(services::configure_preferences(windows));
-  // The updater is registered but not started: a scripted session sees update events only for checks it asks for.
   net::Runtime runtime;
   net::HttpClient http(runtime);
   app.context = webapp::build_context();
-  app.states.manage(std::make_shared<services::Updater>(
-      services::program_updater_setup(*app.context, *app.events, services::http_get_via(http), process)));
   ipc::RuntimeSpawner spawner(runtime);
-  team::install_invite_links(app, runtime);
   ipc::Dispatcher commands(app, spawner);
   // No file is ever picked in a scripted session: every panel answers as if cancelled.
   platform::fake::FakeFileDialog files;
@@ -108,7 +99,19 @@ int main(int argc, char** argv) {
   app.desktop = desktop;
   platform::fake::FakePointer pointer;
   app.states.manage(shell::program_notch_environment(pointer, runtime));
-  if (auto started = notch::start_notch(app); !started) {
+  // Call detection runs on evidence that never shows a call.
+  const shell::EnginePorts engine{
+      .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
+                                                  std::make_shared<platform::fake::FakeInputActivityMonitor>()),
+  };
+  const auto register_updater = [&](ipc::App& built) {
+    // Registered but not started: a scripted session sees update events only for checks it asks for.
+    built.states.manage(std::make_shared<services::Updater>(
+        services::program_updater_setup(*built.context, *built.events, services::http_get_via(http), process)));
+  };
+  if (auto started = shell::setup(app, {.runtime = runtime, .windows = windows, .engine = engine,
+                                        .start_updater = register_updater});
+      !started) {
     std::fprintf(stderr, "voro-ipc: %s\n", started.error().c_str());
     return 1;
   }

@@ -34,19 +34,6 @@ TEST(RunApp, FailedBuildExitsWith101AndSaysWhy) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error while building Voro: identity mismatch\n");
 }
 
-TEST(RunApp, SetupFillsTheRegistryBeforeTheLoop) {
-  bool saw_states = false;
-  bool saw_context = false;
-  EXPECT_EQ(run_app(webapp::build_context, setup,
-                    [&](ipc::App& app) {
-                      saw_states = app.states.get<crm::PendingReview>() != nullptr;
-                      saw_context = app.context != nullptr;
-                    }),
-            0);
-  EXPECT_TRUE(saw_states);
-  EXPECT_TRUE(saw_context);
-}
-
 TEST(RunApp, ContextThatFailsExitsWith101BeforeTheBuild) {
   ::testing::internal::CaptureStderr();
   bool built = false;

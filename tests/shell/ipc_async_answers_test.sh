@@ -11,7 +11,8 @@ while [ "$i" -le "$count" ]; do
   echo "{\"cmd\":\"product_event\",\"args\":{\"args\":{\"name\":\"x\",\"surface\":\"y\"}},\"id\":$i}"
   i=$((i + 1))
 done > "$dir/requests"
-"$1" < "$dir/requests" > "$dir/answers"
+# Events (the first surface's) are left aside.
+"$1" < "$dir/requests" | grep -v '^{"event":' > "$dir/answers"
 
 # Every line is the one answer, and every id from 1 to $count appears exactly once.
 bad=$(grep -cvE '^\{"id":[0-9]+,"ok":false,"error":"event name is not allowlisted"\}$' "$dir/answers" || true)

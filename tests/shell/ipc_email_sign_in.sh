@@ -27,7 +27,10 @@ printf '%s\n' \
   '{"cmd":"persist_auth_session","id":2}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" > "$dir/answers"
 
+# The first surface of a start without a stored session is onboarding.
 cat > "$dir/expected" <<EXPECTED
+{"event":"voro://hotkey-armed","payload":false}
+{"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}
 {"event":"auth:account-boundary","payload":null}
 {"event":"voro://onboarding-step","payload":{"step":2,"completed":false}}
 {"id":1,"ok":true,"value":{"signed_in":true,"has_account":true,"user_id":"$3","team_id":"$4"}}

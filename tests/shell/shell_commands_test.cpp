@@ -5,6 +5,7 @@
 #include "calls/call_state.h"
 #include "client/api_base_url.h"
 #include "notch/notch_app_state.h"
+#include "shell/surface_gate.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "support/command_probe.h"
@@ -108,8 +109,19 @@ TEST_F(ShellCommandsTest, KeystoneUrlIsResolvedOnEachCall) {
   EXPECT_EQ(probe.call("get_keystone_url"), "\"" + std::string(client::kBuiltInApiOrigin) + "\"");
 }
 
-TEST_F(ShellCommandsTest, EngineStartIsNotACommandUntilTheEngineExists) {
-  EXPECT_EQ(probe.call("start_voro_command"), "error: \"Command start_voro_command not found\"");
+TEST_F(ShellCommandsTest, EngineStartAnswersNullOnceStartedAndTheFailureBefore) {
+  std::string act_failure = "act: no store";
+  int detections = 0;
+  install_surface_gate(probe.app, {.start_detection = [&](ipc::App&, const EngineWiring&) { ++detections; },
+                                   .configure_act = [&](ipc::App&) -> Result<void, std::string> {
+                                     if (!act_failure.empty()) return err(act_failure);
+                                     return {};
+                                   }});
+  EXPECT_EQ(probe.call("start_voro_command"), "error: \"act: no store\"");
+  act_failure.clear();
+  EXPECT_EQ(probe.call("start_voro_command"), "null");
+  EXPECT_EQ(probe.call("start_voro_command"), "null");
+  EXPECT_EQ(detections, 1);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ done
 url=$(sed -n 's/.*listening on //p' "$dir/service.out")
 sign_in='{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":1}'
 
+# Every start without a stored session opens onboarding: the shortcuts are released and the step announced.
+first_surface='{"event":"voro://hotkey-armed","payload":false}
+{"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}'
+
 printf '%s\n' "$sign_in" '{"wait":true}' \
   '{"cmd":"set_onboarding_step","args":{"step":5,"completed":true,"handoffRequiresExplicitDismiss":true},"id":2}' \
   '{"cmd":"onboarding_handoff_peek","id":3}' |
@@ -34,6 +38,7 @@ printf '%s\n' "$id" | grep -Eq '^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9
   { echo "not a version-4 id: $id"; cat "$dir/first"; exit 1; }
 printf '%s\n' "$handoff" | grep -q '"requiresExplicitDismiss":true}$' || { echo "hand-off: $handoff"; exit 1; }
 cat > "$dir/expected" <<EXPECTED
+$first_surface
 {"event":"voro://onboarding-step","payload":{"step":2,"completed":false}}
 {"event":"voro://onboarding-step","payload":{"step":5,"completed":true}}
 {"event":"voro://onboarding-handoff-pending","payload":$handoff}
@@ -52,10 +57,12 @@ grep -q ": \"$id\"\$" "$dir/com.voro.app/onboarding.json" || { cat "$dir/com.vor
 printf '%s\n' "$sign_in" '{"wait":true}' '{"cmd":"reset_onboarding","id":7}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary' >> "$dir/second"
 cat > "$dir/expected" <<EXPECTED
+$first_surface
 {"id":4,"ok":true,"value":null}
 {"id":5,"ok":true,"value":null}
 {"event":"voro://onboarding-step","payload":{"step":5,"completed":true}}
 {"id":6,"ok":true,"value":5}
+$first_surface
 {"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}
 {"id":7,"ok":true,"value":null}
 EXPECTED

@@ -86,3 +86,25 @@ test('without a media recorder and a dictation stream the recording is transcrib
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-clipboard.png') });
   expect(app.problems).toEqual([]);
 });
+
+test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
+  const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
+  await app.push('voro://dictation-stop');
+  await expect(app.page.getByRole('status').filter({ hasText: 'Couldn’t hear you' })).toBeVisible();
+  await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
+  await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-silent.png') });
+  expect(app.problems).toEqual([]);
+
+  const pills: [string, Record<string, unknown>][] = [
+    ['dictation-processing.png', { target: { appName: 'Slack', appKind: 'slack' }, processing: true }],
+    ['dictation-accessibility.png', { target: { appName: 'Slack', appKind: 'slack' }, needsAccessibility: true }]
+  ];
+  for (const [file, pieceProps] of pills) {
+    const harness = await openHarness('NotchPiece', { piece: 'DictationPill', pieceProps, fitContent: true, fitWidth: true }, { commands: { notch_resize: quiet } }, { viewport: MEDIUM });
+    await expect(harness.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
+    await harness.page.screenshot({ path: screenshotPath('u3a', file) });
+  }
+});

@@ -1,0 +1,61 @@
+#!/bin/sh
+# The first surface and the engine through the IPC driver against the local service: a fresh start shows
+# onboarding and has no call state; a signed-in user who finishes onboarding enters the notch home, which starts
+# the engine once; settings open as a section of the notch page.
+# usage: ipc_surface_gate.sh <voro-dev-service> <voro-ipc>
+set -eu
+dir=$(mktemp -d)
+service=
+cleanup() {
+  [ -n "$service" ] && kill "$service" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+"$1" --port 0 > "$dir/service.out" &
+service=$!
+tries=0
+until grep -q 'listening on' "$dir/service.out"; do
+  tries=$((tries + 1))
+  [ "$tries" -le 200 ] || { echo "the local service did not start"; exit 1; }
+  sleep 0.05
+done
+url=$(sed -n 's/.*listening on //p' "$dir/service.out")
+
+printf '%s\n' \
+  '{"cmd":"get_call_state","id":1}' \
+  '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":2}' \
+  '{"wait":true}' \
+  '{"cmd":"persist_auth_session","id":3}' \
+  '{"cmd":"set_onboarding_step","args":{"step":5,"completed":true},"id":4}' \
+  '{"cmd":"enter_app_after_auth","args":{"signedIn":true},"id":5}' \
+  '{"cmd":"get_call_state","id":6}' \
+  '{"cmd":"start_voro_command","id":7}' \
+  '{"cmd":"start_voro_command","id":8}' \
+  '{"cmd":"settings_open","id":9}' \
+  '{"cmd":"settings_open","args":{"section":"team"},"id":10}' |
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" |
+  grep -v '"id":[24],\|auth:\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
+
+cat > "$dir/expected" <<'EXPECTED'
+{"event":"voro://hotkey-armed","payload":false}
+{"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}
+{"id":1,"ok":false,"error":"state not managed for field `state` on command `get_call_state`. The state must be registered with the application before this command is used."}
+{"id":3,"ok":true,"value":null}
+{"event":"voro://onboarding-step","payload":{"step":5,"completed":true}}
+{"event":"voro://notch-tier","payload":"small"}
+{"event":"voro://notch-panel","payload":false}
+{"id":5,"ok":true,"value":null}
+{"id":6,"ok":true,"value":null}
+{"id":7,"ok":true,"value":null}
+{"id":8,"ok":true,"value":null}
+{"event":"voro://notch-tier","payload":"large"}
+{"event":"voro://notch-panel","payload":true}
+{"event":"voro://app-navigate","payload":{"section":"general"}}
+{"id":9,"ok":true,"value":null}
+{"event":"voro://notch-tier","payload":"large"}
+{"event":"voro://notch-panel","payload":true}
+{"event":"voro://app-navigate","payload":{"section":"team"}}
+{"id":10,"ok":true,"value":null}
+EXPECTED
+diff "$dir/expected" "$dir/answers"
