@@ -57,9 +57,6 @@ class AudioCommandsTest : public ::testing::Test {
     register_audio_states(probe.app.states);
     register_audio_commands(probe.commands, AudioCommandPorts{fake, clock});
   }
-  // A stop hands the capture to a detached waiter that still reports to the stream's sinks and reads the clock:
-  // they must outlive it, so wait for it before any member goes.
-  ~AudioCommandsTest() override { fake.wait_until_released(); }
   void switch_stream(std::uint64_t generation) {
     std::lock_guard lock(stream->mutex);
     stream->current = CallStreamTarget{"call-1", 4, generation};
@@ -74,6 +71,12 @@ class AudioCommandsTest : public ::testing::Test {
   ManualClock clock;
   platform::fake::FakeAudioCapture fake;
   std::shared_ptr<FakeCallStream> stream = std::make_shared<FakeCallStream>();
+  // A stop hands the capture to a detached waiter that still reports to the stream's sinks and reads the clock.
+  // Declared between them and the probe, this waits for every capture once the probe has let go of its own.
+  struct ReleaseWait {
+    platform::fake::FakeAudioCapture& fake;
+    ~ReleaseWait() { fake.wait_until_released(); }
+  } release_wait{fake};
   voro::testing::CommandProbe probe;
 };
 
