@@ -94,6 +94,8 @@ void mark_account_boundary() {
   session_generation.fetch_add(1);
 }
 
+std::uint64_t account_boundary_generation() { return session_generation.load(); }
+
 std::optional<std::string> memory_session_token_any() { return read_cache(session_cache); }
 
 std::optional<std::string> take_cached_refresh_token() { return read_cache(refresh_cache); }

@@ -55,6 +55,8 @@ void forget_session_token();
 // The account-boundary step (sign-in, sign-out, team switch): every snapshot taken so far goes stale and no new
 // one is handed out until the next remember_session_token.
 void mark_account_boundary();
+// How many account boundaries have been marked so far.
+std::uint64_t account_boundary_generation();
 
 // The cached access token, whatever its expiry.
 std::optional<std::string> memory_session_token_any();

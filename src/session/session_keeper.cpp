@@ -48,9 +48,11 @@ void start_session_keeper(net::Runtime& runtime) {
   runtime.spawn([&runtime]() { return keep_session_fresh(runtime); });
 }
 
-net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app) {
+net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app, std::uint64_t boundary) {
   if (SessionStore::load() && SessionStore::load_features()) co_return;
   if (!has_account_session(runtime.clock())) co_return;
+  // Read after the session: a sign-in marks its boundary before it adopts its token.
+  if (account_boundary_generation() != boundary) co_return;
   auto rotated = co_await force_rotate(runtime);
   if (!rotated) {
     log::warn(kLogTarget, "could not resolve session features; running on beta defaults", {{"error", rotated.error()}});

@@ -25,7 +25,8 @@ void start_session_keeper(net::Runtime& runtime);
 
 // Start-up: with a stored feature list nothing happens; otherwise, for an account session, one forced renewal
 // (whose features the flags follow) and "auth:features-updated" to every window. A failure is logged and the
-// built-in defaults stay.
-net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app);
+// built-in defaults stay. `boundary` is account_boundary_generation() read at start-up: a sign-in, sign-out or
+// team switch since then settled the session and its features itself, and the task does nothing.
+net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app, std::uint64_t boundary);
 
 }  // namespace voro::client

@@ -103,7 +103,8 @@ EnginePorts program_engine_ports() {
 }
 
 int run_headless() {
-  // Termination signals are routed to the loop before any other thread starts, so every thread inherits the mask.
+  // The loop takes charge of the termination signals before the work starts: one that comes during start-up ends
+  // the loop as soon as it runs.
   platform::HeadlessShell shell;
   log::info(kTarget, "starting Voro");
   std::optional<net::Runtime> runtime(std::in_place);

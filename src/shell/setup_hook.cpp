@@ -113,7 +113,10 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;
   if (!restored) start_deferred_promotion(app, ports.runtime);
-  ports.runtime.spawn([&app, &runtime = ports.runtime] { return client::bootstrap_features_if_unknown(runtime, app); });
+  // The task may run late on a loaded machine: a sign-in that comes first must not be renewed from under it.
+  ports.runtime.spawn([&app, &runtime = ports.runtime, boundary = client::account_boundary_generation()] {
+    return client::bootstrap_features_if_unknown(runtime, app, boundary);
+  });
   client::start_session_keeper(ports.runtime);
   if (ports.start_updater) ports.start_updater(app);
   return {};

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 using testing::page_loaded;
+using testing::poll_until;
 using testing::spin_until;
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -139,6 +142,17 @@ class GtkShellSmoke : public ::testing::Test {
     return view;
   }
 
+  // A page installs its own event sink with its first subscriptions, which may come well after the load; a test's
+  // sink must go in after it, or the page's would replace it. The root layout asks for the features once its
+  // subscriptions are in.
+  bool subscribed(std::string_view label) {
+    return spin_until([&] {
+      return std::any_of(invocations_.begin(), invocations_.end(), [&](const IpcInvocation& call) {
+        return call.command == "get_enabled_features" && call.window_label == label;
+      });
+    });
+  }
+
   static inline testing::DesktopSession* session_ = nullptr;
   static inline std::shared_ptr<const webapp::GeneratedContext> context_;
   testing::TempDir storage_;
@@ -223,16 +237,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
                         " catch (error) { return error; }"),
             "Command plugin:window|close not allowed by ACL");
 
-  // Native to page, and one page to every window that listens, its own included. A page installs its own event
-  // sink with its first subscriptions, which may come well after the load; the test's sink must go in after it, or
-  // the page's would replace it. The root layout asks for the features once its subscriptions are in.
-  const auto subscribed = [this](std::string_view label) {
-    return spin_until([&] {
-      return std::any_of(invocations_.begin(), invocations_.end(), [&](const IpcInvocation& call) {
-        return call.command == "get_enabled_features" && call.window_label == label;
-      });
-    });
-  };
+  // Native to page, and one page to every window that listens, its own included.
   ASSERT_TRUE(subscribed("onboarding"));
   ASSERT_TRUE(subscribed("meeting"));
   const std::string listen = std::string("const event = 'voro://state';") + kListen;
@@ -278,14 +283,16 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_FALSE(shell_->windows().show("meeting"));
   EXPECT_FALSE(shell_->windows().hide("meeting"));
 
+  // The first open builds the window and shows it; from then on its page hears the events meant for it.
   create_meeting();
+  ASSERT_TRUE(shell_->windows().show("meeting"));
   WebKitWebView* meeting = loaded("meeting");
+  ASSERT_TRUE(subscribed("meeting"));
   ASSERT_EQ(run_in_page(meeting, std::string("const event = 'voro://meeting-context';") + kListen), true);
   ASSERT_TRUE(shell_->emit_to("meeting", "voro://meeting-context", json{{"call_id", "call-1"}}));
   const auto received = [&] { return run_in_page(meeting, "return window.received;"); };
-  ASSERT_TRUE(spin_until([&] { return received().size() == 1; }, 5s));
+  ASSERT_TRUE(spin_until([&] { return received().size() == 1; }));
   EXPECT_EQ(received()[0]["payload"], (json{{"call_id", "call-1"}}));
-  ASSERT_TRUE(shell_->windows().show("meeting"));
 }
 
 // The web processes among this process's descendants.
@@ -398,9 +405,26 @@ TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
   EXPECT_EQ(outcome, 1);
 }
 
+// Whether a local storage file under `data` holds `key` (as UTF-8 or UTF-16 text). A page's write reaches the
+// store on a channel of its own, apart from the script's answer: a shell closed before the store has written it
+// loses it, so a restart waits for the file.
+bool local_storage_holds(const std::filesystem::path& data, std::string_view key) {
+  std::string wide;
+  for (const char c : key) wide += {c, '\0'};
+  std::error_code error;  // the store may not have made its folder yet, and drops its journal files as it likes
+  for (const auto& entry : std::filesystem::directory_iterator(data / "localstorage", error)) {
+    if (!entry.is_regular_file(error)) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.find(key) != std::string::npos || bytes.find(wide) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST_F(GtkShellSmoke, LocalStorageSurvivesARestart) {
   WebKitWebView* view = loaded("onboarding");
   run_in_page(view, "localStorage.setItem('voro.kept', 'yes');");
+  ASSERT_TRUE(poll_until([&] { return local_storage_holds(storage_.path() / "data", "voro.kept"); }));
   shell_.reset();
   start_shell();
   view = loaded("notch");

@@ -30,7 +30,7 @@ dbus-run-session -- sh -c '
         --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked 2>/dev/null |
       grep -q false; do
     tries=$((tries + 1))
-    [ "$tries" -le 200 ] || { echo "the keyring did not unlock" >&2; exit 1; }
+    [ "$tries" -le 1200 ] || { echo "the keyring did not unlock" >&2; exit 1; }
     sleep 0.05
   done
   keyring=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \

@@ -90,7 +90,7 @@ TEST_F(FeatureBootstrapTest, KnownFeaturesNeedNoRequest) {
   store(kSessionJwtAccount, account_token(runtime.clock(), 3600s));
   store(kRefreshTokenAccount, "opaque-refresh");
   store(kEnabledFeaturesAccount, "[\"drive\"]");
-  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app); });
+  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app, account_boundary_generation()); });
   EXPECT_EQ(refresh_requests(), 0u);
   EXPECT_TRUE(events->sent().empty());
 }
@@ -100,7 +100,7 @@ TEST_F(FeatureBootstrapTest, UnknownFeaturesOfAnAccountComeFromOneRenewal) {
   store(kRefreshTokenAccount, "opaque-refresh");
   service.script_json("POST", "/auth/token/refresh", 200,
                       token_response(account_token(runtime.clock(), 3600s), "refresh-2", {"scheduling_act"}));
-  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app); });
+  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app, account_boundary_generation()); });
   EXPECT_EQ(refresh_requests(), 1u);
   EXPECT_TRUE(services::is_enabled("scheduling_act"));
   EXPECT_THAT(events->sent(), ::testing::ElementsAre(platform::fake::SentEvent{
@@ -111,14 +111,24 @@ TEST_F(FeatureBootstrapTest, AFailedRenewalKeepsTheDefaults) {
   store(kSessionJwtAccount, account_token(runtime.clock(), 3600s));
   store(kRefreshTokenAccount, "opaque-refresh");
   service.script_json("POST", "/auth/token/refresh", 500, {{"error", "down"}});
-  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app); });
+  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app, account_boundary_generation()); });
   EXPECT_EQ(services::enabled_list().size(), 5u);
   EXPECT_TRUE(events->sent().empty());
 
   forget_session_token();
   store(kSessionJwtAccount, device_token(runtime.clock(), 3600s));
-  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app); });
+  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app, account_boundary_generation()); });
   EXPECT_EQ(refresh_requests(), 1u) << "a device session is not asked about features";
+}
+
+TEST_F(FeatureBootstrapTest, ASignInBeforeTheTaskRunsIsLeftAlone) {
+  const std::uint64_t at_start = account_boundary_generation();
+  mark_account_boundary();
+  remember_session_token(account_token(runtime.clock(), 3600s));
+  remember_refresh_token("opaque-refresh");
+  runtime.block_on([&] { return bootstrap_features_if_unknown(runtime, app, at_start); });
+  EXPECT_EQ(refresh_requests(), 0u);
+  EXPECT_TRUE(events->sent().empty());
 }
 
 }  // namespace

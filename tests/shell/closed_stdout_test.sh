@@ -32,6 +32,13 @@ log="$dir/data/com.voro.app/voro.log"
 wait_for '[ -s "$dir/pid" ]'
 pid="$(cat "$dir/pid")"
 wait_for '[ -s "$log" ]'
+# Records are written from the first moment, before the program has taken charge of SIGTERM: a stop asked for
+# before then would end it as any program is ended.
+handles_term() {
+  caught="$(sed -n 's/^SigCgt:[[:space:]]*/0x/p' "/proc/$pid/status" 2>/dev/null)" || return 1
+  [ -n "$caught" ] && [ $((caught & (1 << 14))) -ne 0 ]
+}
+wait_for 'handles_term || ! kill -0 "$pid" 2>/dev/null'
 kill -0 "$pid" || { echo "the program ended with its standard output closed"; exit 1; }
 kill -TERM "$pid"
 wait_for '[ -s "$dir/status" ]'

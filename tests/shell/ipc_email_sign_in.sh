@@ -16,7 +16,7 @@ service=$!
 tries=0
 until grep -q 'listening on' "$dir/service.out"; do
   tries=$((tries + 1))
-  [ "$tries" -le 200 ] || { echo "the local service did not start"; exit 1; }
+  [ "$tries" -le 1200 ] || { echo "the local service did not start"; exit 1; }
   sleep 0.05
 done
 url=$(sed -n 's/.*listening on //p' "$dir/service.out")

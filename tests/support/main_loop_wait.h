@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,6 +26,18 @@ bool spin_until(Predicate done, std::chrono::milliseconds timeout = kEventTimeou
   while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
   if (!expired) g_source_remove(timer);
   return done();
+}
+
+// As spin_until, for a condition that no main loop event announces (a file another process writes): looks again
+// every `interval` as well.
+template <class Predicate>
+bool poll_until(Predicate done, std::chrono::milliseconds interval = std::chrono::milliseconds(20)) {
+  const guint ticker = g_timeout_add(static_cast<guint>(interval.count()), [](gpointer) -> gboolean {
+    return G_SOURCE_CONTINUE;
+  }, nullptr);
+  const bool held = spin_until(std::move(done));
+  g_source_remove(ticker);
+  return held;
 }
 
 // The view shows one of our pages and has finished loading it.
