@@ -71,6 +71,12 @@ class AudioCommandsTest : public ::testing::Test {
   ManualClock clock;
   platform::fake::FakeAudioCapture fake;
   std::shared_ptr<FakeCallStream> stream = std::make_shared<FakeCallStream>();
+  // A stop hands the capture to a detached waiter that still reports to the stream's sinks and reads the clock.
+  // Declared between them and the probe, this waits for every capture once the probe has let go of its own.
+  struct ReleaseWait {
+    platform::fake::FakeAudioCapture& fake;
+    ~ReleaseWait() { fake.wait_until_released(); }
+  } release_wait{fake};
   voro::testing::CommandProbe probe;
 };
 

@@ -21,7 +21,9 @@ class FakeAudioCapture final : public AudioCapturePort {
   }
   // Waits until every stream it opened is released: a capture stopped without waiting may still be releasing
   // its stream on another thread when the test ends.
-  ~FakeAudioCapture() override {
+  ~FakeAudioCapture() override { wait_until_released(); }
+  // Blocks until every opened stream has been released, including by a detached stop still winding down.
+  void wait_until_released() {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return streams_.empty(); });
   }
