@@ -26,7 +26,7 @@ struct SinkEntry {
   std::string name;
   std::string description;
   std::string monitor_source;
-  pa_sample_spec spec{};
+  pa_sample_spec sample_format{};
 };
 struct ServerDevices {
   std::string default_source;
@@ -121,14 +121,14 @@ std::string display_name(const SourceEntry& source) {
 // What to record from, at which format.
 struct RecordPlan {
   std::string source;
-  pa_sample_spec spec{};
+  pa_sample_spec sample_format{};
 };
 
 Result<RecordPlan, std::string> plan_record(const CaptureRequest& request, std::chrono::milliseconds limit) {
   RecordPlan plan;
-  plan.spec.format = PA_SAMPLE_FLOAT32NE;
-  plan.spec.rate = request.sample_rate;
-  plan.spec.channels = static_cast<std::uint8_t>(request.channels);
+  plan.sample_format.format = PA_SAMPLE_FLOAT32NE;
+  plan.sample_format.rate = request.sample_rate;
+  plan.sample_format.channels = static_cast<std::uint8_t>(request.channels);
   if (request.kind == CaptureSourceKind::Microphone) {
     plan.source = request.device_id;
     return plan;
@@ -146,7 +146,7 @@ Result<RecordPlan, std::string> plan_record(const CaptureRequest& request, std::
     return err(fmt::format("the output device {} is not available", request.device_id));
   }
   plan.source = sink->monitor_source;
-  plan.spec.rate = sink->spec.rate;  // the output's own rate: nothing is resampled on the server's side
+  plan.sample_format.rate = sink->sample_format.rate;  // the output's own rate: nothing is resampled on the server's side
   return plan;
 }
 
@@ -187,8 +187,8 @@ class PulseRecordStream final : public AudioCaptureStream {
       if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
         return err(fmt::format("sound server unavailable: {}", pa_strerror(pa_context_errno(context_))));
       }
-      format_ = CaptureFormat{plan.spec.rate, plan.spec.channels, SampleEncoding::Float32, false};
-      stream_ = pa_stream_new(context_, "Voro capture", &plan.spec, nullptr);
+      format_ = CaptureFormat{plan.sample_format.rate, plan.sample_format.channels, SampleEncoding::Float32, false};
+      stream_ = pa_stream_new(context_, "Voro capture", &plan.sample_format, nullptr);
       if (stream_ == nullptr) {
         return err(fmt::format("the sound server refused the stream: {}", pa_strerror(pa_context_errno(context_))));
       }
@@ -199,7 +199,7 @@ class PulseRecordStream final : public AudioCaptureStream {
       attributes.tlength = static_cast<std::uint32_t>(-1);
       attributes.prebuf = static_cast<std::uint32_t>(-1);
       attributes.minreq = static_cast<std::uint32_t>(-1);
-      attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragment.count(), &plan.spec));
+      attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragment.count(), &plan.sample_format));
       const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
       if (pa_stream_connect_record(stream_, plan.source.c_str(), &attributes, flags) < 0) {
         return err(fmt::format("{}: {}", plan.source, pa_strerror(pa_context_errno(context_))));
@@ -315,7 +315,7 @@ Result<std::unique_ptr<AudioCaptureStream>, std::string> PulseAudioCapture::open
   }
   auto plan = plan_record(request, request_limit_);
   if (!plan) return err(std::move(plan.error()));
-  if (!pa_sample_spec_valid(&plan->spec)) return err(fmt::format("unsupported sample rate {} Hz", plan->spec.rate));
+  if (!pa_sample_spec_valid(&plan->sample_format)) return err(fmt::format("unsupported sample rate {} Hz", plan->sample_format.rate));
   auto stream = std::make_unique<PulseRecordStream>(sink);
   if (auto opened = stream->open(*plan, request_limit_); !opened) return err(std::move(opened.error()));
   return std::unique_ptr<AudioCaptureStream>(std::move(stream));
@@ -346,7 +346,7 @@ Result<OutputDevices, std::string> PulseAudioCapture::output_devices() {
   for (const auto& sink : devices->sinks) {
     std::optional<std::string> name;
     if (!sink.description.empty()) name = sink.description;
-    outputs.devices.push_back(OutputDevice{sink.name, std::move(name), sink.spec.channels});
+    outputs.devices.push_back(OutputDevice{sink.name, std::move(name), sink.sample_format.channels});
   }
   if (!devices->default_sink.empty()) outputs.default_id = devices->default_sink;
   return outputs;
