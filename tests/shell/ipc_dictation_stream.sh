@@ -3,25 +3,8 @@
 # stream starts, takes a 2,048-byte chunk, finishes with the service's transcript, and a cancel answers null.
 # usage: ipc_dictation_stream.sh <voro-dev-service> <voro-ipc>
 set -euo pipefail
-dir="$(mktemp -d)"
-service=
-driver=
-cleanup() {
-  [ -n "$driver" ] && kill "$driver" 2>/dev/null
-  [ -n "$service" ] && kill "$service" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-"$1" --port 0 > "$dir/service.out" &
-service=$!
-tries=0
-until grep -q 'listening on' "$dir/service.out"; do
-  tries=$((tries + 1))
-  [ "$tries" -le 1200 ] || { echo "the local service did not start"; exit 1; }
-  sleep 0.05
-done
-url="$(sed -n 's/.*listening on //p' "$dir/service.out")"
+. "$(dirname "$0")/../support/local_service.sh"
+start_local_service "$1"
 
 coproc DRIVER { XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2"; }
 driver=$DRIVER_PID

@@ -4,23 +4,8 @@
 # the engine once; settings open as a section of the notch page.
 # usage: ipc_surface_gate.sh <voro-dev-service> <voro-ipc>
 set -eu
-dir=$(mktemp -d)
-service=
-cleanup() {
-  [ -n "$service" ] && kill "$service" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-"$1" --port 0 > "$dir/service.out" &
-service=$!
-tries=0
-until grep -q 'listening on' "$dir/service.out"; do
-  tries=$((tries + 1))
-  [ "$tries" -le 200 ] || { echo "the local service did not start"; exit 1; }
-  sleep 0.05
-done
-url=$(sed -n 's/.*listening on //p' "$dir/service.out")
+. "$(dirname "$0")/../support/local_service.sh"
+start_local_service "$1"
 
 printf '%s\n' \
   '{"cmd":"get_call_state","id":1}' \

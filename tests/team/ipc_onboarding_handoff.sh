@@ -4,23 +4,8 @@
 # spaces, after which it is gone, recorded as seen, and a second finish makes none; a reset starts over.
 # usage: ipc_onboarding_handoff.sh <voro-dev-service> <voro-ipc>
 set -eu
-dir=$(mktemp -d)
-service=
-cleanup() {
-  [ -n "$service" ] && kill "$service" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-"$1" --port 0 > "$dir/service.out" &
-service=$!
-tries=0
-until grep -q 'listening on' "$dir/service.out"; do
-  tries=$((tries + 1))
-  [ "$tries" -le 1200 ] || { echo "the local service did not start"; exit 1; }
-  sleep 0.05
-done
-url=$(sed -n 's/.*listening on //p' "$dir/service.out")
+. "$(dirname "$0")/../support/local_service.sh"
+start_local_service "$1"
 sign_in='{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":1}'
 
 # Every start without a stored session opens onboarding: the shortcuts are released and the step announced.
