@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "client/session_tokens.h"
 #include "notch/drag.h"
+#include "notch/guide.h"
 #include "notch/hotkeys.h"
 #include "notch/panel.h"
 #include "session/session_renewal.h"
@@ -59,6 +60,7 @@ void register_focus_expansion(ipc::Dispatcher& commands, std::string_view name) 
 
 void register_notch_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   register_assistant_commands(commands);
+  register_guide_commands(commands, runtime);
   commands.sync("notch_begin_detach_drag", notch_begin_detach_drag, ipc::app_handle());
   commands.sync("notch_call_mode", notch_call_mode, ipc::app_handle(), ipc::arg<bool>("active"));
   commands.sync(

@@ -13,6 +13,7 @@
 #include "dictation/stream_commands.h"
 #include "live/call_stream_commands.h"
 #include "live/speaker_timeline.h"
+#include "notch/guide.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
@@ -101,6 +102,7 @@ EnginePorts program_engine_ports() {
   return EnginePorts{
       .start_detection = detect_calls_with(std::move(evidence),
                                            std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
+      .configure_guide = notch::configure_guide,
   };
 }
 

@@ -15,14 +15,17 @@
 #include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
+#include "notch/guide.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
+#include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_process_control.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_pointer.h"
@@ -120,8 +123,11 @@ int run_desktop(std::span<char* const> args) {
   std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   platform::linux_adapter::X11Pointer pointer;
+  platform::linux_adapter::GdkDisplays displays;
+  platform::linux_adapter::NoScriptRunner scripts;
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(program_notch_environment(pointer, *runtime));
+    app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{*runtime, displays, scripts}));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime, files};

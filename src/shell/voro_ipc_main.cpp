@@ -15,6 +15,7 @@
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "net/runtime.h"
+#include "notch/guide.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "platform/fake/fake_accessibility.h"
@@ -24,9 +25,11 @@
 #include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
+#include "platform/fake/fake_displays.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
@@ -82,10 +85,15 @@ int main(int argc, char** argv) {
   app.desktop = desktop;
   platform::fake::FakePointer pointer;
   app.states.manage(shell::program_notch_environment(pointer, runtime));
+  // One display the size of the fake desktop's monitor; no desktop scripts run.
+  platform::fake::FakeDisplays displays({platform::Display{1920, 1080, {0, 0, 1920, 1080}}});
+  platform::linux_adapter::NoScriptRunner scripts;
+  app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{runtime, displays, scripts}));
   // Call detection runs on evidence that never shows a call.
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
+      .configure_guide = notch::configure_guide,
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.

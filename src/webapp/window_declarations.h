@@ -54,6 +54,9 @@ struct WindowDeclaration {
   bool javascript_disabled = false;
 };
 
+// The file that declares the windows, named by warnings about a window the program expects but lacks.
+inline constexpr std::string_view kWindowDeclarationsFile = "window_declarations.cpp";
+
 // notch, onboarding, meeting.
 std::span<const WindowDeclaration> window_declarations();
 

@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's monitors as GDK knows them: the primary monitor is the main display (the first one when the
+// desktop names none). The toolkit may only be asked on the main thread, so the list is read there when the
+// adapter is built and again whenever the screen reports a change; readers on any thread get that copy.
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/displays.h"
+
+struct _GdkScreen;
+
+namespace voro::platform::linux_adapter {
+
+class GdkDisplays final : public Displays {
+ public:
+  // Main thread, once the toolkit is running.
+  GdkDisplays();
+  ~GdkDisplays() override;
+  GdkDisplays(const GdkDisplays&) = delete;
+  GdkDisplays& operator=(const GdkDisplays&) = delete;
+
+  std::optional<Display> main_display() override;
+  std::optional<std::vector<Display>> active_displays() override;
+
+ private:
+  static void on_monitors_changed(_GdkScreen* screen, void* self);
+  void refresh();
+
+  std::mutex mutex_;
+  std::vector<Display> displays_;
+  std::optional<std::size_t> main_;
+  _GdkScreen* screen_ = nullptr;
+  unsigned long handler_ = 0;
+};
+
+}  // namespace voro::platform::linux_adapter
