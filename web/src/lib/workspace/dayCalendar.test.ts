@@ -108,7 +108,7 @@ describe('texts', () => {
 });
 
 describe('dossier auto-open', () => {
-  const base = { tab: 'now', homeSurface: 'command', anchorKind: 'upcomingMeeting', eventId: 'e1', startMs: at(12), alreadyOpenedEventId: null };
+  const base = { tab: 'now', homeSurface: 'command', anchorKind: 'upcomingMeeting', eventId: 'e1', startMs: at(12), alreadyOpenedEventId: null as string | null };
   it('opens once from two hours before until five minutes after the start', () => {
     const cases: [string, Partial<typeof base> & { nowMs: number }, boolean][] = [
       ['1 h 59 min before', { nowMs: at(10, 1) }, true],
