@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
+      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
       .configure_guide = notch::configure_guide,
   };
   const auto register_updater = [&](ipc::App& built) {
