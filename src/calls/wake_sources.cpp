@@ -2,9 +2,15 @@
 
 #include <atomic>
 
+#include "base/log.h"
 #include "calls/bundle_rules.h"
 
 namespace voro::calls {
+namespace {
+
+constexpr std::string_view kTarget = "voro_desktop_lib::app_events";
+
+}  // namespace
 
 void start_input_listener(std::shared_ptr<DetectorWake> wake, platform::InputActivityMonitor& monitor) {
   static std::atomic<bool> listening{false};
@@ -16,6 +22,18 @@ void start_input_listener(std::shared_ptr<DetectorWake> wake, platform::InputAct
 
 void wake_for_application(DetectorWake& wake, std::string_view bundle_id, std::string_view reason) {
   if (platform_for_conferencing_bundle(bundle_id)) wake.wake_hot(reason);
+}
+
+void start_app_launch_observer(std::shared_ptr<DetectorWake> wake, platform::AppActivityWatcher& watcher) {
+  auto started = watcher.start([wake = std::move(wake)](const platform::AppNotice& notice) {
+    wake_for_application(*wake, notice.bundle_id,
+                         notice.kind == platform::AppNotice::Kind::Launched ? kAppLaunchedReason : kAppActivatedReason);
+  });
+  if (!started) {
+    log::warn(kTarget, "app launch listener registration failed", {{"error", started.error()}});
+    return;
+  }
+  log::info(kTarget, "app launch listener registered");
 }
 
 }  // namespace voro::calls

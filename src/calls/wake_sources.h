@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "calls/detector_wake.h"
+#include "platform/app_activity.h"
 #include "platform/input_activity.h"
 
 namespace voro::calls {
@@ -20,5 +21,9 @@ void wake_for_application(DetectorWake& wake, std::string_view bundle_id, std::s
 
 inline constexpr std::string_view kAppLaunchedReason = "conferencing app launched";
 inline constexpr std::string_view kAppActivatedReason = "conferencing app activated";
+
+// Starts the watcher with wake_for_application as its handler (launches and activations with their reasons) and
+// logs whether it could listen; a desktop that cannot be watched leaves detection on its own cadence.
+void start_app_launch_observer(std::shared_ptr<DetectorWake> wake, platform::AppActivityWatcher& watcher);
 
 }  // namespace voro::calls

@@ -89,7 +89,7 @@ std::optional<std::int32_t> round_to_i32(double value) {
 
 // Positions count from the top-left of the desktop layout, as the shell places windows, so a rectangle lines up
 // with the guide and the notch on every display arrangement.
-std::optional<CaptureBounds> display_rectangle(const platform::Display& display) {
+std::optional<CaptureBounds> display_rectangle(const platform::DisplayGeometry& display) {
   if (display.pixels_wide >= kPixelLimit || display.pixels_high >= kPixelLimit) return std::nullopt;
   const auto& bounds = display.bounds;
   if (!(bounds.width > 0) || !(bounds.height > 0)) return std::nullopt;

@@ -30,7 +30,7 @@ std::string describe(const std::optional<CaptureBounds>& bounds);
 
 // The display's rectangle in physical pixels: none when a pixel size is 2^31 or more, its points are not positive,
 // or its place does not fit the pixel range. A pixel size of 0 counts as 1.
-std::optional<CaptureBounds> display_rectangle(const platform::Display& display);
+std::optional<CaptureBounds> display_rectangle(const platform::DisplayGeometry& display);
 std::optional<CaptureBounds> main_display_bounds(platform::Displays& displays);
 // The main rectangle, or that of the display holding the centre of the frontmost window when it differs (which is
 // logged). Whatever the window query cannot answer falls back to the main rectangle.

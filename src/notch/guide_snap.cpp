@@ -85,7 +85,7 @@ double text_match(std::string_view label, std::string_view title, std::string_vi
 }
 
 // Pixels per point of the main display; 1 when it cannot be told.
-double point_scale_of(const platform::Display& main) {
+double point_scale_of(const platform::DisplayGeometry& main) {
   if (!(main.bounds.width > 0) || main.pixels_wide > 0xFFFF'FFFFu) return 1.0;
   return static_cast<double>(main.pixels_wide) / main.bounds.width;
 }

@@ -87,6 +87,7 @@ void on_meeting_notes(ipc::App& app, ShortcutState state) {
 void on_open_chat(ipc::App& app, ShortcutState state) {
   if (state != ShortcutState::Pressed) return;
   (void)client::load_session_token(environment(app).clock);  // refreshes the session held in memory
+  sync_gateway_session(app);
   if (!account_session(app)) {
     ensure_hotkey_session(app);
     log::warn(kTarget, "Cmd+Shift+A ignored — not signed in");
@@ -123,6 +124,7 @@ bool probe_session(ipc::App& app, HotkeyState& flags) {
   if (std::max<std::int64_t>(0, now - flags.last_session_probe_ms.load()) < kSessionProbeIntervalMs) return false;
   flags.last_session_probe_ms.store(now);
   (void)client::load_session_token(clock);
+  sync_gateway_session(app);
   if (account_session(app)) return true;
   ensure_hotkey_session(app);
   return false;
@@ -254,7 +256,9 @@ std::function<void(ipc::App&)> session_restorer(net::Runtime& runtime) {
         log::debug(kTarget, "hotkey session restore failed", {{"error", restored.error()}});
         co_return;
       }
-      if (!*restored || !app.desktop) co_return;
+      if (!*restored) co_return;
+      sync_gateway_session(app);
+      if (!app.desktop) co_return;
       app.desktop->run_on_main([&app] {
         if (!app.apply_surface) return;
         if (auto applied = app.apply_surface(app); !applied) {

@@ -7,6 +7,7 @@
 #include "notch/drag.h"
 #include "notch/guide.h"
 #include "notch/hotkeys.h"
+#include "notch/notch_environment.h"
 #include "notch/panel.h"
 #include "session/session_renewal.h"
 #include "team/onboarding.h"
@@ -25,10 +26,12 @@ net::Task<Result<void, std::string>> open_workspace(ipc::App& app, net::Runtime&
   if (!team::is_onboarding_complete(app)) co_return err(std::string("notch not ready (onboarding incomplete)"));
   const Clock& clock = runtime.clock();
   (void)client::load_session_token(clock);  // refreshes the session held in memory from the keychain
+  sync_gateway_session(app);
   if (!client::has_account_session(clock)) {
     net::Deadline limit = runtime.deadline_after(kRestoreLimit);
     // A time-out or a failure is not an error by itself: the check below decides.
-    (void)co_await client::restore_session(runtime, limit.token());
+    const auto restored = co_await client::restore_session(runtime, limit.token());
+    if (restored && *restored) sync_gateway_session(app);
   }
   if (!client::has_account_session(clock)) {
     co_return err(std::string("notch not ready (signed out or session refresh failed)"));

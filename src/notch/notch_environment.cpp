@@ -38,8 +38,12 @@ Result<void, std::string> start_named_thread(std::string name, std::function<voi
 const NotchEnvironment& environment(const ipc::App& app) {
   if (const auto registered = app.states.get<NotchEnvironment>()) return *registered;
   static NoPointer no_pointer;
-  static const NotchEnvironment fallback{system_clock(), no_pointer, notch_gate_open, start_named_thread, {}, {}, {}};
+  static const NotchEnvironment fallback{system_clock(), no_pointer, notch_gate_open, start_named_thread, {}, {}, {}, {}};
   return fallback;
+}
+
+void sync_gateway_session(ipc::App& app) {
+  if (const auto& sync = environment(app).sync_gateway_session) sync(app);
 }
 
 platform::DesktopWindows* notch_window(ipc::App& app) {

@@ -28,6 +28,8 @@ struct NotchEnvironment {
   std::function<void(ipc::App&)> restore_session;
   // Opens the notch's Records on the contacts tab (the tray's "Open Contacts").
   std::function<void(ipc::App&)> open_contacts;
+  // Hands the session held in memory to the application-wide service client, when it is fresh.
+  std::function<void(ipc::App&)> sync_gateway_session;
 };
 
 // The registered environment, or the default one.
@@ -36,6 +38,9 @@ const NotchEnvironment& environment(const ipc::App& app);
 bool notch_gate_open(const ipc::App& app);
 // A detached thread named `name` (at most 15 bytes are kept).
 Result<void, std::string> start_named_thread(std::string name, std::function<void()> body);
+
+// The environment's sync_gateway_session, when it has one.
+void sync_gateway_session(ipc::App& app);
 
 // The notch window when there is a desktop and it has one; null otherwise.
 platform::DesktopWindows* notch_window(ipc::App& app);

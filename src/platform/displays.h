@@ -17,12 +17,12 @@ struct DisplayRect {
   friend constexpr bool operator==(const DisplayRect&, const DisplayRect&) = default;
 };
 
-struct Display {
+struct DisplayGeometry {
   // Wide enough for whatever the desktop reports; readers decide what is plausible.
   std::uint64_t pixels_wide = 0;
   std::uint64_t pixels_high = 0;
   DisplayRect bounds;  // logical points
-  friend constexpr bool operator==(const Display&, const Display&) = default;
+  friend constexpr bool operator==(const DisplayGeometry&, const DisplayGeometry&) = default;
 };
 
 // The most displays a list holds; further ones are left out.
@@ -32,9 +32,9 @@ class Displays {
  public:
   virtual ~Displays() = default;
   // None when the desktop has no display it calls main (or cannot be asked).
-  virtual std::optional<Display> main_display() = 0;
+  virtual std::optional<DisplayGeometry> main_display() = 0;
   // The active displays in the desktop's order, at most kMaxDisplays; none when the list cannot be read.
-  virtual std::optional<std::vector<Display>> active_displays() = 0;
+  virtual std::optional<std::vector<DisplayGeometry>> active_displays() = 0;
 };
 
 }  // namespace voro::platform

@@ -21,8 +21,10 @@
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/x11_app_activity.h"
 #include "shell/setup_hook.h"
 #include "shell/startup_thread.h"
+#include "shell/wake_sources.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -55,6 +57,7 @@ std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Poi
       .register_hotkeys = notch::register_notch_hotkeys,
       .restore_session = notch::session_restorer(runtime),
       .open_contacts = [](ipc::App& app) { crm::open_notch_records(app, "contacts", std::nullopt); },
+      .sync_gateway_session = ask::sync_gateway_session,
   });
 }
 
@@ -101,14 +104,15 @@ std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on
 }
 
 EnginePorts program_engine_ports(net::Runtime& runtime) {
-  // No desktop watcher names the front window yet, so detection goes by the sound server and processes alone.
   auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
-      [] { return std::optional<std::string>(); });
+      [title = std::make_shared<platform::linux_adapter::X11FrontmostTitle>()] { return (*title)(); });
   return EnginePorts{
       .start_detection = detect_calls_with(std::move(evidence),
                                            std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
       .configure_ask_and_context = configure_ask_and_context_on(runtime),
       .configure_guide = notch::configure_guide,
+      .start_wake_sources = start_wake_sources_with(
+          std::make_shared<platform::linux_adapter::X11AppActivityWatcher>(), runtime),
   };
 }
 

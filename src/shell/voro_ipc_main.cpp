@@ -19,6 +19,7 @@
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_app_activity.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
@@ -36,6 +37,7 @@
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
 #include "shell/setup_hook.h"
+#include "shell/wake_sources.h"
 #include "webapp/generated_context.h"
 
 namespace {
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   platform::fake::FakePointer pointer;
   app.states.manage(shell::program_notch_environment(pointer, runtime));
   // One display the size of the fake desktop's monitor; no desktop scripts run.
-  platform::fake::FakeDisplays displays({platform::Display{1920, 1080, {0, 0, 1920, 1080}}});
+  platform::fake::FakeDisplays displays({platform::DisplayGeometry{1920, 1080, {0, 0, 1920, 1080}}});
   platform::linux_adapter::NoScriptRunner scripts;
   app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{runtime, displays, scripts}));
   // Call detection runs on evidence that never shows a call.
@@ -95,6 +97,9 @@ int main(int argc, char** argv) {
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
       .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
       .configure_guide = notch::configure_guide,
+      // No desktop to watch; the pre-arm reads the calendar as the program does.
+      .start_wake_sources =
+          shell::start_wake_sources_with(std::make_shared<platform::fake::FakeAppActivityWatcher>(), runtime),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calls/wake_sources.h"
+#include "platform/fake/fake_app_activity.h"
 #include "platform/fake/fake_input_activity.h"
 
 namespace voro::calls {
@@ -64,6 +65,28 @@ TEST(WakeSourcesTest, MicrophoneChangesAndConferencingAppsWakeTheDetector) {
   EXPECT_FALSE(wake->snapshot().wake_pending);
   wake_for_application(*wake, "org.example.ZoomLauncher", kAppLaunchedReason);
   EXPECT_TRUE(wake->snapshot().wake_pending);
+}
+
+TEST(DetectorWakeTest, TheApplicationObserverWakesOnlyForConferencingPrograms) {
+  ManualClock clock;
+  auto wake = std::make_shared<DetectorWake>(clock);
+  platform::fake::FakeAppActivityWatcher watcher;
+  start_app_launch_observer(wake, watcher);
+  using Kind = platform::AppNotice::Kind;
+  watcher.report(Kind::Activated, "org.gnome.gedit");
+  watcher.report(Kind::Launched, "org.gnome.gedit");
+  EXPECT_FALSE(wake->snapshot().wake_pending) << "an editor";
+  for (const auto kind : {Kind::Launched, Kind::Activated}) {
+    watcher.report(kind, "us.zoom.xos");
+    EXPECT_TRUE(wake->snapshot().wake_pending);
+    wake->wait_for_next_poll();
+  }
+  // A desktop that cannot be watched is only logged; detection keeps its own cadence.
+  platform::fake::FakeAppActivityWatcher unwatchable;
+  unwatchable.failure = "cannot open display";
+  start_app_launch_observer(wake, unwatchable);
+  unwatchable.report(Kind::Launched, "us.zoom.xos");
+  EXPECT_FALSE(wake->snapshot().wake_pending);
 }
 
 }  // namespace

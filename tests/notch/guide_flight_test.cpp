@@ -146,7 +146,7 @@ class GuideFlightTest : public ::testing::Test {
   }
 
   ManualClock clock;
-  platform::fake::FakeDisplays displays{{platform::Display{2880, 1800, {0, 0, 1440, 900}}}};
+  platform::fake::FakeDisplays displays{{platform::DisplayGeometry{2880, 1800, {0, 0, 1440, 900}}}};
   platform::fake::FakeScriptRunner scripts;  // answers nothing: no snap, the main display is mapped
   std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
   std::shared_ptr<TimedEvents> events = std::make_shared<TimedEvents>(clock);

@@ -13,19 +13,19 @@
 namespace voro::notch {
 namespace {
 
-using platform::Display;
+using platform::DisplayGeometry;
 using platform::PhysicalPosition;
 
 constexpr std::uint64_t kTooWide = std::uint64_t{1} << 31;
 
 // A retina main display: 1440 x 900 points, 2880 x 1800 pixels.
-const Display kRetina{2880, 1800, {0, 0, 1440, 900}};
-const Display kPlain{1920, 1080, {0, 0, 1920, 1080}};
+const DisplayGeometry kRetina{2880, 1800, {0, 0, 1440, 900}};
+const DisplayGeometry kPlain{1920, 1080, {0, 0, 1920, 1080}};
 
 TEST(GuideDisplay, RectanglesInPhysicalPixelsFromTheTopLeft) {
   struct Row {
     const char* name;
-    Display display;
+    DisplayGeometry display;
     std::optional<CaptureBounds> expected;
   };
   const Row rows[] = {
@@ -52,7 +52,7 @@ TEST(GuideDisplay, MainBoundsAreAbsentWithoutAMainDisplay) {
 }
 
 TEST(GuideDisplay, MappingFollowsTheFrontWindowOntoAnotherDisplay) {
-  const Display above{1920, 1080, {0, -1080, 1920, 1080}};
+  const DisplayGeometry above{1920, 1080, {0, -1080, 1920, 1080}};
   const CaptureBounds main{0, 0, 1920, 1080};
   struct Row {
     const char* name;

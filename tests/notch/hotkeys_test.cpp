@@ -32,6 +32,7 @@ class HotkeysTest : public NotchTest {
     app.states.emplace<NotchAppState>();
     run_threads_inline = false;
     app.states.get<NotchEnvironment>()->restore_session = [this](ipc::App&) { ++restores; };
+    app.states.get<NotchEnvironment>()->sync_gateway_session = [this](ipc::App&) { ++gateway_syncs; };
     register_notch_hotkeys(app);
     take_events();
   }
@@ -51,6 +52,7 @@ class HotkeysTest : public NotchTest {
     desktop->run_main_tasks();
   }
   int restores = 0;
+  int gateway_syncs = 0;
 };
 
 TEST_F(HotkeysTest, HoldToDictateFollowsThePressAndTheGeneration) {
@@ -121,6 +123,7 @@ TEST_F(HotkeysTest, PressesWithoutASessionProbeOncePerInterval) {
   send(3, kPressed);  // Super+Shift+A: one restore per press
   send(3, kPressed);
   EXPECT_EQ(restores, 4);
+  EXPECT_EQ(gateway_syncs, 4) << "each probe hands the reloaded session to the service client first";
   EXPECT_THAT(take_events(), IsEmpty());
 }
 

@@ -14,9 +14,9 @@ class FakeDisplays final : public Displays {
  public:
   FakeDisplays() = default;
   // The first display is the main one.
-  explicit FakeDisplays(std::vector<Display> displays) { set(std::move(displays)); }
+  explicit FakeDisplays(std::vector<DisplayGeometry> displays) { set(std::move(displays)); }
 
-  void set(std::vector<Display> displays, std::size_t main_index = 0) {
+  void set(std::vector<DisplayGeometry> displays, std::size_t main_index = 0) {
     std::lock_guard lock(mutex_);
     displays_ = std::move(displays);
     main_index_ = main_index;
@@ -27,12 +27,12 @@ class FakeDisplays final : public Displays {
     list_lost_ = true;
   }
 
-  std::optional<Display> main_display() override {
+  std::optional<DisplayGeometry> main_display() override {
     std::lock_guard lock(mutex_);
     if (main_index_ >= displays_.size()) return std::nullopt;
     return displays_[main_index_];
   }
-  std::optional<std::vector<Display>> active_displays() override {
+  std::optional<std::vector<DisplayGeometry>> active_displays() override {
     std::lock_guard lock(mutex_);
     if (list_lost_) return std::nullopt;
     return displays_;
@@ -40,7 +40,7 @@ class FakeDisplays final : public Displays {
 
  private:
   std::mutex mutex_;
-  std::vector<Display> displays_;
+  std::vector<DisplayGeometry> displays_;
   std::size_t main_index_ = 0;
   bool list_lost_ = false;
 };

@@ -7,12 +7,12 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-Display display_of(GdkMonitor* monitor) {
+DisplayGeometry display_of(GdkMonitor* monitor) {
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   const auto scale = static_cast<std::uint64_t>(std::max(gdk_monitor_get_scale_factor(monitor), 1));
   // GDK's geometry is in logical points; the pixels are those points times the monitor's scale.
-  return Display{
+  return DisplayGeometry{
       .pixels_wide = static_cast<std::uint64_t>(std::max(area.width, 0)) * scale,
       .pixels_high = static_cast<std::uint64_t>(std::max(area.height, 0)) * scale,
       .bounds = {static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
@@ -37,7 +37,7 @@ GdkDisplays::~GdkDisplays() {
 void GdkDisplays::on_monitors_changed(GdkScreen*, void* self) { static_cast<GdkDisplays*>(self)->refresh(); }
 
 void GdkDisplays::refresh() {
-  std::vector<Display> displays;
+  std::vector<DisplayGeometry> displays;
   std::optional<std::size_t> main;
   if (GdkDisplay* display = gdk_display_get_default()) {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
@@ -55,13 +55,13 @@ void GdkDisplays::refresh() {
   main_ = main;
 }
 
-std::optional<Display> GdkDisplays::main_display() {
+std::optional<DisplayGeometry> GdkDisplays::main_display() {
   std::lock_guard lock(mutex_);
   if (!main_) return std::nullopt;
   return displays_[*main_];
 }
 
-std::optional<std::vector<Display>> GdkDisplays::active_displays() {
+std::optional<std::vector<DisplayGeometry>> GdkDisplays::active_displays() {
   std::lock_guard lock(mutex_);
   return displays_;
 }

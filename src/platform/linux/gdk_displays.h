@@ -22,15 +22,15 @@ class GdkDisplays final : public Displays {
   GdkDisplays(const GdkDisplays&) = delete;
   GdkDisplays& operator=(const GdkDisplays&) = delete;
 
-  std::optional<Display> main_display() override;
-  std::optional<std::vector<Display>> active_displays() override;
+  std::optional<DisplayGeometry> main_display() override;
+  std::optional<std::vector<DisplayGeometry>> active_displays() override;
 
  private:
   static void on_monitors_changed(_GdkScreen* screen, void* self);
   void refresh();
 
   std::mutex mutex_;
-  std::vector<Display> displays_;
+  std::vector<DisplayGeometry> displays_;
   std::optional<std::size_t> main_;
   _GdkScreen* screen_ = nullptr;
   unsigned long handler_ = 0;

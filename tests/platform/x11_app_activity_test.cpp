@@ -1,0 +1,160 @@
+#include "platform/linux/x11_app_activity.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "support/desktop_session.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A process run from a copy of sleep named `name`, as another program on the desktop would be.
+class NamedProcess {
+ public:
+  NamedProcess(const std::filesystem::path& folder, const std::string& name) {
+    path_ = (folder / name).string();
+    std::filesystem::copy_file("/bin/sleep", path_);
+    char seconds[] = "60";
+    char* argv[] = {path_.data(), seconds, nullptr};
+    if (posix_spawn(&pid_, path_.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+  }
+  ~NamedProcess() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  long pid() const { return pid_; }
+
+ private:
+  std::string path_;
+  pid_t pid_ = 0;
+};
+
+class Notices {
+ public:
+  void add(const AppNotice& notice) {
+    std::lock_guard lock(mutex_);
+    seen_.push_back((notice.kind == AppNotice::Kind::Launched ? "launched " : "activated ") + notice.bundle_id);
+  }
+  // Waits (at most a minute) until `line` was reported.
+  bool wait_for(const std::string& line) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < give_up) {
+      {
+        std::lock_guard lock(mutex_);
+        if (std::find(seen_.begin(), seen_.end(), line) != seen_.end()) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+TEST(X11AppActivity, NewClientsAreThoseThePreviousListLacks) {
+  EXPECT_EQ(new_client_windows({1, 2}, {2, 3, 1, 4}), (std::vector<XWindow>{3, 4}));
+  EXPECT_TRUE(new_client_windows({1, 2}, {}).empty());
+}
+
+class X11AppActivityDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+  }
+  void TearDown() override {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  Window window_of(long pid, std::string_view title) {
+    const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XMapWindow(display, w);
+    XSync(display, False);
+    return w;
+  }
+  // What a window manager does: the root's list of clients, or its active window.
+  void set_root(const char* property, std::vector<long> windows) {
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(windows.data()),
+                    static_cast<int>(windows.size()));
+    XSync(display, False);
+  }
+
+  testing::DesktopSession desktop;
+  Display* display = nullptr;
+};
+
+TEST_F(X11AppActivityDesktop, ActivationsAndNewClientsAreReportedByProgram) {
+  testing::TempDir folder;
+  NamedProcess zoom(folder.path(), "zoom");
+  NamedProcess editor(folder.path(), "gedit");
+  ASSERT_NE(zoom.pid(), 0);
+  ASSERT_NE(editor.pid(), 0);
+  const Window meeting = window_of(zoom.pid(), "Réunion - Google Meet");
+  const Window notes = window_of(editor.pid(), "notes.txt");
+
+  Notices notices;
+  X11AppActivityWatcher watcher;
+  ASSERT_TRUE(watcher.start([&](const AppNotice& notice) { notices.add(notice); }));
+
+  set_root("_NET_ACTIVE_WINDOW", {static_cast<long>(meeting)});
+  EXPECT_TRUE(notices.wait_for("activated us.zoom.xos"));
+  X11FrontmostTitle title;
+  EXPECT_EQ(title(), "Réunion - Google Meet");
+
+  set_root("_NET_ACTIVE_WINDOW", {static_cast<long>(notes)});
+  EXPECT_TRUE(notices.wait_for("activated gedit"));
+  EXPECT_EQ(title(), "notes.txt");
+
+  set_root("_NET_CLIENT_LIST", {static_cast<long>(notes)});
+  EXPECT_TRUE(notices.wait_for("launched gedit"));
+  set_root("_NET_CLIENT_LIST", {static_cast<long>(notes), static_cast<long>(meeting)});
+  EXPECT_TRUE(notices.wait_for("launched us.zoom.xos"));
+  EXPECT_EQ(notices.seen(), (std::vector<std::string>{"activated us.zoom.xos", "activated gedit", "launched gedit",
+                                                      "launched us.zoom.xos"}))
+      << "a client already listed is not launched again";
+}
+
+TEST(X11AppActivity, WithoutADisplayNothingStarts) {
+  const testing::ScopedEnv no_display("DISPLAY", std::nullopt);
+  X11AppActivityWatcher watcher;
+  const auto started = watcher.start([](const AppNotice&) {});
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "cannot open display");
+  X11FrontmostTitle title;
+  EXPECT_EQ(title(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter
