@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
@@ -110,6 +111,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto notch = notch::start_notch(app); !notch) return notch;
   register_initial_states(app.states);
   dictation::install_dictation_stream_hooks(app);
+  dictation::install_dictation_session_hooks(app);
   live::install_call_stream_session_hooks(app);
   const bool restored = restore_within_limit(ports.runtime);
   team::install_invite_links(app, ports.runtime);

@@ -22,11 +22,15 @@
 #include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_file_dialog.h"
+#include "platform/fake/fake_focused_element.h"
 #include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
+#include "platform/fake/fake_key_events.h"
 #include "platform/fake/fake_keychain.h"
+#include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_workspace.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
@@ -70,7 +74,14 @@ int main(int argc, char** argv) {
   ipc::Dispatcher commands(app, spawner);
   // No file is ever picked in a scripted session: every panel answers as if cancelled.
   platform::fake::FakeFileDialog files;
-  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime, files};
+  // Dictation sees no application in front, is not trusted for accessibility and pastes into a clipboard of its
+  // own, so its answers are the same on every machine.
+  platform::fake::FakeWorkspace workspace;
+  platform::fake::FakeFocusedElement focused;
+  platform::fake::FakePasteboard pasteboard;
+  platform::fake::FakeKeyEvents keys;
+  const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
+                                  files, workspace,     focused, pasteboard, keys};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
