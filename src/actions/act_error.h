@@ -15,6 +15,7 @@ namespace voro::actions {
 class AuditLogError {
  public:
   enum class Kind : std::uint8_t { Io, Json };
+  AuditLogError() = default;  // only what a successful Result<void, AuditLogError> holds
   static AuditLogError io(std::string detail) { return {Kind::Io, std::move(detail)}; }
   static AuditLogError json(std::string detail) { return {Kind::Json, std::move(detail)}; }
   Kind kind() const { return kind_; }
@@ -22,7 +23,7 @@ class AuditLogError {
 
  private:
   AuditLogError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
-  Kind kind_;
+  Kind kind_ = Kind::Io;
   std::string detail_;
 };
 

@@ -99,18 +99,18 @@ Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::
   return restore_plain_text(pasteboard, text);
 }
 
-Result<void, ActError> post_command_shortcut(platform::KeyEvents& keys, platform::EditShortcut shortcut) {
-  if (auto posted = keys.post(shortcut); !posted) return err(ActError::exec(posted.error()));
-  return {};
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter) {
+  auto pressed = keys.press(static_cast<char32_t>(letter), platform::KeyModifiers{.control = true});
+  if (pressed) return {};
+  if (pressed.error().kind == platform::KeyFailure::Kind::kNoKey) {
+    return err(ActError::exec(fmt::format("no key for Ctrl+{}", static_cast<char>(letter - 'a' + 'A'))));
+  }
+  return err(ActError::exec(pressed.error().message));
 }
 
-Result<void, ActError> paste_from_clipboard(platform::KeyEvents& keys) {
-  return post_command_shortcut(keys, platform::EditShortcut::Paste);
-}
+Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'v'); }
 
-Result<void, ActError> undo_last_edit(platform::KeyEvents& keys) {
-  return post_command_shortcut(keys, platform::EditShortcut::Undo);
-}
+Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'z'); }
 
 Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text) {
   return preserving(input, [&] { return restore_plain_text(input.pasteboard, text); });

@@ -1,6 +1,6 @@
 #pragma once
 // Putting text or a file into the focused field of the frontmost application the way a user would: the content
-// goes onto the clipboard and the paste shortcut is posted. The preserving variants take a complete copy of the
+// goes onto the clipboard and the paste shortcut (Ctrl+V) is pressed. The preserving variants take a complete copy of the
 // clipboard first (every item, every type) and put it back 450 ms after the paste, unless something else was
 // copied meanwhile. Everything here blocks the calling thread.
 //
@@ -21,7 +21,7 @@
 #include "actions/act_error.h"
 #include "base/clock.h"
 #include "base/result.h"
-#include "platform/key_events.h"
+#include "platform/desktop_actions.h"
 #include "platform/pasteboard.h"
 
 namespace voro::actions {
@@ -33,7 +33,7 @@ inline constexpr std::chrono::milliseconds kPasteSettle{450};
 
 struct InputPorts {
   platform::Pasteboard& pasteboard;
-  platform::KeyEvents& keys;
+  platform::KeyStrokes& keys;
   Clock& clock;  // the wait after each paste
 };
 
@@ -51,9 +51,12 @@ Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const
 // The text becomes the clipboard's only content.
 Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);
 Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text);
-Result<void, ActError> post_command_shortcut(platform::KeyEvents& keys, platform::EditShortcut shortcut);
-Result<void, ActError> paste_from_clipboard(platform::KeyEvents& keys);
-Result<void, ActError> undo_last_edit(platform::KeyEvents& keys);
+// Ctrl and the letter's key (a lower-case ASCII letter), pressed and released.
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter);
+// Ctrl+V.
+Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys);
+// Ctrl+Z.
+Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys);
 
 // One preserving paste runs at a time in the process: dictation and draft replies may both paste, and a second
 // copy taken in the middle of the first paste would keep the first paste's text for good.

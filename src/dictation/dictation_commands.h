@@ -14,7 +14,7 @@
 #include "ipc/dispatcher.h"
 #include "platform/accessibility.h"
 #include "platform/focused_element.h"
-#include "platform/key_events.h"
+#include "platform/desktop_actions.h"
 #include "platform/pasteboard.h"
 #include "platform/workspace.h"
 
@@ -26,7 +26,7 @@ struct DictationDevices {
   platform::Workspace& workspace;
   platform::FocusedElement& focused;
   platform::Pasteboard& pasteboard;
-  platform::KeyEvents& keys;
+  platform::KeyStrokes& keys;
   Clock& clock;
 };
 

@@ -13,7 +13,7 @@
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
 #include "platform/focused_element.h"
-#include "platform/key_events.h"
+#include "platform/desktop_actions.h"
 #include "platform/pasteboard.h"
 #include "platform/process_control.h"
 #include "platform/workspace.h"
@@ -29,11 +29,11 @@ struct CommandPorts {
   Clock& clock;
   net::Runtime& runtime;  // where asynchronous commands reach the Voro service
   platform::FileDialog& files;
-  // Dictation: the application in front, its focused field, the clipboard and the paste and undo shortcuts.
+  // Dictation: the application in front, its focused field, the clipboard and the keys it presses.
   platform::Workspace& workspace;
   platform::FocusedElement& focused;
   platform::Pasteboard& pasteboard;
-  platform::KeyEvents& keys;
+  platform::KeyStrokes& keys;
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

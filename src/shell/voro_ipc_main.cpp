@@ -21,11 +21,11 @@
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_focused_element.h"
 #include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
-#include "platform/fake/fake_key_events.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_pointer.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   platform::fake::FakeWorkspace workspace;
   platform::fake::FakeFocusedElement focused;
   platform::fake::FakePasteboard pasteboard;
-  platform::fake::FakeKeyEvents keys;
+  platform::fake::FakeKeyStrokes keys;
   const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
                                   files, workspace,     focused, pasteboard, keys};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
+      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.

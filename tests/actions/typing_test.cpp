@@ -4,29 +4,31 @@
 
 #include <thread>
 
-#include "platform/fake/fake_key_events.h"
+#include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_pasteboard.h"
 
 namespace voro::actions {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::EditShortcut;
+using Press = platform::fake::FakeKeyStrokes::Press;
 using platform::PasteboardItem;
 
 constexpr const char* kText = platform::fake::FakePasteboard::kTextType;
+const Press kCtrlV{U'v', {.control = true}};
+const platform::KeyFailure kKeyDownFailed{platform::KeyFailure::Kind::kFailed, "could not create key-down event"};
 
 class TypingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // What the focused application would paste at each paste shortcut.
-    keys.set_on_post([this](EditShortcut shortcut) {
-      if (shortcut == EditShortcut::Paste) pasted.push_back(pasteboard.items());
+    keys.set_on_press([this](const Press& press) {
+      if (press == kCtrlV) pasted.push_back(pasteboard.items());
     });
   }
 
   platform::fake::FakePasteboard pasteboard;
-  platform::fake::FakeKeyEvents keys;
+  platform::fake::FakeKeyStrokes keys;
   ManualClock clock;
   InputPorts input{pasteboard, keys, clock};
   std::vector<std::vector<PasteboardItem>> pasted;
@@ -82,7 +84,7 @@ TEST_F(TypingTest, AClipboardOverSixtyFourMebibytesIsNeverTouched) {
 
 TEST_F(TypingTest, AFailedStepPutsTheClipboardBackAtOnceAndReportsItsError) {
   pasteboard.copy_from_elsewhere(kRichClipboard);
-  keys.fail_with("could not create key-down event");
+  keys.fail_after(0, kKeyDownFailed);
   const auto started = clock.now();
   auto outcome = paste_preserving_clipboard(input, "hi");
   ASSERT_FALSE(outcome);
@@ -90,18 +92,18 @@ TEST_F(TypingTest, AFailedStepPutsTheClipboardBackAtOnceAndReportsItsError) {
   EXPECT_EQ(pasteboard.items(), kRichClipboard);
   EXPECT_EQ(clock.now(), started);
 
-  keys.fail_with(std::nullopt);
+  keys.clear_failure();
   pasteboard.fail_writes("the clipboard owner window is gone");
   outcome = paste_preserving_clipboard(input, "hi");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().text(), "exec: clipboard: the clipboard owner window is gone");
-  EXPECT_TRUE(keys.posted().empty());
+  EXPECT_TRUE(keys.presses().empty());
 }
 
 TEST_F(TypingTest, WhatTheUserCopiesDuringThePasteStays) {
   pasteboard.copy_from_elsewhere(kRichClipboard);
   const std::vector<PasteboardItem> copied{PasteboardItem{{{kText, "copied meanwhile"}}}};
-  keys.set_on_post([&](EditShortcut) { pasteboard.copy_from_elsewhere(copied); });
+  keys.set_on_press([&](const Press&) { pasteboard.copy_from_elsewhere(copied); });
   ASSERT_TRUE(paste_preserving_clipboard(input, "hi"));
   EXPECT_EQ(pasteboard.items(), copied);
 }
@@ -109,7 +111,7 @@ TEST_F(TypingTest, WhatTheUserCopiesDuringThePasteStays) {
 TEST_F(TypingTest, TwoOverlappingPastesEndWithTheOriginalContent) {
   pasteboard.copy_from_elsewhere(kRichClipboard);
   std::thread second;
-  keys.set_on_post([&](EditShortcut) {
+  keys.set_on_press([&](const Press&) {
     pasted.push_back(pasteboard.items());
     // The second paste starts while the first one waits for the application to read the clipboard.
     if (!second.joinable()) second = std::thread([&] { EXPECT_TRUE(paste_preserving_clipboard(input, "second")); });

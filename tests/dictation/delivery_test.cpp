@@ -8,7 +8,10 @@ namespace voro::dictation {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::EditShortcut;
+using testing::kCtrlV;
+using testing::kCtrlZ;
+using testing::kKeyDownFailed;
+using testing::Press;
 using testing::kMail;
 using testing::kSlack;
 using testing::slack_field;
@@ -80,8 +83,8 @@ TEST(DictationDeliveryJson, AlwaysThreeKeysInOrder) {
 class DeliveryTest : public testing::DictationDesk {
  protected:
   DeliveryTest() {
-    keys.set_on_post([this](EditShortcut shortcut) {
-      if (shortcut == EditShortcut::Paste) pasted.push_back(pasteboard.text().value_or(""));
+    keys.set_on_press([this](const Press& press) {
+      if (press == kCtrlV) pasted.push_back(pasteboard.text().value_or(""));
     });
     pasteboard.copy_from_elsewhere({platform::PasteboardItem{{{"text/plain;charset=utf-8", "the user's copy"}}}});
   }
@@ -127,13 +130,13 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
   const Case cases[] = {
       {"the user switched application", [this] { show(kMail, std::nullopt); }, "target_changed"},
       {"another field of the same application", [this] { focused.set(slack_field("search")); }, "field_changed"},
-      {"the paste shortcut cannot be posted", [this] { keys.fail_with("could not create key-down event"); },
+      {"the paste shortcut cannot be posted", [this] { keys.fail_after(0, kKeyDownFailed); },
        "paste_failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     show(kSlack, slack_field());
-    keys.fail_with(std::nullopt);
+    keys.clear_failure();
     const std::string id = begin();
     c.at_delivery();
     EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", c.reason, "slack"}));
@@ -199,7 +202,7 @@ TEST_F(DeliveryTest, UndoWithinThirtySecondsInTheSameField) {
     clock.advance(age);
     const bool recent = age == kInlineRecent;
     EXPECT_EQ(*voro_dictation_undo(ports, session, id), recent);
-    EXPECT_EQ(keys.posted().back(), recent ? EditShortcut::Undo : EditShortcut::Paste);
+    EXPECT_EQ(keys.presses().back(), recent ? kCtrlZ : kCtrlV);
     EXPECT_EQ(session.active(id).has_value(), !recent);
     EXPECT_EQ(*voro_dictation_undo(ports, session, id), false);  // nothing left to undo
     static_cast<void>(session.take_active(id));
@@ -218,17 +221,15 @@ TEST_F(DeliveryTest, CorrectionNeedsTheOriginalFieldAndStartsANewWindow) {
   focused.set(slack_field());
   EXPECT_EQ(*voro_dictation_replace_last(ports, session, id, " Send the deck "), inline_to("slack"));
   EXPECT_EQ(pasted, (std::vector<std::string>{"Send the dek", "Send the deck"}));
-  const auto posted = keys.posted();
-  EXPECT_EQ(posted[posted.size() - 2], EditShortcut::Undo);
+  const auto presses = keys.presses();
+  EXPECT_EQ(presses[presses.size() - 2], kCtrlZ);
   ASSERT_TRUE(session.recent_inline(clock));
   EXPECT_EQ(session.recent_inline(clock)->text, "Send the deck");
   EXPECT_EQ(pasteboard.text(), "the user's copy");
 
   // A correction whose paste fails leaves the text on the clipboard and nothing to undo.
   const std::string next = begin();
-  keys.set_on_post([this](EditShortcut shortcut) {
-    if (shortcut == EditShortcut::Undo) keys.fail_with("could not create key-down event");
-  });
+  keys.fail_after(keys.presses().size() + 1, kKeyDownFailed);  // the undo goes through, the paste does not
   EXPECT_EQ(*voro_dictation_replace_last(ports, session, next, "Send both decks"),
             (DictationDelivery{"clipboard", "paste_failed", "slack"}));
   EXPECT_EQ(pasteboard.text(), "Send both decks");

@@ -10,11 +10,16 @@
 #include "dictation/session.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_focused_element.h"
-#include "platform/fake/fake_key_events.h"
+#include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_workspace.h"
 
 namespace voro::dictation::testing {
+
+using Press = platform::fake::FakeKeyStrokes::Press;
+inline const Press kCtrlV{U'v', {.control = true}};
+inline const Press kCtrlZ{U'z', {.control = true}};
+inline const platform::KeyFailure kKeyDownFailed{platform::KeyFailure::Kind::kFailed, "could not create key-down event"};
 
 inline const platform::RunningApplication kSlack{42, "com.tinyspeck.slackmacgap", "Slack"};
 inline const platform::RunningApplication kMail{43, "com.apple.mail", "Mail"};
@@ -53,7 +58,7 @@ class DictationDesk : public ::testing::Test {
   platform::fake::FakeWorkspace workspace;
   platform::fake::FakeFocusedElement focused;
   platform::fake::FakePasteboard pasteboard;
-  platform::fake::FakeKeyEvents keys;
+  platform::fake::FakeKeyStrokes keys;
   ManualClock clock;
   FocusProbe focus{workspace, focused, [] { return true; }};
   bool hold_probes = false;

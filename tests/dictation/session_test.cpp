@@ -117,7 +117,7 @@ class DictationCommandsTest : public ::testing::Test {
   platform::fake::FakeWorkspace workspace;
   platform::fake::FakeFocusedElement focused;
   platform::fake::FakePasteboard pasteboard;
-  platform::fake::FakeKeyEvents keys;
+  platform::fake::FakeKeyStrokes keys;
   Clock& clock = system_clock();
   ::voro::testing::CommandProbe probe;
   std::function<void(ipc::App&)> capture;
