@@ -14,6 +14,7 @@
 #include "act/act_handle.h"
 #include "act/compose.h"
 #include "act/crm_step_runner.h"
+#include "act/intent_gate.h"
 #include "base/result.h"
 #include "client/client_error.h"
 #include "client/voro_client.h"
@@ -51,7 +52,7 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<ActConfirmError>)
 // What confirmation reaches besides the store.
 struct ConfirmPorts {
   SetVoroState set_state;
-  std::function<bool(std::string_view flag)> is_enabled;
+  FeatureEnabled is_enabled;
   // The shared client for one request (the gateway's client_for_request).
   std::function<net::Task<Result<client::VoroClient, client::ClientError>>()> client_for_request;
   CrmStepRunner* crm = nullptr;

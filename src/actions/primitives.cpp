@@ -204,8 +204,11 @@ Result<std::string, ActError> dispatch(const protocol::ActionStep& step, const A
   for (const auto& [name, action] : kActions) {
     if (step.action == name) return action(step.params, ports);
   }
-  if (step.action == "paste") return ports.paste(step.params);
-  if (step.action == "type_text") return ports.type_text(step.params);
+  if (step.action == "paste" || step.action == "type_text") {
+    const TextAction& typing = step.action == "paste" ? ports.paste : ports.type_text;
+    if (!typing) return err(ActError::exec("clipboard: not available on this desktop"));
+    return typing(step.params);
+  }
   if (step.action == "mail_compose") {
     return err(ActError::unsupported_action("mail_compose uses dedicated MailComposer path"));
   }

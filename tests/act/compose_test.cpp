@@ -51,7 +51,9 @@ TEST(Cancel, DropsThePendingActionAndRecordsWhatMayBeRecorded) {
   };
   for (const Case& c : cases) {
     ActFixture f;
-    if (c.pending) ASSERT_TRUE(f.act.store_pending_if_current(0, *c.pending, "Mail Dana", PendingOrigin::kRequest));
+    if (c.pending) {
+      ASSERT_TRUE(f.act.store_pending_if_current(0, *c.pending, "Mail Dana", PendingOrigin::kRequest));
+    }
     if (c.broken_log) f.break_audit_log();
     const auto cancelled = cancel_pending_act(f.act, f.state_setter());
     if (c.error) {
