@@ -156,4 +156,9 @@ Result<std::string, ActError> type_text(const InputPorts& input, const nlohmann:
   return fmt::format("Typed {} chars into focused field", scalar_count(value));
 }
 
+void bind_typing_actions(ActionPorts& ports, const InputPorts& input) {
+  ports.paste = [input](const nlohmann::json& params) { return paste(input, params); };
+  ports.type_text = [input](const nlohmann::json& params) { return type_text(input, params); };
+}
+
 }  // namespace voro::actions

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/act_error.h"
+#include "actions/action_ports.h"
 #include "base/clock.h"
 #include "base/result.h"
 #include "platform/desktop_actions.h"
@@ -69,5 +70,7 @@ Result<void, ActError> paste_file(const InputPorts& input, const std::string& pa
 // `type_text` requires it and keeps the clipboard. Their answers count characters (Unicode scalar values).
 Result<std::string, ActError> paste(const InputPorts& input, const nlohmann::json& params);
 Result<std::string, ActError> type_text(const InputPorts& input, const nlohmann::json& params);
+// Gives the executor those two actions over these ports, which must outlive it.
+void bind_typing_actions(ActionPorts& ports, const InputPorts& input);
 
 }  // namespace voro::actions

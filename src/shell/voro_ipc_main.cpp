@@ -10,6 +10,8 @@
 #include <iostream>
 #include <memory>
 
+#include "act/act_commands.h"
+#include "actions/typing.h"
 #include "base/clock.h"
 #include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
@@ -108,6 +110,23 @@ int main(int argc, char** argv) {
                                         .start_updater = register_updater});
       !started) {
     std::fprintf(stderr, "voro-ipc: %s\n", started.error().c_str());
+    return 1;
+  }
+
+  // Act is set up at start here, on a desktop whose keys, applications, controls and notifications are fakes; it
+  // pastes through dictation's clipboard.
+  platform::fake::FakeApplications applications;
+  platform::fake::FakeUiElements elements;
+  platform::fake::FakeNotifier notifier;
+  actions::ActionPorts act_ports;
+  act_ports.clock = &system_clock();
+  act_ports.keys = &keys;
+  act_ports.applications = &applications;
+  act_ports.elements = &elements;
+  act_ports.notifier = &notifier;
+  actions::bind_typing_actions(act_ports, {pasteboard, keys, system_clock()});
+  if (auto act = act::configure(app, std::move(act_ports)); !act) {
+    std::fprintf(stderr, "voro-ipc: %s\n", act.error().c_str());
     return 1;
   }
 
