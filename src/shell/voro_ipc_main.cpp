@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   act_ports.applications = &applications;
   act_ports.elements = &elements;
   act_ports.notifier = &notifier;
-  actions::bind_typing_actions(act_ports, {pasteboard, keys, system_clock()});
+  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(act_ports, *input);
   if (auto act = act::configure(app, std::move(act_ports)); !act) {
     std::fprintf(stderr, "voro-ipc: %s\n", act.error().c_str());
     return 1;
