@@ -28,8 +28,8 @@
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_pointer.h"
+#include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
-#include "platform/workspace.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -111,7 +111,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::GtkFileDialog files;
-  platform::NoWorkspace workspace;
+  platform::linux_adapter::X11Workspace workspace;
   platform::NoFocusedElement focused;
   platform::linux_adapter::X11Clipboard pasteboard;
   platform::linux_adapter::XTestKeyStrokes keys;
