@@ -168,8 +168,10 @@ PermissionStatus get_permission_status(ipc::App& app, PermissionPorts& ports) {
   return status;
 }
 
-void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts& ports) {
-  commands.sync("get_permission_status", [&ports](ipc::App& app) { return get_permission_status(app, ports); },
+void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts held) {
+  // Held by the handlers, so the ports are there for as long as the dispatcher.
+  const auto ports = std::make_shared<PermissionPorts>(std::move(held));
+  commands.sync("get_permission_status", [ports](ipc::App& app) { return get_permission_status(app, *ports); },
                 ipc::app_handle());
   for (const auto& pane : kSettingsPanes) {
     commands.sync(
@@ -180,31 +182,31 @@ void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts& po
         },
         ipc::app_handle());
   }
-  auto& platform = ports.platform;
+  auto& platform = ports->platform;
   commands.async(
-      "request_accessibility_access", [&ports](ipc::App& app) { return request_accessibility(app, ports); },
+      "request_accessibility_access", [ports](ipc::App& app) { return request_accessibility(app, *ports); },
       ipc::app_handle());
   commands.async(
-      "request_microphone_access", [&ports](ipc::App& app) { return request_microphone(app, ports); },
+      "request_microphone_access", [ports](ipc::App& app) { return request_microphone(app, *ports); },
       ipc::app_handle());
   commands.async(
       "request_screen_recording_access",
-      [&ports, &platform](ipc::App& app) {
+      [ports, &platform](ipc::App& app) {
         return request_with_preflight(
-            app, ports,
+            app, *ports,
             {.preflight = [&platform] { return platform.screen_capture_granted(); },
              .prompt = [&platform](auto& sender) { sender.try_send(platform.prompt_screen_recording()); },
              .limit = kLongPromptLimit,
-             .after_grant = ports.hooks.start_screen_context});
+             .after_grant = ports->hooks.start_screen_context});
       },
       ipc::app_handle());
   commands.async(
       "request_system_audio_access",
-      [&ports, &platform](ipc::App& app) {
+      [ports, &platform](ipc::App& app) {
         return request_with_preflight(
-            app, ports,
+            app, *ports,
             {.preflight = [&platform] { return platform.screen_capture_granted(); },
-             .prompt = [&audio = ports.audio](auto& sender) { probe_system_audio(audio, sender); },
+             .prompt = [&audio = ports->audio](auto& sender) { probe_system_audio(audio, sender); },
              .limit = kLongPromptLimit,
              .after_grant = [](ipc::App&) { audio_capture_probe().store(true); },
              .after_prompt_only = true});
@@ -212,13 +214,13 @@ void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts& po
       ipc::app_handle());
   commands.async(
       "request_input_monitoring_access",
-      [&ports, &platform](ipc::App& app) {
+      [ports, &platform](ipc::App& app) {
         return request_with_preflight(
-            app, ports,
+            app, *ports,
             {.preflight = [&platform] { return platform.input_monitoring_granted(); },
              .prompt = [&platform](auto& sender) { sender.try_send(platform.prompt_input_monitoring()); },
              .limit = kShortPromptLimit,
-             .after_grant = ports.hooks.register_hotkeys});
+             .after_grant = ports->hooks.register_hotkeys});
       },
       ipc::app_handle());
 }

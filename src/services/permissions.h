@@ -33,7 +33,7 @@ struct PermissionHooks {
   std::function<void(ipc::App&)> start_screen_context;
 };
 
-// Everything must outlive the dispatcher.
+// The ports must outlive the dispatcher.
 struct PermissionPorts {
   platform::PermissionPlatform& platform;
   platform::ScriptRunner& scripts;
@@ -50,6 +50,6 @@ PermissionStatus get_permission_status(ipc::App& app, PermissionPorts& ports);
 inline constexpr std::chrono::seconds kShortPromptLimit{10};
 inline constexpr std::chrono::seconds kLongPromptLimit{120};
 
-void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts& ports);
+void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts ports);
 
 }  // namespace voro::services

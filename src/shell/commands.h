@@ -12,7 +12,9 @@
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
+#include "platform/permissions.h"
 #include "platform/process_control.h"
+#include "platform/script_runner.h"
 
 namespace voro::shell {
 
@@ -25,6 +27,8 @@ struct CommandPorts {
   const Clock& clock;
   net::Runtime& runtime;  // where asynchronous commands reach the Voro service
   platform::FileDialog& files;
+  platform::PermissionPlatform& permissions;
+  platform::ScriptRunner& scripts;  // the desktop's automation scripts
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

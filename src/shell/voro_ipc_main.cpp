@@ -27,7 +27,10 @@
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/linux/linux_permissions.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/x11_connection.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -70,7 +73,11 @@ int main(int argc, char** argv) {
   ipc::Dispatcher commands(app, spawner);
   // No file is ever picked in a scripted session: every panel answers as if cancelled.
   platform::fake::FakeFileDialog files;
-  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime, files};
+  // The permission rows read what this machine allows, as the program does, with the fake's accessibility.
+  platform::linux_adapter::NoScriptRunner scripts;
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  const shell::CommandPorts ports{audio,   accessibility, windows, process, system_clock(), runtime, files,
+                                  permissions, scripts};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
