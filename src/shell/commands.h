@@ -12,9 +12,13 @@
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
+#include "platform/desktop_actions.h"
+#include "platform/focused_element.h"
+#include "platform/pasteboard.h"
 #include "platform/permissions.h"
 #include "platform/process_control.h"
 #include "platform/script_runner.h"
+#include "platform/workspace.h"
 
 namespace voro::shell {
 
@@ -24,9 +28,14 @@ struct CommandPorts {
   platform::AccessibilityPort& accessibility;
   platform::ContentProtection& windows;
   platform::ProcessControl& process;
-  const Clock& clock;
+  Clock& clock;
   net::Runtime& runtime;  // where asynchronous commands reach the Voro service
   platform::FileDialog& files;
+  // Dictation: the application in front, its focused field, the clipboard and the keys it presses.
+  platform::Workspace& workspace;
+  platform::FocusedElement& focused;
+  platform::Pasteboard& pasteboard;
+  platform::KeyStrokes& keys;
   platform::PermissionPlatform& permissions;
   platform::ScriptRunner& scripts;  // the desktop's automation scripts
 };
