@@ -17,8 +17,8 @@
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
-#include "platform/focused_element.h"
 #include "platform/linux/accessibility_trust.h"
+#include "platform/linux/atspi_focused_element.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
@@ -112,7 +112,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::GtkFileDialog files;
   platform::linux_adapter::X11Workspace workspace;
-  platform::NoFocusedElement focused;
+  platform::linux_adapter::AtspiFocusedElement focused;
   platform::linux_adapter::X11Clipboard pasteboard;
   platform::linux_adapter::XTestKeyStrokes keys;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
