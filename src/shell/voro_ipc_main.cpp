@@ -27,7 +27,9 @@
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_window_list.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/x11_screen_capture.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -86,7 +88,10 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
-      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
+      // No window is ever in front, but the screen is the real one, so the capture probe tells what it would.
+      .configure_ask_and_context = shell::configure_ask_and_context_on(
+          runtime, shell::capture_ports(std::make_shared<platform::fake::FakeWindowList>(),
+                                        std::make_shared<platform::linux_adapter::X11ScreenCapture>())),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.
