@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "act/act_commands.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
@@ -17,11 +18,15 @@
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
+#include "platform/linux/atspi_ui_elements.h"
+#include "platform/linux/dbus_notifier.h"
+#include "platform/linux/gio_applications.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
 #include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_window_list.h"
+#include "platform/linux/xtest_key_strokes.h"
 #include "notch/assistant_state.h"
 #include "notch/notch_app_state.h"
 #include "shell/setup_hook.h"
@@ -111,6 +116,22 @@ class NotchAssistantState final : public context::AssistantState {
   ipc::App& app_;
 };
 
+// Confirmed local plans act on this desktop: keys through XTest, applications through GIO, controls over AT-SPI,
+// notifications over D-Bus. The adapters live as long as the process.
+Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
+  static platform::linux_adapter::XTestKeyStrokes keys;
+  static platform::linux_adapter::GioApplications applications;
+  static platform::linux_adapter::AtspiUiElements elements;
+  static platform::linux_adapter::DbusNotifier notifier;
+  actions::ActionPorts ports;
+  ports.clock = &system_clock();
+  ports.keys = &keys;
+  ports.applications = &applications;
+  ports.elements = &elements;
+  ports.notifier = &notifier;
+  return act::configure(app, std::move(ports));
+}
+
 }  // namespace
 
 context::CapturePorts capture_ports(std::shared_ptr<platform::WindowList> windows,
@@ -145,6 +166,7 @@ EnginePorts program_engine_ports(net::Runtime& runtime) {
   ports.configure_ask_and_context = configure_ask_and_context_on(
       runtime, capture_ports(std::make_shared<platform::linux_adapter::X11WindowList>(),
                              std::make_shared<platform::linux_adapter::X11ScreenCapture>()));
+  ports.configure_act = configure_act_on_this_desktop;
   return ports;
 }
 
