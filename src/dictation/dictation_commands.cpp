@@ -15,7 +15,9 @@ struct Desk {
   Desk(const DictationDevices& devices, ipc::App& app)
       : focus(devices.workspace, devices.focused,
               [&app] { return app.desktop != nullptr && app.desktop->is_main_thread(); }),
-        ports{devices.accessibility, focus, actions::InputPorts{devices.pasteboard, devices.keys, devices.clock},
+        ports{devices.accessibility, focus,
+              actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
+                                  [this] { return focus.frontmost_app_kind() == "terminal"; }},
               start_detached_thread} {}
 
   FocusProbe focus;
@@ -37,6 +39,8 @@ void install_dictation_session_hooks(ipc::App& app) {
 std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& commands,
                                                            const DictationDevices& devices) {
   auto desk = std::make_shared<Desk>(devices, commands.app());
+  // The executor's paste and type_text go through the same clipboard and keys.
+  commands.app().states.manage(std::make_shared<actions::InputPorts>(desk->ports.input));
   const auto state = [] { return ipc::state<DictationSession>("state"); };
   const auto session_id = [] { return ipc::arg<std::string>("sessionId"); };
   const auto text = [] { return ipc::arg<std::string>("text"); };
