@@ -147,9 +147,8 @@ int main(int argc, char** argv) {
   app.desktop = desktop;
   platform::fake::FakePointer pointer;
   app.states.manage(shell::program_notch_environment(pointer, runtime));
-  // One display the size of the fake desktop's monitor; no desktop scripts run.
+  // One display the size of the fake desktop's monitor.
   platform::fake::FakeDisplays displays({platform::DisplayGeometry{1920, 1080, {0, 0, 1920, 1080}}});
-  platform::linux_adapter::NoScriptRunner scripts;
   app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{runtime, displays, scripts}));
   // Call detection runs on evidence that never shows a call.
   const shell::EnginePorts engine{
