@@ -7,6 +7,7 @@
 
 #include "act/act_commands.h"
 #include "actions/typing.h"
+#include "ask/ask.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
@@ -58,6 +59,8 @@ void register_initial_states(ipc::StateRegistry& states) {
   states.emplace<crm::PendingContact>();
   states.emplace<crm::PendingCallPage>();
   states.emplace<crm::PendingNotchRecords>();
+  // An ask answer that points at the screen flies the guide there.
+  states.emplace<ask::GuideFlight>(ask::GuideFlight{notch::fly_to_target});
 }
 
 std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime) {
