@@ -16,7 +16,8 @@ namespace voro::act {
 // successful one does nothing. `ports.open_url` may be left empty: links then go to the application's desktop.
 Result<void, std::string> configure(ipc::App& app, actions::ActionPorts ports);
 
-// voro_act_compose_email, voro_inbox_compose_email, voro_act_cancel, voro_act_confirm.
+// voro_act_compose_email, voro_inbox_compose_email, voro_act_cancel, voro_act_confirm,
+// voro_act_scheduling_continue, voro_scheduling_post_call_followup.
 void register_act_commands(ipc::Dispatcher& commands);
 
 }  // namespace voro::act
