@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include "act/act_commands.h"
+#include "actions/typing.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "live/call_stream_commands.h"
 #include "live/speaker_timeline.h"
@@ -41,6 +43,7 @@ void register_initial_states(ipc::StateRegistry& states) {
   live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();
   dictation::register_dictation_stream_state(states);
+  dictation::register_dictation_session(states);
   states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();
@@ -115,6 +118,7 @@ Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
   ports.applications = &applications;
   ports.elements = &elements;
   ports.notifier = &notifier;
+  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(ports, *input);
   return act::configure(app, std::move(ports));
 }
 
