@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "act/act_handle.h"
+#include "act/calendar_changes.h"
 #include "act/compose.h"
 #include "act/confirm.h"
+#include "act/home_calendar.h"
 #include "act/scheduling_planners.h"
 #include "ask/gateway.h"
 #include "feature_flags/feature_flags.h"
@@ -40,6 +42,15 @@ ConfirmPorts confirm_ports(ipc::App& app, ask::GatewayHandle& gateway) {
   };
 }
 
+// The flag is asked first, before the event id is looked at.
+ipc::Task<Result<std::string, std::string>> calendar_change(bool update, CalendarChange change, ipc::App& app,
+                                                            ask::GatewayHandle& gateway, ActHandle& act) {
+  if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
+  auto changing = change_calendar_event(act, notch_state(app), scheduling_context(gateway),
+                                        app.states.get<CrmStepRunner>().get(), update, std::move(change));
+  co_return co_await std::move(changing);
+}
+
 }  // namespace
 
 Result<void, std::string> configure(ipc::App& app, actions::ActionPorts ports) {
@@ -61,7 +72,7 @@ Result<void, std::string> configure(ipc::App& app, actions::ActionPorts ports) {
   return {};
 }
 
-void register_act_commands(ipc::Dispatcher& commands) {
+void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   commands.sync(
       "voro_act_compose_email",
       [](ipc::App& app, ActHandle& act) -> Result<ActPreview, std::string> {
@@ -107,6 +118,41 @@ void register_act_commands(ipc::Dispatcher& commands) {
       ipc::optional_arg<std::string>("contactEmail"), ipc::optional_arg<std::string>("contactName"),
       ipc::optional_arg<std::string>("contextNote"), ipc::app_handle(), ipc::state<ActHandle>("act"),
       ipc::state<ask::GatewayHandle>("gateway"));
+  commands.async(
+      "voro_act_calendar_delete",
+      [](std::string event_id, std::optional<std::string> title, ipc::App& app, ask::GatewayHandle& gateway,
+         ActHandle& act) {
+        return calendar_change(false, CalendarChange{std::move(event_id), std::move(title), {}, {}, {}, {}}, app,
+                               gateway, act);
+      },
+      ipc::arg<std::string>("eventId"), ipc::optional_arg<std::string>("title"), ipc::app_handle(),
+      ipc::state<ask::GatewayHandle>("gateway"), ipc::state<ActHandle>("act"));
+  commands.async(
+      "voro_act_calendar_update",
+      [](std::string event_id, std::optional<std::string> title, std::optional<std::string> start,
+         std::optional<std::int64_t> minutes, std::optional<std::vector<std::string>> attendees,
+         std::optional<bool> add_meet, ipc::App& app, ask::GatewayHandle& gateway, ActHandle& act) {
+        return calendar_change(true,
+                               CalendarChange{std::move(event_id), std::move(title), std::move(start), minutes,
+                                              std::move(attendees), add_meet},
+                               app, gateway, act);
+      },
+      ipc::arg<std::string>("eventId"), ipc::optional_arg<std::string>("title"),
+      ipc::optional_arg<std::string>("startIso"), ipc::optional_arg<std::int64_t>("durationMinutes"),
+      ipc::optional_arg<std::vector<std::string>>("attendees"), ipc::optional_arg<bool>("addMeet"), ipc::app_handle(),
+      ipc::state<ask::GatewayHandle>("gateway"), ipc::state<ActHandle>("act"));
+  commands.sync(
+      "voro_act_calendar_draft",
+      [](ipc::App& app, ActHandle& act, const CalendarDraftRequest& draft) {
+        return open_calendar_draft(act, notch_state(app), draft);
+      },
+      ipc::app_handle(), ipc::state<ActHandle>("act"), ipc::arg<CalendarDraftRequest>("draft"));
+  commands.async(
+      "home_calendar_google",
+      [&runtime](ask::GatewayHandle& gateway, std::int32_t offset) {
+        return home_calendar_google(runtime, gateway_clients(gateway), offset);
+      },
+      ipc::state<ask::GatewayHandle>("gateway"), ipc::arg<std::int32_t>("tzOffsetMinutes"));
   commands.sync(
       "voro_act_cancel", [](ipc::App& app, ActHandle& act) { return cancel_pending_act(act, notch_state(app)); },
       ipc::app_handle(), ipc::state<ActHandle>("act"));
