@@ -137,7 +137,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     return setup(app, SetupPorts{
                           .runtime = *runtime,
                           .windows = *windows,
-                          .engine = program_engine_ports(),
+                          .engine = program_engine_ports(*runtime),
                           .start_updater =
                               [&](ipc::App& built) {
                                 start_program_updater(built, update_events.emplace(*desktop), http, process, *runtime);
