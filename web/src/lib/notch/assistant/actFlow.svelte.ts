@@ -92,8 +92,15 @@ function resultText(value: unknown): string {
   return '';
 }
 
-/** Errors say whether a retry may work; one that does not say keeps the draft. */
-const isRetryable = (error: unknown) => !(isRecord(error) && error.retryable === false);
+/**
+ * Whether the confirmation may be tried again with the draft kept: the native side says so with
+ * `retainConfirmation`; an error that does not say keeps the draft rather than lose it.
+ */
+function isRetryable(error: unknown): boolean {
+  if (!isRecord(error)) return true;
+  const says = error.retainConfirmation ?? error.retryable;
+  return typeof says === 'boolean' ? says : true;
+}
 
 function draftForm(draft: ActPreview['calendars'][number]): CalendarForm {
   return {

@@ -123,7 +123,11 @@ export function readPreview(value: unknown): ActPreview | null {
       subject: text(r.subject),
       body: text(r.body),
       editable_recipient: r.editable_recipient === true,
-      drive_attachment: recordOrNull(r.drive_attachment, (d) => ({ file_name: text(d.file_name) }))
+      // The file name, given alone or as a record.
+      drive_attachment:
+        typeof r.drive_attachment === 'string' && r.drive_attachment !== ''
+          ? { file_name: r.drive_attachment }
+          : recordOrNull(r.drive_attachment, (d) => ({ file_name: text(d.file_name) }))
     })),
     drive: recordOrNull(value.drive, (r) => ({
       summary: text(r.summary),

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync } from 'svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
+import { contractAnswer } from '../../../../tests/contracts';
 import { featureFlags } from '$lib/stores/featureFlags';
 import { NotchPage } from '../notchPage.svelte';
 import { ActFlow, ActText } from './actFlow.svelte';
@@ -124,6 +125,23 @@ describe('ask and act in the notch', () => {
     expect(act.sendPhase).toBe('sent');
     await vi.advanceTimersByTimeAsync(1_300);
     expect(notch.s.actPreview).toBeNull();
+  });
+
+  it('keeps the draft of a send the native side may retry and drops it otherwise', async () => {
+    const refused = contractAnswer('voro_act_confirm#gate_refused_retained').answer;
+    const nothing = contractAnswer('voro_act_confirm#nothing_pending').answer;
+    await setUp(['act_automation'], { voro_act_confirm: [refused, nothing] });
+    act.applyPreview({ email: { to: 'dana@acme.io', body: 'Hi', drive_attachment: 'Deck.pdf' } });
+    expect(act.preview?.email?.drive_attachment).toEqual({ file_name: 'Deck.pdf' });
+    act.drafts = [{ title: 'x', start: '', duration: 30, attendees: '', addMeet: false }];
+    let confirmed = act.confirmAction();
+    await vi.advanceTimersByTimeAsync(10);
+    await confirmed;
+    expect([act.sendPhase, act.retryable, act.drafts.length]).toEqual(['error', true, 1]);
+    confirmed = act.tryAgain();
+    await vi.advanceTimersByTimeAsync(10);
+    await confirmed;
+    expect([act.sendPhase, act.retryable, act.drafts.length]).toEqual(['error', false, 0]);
   });
 
   it('goes straight to the form for one update candidate and asks which for two', async () => {
