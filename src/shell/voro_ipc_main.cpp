@@ -4,8 +4,8 @@
 //
 //   voro-ipc [--real-audio] [--real-input]
 //     --real-audio   captures through the sound server instead of the scripted fake
-//     --real-input   dictation and act use the X server named by DISPLAY: its clipboard, keys and windows, with
-//                    accessibility granted (the focused field stays unreadable)
+//     --real-input   dictation and act use the X server named by DISPLAY (its clipboard, keys and windows) and
+//                    the accessibility bus, with accessibility granted
 
 #include <csignal>
 #include <cstdio>
@@ -38,8 +38,15 @@
 #include "platform/fake/fake_process_control.h"
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/accessibility_trust.h"
+<<<<<<< HEAD
+#include "platform/linux/linux_permissions.h"
+#include "platform/linux/no_script_runner.h"
+=======
+#include "platform/linux/atspi_focused_element.h"
+>>>>>>> main
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
 #include "services/update_loop.h"
@@ -99,25 +106,33 @@ int main(int argc, char** argv) {
   // Dictation sees no application in front, is not trusted for accessibility and pastes into a clipboard of its
   // own, so its answers are the same on every machine.
   platform::fake::FakeWorkspace fake_workspace;
-  platform::fake::FakeFocusedElement focused;
+  platform::fake::FakeFocusedElement fake_focused;
   platform::fake::FakePasteboard fake_pasteboard;
   platform::fake::FakeKeyStrokes fake_keys;
   std::optional<platform::linux_adapter::X11Workspace> real_workspace;
   std::optional<platform::linux_adapter::X11Clipboard> real_clipboard;
   std::optional<platform::linux_adapter::XTestKeyStrokes> real_keys;
+  std::optional<platform::linux_adapter::AtspiFocusedElement> real_focused;
   if (use_real_input) {
+    real_focused.emplace();
     real_workspace.emplace();
     real_clipboard.emplace();
     real_keys.emplace();
   }
   platform::Workspace& workspace = use_real_input ? static_cast<platform::Workspace&>(*real_workspace)
                                                   : static_cast<platform::Workspace&>(fake_workspace);
+  platform::FocusedElement& focused = use_real_input ? static_cast<platform::FocusedElement&>(*real_focused)
+                                                      : static_cast<platform::FocusedElement&>(fake_focused);
   platform::Pasteboard& pasteboard = use_real_input ? static_cast<platform::Pasteboard&>(*real_clipboard)
                                                     : static_cast<platform::Pasteboard&>(fake_pasteboard);
   platform::KeyStrokes& keys = use_real_input ? static_cast<platform::KeyStrokes&>(*real_keys)
                                               : static_cast<platform::KeyStrokes&>(fake_keys);
-  const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
-                                  files, workspace,     focused, pasteboard, keys};
+  // The permission rows read what this machine allows, as the program does, with this session's accessibility.
+  platform::linux_adapter::NoScriptRunner scripts;
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,
+                                  files, workspace,     focused,  pasteboard, keys,           permissions,
+                                  scripts};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
