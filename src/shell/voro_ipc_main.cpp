@@ -38,12 +38,9 @@
 #include "platform/fake/fake_process_control.h"
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/accessibility_trust.h"
-<<<<<<< HEAD
+#include "platform/linux/atspi_focused_element.h"
 #include "platform/linux/linux_permissions.h"
 #include "platform/linux/no_script_runner.h"
-=======
-#include "platform/linux/atspi_focused_element.h"
->>>>>>> main
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_connection.h"
