@@ -41,21 +41,23 @@ net::Task<CalendarFetch> fetch_calendar(ask::GatewayHandle& gateway, net::Runtim
 
 }  // namespace
 
-void start_prearm(net::Runtime& runtime, std::shared_ptr<calls::DetectorWake> wake, calls::CalendarFetcher fetch) {
+void start_prearm(net::Runtime& runtime, std::shared_ptr<calls::DetectorWake> wake, AsyncCalendarFetcher fetch) {
   runtime.spawn([&runtime, wake = std::move(wake), fetch = std::move(fetch)]() -> net::Task<void> {
     for (;;) {
-      auto pass = [&] { return calls::run_prearm_pass(fetch, *wake, runtime.clock()); };
-      const auto pause = co_await runtime.run_blocking(std::move(pass));
+      const std::int32_t tz_offset = calls::local_utc_offset_minutes(runtime.clock().wall_now());
+      const CalendarFetch fetched = co_await fetch(tz_offset);
+      const calls::CalendarFetcher answered = [&fetched](std::int32_t) { return fetched; };
+      const auto pause = calls::run_prearm_pass(answered, *wake, runtime.clock());
       co_await runtime.sleep_for(pause);
     }
   });
 }
 
-calls::CalendarFetcher gateway_calendar_fetcher(ipc::App& app, net::Runtime& runtime) {
-  return [&app, &runtime](std::int32_t tz_offset) {
+AsyncCalendarFetcher gateway_calendar_fetcher(ipc::App& app, net::Runtime& runtime) {
+  return [&app, &runtime](std::int32_t tz_offset) -> net::Task<CalendarFetch> {
     const auto gateway = app.states.get<ask::GatewayHandle>();
-    if (!gateway) return fetch_ended(CalendarFetch::Status::NoGateway);
-    return runtime.block_on([&] { return fetch_calendar(*gateway, runtime, tz_offset); });
+    if (!gateway) co_return fetch_ended(CalendarFetch::Status::NoGateway);
+    co_return co_await fetch_calendar(*gateway, runtime, tz_offset);
   };
 }
 

@@ -13,12 +13,15 @@
 
 namespace voro::shell {
 
-// One task for the life of the runtime: a pre-arm pass on the blocking pool, then the pause it answers, again.
-void start_prearm(net::Runtime& runtime, std::shared_ptr<calls::DetectorWake> wake, calls::CalendarFetcher fetch);
+// Fetches the user's calendar for the next seven days given the local UTC offset in minutes.
+using AsyncCalendarFetcher = std::function<net::Task<calls::CalendarFetch>(std::int32_t tz_offset_minutes)>;
 
-// The user's calendar for the next seven days through the application-wide service client, within the home
-// calendar's time limit. Runs on a thread that is not one of the runtime's.
-calls::CalendarFetcher gateway_calendar_fetcher(ipc::App& app, net::Runtime& runtime);
+// One task for the life of the runtime: a calendar fetch, the pre-arm pass over it, then the pause it answers,
+// again. Nothing blocks a thread, so the task ends with the runtime at any point.
+void start_prearm(net::Runtime& runtime, std::shared_ptr<calls::DetectorWake> wake, AsyncCalendarFetcher fetch);
+
+// The calendar through the application-wide service client, within the home calendar's time limit.
+AsyncCalendarFetcher gateway_calendar_fetcher(ipc::App& app, net::Runtime& runtime);
 
 // The engine's start_wake_sources: `watcher` wakes detection for conferencing programs, and the pre-arm reads the
 // calendar through the gateway. The watcher is kept for the life of the process.

@@ -29,14 +29,14 @@ TEST(PrearmTask, PassesThenPausesAsThePassAnswersForEver) {
   auto wake = std::make_shared<calls::DetectorWake>(clock);
   std::atomic<int> passes{0};
   // A meeting whose window opens 40 s after each pass: the pass arms nothing and pauses 40 s.
-  start_prearm(runtime, wake, [&](std::int32_t) {
+  start_prearm(runtime, wake, [&](std::int32_t) -> net::Task<calls::CalendarFetch> {
     ++passes;
     const auto now_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock.wall_now().time_since_epoch()).count();
     calls::CalendarFetch fetched;
     fetched.status = calls::CalendarFetch::Status::Connected;
     fetched.events.push_back({now_ms + 160'000, now_ms + 1'960'000, "https://meet.example/abc", 2});
-    return fetched;
+    co_return fetched;
   });
 
   ASSERT_TRUE(eventually([&] { return passes == 1 && runtime.pending_timers() == 1; }));
