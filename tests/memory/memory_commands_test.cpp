@@ -230,19 +230,19 @@ TEST_F(MemoryCommandsTest, EachCallHasItsOwnRequestIdAndTheGatewaysTrace) {
 
 // The two commands the pages call answer what their shared fixtures say.
 TEST_F(MemoryCommandsTest, ContractCases) {
-  const auto dossier = testing::contract_case("commands/memory_contact_dossier.json", "dossier");
-  Json served = dossier.at("result");
+  const std::string dossier_path = "/v1/memory/contacts/c%2F1/dossier";
+  Json served = testing::contract_case("commands/memory_contact_dossier.json", "every_kind").at("result");
   served["brief"]["unknown"] = 1;
-  service.script_json("GET", "/v1/memory/contacts/c-1/dossier", 200, served);
-  service.script_json("GET", "/v1/memory/contacts/c-1/dossier", 200, {{"live_state", Json::object()}});
-  const auto save = testing::contract_case("commands/memory_save_wiki_fact.json", "saved");
+  served["journal"][0]["direction"] = nullptr;
+  service.script_json("GET", dossier_path, 200, served);
+  service.script_json("GET", dossier_path, 200, {{"live_state", Json::object()}});
+  service.script_json("GET", dossier_path, 503, {{"error", "memory service unavailable"}});
   service.script_json("POST", "/v1/memory/contacts/c-1/wiki-fact", 201, {{"id", "f1"}});
   service.script_json("POST", "/v1/memory/contacts/c-1/wiki-fact", 422, {{"error", "fact_key is not writable"}});
 
-  const auto expect = [&](const std::string& file, const std::string& name) {
-    const auto c = testing::contract_case(file, name);
-    const std::string answer = call(c.at("args").contains("factKey") ? "memory_save_wiki_fact"
-                                                                      : "memory_contact_dossier", c.at("args"));
+  const auto expect = [&](const std::string& command, const std::string& name) {
+    const auto c = testing::contract_case("commands/" + command + ".json", name);
+    const std::string answer = call(command, c.at("args"));
     if (c.contains("result")) {
       EXPECT_EQ(Json::parse(answer), c.at("result")) << name;
     } else {
@@ -250,10 +250,11 @@ TEST_F(MemoryCommandsTest, ContractCases) {
     }
   };
   sign_in();
-  expect("commands/memory_contact_dossier.json", "dossier");
-  expect("commands/memory_contact_dossier.json", "missing_brief");
-  expect("commands/memory_save_wiki_fact.json", "saved");
-  expect("commands/memory_save_wiki_fact.json", "refused");
+  expect("memory_contact_dossier", "every_kind");
+  expect("memory_contact_dossier", "missing_brief");
+  expect("memory_contact_dossier", "unavailable");
+  expect("memory_save_wiki_fact", "saved");
+  expect("memory_save_wiki_fact", "refused");
 }
 
 }  // namespace
