@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "act/act_commands.h"
+#include "actions/typing.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
@@ -117,6 +118,7 @@ Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
   ports.applications = &applications;
   ports.elements = &elements;
   ports.notifier = &notifier;
+  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(ports, *input);
   return act::configure(app, std::move(ports));
 }
 

@@ -17,8 +17,8 @@
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
-#include "platform/focused_element.h"
 #include "platform/linux/accessibility_trust.h"
+#include "platform/linux/atspi_focused_element.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
@@ -26,10 +26,10 @@
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_pointer.h"
+#include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
-#include "platform/pasteboard.h"
-#include "platform/workspace.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -111,9 +111,9 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::GtkFileDialog files;
-  platform::NoWorkspace workspace;
-  platform::NoFocusedElement focused;
-  platform::NoPasteboard pasteboard;
+  platform::linux_adapter::X11Workspace workspace;
+  platform::linux_adapter::AtspiFocusedElement focused;
+  platform::linux_adapter::X11Clipboard pasteboard;
   platform::linux_adapter::XTestKeyStrokes keys;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
