@@ -39,8 +39,11 @@
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/linux_permissions.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
 #include "services/update_loop.h"
@@ -121,8 +124,12 @@ int main(int argc, char** argv) {
                                                     : static_cast<platform::Pasteboard&>(fake_pasteboard);
   platform::KeyStrokes& keys = use_real_input ? static_cast<platform::KeyStrokes&>(*real_keys)
                                               : static_cast<platform::KeyStrokes&>(fake_keys);
-  const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
-                                  files, workspace,     focused, pasteboard, keys};
+  // The permission rows read what this machine allows, as the program does, with this session's accessibility.
+  platform::linux_adapter::NoScriptRunner scripts;
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,
+                                  files, workspace,     focused,  pasteboard, keys,           permissions,
+                                  scripts};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;

@@ -61,4 +61,8 @@ class X11Connection {
 // later calls do nothing. open() calls it.
 void install_x11_error_handler();
 
+// Whether a connection to the display opens. An X session has no per-application grant for reading the screen or
+// grabbing keys: both work exactly when this holds, so it is the one probe for screen capture and key grabs.
+bool display_opens();
+
 }  // namespace voro::platform::linux_adapter
