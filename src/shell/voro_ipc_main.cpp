@@ -36,6 +36,7 @@
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_window_list.h"
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
@@ -44,6 +45,7 @@
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
 #include "services/update_loop.h"
@@ -145,7 +147,10 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
-      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
+      // No window is ever in front, but the screen is the real one, so the capture probe tells what it would.
+      .configure_ask_and_context = shell::configure_ask_and_context_on(
+          runtime, shell::capture_ports(std::make_shared<platform::fake::FakeWindowList>(),
+                                        std::make_shared<platform::linux_adapter::X11ScreenCapture>())),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.
