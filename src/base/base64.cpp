@@ -57,11 +57,9 @@ std::optional<std::string> decode(std::string_view text, Base64Padding padding, 
   return decode_symbols(text.substr(0, symbols), table);
 }
 
-}  // namespace
-
-std::string base64url_encode(std::string_view bytes) {
+std::string encode(std::string_view bytes, std::string_view alphabet) {
   std::string out;
-  out.reserve((bytes.size() * 4 + 2) / 3);
+  out.reserve((bytes.size() + 2) / 3 * 4);
   std::uint32_t bits = 0;
   int count = 0;
   for (const char c : bytes) {
@@ -69,10 +67,20 @@ std::string base64url_encode(std::string_view bytes) {
     count += 8;
     while (count >= 6) {
       count -= 6;
-      out.push_back(kAlphabet[(bits >> count) & 0x3fU]);
+      out.push_back(alphabet[(bits >> count) & 0x3fU]);
     }
   }
-  if (count > 0) out.push_back(kAlphabet[(bits << (6 - count)) & 0x3fU]);
+  if (count > 0) out.push_back(alphabet[(bits << (6 - count)) & 0x3fU]);
+  return out;
+}
+
+}  // namespace
+
+std::string base64url_encode(std::string_view bytes) { return encode(bytes, kAlphabet); }
+
+std::string base64_encode(std::string_view bytes) {
+  std::string out = encode(bytes, kStandardAlphabet);
+  out.append((4 - out.size() % 4) % 4, '=');
   return out;
 }
 

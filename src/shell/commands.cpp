@@ -10,6 +10,7 @@
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_window.h"
 #include "notch/notch_commands.h"
 #include "product_events/product_events.h"
 #include "services/service_bindings.h"
@@ -27,6 +28,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     live::register_call_stream_commands(commands, ports.runtime);
+    live::register_meeting_commands(commands, ports.windows);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
     crm::register_contact_csv_command(commands, ports.runtime, ports.files);

@@ -14,6 +14,7 @@
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_window.h"
 #include "net/oneshot.h"
 #include "notch/notch_startup.h"
 #include "services/app_prefs.h"
@@ -108,9 +109,11 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   app.states.manage(services::configure_preferences(ports.windows));
   install_surface_gate(app, std::move(ports.engine));
   if (auto notch = notch::start_notch(app); !notch) return notch;
+  live::configure_meeting(app, ports.windows);
   register_initial_states(app.states);
   dictation::install_dictation_stream_hooks(app);
   live::install_call_stream_session_hooks(app);
+  live::install_meeting_session_hook(app);
   const bool restored = restore_within_limit(ports.runtime);
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;

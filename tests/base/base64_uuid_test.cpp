@@ -45,6 +45,16 @@ TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   }
 }
 
+TEST(Base64Encode, WritesTheStandardAlphabetPaddedAndReadsBack) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "+/8="},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(base64_encode(bytes), text);
+    EXPECT_EQ(base64_decode(text), bytes);
+  }
+}
+
 TEST(Base64Decode, ReadsTheStandardAlphabetWithItsPaddingOnly) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"", ""},
