@@ -15,6 +15,7 @@ namespace voro::actions {
 class AuditLogError {
  public:
   enum class Kind : std::uint8_t { Io, Json };
+  AuditLogError() = default;  // only what a successful Result<void, AuditLogError> holds
   static AuditLogError io(std::string detail) { return {Kind::Io, std::move(detail)}; }
   static AuditLogError json(std::string detail) { return {Kind::Json, std::move(detail)}; }
   Kind kind() const { return kind_; }
@@ -22,7 +23,7 @@ class AuditLogError {
 
  private:
   AuditLogError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
-  Kind kind_;
+  Kind kind_ = Kind::Io;
   std::string detail_;
 };
 
@@ -40,6 +41,7 @@ class ActError {
  public:
   enum class Kind : std::uint8_t { Audit, UnsupportedAction, InvalidParams, Exec, Mail, NotConfirmed };
 
+  ActError() = default;  // only what a successful Result<void, ActError> holds
   ActError(const AuditLogError& error) : ActError(Kind::Audit, error.text()) {}  // NOLINT: passes up as it is
   ActError(const MailError& error) : ActError(Kind::Mail, error.text()) {}       // NOLINT: passes up as it is
   static ActError unsupported_action(std::string what) { return {Kind::UnsupportedAction, std::move(what)}; }
@@ -52,7 +54,7 @@ class ActError {
 
  private:
   ActError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
-  Kind kind_;
+  Kind kind_ = Kind::Exec;
   std::string detail_;  // for Audit and Mail, the inner error's own text
 };
 

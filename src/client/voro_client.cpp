@@ -18,7 +18,7 @@ HttpFailure from_transport(const net::HttpError& error) {
 
 VoroClient::VoroClient(net::Runtime& runtime, std::string base_url, SessionStore session)
     : runtime_(&runtime),
-      http_(std::make_unique<net::HttpClient>(runtime)),
+      http_(std::make_shared<const net::HttpClient>(runtime)),
       base_url_(normalize_api_base_url(base_url)),
       trace_id_(new_trace_id(runtime.clock())),
       session_(std::move(session)) {}

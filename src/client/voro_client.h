@@ -15,7 +15,8 @@
 //
 // Operations are coroutines on the runtime: the client must outlive every operation it started, and arguments
 // that own memory are named before they are awaited (see net/runtime.h). A client has no lock of its own: tasks
-// that share one guard it. The client never decides whether its token is fresh; callers obtain a fresh one first
+// that share one guard it. A copy is a client of its own (base URL, trace id and both tokens copied) that shares
+// the original's HTTP client, so handing out copies opens no new connections. The client never decides whether its token is fresh; callers obtain a fresh one first
 // (session_tokens.h) or build the client from the keychain. Nothing is retried.
 
 #include <chrono>
@@ -134,7 +135,7 @@ class VoroClient {
   static ClientError decoding_failed(std::string_view path, const protocol::json::ReadError& reason);
 
   net::Runtime* runtime_;
-  std::unique_ptr<net::HttpClient> http_;
+  std::shared_ptr<const net::HttpClient> http_;  // thread-safe, shared by every copy
   std::string base_url_;
   std::string trace_id_;
   SessionStore session_;

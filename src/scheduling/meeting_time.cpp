@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 #include "base/unicode_text.h"
-#include "scheduling/rfc3339.h"
+#include "base/rfc3339.h"
 
 namespace voro::scheduling {
 namespace {

@@ -1,6 +1,6 @@
 #include "scheduling/outbound_start.h"
 
-#include "scheduling/rfc3339.h"
+#include "base/rfc3339.h"
 
 namespace voro::scheduling {
 

@@ -1,10 +1,10 @@
 #include "services/updater.h"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "base/atomic_file.h"
 #include "base/log.h"
+#include "base/rfc3339.h"
 #include "protocol/json/record.h"
 #include "services/state_file.h"
 #include "services/version_parts.h"
@@ -43,21 +43,6 @@ const json::RecordDesc& describe(json::Tag<UpdateStatus>) {
       json::required<&UpdateStatus::checking>("checking"),
   });
   return desc;
-}
-
-std::string rfc3339_utc(std::chrono::system_clock::time_point time) {
-  using std::chrono::nanoseconds;
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-  const auto nanos = std::chrono::duration_cast<nanoseconds>(time - seconds).count();
-  std::string text = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)));
-  if (nanos % 1'000'000 == 0 && nanos != 0) {
-    text += fmt::format(".{:03}", nanos / 1'000'000);
-  } else if (nanos % 1'000 == 0 && nanos != 0) {
-    text += fmt::format(".{:06}", nanos / 1'000);
-  } else if (nanos != 0) {
-    text += fmt::format(".{:09}", nanos);
-  }
-  return text + "+00:00";
 }
 
 void Updater::start() {
@@ -153,7 +138,7 @@ Result<void, std::string> Updater::install_update() {
 
 void Updater::apply_memory_and_persist(std::optional<std::string> pending_version,
                                        std::optional<std::string> last_error) {
-  const std::string now = rfc3339_utc(setup_.clock->wall_now());
+  const std::string now = format_rfc3339_utc(setup_.clock->wall_now());
   {
     std::lock_guard lock(mutex_);
     memory_.pending_version = pending_version;

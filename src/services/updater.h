@@ -43,9 +43,6 @@ struct UpdateStatus {
 };
 const protocol::json::RecordDesc& describe(protocol::json::Tag<UpdateStatus>);
 
-// RFC 3339 in UTC with the offset written "+00:00" and as many fractional digits (0, 3, 6 or 9) as the time needs.
-std::string rfc3339_utc(std::chrono::system_clock::time_point time);
-
 struct UpdaterSetup {
   std::string current_version;
   std::filesystem::path state_file;  // updater.json in the application-support folder

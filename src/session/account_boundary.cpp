@@ -17,6 +17,7 @@ Result<void, std::string> prepare_account_boundary(ipc::App& app) {
   if (hooks.cancel_dictation_stream) hooks.cancel_dictation_stream(app);
   // Stale before anything is torn down, so no stream can take a new snapshot of the old account meanwhile.
   mark_account_boundary();
+  if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
   // Every step runs whatever failed before it; the first failure is the answer.
   Result<void, std::string> first{};
   if (hooks.stop_live_capture) first = hooks.stop_live_capture(app);

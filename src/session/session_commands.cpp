@@ -89,9 +89,10 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   // Cleared whether or not the stored session could be read first, so a sign-out never leaves tokens behind; after
   // every write queued before it. The memory copy is forgotten in the same step, so a renewal still in flight
   // cannot put it back.
-  if (auto cleared = clear_stored_session(forget_session_token); !cleared) {
-    return err(fmt::format("clear session: {}", cleared.error().text()));
-  }
+  auto cleared = clear_stored_session(forget_session_token);
+  // Again after the clear: until the keychain was emptied, a request could have reloaded the old tokens from it.
+  if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
+  if (!cleared) return err(fmt::format("clear session: {}", cleared.error().text()));
   if (hooks.clear_tray_meeting) {
     if (auto cleared = hooks.clear_tray_meeting(app); !cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", cleared.error()));

@@ -36,8 +36,9 @@ struct SessionHooks {
   Step unregister_notch_hotkeys;
   FallibleStep hide_notch;
   FallibleStep open_onboarding_window;
-  // The ask gateway's own client takes the tokens of a new session.
+  // The ask gateway's own client takes the tokens of a new session, or holds none once the account is left.
   std::function<void(ipc::App&, const protocol::AuthTokenResponse&)> adopt_gateway_tokens;
+  Step forget_gateway_tokens;
 };
 
 // Lets a subsystem set its hooks; callable from any thread, typically once from its configure step.

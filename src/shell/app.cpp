@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
 #include "crm/active_contact.h"
@@ -96,13 +97,18 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
   }
 }
 
-EnginePorts program_engine_ports() {
+std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime) {
+  return [&runtime](ipc::App& app) { return ask::configure(app, runtime); };
+}
+
+EnginePorts program_engine_ports(net::Runtime& runtime) {
   // No desktop watcher names the front window yet, so detection goes by the sound server and processes alone.
   auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
       [] { return std::optional<std::string>(); });
   return EnginePorts{
       .start_detection = detect_calls_with(std::move(evidence),
                                            std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
+      .configure_ask_and_context = configure_ask_and_context_on(runtime),
   };
 }
 
@@ -114,7 +120,7 @@ int run_headless() {
   std::optional<net::Runtime> runtime(std::in_place);
   platform::linux_adapter::LinuxContentProtection windows(webapp::window_labels());
   const auto hook = [&](ipc::App& app) {
-    return setup(app, SetupPorts{.runtime = *runtime, .windows = windows, .engine = program_engine_ports(),
+    return setup(app, SetupPorts{.runtime = *runtime, .windows = windows, .engine = program_engine_ports(*runtime),
                                  .start_updater = {}});
   };
   return run_app(webapp::build_context, hook, [&](ipc::App&) {

@@ -32,8 +32,11 @@ void register_initial_states(ipc::StateRegistry& states);
 std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime);
 
 // The engine's ports in the program: the sound server's and the processes' evidence, the sound server's input
-// notices.
-EnginePorts program_engine_ports();
+// notices, the ask gateway on `runtime`.
+EnginePorts program_engine_ports(net::Runtime& runtime);
+
+// The engine step that configures ask (the gateway on `runtime`); the program and voro-ipc both use it.
+std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime);
 
 // Builds the generated context with `build_context` on a thread with an 8 MiB stack, then the application with
 // `hook`, and runs `loop`. A context that cannot be built, or a failed build ("error while building Voro: <error>"),

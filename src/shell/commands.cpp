@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ask/ask_commands.h"
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
 #include "context/command_bindings.h"
@@ -25,6 +26,7 @@ namespace voro::shell {
 Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports) {
   try {
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
+    ask::register_ask_commands(commands, ports.runtime);
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     live::register_call_stream_commands(commands, ports.runtime);

@@ -95,7 +95,7 @@ platform::CommandHandler dispatch_through(ipc::Dispatcher& commands) {
   };
 }
 
-int run_desktop(std::span<char* const> args) {
+int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built) {
   using platform::linux_adapter::DesktopApplication;
   DesktopApplication application(kAppIdentifier);
   auto deep_links = platform::linux_adapter::deep_links_in(args.subspan(1));
@@ -131,12 +131,13 @@ int run_desktop(std::span<char* const> args) {
     auto desktop = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
         app.context, dispatch_through(*commands), platform::linux_adapter::default_gtk_shell_options());
     if (auto created = desktop->create_declared_windows(); !created) return created;
+    if (on_windows_built) on_windows_built(*desktop);
     app.desktop = desktop;
     app.events = desktop;
     return setup(app, SetupPorts{
                           .runtime = *runtime,
                           .windows = *windows,
-                          .engine = program_engine_ports(),
+                          .engine = program_engine_ports(*runtime),
                           .start_updater =
                               [&](ipc::App& built) {
                                 start_program_updater(built, update_events.emplace(*desktop), http, process, *runtime);
@@ -159,7 +160,7 @@ int run_desktop(std::span<char* const> args) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   log::init();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
@@ -168,7 +169,7 @@ int run(int argc, char** argv) {
   if (has_display()) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
-    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)});
+    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
     log::warn(kTarget, "the display could not be opened; running without windows");
   }
   return run_headless();

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "ask/gateway.h"
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/device_id.h"
@@ -58,7 +59,7 @@ void apply_stored_features() {
 
 // The restore, waited for at most kRestoreWaitLimit; a restore still running when the wait ends goes on by itself
 // and its answer is dropped. True when an account session was restored.
-bool restore_within_limit(net::Runtime& runtime) {
+bool restore_within_limit(ipc::App& app, net::Runtime& runtime) {
   auto [sender, receiver] = net::make_oneshot<RestoreResult>();
   runtime.spawn([&runtime, sender = std::move(sender)]() mutable -> net::Task<void> {
     (void)sender.try_send(co_await client::restore_session(runtime));
@@ -74,6 +75,7 @@ bool restore_within_limit(net::Runtime& runtime) {
     log::warn(kTarget, "session restore failed", {{"error", outcome->error()}});
   } else if (**outcome) {
     log::info(kTarget, "session restored from keychain");
+    ask::sync_gateway_session(app);
     return true;
   }
   (void)client::load_session_token();
@@ -92,6 +94,7 @@ void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
   runtime.spawn([&app, &runtime]() -> net::Task<void> {
     auto restored = co_await client::restore_session(runtime);
     if (!restored || !*restored) co_return;
+    ask::sync_gateway_session(app);
     auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
     if (!surfaced) log::warn(kTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
   });
@@ -110,11 +113,12 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   install_surface_gate(app, std::move(ports.engine));
   if (auto notch = notch::start_notch(app); !notch) return notch;
   live::configure_meeting(app, ports.windows);
+  if (auto ask = ask::configure(app, ports.runtime); !ask) return ask;
   register_initial_states(app.states);
   dictation::install_dictation_stream_hooks(app);
   live::install_call_stream_session_hooks(app);
   live::install_meeting_session_hook(app);
-  const bool restored = restore_within_limit(ports.runtime);
+  const bool restored = restore_within_limit(app, ports.runtime);
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;
   if (!restored) start_deferred_promotion(app, ports.runtime);

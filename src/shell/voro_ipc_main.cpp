@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
+      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.

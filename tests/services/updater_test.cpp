@@ -24,15 +24,6 @@ using testing::PackageBuilder;
 using platform::fake::RecordingEventEmitter;
 using testing::SigningKey;
 
-TEST(UpdaterTime, WritesRfc3339InUtcWithTheClocksFraction) {
-  using namespace std::chrono;
-  const system_clock::time_point base{seconds{1772442900}};
-  EXPECT_EQ(rfc3339_utc(base), "2026-03-02T09:15:00+00:00");
-  EXPECT_EQ(rfc3339_utc(base + milliseconds{120}), "2026-03-02T09:15:00.120+00:00");
-  EXPECT_EQ(rfc3339_utc(base + microseconds{5}), "2026-03-02T09:15:00.000005+00:00");
-  EXPECT_EQ(rfc3339_utc(base + nanoseconds{123456789}), "2026-03-02T09:15:00.123456789+00:00");
-}
-
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -456,9 +456,10 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
 
 }  // namespace
 
-void install_demo_service(FakeVoroService& service, const Clock& clock) {
-  install_dev_auth_routes(service,
-                          DevAccount{.role = "owner", .features = {"act_automation", "scheduling_act", "handoff_workflows"}});
+void install_demo_service(FakeVoroService& service, const Clock& clock, std::string_view otp) {
+  install_dev_auth_routes(service, DevAccount{.role = "owner",
+                                              .features = {"act_automation", "scheduling_act", "handoff_workflows"},
+                                              .otp = std::string(otp)});
   const auto data = initial_data();
   install_team_routes(service, data);
   install_crm_routes(service, data);

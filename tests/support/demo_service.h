@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/clock.h"
+#include "support/dev_auth_routes.h"
 #include "support/fake_voro_service.h"
 
 namespace voro::testing {
@@ -27,6 +28,8 @@ inline constexpr std::string_view kDemoMeetingId = "demo-meeting-jane";
 inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
 
 // `clock` must outlive the service.
-void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock());
+// `otp` is the one-time code the e-mail sign-in accepts.
+void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock(),
+                          std::string_view otp = kDevOtp);
 
 }  // namespace voro::testing

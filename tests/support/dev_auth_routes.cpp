@@ -51,6 +51,7 @@ net::ServerResponse reply(const Json& body) { return net::ServerResponse::json(2
 }  // namespace
 
 void install_dev_auth_routes(FakeVoroService& service, DevAccount account) {
+  const std::string otp = account.otp;
   const auto sessions = std::make_shared<Sessions>(std::move(account));
   const auto session = [sessions] { return sessions->issue(); };
   service.route("POST", "/auth/email/signin", [session](const auto&) { return reply(session()); });
@@ -60,8 +61,8 @@ void install_dev_auth_routes(FakeVoroService& service, DevAccount account) {
   };
   service.route("POST", "/auth/email/signup", verification);
   service.route("POST", "/auth/email/continue", verification);
-  service.route("POST", "/auth/email/verify-otp", [session](const net::ServerRequest& request) {
-    if (body_of(request).value("otp", "") != kDevOtp) {
+  service.route("POST", "/auth/email/verify-otp", [session, otp](const net::ServerRequest& request) {
+    if (body_of(request).value("otp", "") != otp) {
       return net::ServerResponse::json(400, {{"error", "That code is not right."}, {"code", "invalid_otp"}});
     }
     return reply(session());

@@ -1,7 +1,7 @@
 // voro-dev-service: the local Voro service as a program of its own, so the desktop program can be tried without
 // an account: run `voro-dev-service --port 8787`, then start the program with VORO_API_URL=http://127.0.0.1:8787.
 // It prints the address it listens on and runs until SIGTERM or SIGINT. It signs in without an account and
-// starts with demo data (see support/demo_service.h).
+// starts with demo data (see support/demo_service.h); `--otp CODE` sets the one-time code of the e-mail sign-in.
 
 #include <csignal>
 #include <cstdio>
@@ -13,12 +13,14 @@
 #include <pthread.h>
 
 #include "support/demo_service.h"
+#include "support/dev_auth_routes.h"
 #include "support/fake_voro_service.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: voro-dev-service [--port N]   (N = 0 or absent: a free port)\n");
+  std::fprintf(stderr, "usage: voro-dev-service [--port N] [--otp CODE]   (N = 0 or absent: a free port;\n"
+                       "       CODE: the one-time code the e-mail sign-in accepts, 123456 when absent)\n");
   return 2;
 }
 
@@ -26,6 +28,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   voro::testing::FakeServiceOptions options;
+  std::string otp(voro::testing::kDevOtp);
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--port" && i + 1 < argc) {
@@ -33,6 +36,8 @@ int main(int argc, char** argv) {
       const unsigned long port = std::strtoul(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || port > 65535) return usage();
       options.port = static_cast<std::uint16_t>(port);
+    } else if (argument == "--otp" && i + 1 < argc) {
+      otp = argv[++i];
     } else {
       return usage();
     }
@@ -47,7 +52,7 @@ int main(int argc, char** argv) {
 
   try {
     voro::testing::FakeVoroService service(options);
-    voro::testing::install_demo_service(service);
+    voro::testing::install_demo_service(service, voro::system_clock(), otp);
     std::printf("voro-dev-service listening on %s\n", service.base_url().c_str());
     std::fflush(stdout);
     int received = 0;

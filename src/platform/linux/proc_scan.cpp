@@ -126,6 +126,23 @@ std::vector<std::uint64_t> socket_inodes(const std::filesystem::path& fd_dir) {
 
 }  // namespace
 
+std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root) {
+  const auto dir = process_dir(proc_root, pid);
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink(dir / "exe", ec);
+  // A link to a replaced binary reads "<path> (deleted)"; the file name before it still names the program.
+  if (!ec && !exe.filename().empty()) {
+    std::string name = exe.filename().string();
+    if (constexpr std::string_view kDeleted = " (deleted)"; name.ends_with(kDeleted)) {
+      name.resize(name.size() - kDeleted.size());
+    }
+    return name;
+  }
+  const auto comm = read_whole(dir / "comm");
+  if (!comm) return std::nullopt;
+  return std::string(trim(*comm));
+}
+
 std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root) {
   std::vector<std::string> lines;
   for (const auto pid : process_ids(proc_root)) {

@@ -16,6 +16,9 @@ inline const std::filesystem::path kProcRoot{"/proc"};
 // one (kernel threads, processes on their way out) are left out.
 std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
 
+// The name of the process's executable (the file name of its exe link, else its comm); none when it is gone.
+std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
+
 // Whether `pid` is `self` or a process started, directly or further down, by `self`.
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
 

@@ -1,6 +1,6 @@
 #pragma once
-// RFC 3339 date-times as the calendar integration takes them: writing a wall-clock time with its UTC offset, and
-// strict reading of a complete date-time.
+// RFC 3339 date-times: writing a wall-clock time with its UTC offset (the calendar integration's form) or an
+// instant in UTC (stamps of the updater and the audit log), and strict reading of a complete date-time.
 
 #include <chrono>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace voro::scheduling {
+namespace voro {
 
 // A date and time of day as a clock on the wall shows it, without a zone.
 struct WallClock {
@@ -31,7 +31,10 @@ std::int32_t clamp_offset_minutes(std::int32_t offset_minutes);
 // offset as written here (sign, hours, ':', minutes; a zero offset is "+00:00", never "Z").
 std::string format_rfc3339(const WallClock& wall, std::int32_t offset_minutes);
 
+// The instant in UTC, written as format_rfc3339 writes it: "+00:00" and 0, 3, 6 or 9 fraction digits.
+std::string format_rfc3339_utc(std::chrono::system_clock::time_point time);
+
 // A complete RFC 3339 date-time, or none.
 std::optional<Rfc3339DateTime> parse_rfc3339(std::string_view text);
 
-}  // namespace voro::scheduling
+}  // namespace voro

@@ -1,8 +1,8 @@
-#include "scheduling/rfc3339.h"
+#include "base/rfc3339.h"
 
 #include <gtest/gtest.h>
 
-namespace voro::scheduling {
+namespace voro {
 namespace {
 
 using std::chrono::year;
@@ -17,6 +17,20 @@ TEST(Rfc3339, WritesTheFractionOnlyWhenThereIsOne) {
       {{date, 9, 5, 7, 1}, 840, "2026-03-06T09:05:07.000000001+14:00"},
   };
   for (const auto& [wall, offset, expected] : cases) EXPECT_EQ(format_rfc3339(wall, offset), expected);
+}
+
+TEST(Rfc3339, WritesInstantsInUtcWithTheFewestFractionDigits) {
+  using namespace std::chrono;
+  const system_clock::time_point base{seconds{1772442900}};
+  const std::pair<system_clock::duration, const char*> cases[] = {
+      {nanoseconds{0}, "2026-03-02T09:15:00+00:00"},
+      {milliseconds{5}, "2026-03-02T09:15:00.005+00:00"},
+      {microseconds{5}, "2026-03-02T09:15:00.000005+00:00"},
+      {nanoseconds{5}, "2026-03-02T09:15:00.000000005+00:00"},
+      {nanoseconds{123456789}, "2026-03-02T09:15:00.123456789+00:00"},
+  };
+  for (const auto& [after, expected] : cases) EXPECT_EQ(format_rfc3339_utc(base + after), expected);
+  EXPECT_EQ(format_rfc3339_utc(system_clock::time_point{seconds{-1}}), "1969-12-31T23:59:59+00:00");
 }
 
 TEST(Rfc3339, ReadsOnlyCompleteDateTimes) {
@@ -54,4 +68,4 @@ TEST(Rfc3339, ReadsOffsetAndFraction) {
 }
 
 }  // namespace
-}  // namespace voro::scheduling
+}  // namespace voro

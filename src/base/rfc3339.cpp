@@ -1,11 +1,11 @@
-#include "scheduling/rfc3339.h"
+#include "base/rfc3339.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
-namespace voro::scheduling {
+namespace voro {
 namespace {
 
 constexpr std::int32_t kLowestOffset = -12 * 60;
@@ -50,6 +50,17 @@ std::string format_rfc3339(const WallClock& wall, std::int32_t offset_minutes) {
                      static_cast<unsigned>(wall.date.month()), static_cast<unsigned>(wall.date.day()), wall.hour,
                      wall.minute, wall.second, fraction, offset_minutes < 0 ? '-' : '+', magnitude / 60,
                      magnitude % 60);
+}
+
+std::string format_rfc3339_utc(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto day = floor<days>(time);
+  const hh_mm_ss clock{floor<nanoseconds>(time - day)};
+  return format_rfc3339(WallClock{year_month_day{day}, static_cast<std::uint32_t>(clock.hours().count()),
+                                  static_cast<std::uint32_t>(clock.minutes().count()),
+                                  static_cast<std::uint32_t>(clock.seconds().count()),
+                                  static_cast<std::uint32_t>(clock.subseconds().count())},
+                        0);
 }
 
 // The reading rules where RFC 3339 leaves a choice: the separator 'T' and the zone 'Z' may be lower case (the
@@ -101,4 +112,4 @@ std::optional<Rfc3339DateTime> parse_rfc3339(std::string_view text) {
   return Rfc3339DateTime{WallClock{date, *hour, *minute, *second, nanosecond}, offset};
 }
 
-}  // namespace voro::scheduling
+}  // namespace voro

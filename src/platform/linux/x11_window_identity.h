@@ -1,0 +1,52 @@
+#pragma once
+// Which X11 window is in front and whose it is: one rule shared by the focused-field probe, call detection, the
+// capture blocklist and the screen-context window list, so that all of them name a program alike.
+//
+//   auto x = X11Connection::open();
+//   if (auto front = frontmost_top_level(*x)) {
+//     auto identity = window_identity(*x, *front);  // bundle id, name, title; none when the window just closed
+//   }
+//
+// The bundle id is `app_identity` of the binary of the window's process (_NET_WM_PID), or of its WM_CLASS class
+// when it names no process; the name is the WM_CLASS class; the title is _NET_WM_NAME, else WM_NAME, as valid
+// UTF-8. Windows of this process are "com.voro.app", "Voro".
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/proc_scan.h"
+#include "platform/linux/x11_connection.h"
+
+namespace voro::platform::linux_adapter {
+
+inline constexpr std::string_view kOwnAppName = "Voro";
+
+struct X11WindowIdentity {
+  XWindow window = 0;
+  std::optional<std::int32_t> pid;  // none when _NET_WM_PID is missing or mistyped
+  std::string bundle_id;
+  std::string app_name;
+  std::string title;
+
+  bool operator==(const X11WindowIdentity&) const = default;
+};
+
+// The active window (_NET_ACTIVE_WINDOW), else the top-level window holding the input focus; none when focus
+// follows the pointer or nothing has it.
+std::optional<XWindow> frontmost_top_level(X11Connection& x);
+
+// None when the window no longer exists.
+std::optional<X11WindowIdentity> window_identity(X11Connection& x, XWindow window,
+                                                 const std::filesystem::path& proc_root = kProcRoot);
+
+// One window property: 8-bit items up to `max_bytes`, or 32-bit items (as the longs Xlib hands out) up to
+// `max_items`, longer values cut there. None when it is missing, of another type or format, or the window is gone.
+std::optional<std::vector<unsigned char>> window_property_bytes(X11Connection& x, XWindow window, XAtom property,
+                                                                XAtom type, long max_bytes);
+std::optional<std::vector<long>> window_property_longs(X11Connection& x, XWindow window, XAtom property,
+                                                       XAtom type, long max_items);
+
+}  // namespace voro::platform::linux_adapter

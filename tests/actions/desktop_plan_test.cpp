@@ -1,0 +1,114 @@
+// A confirmed plan run on a real (virtual) X server: its key presses reach the window that has the focus, and the
+// plan leaves one line in an audit log only the user can read.
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/executor.h"
+#include "platform/fake/fake_desktop_actions.h"
+#include "platform/linux/xtest_key_strokes.h"
+#include "support/desktop_session.h"
+#include "support/temp_dir.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace voro::actions {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window of a client of its own that takes the focus and writes down the keys it receives ("^a" for Ctrl+A).
+class KeyWindow {
+ public:
+  KeyWindow() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    do XNextEvent(display_, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  ~KeyWindow() {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  // The keys received until `expected` is complete or a generous deadline passes.
+  std::string wait_for(const std::string& expected) {
+    std::string typed;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (typed.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+      if (!XPending(display_)) {
+        pollfd ready{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&ready, 1, 100);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != KeyPress) continue;
+      char text[8] = {};
+      KeySym keysym = 0;
+      XKeyEvent plain = event.xkey;
+      plain.state &= ~ControlMask;
+      if (XLookupString(&plain, text, sizeof text, &keysym, nullptr) == 1) {
+        if (event.xkey.state & ControlMask) typed += '^';
+        typed += text[0];
+      }
+    }
+    return typed;
+  }
+  bool ready() const { return display_ != nullptr; }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+TEST(DesktopPlan, KeysReachTheFocusedWindowAndThePlanIsAuditedOnce) {
+  testing::DesktopSession desktop;
+  if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+  testing::TempDir data;
+  const testing::ScopedEnv data_home{"XDG_DATA_HOME", data.path().string()};
+  KeyWindow window;
+  ASSERT_TRUE(window.ready());
+
+  platform::linux_adapter::XTestKeyStrokes keys;
+  platform::fake::FakeApplications applications;
+  platform::fake::FakeUiElements elements;
+  platform::fake::FakeNotifier notifier;
+  ActionPorts ports{.clock = &system_clock(), .keys = &keys, .applications = &applications, .elements = &elements,
+                    .notifier = &notifier};
+  auto executor = open_default_executor(std::move(ports));
+  ASSERT_TRUE(executor);
+
+  protocol::ActionPlan plan;
+  plan.requires_confirm = true;
+  plan.steps.push_back({"keyboard_shortcut", {{"keys", "hello"}}, ""});
+  plan.steps.push_back({"keyboard_shortcut", {{"keys", "ctrl+a"}}, ""});
+  const auto outcome = executor->execute_confirmed(plan, "Type a greeting", true);
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(window.wait_for("hello^a"), "hello^a");
+
+  const auto path = data.path() / "com.voro.app" / "audit.jsonl";
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0]).at("result"), "Pressed hello\nPressed ctrl+a");
+}
+
+}  // namespace
+}  // namespace voro::actions

@@ -1,0 +1,53 @@
+// voro-entry-window: the dictation target of the end-to-end scenario. A GTK window titled after its first
+// argument with one text entry; at start it puts its second argument on the clipboard, and when it closes (window
+// closed or SIGTERM) it prints two lines: "entry: <the entry's text>" and "clipboard: <the clipboard's text>".
+
+#include <csignal>
+#include <cstdio>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+namespace {
+
+GtkWidget* entry = nullptr;
+
+void report_and_quit() {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gchar* held = gtk_clipboard_wait_for_text(clipboard);
+  std::printf("entry: %s\nclipboard: %s\n", gtk_entry_get_text(GTK_ENTRY(entry)), held != nullptr ? held : "");
+  std::fflush(stdout);
+  g_free(held);
+  gtk_main_quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: voro-entry-window <title> <clipboard text>\n");
+    return 2;
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), argv[1]);
+  gtk_window_set_default_size(GTK_WINDOW(window), 480, 80);
+  entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  // Reporting reads the clipboard through the main loop, so it runs before the window is torn down.
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                     report_and_quit();
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_unix_signal_add(SIGTERM, +[](gpointer) -> gboolean {
+    report_and_quit();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), argv[2], -1);
+  gtk_widget_show_all(window);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  gtk_main();
+  return 0;
+}
