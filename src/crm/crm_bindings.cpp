@@ -9,6 +9,7 @@
 #include "crm/demo_voice.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "crm/precall.h"
 
 namespace voro::crm {
 namespace {
@@ -38,6 +39,7 @@ void register_crm_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   register_call_log_commands(commands, runtime);
   register_demo_command(commands, runtime);
   register_demo_voice_command(commands, runtime);
+  register_precall_command(commands, runtime);
 }
 
 }  // namespace voro::crm
