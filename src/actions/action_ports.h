@@ -27,7 +27,7 @@ struct ActionPorts {
   platform::UiElements* elements = nullptr;
   platform::Notifier* notifier = nullptr;
   OpenUrl open_url;  // empty without a desktop session
-  TextAction paste;
+  TextAction paste;      // empty where the desktop offers no clipboard
   TextAction type_text;
 };
 

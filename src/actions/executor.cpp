@@ -2,21 +2,13 @@
 
 #include "actions/primitives.h"
 #include "base/rfc3339.h"
+#include "protocol/step_params.h"
 
 namespace voro::actions {
-namespace {
-
-std::string text_param_or(const nlohmann::json& params, const char* key, std::string fallback) {
-  if (!params.is_object()) return fallback;
-  const auto found = params.find(key);
-  return found != params.end() && found->is_string() ? found->get<std::string>() : std::move(fallback);
-}
-
-}  // namespace
-
 MailComposeParams mail_params(const protocol::ActionStep& step) {
-  return {text_param_or(step.params, "to", ""), text_param_or(step.params, "subject", "Follow up"),
-          text_param_or(step.params, "body", "")};
+  return {protocol::step_text(step.params, "to").value_or(""),
+          protocol::step_text(step.params, "subject").value_or("Follow up"),
+          protocol::step_text(step.params, "body").value_or("")};
 }
 
 std::string primary_action(const protocol::ActionPlan& plan) {

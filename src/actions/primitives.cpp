@@ -4,14 +4,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "protocol/step_params.h"
 
 namespace voro::actions {
 namespace {
@@ -23,40 +22,15 @@ using platform::Key;
 using platform::KeyFailure;
 using platform::KeyModifiers;
 using Answer = Result<std::string, ActError>;
+using protocol::step_int64;
+using protocol::step_number;
+using protocol::step_text;
 
 // Scroll presses and waits are bounded so a plan cannot hold the desktop for long.
 constexpr std::int64_t kMostScrollPresses = 20;
 constexpr std::int64_t kDefaultScrollAmount = 3;
 constexpr double kShortestWait = 0.1;
 constexpr double kLongestWait = 10.0;
-
-std::optional<std::string> text_param(const json& params, const char* key) {
-  if (!params.is_object()) return std::nullopt;
-  const auto found = params.find(key);
-  if (found == params.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::optional<double> number_param(const json& params, const char* key) {
-  if (!params.is_object()) return std::nullopt;
-  const auto found = params.find(key);
-  if (found == params.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
-// A JSON integer that fits a signed 64-bit value; floats and larger unsigned values count as absent.
-std::optional<std::int64_t> integer_param(const json& params, const char* key) {
-  if (!params.is_object()) return std::nullopt;
-  const auto found = params.find(key);
-  if (found == params.end()) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
-  return std::nullopt;
-}
 
 std::string key_text(const Key& key) {
   if (const auto* arrow = std::get_if<ArrowKey>(&key)) {
@@ -79,15 +53,15 @@ Result<void, ActError> press(const ActionPorts& ports, const Key& key, KeyModifi
 
 Answer wait(const json& params, const ActionPorts& ports) {
   // std::clamp keeps the bounds for the huge values JSON allows (1e308); a NaN cannot be read from JSON.
-  const double seconds = std::clamp(number_param(params, "seconds").value_or(1.0), kShortestWait, kLongestWait);
+  const double seconds = std::clamp(step_number(params, "seconds").value_or(1.0), kShortestWait, kLongestWait);
   ports.clock->sleep_for(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds)));
   return fmt::format("Waited {:.1f}s", seconds);
 }
 
 Answer scroll(const json& params, const ActionPorts& ports) {
-  const std::string direction = text_param(params, "direction").value_or("down");
-  const std::int64_t amount = integer_param(params, "amount").value_or(kDefaultScrollAmount);
+  const std::string direction = step_text(params, "direction").value_or("down");
+  const std::int64_t amount = step_int64(params, "amount").value_or(kDefaultScrollAmount);
   static constexpr std::array<std::pair<std::string_view, ArrowKey>, 4> kDirections{{
       {"up", ArrowKey::kUp}, {"down", ArrowKey::kDown}, {"left", ArrowKey::kLeft}, {"right", ArrowKey::kRight}}};
   const auto* found = std::find_if(kDirections.begin(), kDirections.end(),
@@ -105,7 +79,7 @@ Answer scroll(const json& params, const ActionPorts& ports) {
 }
 
 Answer open_app(const json& params, const ActionPorts& ports) {
-  const auto app = text_param(params, "app");
+  const auto app = step_text(params, "app");
   if (!app) return err(ActError::invalid_params("open_app requires 'app' param"));
   auto opened = ports.applications->open(*app);
   if (!opened) return err(ActError::exec(fmt::format("open app: {}", opened.error())));
@@ -114,7 +88,7 @@ Answer open_app(const json& params, const ActionPorts& ports) {
 }
 
 Answer open_url(const json& params, const ActionPorts& ports) {
-  const auto url = text_param(params, "url");
+  const auto url = step_text(params, "url");
   if (!url) return err(ActError::invalid_params("open_url requires 'url' param"));
   const std::string lowered = ascii_lower(*url);
   if (!lowered.starts_with("https://") && !lowered.starts_with("http://")) {
@@ -130,13 +104,13 @@ Answer open_url(const json& params, const ActionPorts& ports) {
 // Shortcuts of the user's automation app have no counterpart here, and a program of that name found on the
 // search path is not ours to start.
 Answer run_shortcut(const json& params, const ActionPorts&) {
-  if (!text_param(params, "name")) return err(ActError::invalid_params("run_shortcut requires 'name' param"));
+  if (!step_text(params, "name")) return err(ActError::invalid_params("run_shortcut requires 'name' param"));
   return err(ActError::exec("shortcuts run: not available on this system"));
 }
 
 Answer notification(const json& params, const ActionPorts& ports) {
-  const std::string title = text_param(params, "title").value_or("Voro");
-  const auto message = text_param(params, "message");
+  const std::string title = step_text(params, "title").value_or("Voro");
+  const auto message = step_text(params, "message");
   if (!message) return err(ActError::invalid_params("notification requires 'message' param"));
   ports.notifier->notify(title, *message);
   return fmt::format("Sent notification: {} — {}", title, *message);
@@ -164,10 +138,10 @@ ElementClass element_class(std::string_view role) {
 }
 
 Answer click_element(const json& params, const ActionPorts& ports) {
-  const auto element = text_param(params, "element");
+  const auto element = step_text(params, "element");
   if (!element) return err(ActError::invalid_params("click_element requires 'element' param"));
-  const ElementClass type = element_class(text_param(params, "a11y_role").value_or("AXButton"));
-  const std::string app = text_param(params, "app").value_or("System Events");
+  const ElementClass type = element_class(step_text(params, "a11y_role").value_or("AXButton"));
+  const std::string app = step_text(params, "app").value_or("System Events");
   auto clicked = ports.elements->click(app, type.kind, *element);
   if (!clicked) return err(ActError::exec(fmt::format("click: {}", clicked.error())));
   if (!*clicked) return err(ActError::exec(fmt::format("click: no {} \"{}\" in {}", type.name, *element, app)));
@@ -190,7 +164,7 @@ Result<void, ActError> add_modifier(std::string_view piece, KeyModifiers& modifi
 }
 
 Answer keyboard_shortcut(const json& params, const ActionPorts& ports) {
-  const auto keys = text_param(params, "keys");
+  const auto keys = step_text(params, "keys");
   if (!keys) return err(ActError::invalid_params("keyboard_shortcut requires 'keys' param"));
   std::vector<std::string_view> pieces;
   std::string_view rest = *keys;
@@ -230,8 +204,11 @@ Result<std::string, ActError> dispatch(const protocol::ActionStep& step, const A
   for (const auto& [name, action] : kActions) {
     if (step.action == name) return action(step.params, ports);
   }
-  if (step.action == "paste") return ports.paste(step.params);
-  if (step.action == "type_text") return ports.type_text(step.params);
+  if (step.action == "paste" || step.action == "type_text") {
+    const TextAction& typing = step.action == "paste" ? ports.paste : ports.type_text;
+    if (!typing) return err(ActError::exec("clipboard: not available on this desktop"));
+    return typing(step.params);
+  }
   if (step.action == "mail_compose") {
     return err(ActError::unsupported_action("mail_compose uses dedicated MailComposer path"));
   }

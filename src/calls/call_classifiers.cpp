@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "calls/web_hosts.h"
+#include "base/web_hosts.h"
 
 namespace voro::calls {
 namespace {

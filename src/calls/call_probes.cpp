@@ -6,8 +6,8 @@
 
 #include "base/app_paths.h"
 #include "base/text.h"
+#include "base/web_hosts.h"
 #include "calls/bundle_rules.h"
-#include "calls/web_hosts.h"
 
 namespace voro::calls {
 namespace {

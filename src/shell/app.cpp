@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "act/act_commands.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
@@ -18,9 +19,13 @@
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
 #include "platform/headless_shell.h"
+#include "platform/linux/atspi_ui_elements.h"
+#include "platform/linux/dbus_notifier.h"
+#include "platform/linux/gio_applications.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/xtest_key_strokes.h"
 #include "shell/setup_hook.h"
 #include "shell/startup_thread.h"
 #include "webapp/window_declarations.h"
@@ -97,6 +102,26 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
   }
 }
 
+namespace {
+
+// Confirmed local plans act on this desktop: keys through XTest, applications through GIO, controls over AT-SPI,
+// notifications over D-Bus. The adapters live as long as the process.
+Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
+  static platform::linux_adapter::XTestKeyStrokes keys;
+  static platform::linux_adapter::GioApplications applications;
+  static platform::linux_adapter::AtspiUiElements elements;
+  static platform::linux_adapter::DbusNotifier notifier;
+  actions::ActionPorts ports;
+  ports.clock = &system_clock();
+  ports.keys = &keys;
+  ports.applications = &applications;
+  ports.elements = &elements;
+  ports.notifier = &notifier;
+  return act::configure(app, std::move(ports));
+}
+
+}  // namespace
+
 std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime) {
   return [&runtime](ipc::App& app) { return ask::configure(app, runtime); };
 }
@@ -109,6 +134,7 @@ EnginePorts program_engine_ports(net::Runtime& runtime) {
       .start_detection = detect_calls_with(std::move(evidence),
                                            std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
       .configure_ask_and_context = configure_ask_and_context_on(runtime),
+      .configure_act = configure_act_on_this_desktop,
   };
 }
 

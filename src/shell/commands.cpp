@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "act/act_commands.h"
 #include "ask/ask_commands.h"
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
@@ -39,6 +40,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     dictation::register_dictation_stream_commands(commands, ports.runtime);
+    act::register_act_commands(commands);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
     team::register_onboarding_commands(commands, ports.runtime, ports.clock);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "act/act_commands.h"
 #include "base/clock.h"
 #include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
@@ -21,6 +22,7 @@
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
+#include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
@@ -97,6 +99,22 @@ int main(int argc, char** argv) {
                                         .start_updater = register_updater});
       !started) {
     std::fprintf(stderr, "voro-ipc: %s\n", started.error().c_str());
+    return 1;
+  }
+
+  // Act is set up at start here, on a desktop whose keys, applications, controls and notifications are fakes.
+  platform::fake::FakeKeyStrokes keys;
+  platform::fake::FakeApplications applications;
+  platform::fake::FakeUiElements elements;
+  platform::fake::FakeNotifier notifier;
+  actions::ActionPorts act_ports;
+  act_ports.clock = &system_clock();
+  act_ports.keys = &keys;
+  act_ports.applications = &applications;
+  act_ports.elements = &elements;
+  act_ports.notifier = &notifier;
+  if (auto act = act::configure(app, std::move(act_ports)); !act) {
+    std::fprintf(stderr, "voro-ipc: %s\n", act.error().c_str());
     return 1;
   }
 

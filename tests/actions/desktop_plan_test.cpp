@@ -59,7 +59,7 @@ class KeyWindow {
       char text[8] = {};
       KeySym keysym = 0;
       XKeyEvent plain = event.xkey;
-      plain.state &= ~ControlMask;
+      plain.state &= ~static_cast<unsigned>(ControlMask);
       if (XLookupString(&plain, text, sizeof text, &keysym, nullptr) == 1) {
         if (event.xkey.state & ControlMask) typed += '^';
         typed += text[0];
@@ -86,8 +86,12 @@ TEST(DesktopPlan, KeysReachTheFocusedWindowAndThePlanIsAuditedOnce) {
   platform::fake::FakeApplications applications;
   platform::fake::FakeUiElements elements;
   platform::fake::FakeNotifier notifier;
-  ActionPorts ports{.clock = &system_clock(), .keys = &keys, .applications = &applications, .elements = &elements,
-                    .notifier = &notifier};
+  ActionPorts ports;
+  ports.clock = &system_clock();
+  ports.keys = &keys;
+  ports.applications = &applications;
+  ports.elements = &elements;
+  ports.notifier = &notifier;
   auto executor = open_default_executor(std::move(ports));
   ASSERT_TRUE(executor);
 

@@ -52,11 +52,16 @@ TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
 
 TEST_F(CallBindingsTest, ManualCallStartFailsWhenItCannotBeAnnounced) {
   probe.app.states.emplace<SharedCallState>();
-  const std::string started = probe.call("start_manual_call");
-  EXPECT_NE(started.find("\"manual\":true"), std::string::npos) << started;
-  EXPECT_NE(started.find("\"platform\":\"other\""), std::string::npos) << started;
+  using voro::testing::contract_case;
+  const auto expected = contract_case("commands/start_manual_call.json", "started").at("result");
+  auto started = nlohmann::json::parse(probe.call("start_manual_call"));
+  // Each start has a fresh session id; the rest is what the contract says.
+  EXPECT_EQ(started.at("detector_session_id").get<std::string>().size(), 36u);
+  started["detector_session_id"] = expected.at("detector_session_id");
+  EXPECT_EQ(started, expected);
   probe.events->fail_with("no window");
-  EXPECT_EQ(probe.call("start_manual_call"), "error: \"emit manual call start: no window\"");
+  EXPECT_EQ(probe.call("start_manual_call"),
+            "error: " + contract_case("commands/start_manual_call.json", "no_window").at("error").dump());
 }
 
 TEST_F(CallBindingsTest, IdentityReadsAnOptionalWindowTitle) {

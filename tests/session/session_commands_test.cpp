@@ -121,6 +121,15 @@ TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
   EXPECT_EQ(authorization(), contract("member"));
   remember_session_token(token(30s));
   EXPECT_EQ(authorization(), contract("no_session"));
+
+  // The roles come from the token's claims as they stand; the pages decide what each role may do.
+  for (const auto& [sales_role, role] : {std::pair{"manager", "owner"}, std::pair{"sdr", "rep"}}) {
+    auto claims = testing::account_claims(clock.wall_now() + 3600s);
+    claims["sales_role"] = sales_role;
+    claims["role"] = role;
+    remember_session_token(testing::make_test_jwt(claims));
+    EXPECT_EQ(authorization(), contract(role));
+  }
 }
 
 TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {

@@ -23,6 +23,23 @@ export const components: Record<string, HarnessEntry> = {
     component: () => import('./NotchPiece.svelte'),
     callbacks: ['onAction', 'onCancel', 'onDismiss', 'onOpen', 'onAccept', 'onOpenDossier', 'onHoverEnter', 'onHoverLeave', 'onResume', 'onDone', 'onRetry', 'onStop', 'onSettings']
   },
+  DayCalendar: { component: () => import('$lib/workspace/DayCalendar.svelte'), callbacks: ['onCreateAt', 'onOpenEvent'] },
+  NewEventEditor: { component: () => import('$lib/workspace/NewEventEditor.svelte'), callbacks: ['onCancel', 'onReview'] },
+  NeedsYouPanel: {
+    component: () => import('$lib/workspace/NeedsYouPanel.svelte'),
+    callbacks: ['onOpenInbox', 'onAddCalendar', 'onDismissInbox', 'onOpenReview', 'onCompleteTask', 'onBack']
+  },
+  HeatList: { component: () => import('$lib/workspace/HeatList.svelte'), callbacks: ['onOpenContact', 'onOpenDraft'] },
+  WorkspaceHelp: { component: () => import('$lib/workspace/WorkspaceHelp.svelte'), callbacks: [] },
+  IntegrationsPanel: { component: () => import('./IntegrationsOwner.svelte'), callbacks: ['onConnectionsChange'] },
+  MeetingPrepDossier: { component: () => import('./PrepOwner.svelte'), callbacks: ['onSaveContact'] },
+  CustomFieldsEditor: { component: () => import('$lib/workspace/CustomFieldsEditor.svelte'), callbacks: [] },
+  AccountsView: { component: () => import('$lib/workspace/AccountsView.svelte'), callbacks: ['onOpenContact', 'onNavigatePush'] },
+  // Without a call page to open, a call row of the journal expands in place.
+  RecordsPanel: {
+    component: () => import('$lib/workspace/RecordsPanel.svelte'),
+    callbacks: ['onOpenContact', 'onContactUpdated', 'onDeleted', 'onSignalDismiss']
+  },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']

@@ -10,6 +10,8 @@ import { components } from './components';
 declare global {
   interface Window {
     __voroHarnessCalls?: { name: string; args: unknown[] }[];
+    /** What the mounted component exports (its methods), for tests that drive it as its owner would. */
+    __voroHarnessExports?: Record<string, unknown>;
   }
 }
 
@@ -25,7 +27,7 @@ async function start(): Promise<void> {
   for (const callback of entry.callbacks) props[callback] = (...args: unknown[]) => calls.push({ name: callback, args });
   const { default: component } = await entry.component();
   target.dataset.component = name;
-  mount(component, { target, props });
+  window.__voroHarnessExports = mount(component, { target, props });
 }
 
 void start();

@@ -1,7 +1,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { FakeAnswer, FakeScenario } from './fake-native';
+import type { FakeAnswer, FakeByArgs, FakeScenario } from './fake-native';
 
 /**
  * Reads the contract fixtures that the native tests check their answers against, so the fake native side
@@ -46,6 +46,21 @@ export function scenarioFromContracts(references: string[], extra: FakeScenario[
     (commands[command] ??= []).push(answer);
   }
   return { commands: { ...commands, ...extra } };
+}
+
+/**
+ * Answers chosen by arguments from cases of one command's contract ("crm_api#heat_list", …): each case answers the
+ * calls whose arguments equal its own, so one scenario can serve many service paths.
+ */
+export function contractByArgs(references: string[]): FakeByArgs {
+  return {
+    byArgs: references.map((reference) => {
+      const [file, caseName] = reference.split('#');
+      const entry = commandContract(file).cases[caseName];
+      if (!entry) throw new Error(`no case ${caseName} in the contract of ${file}`);
+      return { args: entry.args ?? {}, answer: contractAnswer(reference).answer };
+    })
+  };
 }
 
 export function eventPayload(reference: string): { event: string; payload: unknown } {

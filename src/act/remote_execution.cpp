@@ -1,0 +1,78 @@
+#include "act/remote_execution.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "act/provider_results.h"
+#include "protocol/composio.h"
+#include "protocol/step_params.h"
+
+namespace voro::act {
+namespace {
+
+constexpr std::string_view kNoGmailConfirmation =
+    "Gmail did not return provider confirmation. Check Sent before trying again.";
+
+bool is_gmail_send(std::string_view action) {
+  return action == "composio_gmail_send" || action == "composio_gmail_reply" ||
+         action == "composio_drive_attach_to_gmail";
+}
+
+net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, const protocol::ActionStep& step) {
+  nlohmann::json params = step.params;
+  if (step.action.starts_with("composio_calendar_") && params.is_object() && !params.contains("tz_offset_minutes")) {
+    params["tz_offset_minutes"] = run.offset_minutes;
+  }
+  protocol::ComposioExecuteRequest request;
+  request.connection_id = protocol::step_text(params, "connection_id").value_or("");
+  request.action = step.action;
+  request.params = std::move(params);
+  net::CancelToken no_limit;  // named, with every argument: GCC 12 destroys co_await operand temporaries twice
+  auto answer = co_await run.client.composio_execute(std::move(request), std::move(no_limit));
+  if (!answer) co_return err(answer.error().text());
+  std::string text = humanize_composio_result(step.action, answer->message);
+  if (is_gmail_send(step.action) && text != "Email sent." && !gmail_message_is_pending(text)) {
+    co_return err(std::string(kNoGmailConfirmation));
+  }
+  co_return text;
+}
+
+net::Task<Result<std::string, std::string>> run_crm_step(RemoteRun& run, const protocol::ActionStep& step) {
+  const auto& token = run.client.session().access_token();
+  if (!token) co_return err(std::string("not signed in"));
+  if (!run.crm) co_return err(fmt::format("unsupported crm action: {}", step.action));
+  std::string action = step.action;
+  nlohmann::json params = step.params;
+  std::string bearer = *token;
+  co_return co_await run.crm->execute_crm_step_with_token(std::move(action), std::move(params), std::move(bearer));
+}
+
+}  // namespace
+
+bool is_remote_step(const protocol::ActionStep& step) {
+  return step.action.starts_with("composio_") || step.action.starts_with("crm_");
+}
+
+bool has_remote_step(const protocol::ActionPlan& plan) {
+  return std::any_of(plan.steps.begin(), plan.steps.end(), is_remote_step);
+}
+
+net::Task<Result<std::string, RemoteFailure>> execute_remote_plan_with_progress(RemoteRun run,
+                                                                                const protocol::ActionPlan& plan) {
+  std::string lines;
+  std::size_t completed = 0;
+  for (const protocol::ActionStep& step : plan.steps) {
+    if (!is_remote_step(step)) continue;
+    auto step_run = step.action.starts_with("composio_") ? run_composio_step(run, step) : run_crm_step(run, step);
+    auto done = co_await std::move(step_run);
+    if (!done) co_return err(RemoteFailure{std::move(done.error()), completed});
+    if (completed > 0) lines += '\n';
+    lines += *done;
+    ++completed;
+  }
+  if (completed == 0) co_return err(RemoteFailure{"no remote steps in plan", 0});
+  co_return lines;
+}
+
+}  // namespace voro::act

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The pending action through the IPC driver: nothing to confirm at start, an inbox compose shows its preview, a
+# cancel drops it (answering null, as the draft needed confirmation), and nothing is left to confirm after it.
+# usage: ipc_act.sh <voro-ipc>
+set -eu
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+printf '%s\n' \
+  '{"cmd":"voro_act_confirm","id":1}' \
+  '{"wait":true}' \
+  '{"cmd":"voro_inbox_compose_email","id":2}' \
+  '{"cmd":"voro_act_cancel","id":3}' \
+  '{"cmd":"voro_act_confirm","id":4}' \
+  '{"wait":true}' |
+  XDG_DATA_HOME="$dir" "$1" | grep '"id"' > "$dir/answers"
+
+cat > "$dir/expected" <<'EXPECTED'
+{"id":1,"ok":false,"error":{"message":"no pending action","retainConfirmation":false}}
+{"id":2,"ok":true,"value":{"summary":"Compose email — edit and confirm to send","steps":["Send email via your connected Gmail"],"risk_level":"high","email":{"action":"composio_gmail_send","to":"","subject":"","body":"Hi,\n\n\nBest,","editable_recipient":true},"calendars":[],"calendar_delete":null,"calendar_update":null,"calendar_attendees":null,"scheduling_proposal":null,"scheduling_reply":null,"drive":null}}
+{"id":3,"ok":true,"value":null}
+{"id":4,"ok":false,"error":{"message":"no pending action","retainConfirmation":false}}
+EXPECTED
+diff "$dir/expected" "$dir/answers"
+# The audit log was created for the user alone, and the unconfirmed draft left no line in it.
+[ "$(stat -c %a "$dir/com.voro.app/audit.jsonl")" = 600 ]
+[ ! -s "$dir/com.voro.app/audit.jsonl" ]

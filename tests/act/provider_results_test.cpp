@@ -1,0 +1,57 @@
+#include "act/provider_results.h"
+
+#include <gtest/gtest.h>
+
+namespace voro::act {
+namespace {
+
+TEST(ProviderResults, TurnsEachAnswerIntoOneSentence) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"composio_gmail_send", " email SENT. ", "Email sent."},
+      {"composio_gmail_send", "Email sent", "Email sent"},
+      {"composio_gmail_reply", R"({"id":"m1","labelIds":["INBOX","SENT"]})", "Email sent."},
+      {"composio_gmail_send", R"({"data":{"message":{"id":"m1","threadId":"t1"}}})", "Email sent."},
+      {"composio_gmail_send", R"({"id":"m1"})", R"({"id":"m1"})"},
+      {"composio_gmail_send", R"({"id":" ","labelIds":["SENT"],"x":{"id":"m2","thread_id":"t"}})", "Email sent."},
+      {"composio_calendar_create_event", "  ", "Calendar invite sent."},
+      {"composio_calendar_create_event", "Booked it for Friday", "Booked it for Friday"},
+      {"composio_calendar_create_event", "oK", "Calendar invite sent, but Google did not add a Meet link."},
+      {"composio_calendar_create_event", R"({"hangoutLink":"https://meet.google.com/abc-defg-hij"})",
+       "Calendar invite sent. Google Meet: https://meet.google.com/abc-defg-hij"},
+      {"composio_calendar_create_event", "Created calendar event (https://meet.google.com/abc-defg-hij).",
+       "Calendar invite sent. Google Meet: https://meet.google.com/abc-defg-hij"},
+      {"composio_calendar_update_event", R"({"status":"confirmed"})", "Meeting updated."},
+      {"composio_calendar_update_event", "Moved to 3pm", "Moved to 3pm"},
+      {"composio_calendar_delete_event", "", "Meeting cancelled."},
+      {"composio_drive_move_file", " moved ", " moved "},
+  };
+  for (const auto& [action, message, expected] : cases) {
+    EXPECT_EQ(humanize_composio_result(action, message), expected) << action << " " << message;
+  }
+}
+
+TEST(ProviderResults, FindsMeetLinksAndQueuedSends) {
+  EXPECT_EQ(extract_meet_url("join https://meet.google.com/abc-defg-hij."), "https://meet.google.com/abc-defg-hij");
+  EXPECT_EQ(extract_meet_url("(https://meet.google.com/abc,)"), "https://meet.google.com/abc");
+  EXPECT_EQ(extract_meet_url("no link"), std::nullopt);
+  EXPECT_EQ(extract_google_meet_link(nlohmann::json::parse(
+                R"({"a":{"uri":"https://meet.google.com/x-y"},"b":"https://meet.google.com/z"})")),
+            "https://meet.google.com/x-y");
+  EXPECT_TRUE(gmail_message_is_pending("  Email QUEUED for delivery"));
+  EXPECT_FALSE(gmail_message_is_pending("Email sent"));
+  nlohmann::json deep = {{"id", "m"}, {"threadId", "t"}};
+  for (int i = 0; i < 13; ++i) deep = nlohmann::json::array({deep});
+  EXPECT_FALSE(gmail_message_has_sent_evidence(deep));
+  EXPECT_TRUE(gmail_message_has_sent_evidence(deep[0]));
+}
+
+TEST(ProviderResults, LabelsProviders) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"GOOGLE_DRIVE", "Google Drive"}, {"google", "Gmail"}, {"googlecalendar", "Google Calendar"},
+      {"Microsoft_Outlook", "Outlook"}, {"hubspot", "HubSpot"}, {"attio", "Attio"}, {"Pipedrive", "pipedrive"},
+  };
+  for (const auto& [id, label] : cases) EXPECT_EQ(provider_label(id), label);
+}
+
+}  // namespace
+}  // namespace voro::act
