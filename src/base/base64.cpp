@@ -59,7 +59,7 @@ std::optional<std::string> decode(std::string_view text, Base64Padding padding, 
 
 std::string encode(std::string_view bytes, std::string_view alphabet) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve((bytes.size() * 4 + 2) / 3);
   std::uint32_t bits = 0;
   int count = 0;
   for (const char c : bytes) {

@@ -20,7 +20,7 @@ std::string base64url_encode(std::string_view bytes);
 // The URL-safe alphabet ("-" and "_" in place of "+" and "/"). None when the text is not valid base64url.
 std::optional<std::string> base64url_decode(std::string_view text, Base64Padding padding);
 
-// The standard alphabet ("+" and "/"), padded.
+// The standard alphabet ("+" and "/"), padded with "=" to a multiple of four symbols.
 std::string base64_encode(std::string_view bytes);
 
 // The standard alphabet ("+" and "/") with the padding required. None when the text is not valid base64.

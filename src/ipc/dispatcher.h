@@ -115,6 +115,9 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
+  // The application its handlers serve, for registrations that also install the feature's hooks.
+  App& app() const { return app_; }
+
   // Registration, at start-up. Each throws std::logic_error naming the command when the name is not in the
   // command table, the table gives it another kind, it is registered twice, or (async_no_args) a parameter would
   // read an argument or a state.

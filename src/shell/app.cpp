@@ -12,6 +12,7 @@
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "live/call_stream_commands.h"
 #include "live/meeting_context.h"
@@ -43,6 +44,7 @@ void register_initial_states(ipc::StateRegistry& states) {
   live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();
   dictation::register_dictation_stream_state(states);
+  dictation::register_dictation_session(states);
   states.emplace<crm::ActiveContactSlot>();
   states.emplace<crm::PendingAppSection>();
   states.emplace<crm::PendingReview>();

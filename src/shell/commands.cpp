@@ -9,10 +9,12 @@
 #include "context/command_bindings.h"
 #include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
+#include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
 #include "live/meeting_window.h"
+#include "notch/hotkeys.h"
 #include "notch/notch_commands.h"
 #include "product_events/product_events.h"
 #include "services/service_bindings.h"
@@ -40,6 +42,9 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_feature_flag_commands(commands);
     services::register_product_event_commands(commands, ports.runtime);
     dictation::register_dictation_stream_commands(commands, ports.runtime);
+    auto capture_target = dictation::register_dictation_commands(
+        commands, {ports.accessibility, ports.workspace, ports.focused, ports.pasteboard, ports.keys, ports.clock});
+    commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
     act::register_act_commands(commands);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);

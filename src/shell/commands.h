@@ -12,7 +12,11 @@
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
+#include "platform/focused_element.h"
+#include "platform/desktop_actions.h"
+#include "platform/pasteboard.h"
 #include "platform/process_control.h"
+#include "platform/workspace.h"
 
 namespace voro::shell {
 
@@ -22,9 +26,14 @@ struct CommandPorts {
   platform::AccessibilityPort& accessibility;
   platform::ContentProtection& windows;
   platform::ProcessControl& process;
-  const Clock& clock;
+  Clock& clock;
   net::Runtime& runtime;  // where asynchronous commands reach the Voro service
   platform::FileDialog& files;
+  // Dictation: the application in front, its focused field, the clipboard and the keys it presses.
+  platform::Workspace& workspace;
+  platform::FocusedElement& focused;
+  platform::Pasteboard& pasteboard;
+  platform::KeyStrokes& keys;
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

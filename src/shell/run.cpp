@@ -17,6 +17,7 @@
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
+#include "platform/focused_element.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
@@ -26,6 +27,9 @@
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_pointer.h"
+#include "platform/linux/xtest_key_strokes.h"
+#include "platform/pasteboard.h"
+#include "platform/workspace.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -107,6 +111,10 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::GtkFileDialog files;
+  platform::NoWorkspace workspace;
+  platform::NoFocusedElement focused;
+  platform::NoPasteboard pasteboard;
+  platform::linux_adapter::XTestKeyStrokes keys;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
   platform::linux_adapter::LinuxProcessControl process([&exit_status](int status) {
@@ -124,7 +132,8 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     app.states.manage(program_notch_environment(pointer, *runtime));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
-    const CommandPorts ports{audio, accessibility, *windows, process, system_clock(), *runtime, files};
+    const CommandPorts ports{audio,    accessibility, *windows,   process, system_clock(), *runtime,
+                             files,    workspace,     focused,    pasteboard, keys};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
@@ -116,6 +117,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto ask = ask::configure(app, ports.runtime); !ask) return ask;
   register_initial_states(app.states);
   dictation::install_dictation_stream_hooks(app);
+  dictation::install_dictation_session_hooks(app);
   live::install_call_stream_session_hooks(app);
   live::install_meeting_session_hook(app);
   const bool restored = restore_within_limit(app, ports.runtime);

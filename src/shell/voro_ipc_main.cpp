@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "act/act_commands.h"
+#include "actions/typing.h"
 #include "base/clock.h"
 #include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
@@ -24,11 +25,14 @@
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_file_dialog.h"
+#include "platform/fake/fake_focused_element.h"
 #include "platform/fake/fake_input_activity.h"
 #include "platform/fake/fake_desktop_shell.h"
 #include "platform/fake/fake_keychain.h"
+#include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_workspace.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
@@ -72,7 +76,14 @@ int main(int argc, char** argv) {
   ipc::Dispatcher commands(app, spawner);
   // No file is ever picked in a scripted session: every panel answers as if cancelled.
   platform::fake::FakeFileDialog files;
-  const shell::CommandPorts ports{audio, accessibility, windows, process, system_clock(), runtime, files};
+  // Dictation sees no application in front, is not trusted for accessibility and pastes into a clipboard of its
+  // own, so its answers are the same on every machine.
+  platform::fake::FakeWorkspace workspace;
+  platform::fake::FakeFocusedElement focused;
+  platform::fake::FakePasteboard pasteboard;
+  platform::fake::FakeKeyStrokes keys;
+  const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
+                                  files, workspace,     focused, pasteboard, keys};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
@@ -102,8 +113,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Act is set up at start here, on a desktop whose keys, applications, controls and notifications are fakes.
-  platform::fake::FakeKeyStrokes keys;
+  // Act is set up at start here, on a desktop whose keys, applications, controls and notifications are fakes; it
+  // pastes through dictation's clipboard.
   platform::fake::FakeApplications applications;
   platform::fake::FakeUiElements elements;
   platform::fake::FakeNotifier notifier;
@@ -113,6 +124,7 @@ int main(int argc, char** argv) {
   act_ports.applications = &applications;
   act_ports.elements = &elements;
   act_ports.notifier = &notifier;
+  actions::bind_typing_actions(act_ports, {pasteboard, keys, system_clock()});
   if (auto act = act::configure(app, std::move(act_ports)); !act) {
     std::fprintf(stderr, "voro-ipc: %s\n", act.error().c_str());
     return 1;

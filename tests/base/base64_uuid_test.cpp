@@ -16,6 +16,16 @@ TEST(Base64UrlEncode, WritesTheUrlAlphabetWithoutPaddingAndReadsBack) {
   }
 }
 
+TEST(Base64Encode, WritesTheStandardAlphabetPaddedAndReadsBack) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xfb\xff", "+/8="},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(base64_encode(bytes), text);
+    EXPECT_EQ(base64_decode(text), bytes);
+  }
+}
+
 TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   struct Case {
     std::string_view text;
@@ -42,16 +52,6 @@ TEST(Base64UrlDecode, StrictAboutPaddingAlphabetAndLeftoverBits) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base64url_decode(c.text, c.padding), c.decoded) << c.text;
-  }
-}
-
-TEST(Base64Encode, WritesTheStandardAlphabetPaddedAndReadsBack) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "+/8="},
-  };
-  for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(base64_encode(bytes), text);
-    EXPECT_EQ(base64_decode(text), bytes);
   }
 }
 

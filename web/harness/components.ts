@@ -40,6 +40,7 @@ export const components: Record<string, HarnessEntry> = {
     component: () => import('$lib/workspace/RecordsPanel.svelte'),
     callbacks: ['onOpenContact', 'onContactUpdated', 'onDeleted', 'onSignalDismiss']
   },
+  AdminView: { component: () => import('$lib/workspace/AdminView.svelte'), callbacks: ['onOpenAsk', 'onOpenRecords', 'onManageConnections'] },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop actions that record what they were asked and answer what the test set up.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,12 +22,17 @@ class FakeKeyStrokes final : public KeyStrokes {
   };
 
   Result<void, KeyFailure> press(Key key, KeyModifiers modifiers) override {
-    std::lock_guard lock(mutex_);
-    if (failure_ && presses_.size() >= fail_after_) return err(*failure_);
-    if (const auto* c = std::get_if<char32_t>(&key); c && missing_.contains(*c)) {
-      return err(KeyFailure{KeyFailure::Kind::kNoKey, {}});
+    std::function<void(const Press&)> hook;
+    {
+      std::lock_guard lock(mutex_);
+      if (failure_ && presses_.size() >= fail_after_) return err(*failure_);
+      if (const auto* c = std::get_if<char32_t>(&key); c && missing_.contains(*c)) {
+        return err(KeyFailure{KeyFailure::Kind::kNoKey, {}});
+      }
+      presses_.push_back({key, modifiers});
+      hook = on_press_;
     }
-    presses_.push_back({key, modifiers});
+    if (hook) hook(Press{key, modifiers});
     return {};
   }
 
@@ -35,6 +41,15 @@ class FakeKeyStrokes final : public KeyStrokes {
     std::lock_guard lock(mutex_);
     fail_after_ = count;
     failure_ = std::move(failure);
+  }
+  void clear_failure() {
+    std::lock_guard lock(mutex_);
+    failure_.reset();
+  }
+  // Runs after each accepted press, outside the lock: what the focused application does with it.
+  void set_on_press(std::function<void(const Press&)> hook) {
+    std::lock_guard lock(mutex_);
+    on_press_ = std::move(hook);
   }
   void without_key(char32_t character) {
     std::lock_guard lock(mutex_);
@@ -51,6 +66,7 @@ class FakeKeyStrokes final : public KeyStrokes {
   std::set<char32_t> missing_;
   std::size_t fail_after_ = 0;
   std::optional<KeyFailure> failure_;
+  std::function<void(const Press&)> on_press_;
 };
 
 class FakeApplications final : public Applications {

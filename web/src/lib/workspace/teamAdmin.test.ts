@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { dealRiskReason, parseContactCsv, parseCsv, pipelineSummary, type AdminDeal } from './teamAdmin';
+import { installFakeNative } from '../../../tests/fake-native';
+import { contractByArgs } from '../../../tests/contracts';
+import { dealRiskReason, importContacts, importResultText, parseContactCsv, parseCsv, pipelineSummary, type AdminDeal } from './teamAdmin';
 
 const deal = (fields: Partial<AdminDeal>): AdminDeal => ({ id: 'd', name: 'Deal', stage: 'lead', next_step: 'Call', ...fields });
 const at = (y: number, m: number, d: number, h = 12) => new Date(y, m - 1, d, h).getTime();
@@ -67,5 +69,22 @@ describe('CSV', () => {
     const parsed = parseContactCsv(['first name,email', ...rows].join('\n'));
     expect(parsed.contacts).toHaveLength(500);
     expect(parsed.skippedRows).toBe(1);
+  });
+});
+
+describe('contact import', () => {
+  it('skips an address known in another letter case and creates each company once', async () => {
+    const fake = installFakeNative({
+      commands: {
+        crm_api: contractByArgs(['crm_api#contacts_existing', 'crm_api#companies', 'crm_api#patch_contact_phone']),
+        crm_create_company: contractByArgs(['crm_create_company#globex']),
+        crm_create_contact: contractByArgs(['crm_create_contact#kim', 'crm_create_contact#lee'])
+      }
+    });
+    const { contacts } = parseContactCsv(
+      'Name,Email,Company,Phone\nKim Ode,Kim@Globex.example,Globex,+1 555 0100\nDana Reyes,DANA@Acme.io,Acme,\nLee Park,lee@globex.example,Globex,\nLee Park,LEE@globex.example,Globex,\n'
+    );
+    expect(importResultText(await importContacts(contacts))).toBe('2 imported · 2 skipped.');
+    expect(fake.callsOf('crm_create_company')).toEqual([{ name: 'Globex', website: null }]);
   });
 });

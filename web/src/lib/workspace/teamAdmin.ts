@@ -1,3 +1,7 @@
+import { invoke } from '$lib/bridge/native';
+import { isRecord } from '$lib/bridge/events';
+import { asList, crmRequest, pathId } from './crm';
+
 /**
  * The team administration view's pipeline arithmetic (reports) and its CSV contact reader (import). The stage
  * table here is the reports' own vocabulary: "Lead" for lead, and nurture counted as not open.
@@ -237,4 +241,98 @@ export function parseContactCsv(text: string, limit = CSV_CONTACT_LIMIT): { head
     contacts.push(contact);
   }
   return { headers, contacts, skippedRows };
+}
+
+// ---- service and command calls of the admin view --------------------------------------------------------------
+
+
+export interface TeamMember {
+  user_id: string;
+  name: string;
+  email: string;
+  role: string;
+  sales_role: string | null;
+  is_self: boolean;
+}
+
+export interface TeamInvite {
+  id: string;
+  email: string;
+  role: string;
+  sales_role: string | null;
+  expires_at: string | null;
+  accepted_at: string | null;
+}
+
+const listOf = (value: unknown, key: string) => asList(isRecord(value) ? value[key] : undefined).filter(isRecord);
+
+export async function loadTeam(): Promise<{ members: TeamMember[]; invites: TeamInvite[]; teamName: string }> {
+  const [members, invites, teams] = await Promise.all([invoke('team_list_members'), invoke('team_list_invites'), invoke('team_list_teams')]);
+  const active = listOf(teams, 'teams').find((team) => team.is_active === true);
+  return {
+    members: listOf(members, 'members') as unknown as TeamMember[],
+    invites: (listOf(invites, 'invites') as unknown as TeamInvite[]).filter((invite) => !invite.accepted_at),
+    teamName: typeof active?.name === 'string' ? active.name : ''
+  };
+}
+
+export const loadDeals = async () => asList(await crmRequest('GET', '/v1/crm/deals')) as AdminDeal[];
+
+export function recordCount(status: unknown): number {
+  const counts = isRecord(status) && isRecord(status.record_counts) ? status.record_counts : {};
+  return Object.values(counts).reduce<number>((sum, value) => sum + (typeof value === 'number' && Number.isFinite(value) ? value : 0), 0);
+}
+
+export interface ImportResult {
+  imported: number;
+  skipped: number;
+  failed: number;
+}
+
+export function importResultText(result: ImportResult): string {
+  return `${result.imported} imported${result.skipped ? ` · ${result.skipped} skipped` : ''}${result.failed ? ` · ${result.failed} failed` : ''}.`;
+}
+
+/** Creates the parsed contacts that are not known yet, their companies first; a failing row counts as failed. */
+export async function importContacts(contacts: ParsedContact[]): Promise<ImportResult> {
+  const [existing, companies] = await Promise.all([crmRequest('GET', '/v1/crm/contacts'), crmRequest('GET', '/v1/crm/companies')]);
+  const known = new Set(asList(existing).filter(isRecord).map((contact) => String(contact.email ?? '').trim().toLowerCase()).filter(Boolean));
+  const companyIds = new Map<string, string>();
+  for (const company of asList(companies).filter(isRecord)) companyIds.set(String(company.name ?? '').trim().toLowerCase(), String(company.id));
+  const result: ImportResult = { imported: 0, skipped: 0, failed: 0 };
+  for (const contact of contacts) {
+    const email = (contact.email ?? '').trim().toLowerCase();
+    if (email && known.has(email)) {
+      result.skipped += 1;
+      continue;
+    }
+    try {
+      let companyId: string | null = null;
+      const companyName = (contact.company_name ?? '').trim();
+      if (companyName) {
+        const key = companyName.toLowerCase();
+        if (!companyIds.has(key)) {
+          const created = await invoke<Record<string, unknown>>('crm_create_company', { name: companyName, website: null });
+          companyIds.set(key, String(created.id));
+        }
+        companyId = companyIds.get(key) ?? null;
+      }
+      const created = await invoke<Record<string, unknown>>('crm_create_contact', {
+        firstName: contact.first_name,
+        lastName: contact.last_name ?? null,
+        email: email || null,
+        title: contact.title ?? null,
+        companyId
+      });
+      const extra: Record<string, string> = {};
+      if (contact.phone) extra.phone = contact.phone;
+      if (contact.linkedin_url) extra.linkedin_url = contact.linkedin_url;
+      if (Object.keys(extra).length > 0) await crmRequest('PATCH', `/v1/crm/contacts/${pathId(String(created.id))}`, extra);
+      if (email) known.add(email);
+      result.imported += 1;
+    } catch {
+      result.failed += 1;
+    }
+  }
+  return result;
 }

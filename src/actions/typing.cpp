@@ -1,0 +1,164 @@
+#include "actions/typing.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/text.h"
+
+namespace voro::actions {
+namespace {
+
+constexpr std::string_view kTarget = "voro_act::typing";
+
+ActError clipboard_error(const std::string& reason) { return ActError::exec(fmt::format("clipboard: {}", reason)); }
+
+std::mutex& preserving_paste_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = decode_utf8_at(text, i);
+    i += decoded ? decoded->second : 1;  // an invalid byte counts as one replacement character
+    ++count;
+  }
+  return count;
+}
+
+// The content step, the shortcut, the wait and the restore, with the snapshot already taken. The snapshot goes back
+// only while the clipboard still holds what we put there: a copy the user made during the wait stays.
+Result<void, ActError> paste_then_restore(const InputPorts& input, const ClipboardSnapshot& snapshot,
+                                          const std::function<Result<void, ActError>()>& fill) {
+  auto pasted = fill();
+  const std::uint64_t ours = input.pasteboard.change_count();
+  if (pasted) pasted = paste_from_clipboard(input.keys);
+  if (!pasted) {
+    static_cast<void>(restore_clipboard(input.pasteboard, snapshot));
+    return pasted;
+  }
+  input.clock.sleep_for(kPasteSettle);
+  if (input.pasteboard.change_count() != ours) {
+    log::info(kTarget, "clipboard changed during paste; prior clipboard left as it is");
+    return {};
+  }
+  if (auto restored = restore_clipboard(input.pasteboard, snapshot); !restored) {
+    log::warn(kTarget, "paste succeeded but prior clipboard could not be restored",
+              {{"error", restored.error().text()}});
+  }
+  return {};
+}
+
+Result<void, ActError> preserving(const InputPorts& input, const std::function<Result<void, ActError>()>& fill) {
+  std::lock_guard lock(preserving_paste_mutex());
+  auto snapshot = read_clipboard(input.pasteboard);
+  if (!snapshot) return err(std::move(snapshot).error());
+  return paste_then_restore(input, *snapshot, fill);
+}
+
+}  // namespace
+
+Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pasteboard) {
+  ClipboardSnapshot snapshot;
+  std::uint64_t total = 0;
+  const auto item_types = pasteboard.item_types();
+  for (std::size_t item = 0; item < item_types.size(); ++item) {
+    platform::PasteboardItem copy;
+    for (const auto& type : item_types[item]) {
+      auto data = pasteboard.read(item, type, kClipboardPreserveLimit - total);
+      if (!data) continue;
+      total += data->size();
+      if (total > kClipboardPreserveLimit) {
+        return err(ActError::exec("clipboard is too large to preserve for inline paste"));
+      }
+      copy.entries.push_back({type, std::move(*data)});
+    }
+    snapshot.items.push_back(std::move(copy));
+  }
+  return snapshot;
+}
+
+Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot) {
+  if (auto written = pasteboard.write_items(snapshot.items); !written) {
+    log::debug(kTarget, "clipboard restore refused", {{"error", written.error()}});
+    return err(ActError::exec("restore rich clipboard failed"));
+  }
+  return {};
+}
+
+Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text) {
+  if (auto written = pasteboard.write_text(text); !written) return err(clipboard_error(written.error()));
+  return {};
+}
+
+Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text) {
+  return restore_plain_text(pasteboard, text);
+}
+
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter) {
+  auto pressed = keys.press(static_cast<char32_t>(letter), platform::KeyModifiers{.control = true});
+  if (pressed) return {};
+  if (pressed.error().kind == platform::KeyFailure::Kind::kNoKey) {
+    return err(ActError::exec(fmt::format("no key for Ctrl+{}", static_cast<char>(letter - 'a' + 'A'))));
+  }
+  return err(ActError::exec(pressed.error().message));
+}
+
+Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'v'); }
+
+Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'z'); }
+
+Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text) {
+  return preserving(input, [&] { return restore_plain_text(input.pasteboard, text); });
+}
+
+Result<void, ActError> paste_prepared_preserving_clipboard(const InputPorts& input, const PrepareClipboard& prepare) {
+  return preserving(input, [&]() -> Result<void, ActError> {
+    if (auto prepared = prepare(input.pasteboard); !prepared) return err(ActError::exec(prepared.error()));
+    return {};
+  });
+}
+
+Result<void, ActError> paste_file(const InputPorts& input, const std::string& path) {
+  return preserving(input, [&]() -> Result<void, ActError> {
+    if (!is_valid_utf8(path)) return err(ActError::invalid_params("attachment path is not valid UTF-8"));
+    if (auto written = input.pasteboard.write_file(path); !written) {
+      log::debug(kTarget, "attachment refused by the clipboard", {{"error", written.error()}});
+      return err(ActError::exec("could not place attachment on clipboard"));
+    }
+    return {};
+  });
+}
+
+Result<std::string, ActError> paste(const InputPorts& input, const nlohmann::json& params) {
+  const auto text = params.find("text");
+  if (text == params.end() || !text->is_string()) {
+    if (auto pasted = paste_from_clipboard(input.keys); !pasted) return err(std::move(pasted).error());
+    return std::string("Pasted from clipboard");
+  }
+  const auto& value = text->get_ref<const std::string&>();
+  if (auto written = restore_plain_text(input.pasteboard, value); !written) return err(std::move(written).error());
+  if (auto pasted = paste_from_clipboard(input.keys); !pasted) return err(std::move(pasted).error());
+  return fmt::format("Pasted {} chars", scalar_count(value));
+}
+
+Result<std::string, ActError> type_text(const InputPorts& input, const nlohmann::json& params) {
+  const auto text = params.find("text");
+  if (text == params.end() || !text->is_string()) {
+    return err(ActError::invalid_params("type_text requires 'text' param"));
+  }
+  const auto& value = text->get_ref<const std::string&>();
+  if (auto pasted = paste_preserving_clipboard(input, value); !pasted) return err(std::move(pasted).error());
+  return fmt::format("Typed {} chars into focused field", scalar_count(value));
+}
+
+void bind_typing_actions(ActionPorts& ports, const InputPorts& input) {
+  ports.paste = [input](const nlohmann::json& params) { return paste(input, params); };
+  ports.type_text = [input](const nlohmann::json& params) { return type_text(input, params); };
+}
+
+}  // namespace voro::actions

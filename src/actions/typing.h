@@ -1,0 +1,76 @@
+#pragma once
+// Putting text or a file into the focused field of the frontmost application the way a user would: the content
+// goes onto the clipboard and the paste shortcut (Ctrl+V) is pressed. The preserving variants take a complete copy of the
+// clipboard first (every item, every type) and put it back 450 ms after the paste, unless something else was
+// copied meanwhile. Everything here blocks the calling thread.
+//
+//   const actions::InputPorts input{pasteboard, keys, clock};
+//   if (auto pasted = actions::paste_preserving_clipboard(input, "Send the deck to Dana."); !pasted) {
+//     show(pasted.error().text());                                // "exec: clipboard: ..."
+//   }
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "actions/act_error.h"
+#include "actions/action_ports.h"
+#include "base/clock.h"
+#include "base/result.h"
+#include "platform/desktop_actions.h"
+#include "platform/pasteboard.h"
+
+namespace voro::actions {
+
+// The most clipboard data a preserving paste keeps a copy of (64 MiB); a larger clipboard is never touched.
+inline constexpr std::uint64_t kClipboardPreserveLimit = 67'108'864;
+// How long the focused application gets to read the clipboard after the paste shortcut.
+inline constexpr std::chrono::milliseconds kPasteSettle{450};
+
+struct InputPorts {
+  platform::Pasteboard& pasteboard;
+  platform::KeyStrokes& keys;
+  Clock& clock;  // the wait after each paste
+};
+
+// A complete copy of the clipboard: every item with the data of each type that could be read.
+struct ClipboardSnapshot {
+  std::vector<platform::PasteboardItem> items;
+};
+
+// Fills the clipboard for a paste; the failure text becomes the paste's error.
+using PrepareClipboard = std::function<Result<void, std::string>(platform::Pasteboard&)>;
+
+// Exec "clipboard is too large to preserve for inline paste" past kClipboardPreserveLimit bytes in all.
+Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pasteboard);
+Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot);
+// The text becomes the clipboard's only content.
+Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);
+Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text);
+// Ctrl and the letter's key (a lower-case ASCII letter), pressed and released.
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter);
+// Ctrl+V.
+Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys);
+// Ctrl+Z.
+Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys);
+
+// One preserving paste runs at a time in the process: dictation and draft replies may both paste, and a second
+// copy taken in the middle of the first paste would keep the first paste's text for good.
+Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text);
+Result<void, ActError> paste_prepared_preserving_clipboard(const InputPorts& input, const PrepareClipboard& prepare);
+// Pastes the file as an attachment.
+Result<void, ActError> paste_file(const InputPorts& input, const std::string& path);
+
+// The local actions of those names. `paste` takes an optional string "text" and leaves it on the clipboard;
+// `type_text` requires it and keeps the clipboard. Their answers count characters (Unicode scalar values).
+Result<std::string, ActError> paste(const InputPorts& input, const nlohmann::json& params);
+Result<std::string, ActError> type_text(const InputPorts& input, const nlohmann::json& params);
+// Gives the executor those two actions over these ports, which must outlive it.
+void bind_typing_actions(ActionPorts& ports, const InputPorts& input);
+
+}  // namespace voro::actions

@@ -1,0 +1,179 @@
+#include "dictation/delivery.h"
+
+#include <utility>
+
+#include "base/text.h"
+
+namespace voro::dictation {
+namespace {
+
+constexpr std::string_view kCancelled = "That dictation session was cancelled";
+
+// What is in front now: the focused field when the process may read it, else the application alone.
+struct CurrentTarget {
+  DictationFocusTarget target;
+  bool needs_accessibility = false;
+};
+
+CurrentTarget current_target(DictationPorts& ports) {
+  if (ports.accessibility.is_process_trusted()) return {ports.focus.probe_dictation_target(), false};
+  return {ports.focus.frontmost_app_identity(), true};
+}
+
+// The field a text went into, identified by application and signature; both must be known.
+bool same_field_as(const DictationFocusTarget& remembered, const DictationFocusTarget& other) {
+  return !remembered.bundle_id.empty() && remembered.bundle_id == other.bundle_id &&
+         !remembered.focus_signature.empty() && remembered.focus_signature == other.focus_signature;
+}
+
+DictationDelivery clipboard(std::string reason, std::string app_kind) {
+  return {"clipboard", std::move(reason), std::move(app_kind)};
+}
+
+}  // namespace
+
+DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& initial,
+                                   const std::optional<DictationFocusTarget>& probed,
+                                   const DictationFocusTarget& current) {
+  const std::string initial_bundle = initial ? initial->bundle_id : std::string();
+  DeliveryPlan plan;
+  plan.target_known = !initial_bundle.empty();
+  plan.same_app = plan.target_known && current.bundle_id == initial_bundle;
+  const bool probe_matches = probed && probed->bundle_id == initial_bundle;
+  plan.same_field = probe_matches && !initial_bundle.empty() && initial_bundle == current.bundle_id &&
+                    !probed->focus_signature.empty() && probed->focus_signature == current.focus_signature;
+  plan.editable = plan.same_field && probed->can_paste && current.can_paste;
+  plan.field_readable = (probe_matches && !probed->focus_signature.empty()) ||
+                        (plan.same_app && !current.focus_signature.empty());
+  if (probe_matches && !probed->bundle_id.empty() && probed->app_kind != "generic") {
+    plan.app_kind = probed->app_kind;
+  } else {
+    plan.app_kind = initial ? initial->app_kind : current.app_kind;
+  }
+  return plan;
+}
+
+std::string DeliveryPlan::clipboard_reason() const {
+  if (!needs_accessibility || !target_known) {
+    if (!same_app) return "target_changed";
+    if (!same_field) return "field_changed";
+    if (!editable) return "field_not_editable";
+    return "paste_failed";
+  }
+  if (!field_readable) return "needs_accessibility";
+  if (!same_app) return "target_changed";
+  if (editable) return "needs_accessibility";
+  if (same_field) return "field_not_editable";
+  return "field_changed";
+}
+
+nlohmann::ordered_json to_json(const DictationDelivery& delivery) {
+  return {{"delivery", delivery.delivery},
+          {"reason", delivery.reason ? nlohmann::ordered_json(*delivery.reason) : nlohmann::ordered_json(nullptr)},
+          {"appKind", delivery.app_kind}};
+}
+
+Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, DictationSession& session,
+                                                    std::string_view session_id, std::string_view text,
+                                                    bool reactivate) {
+  const std::string trimmed(trim(text));
+  if (trimmed.empty()) return err(std::string("No speech was transcribed"));
+  const auto running = session.active(session_id);
+  if (!running) return err(std::string(kCancelled));
+  const auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  if (reactivate && ports.focus.frontmost_app_identity().bundle_id != running->target.bundle_id &&
+      reactivate_dictation_target(ports, running->target.bundle_id)) {
+    ports.clock().sleep_for(kReactivateSettle);
+  }
+  const CurrentTarget current = current_target(ports);
+  DeliveryPlan plan = DeliveryPlan::resolve(running->target, probed, current.target);
+  plan.needs_accessibility = current.needs_accessibility;
+  // Taken only now, so that a cancel during the wait wins and nothing is pasted or copied.
+  if (!session.take_active(session_id)) return err(std::string(kCancelled));
+  if (plan.inline_allowed() && actions::paste_preserving_clipboard(ports.input, trimmed)) {
+    session.remember_inline(ports.clock(), current.target, trimmed);
+    return DictationDelivery{"inline", std::nullopt, plan.app_kind};
+  }
+  if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed); !copied) {
+    return err(copied.error().text());
+  }
+  return clipboard(plan.clipboard_reason(), plan.app_kind);
+}
+
+std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
+                                                          std::string_view session_id) {
+  const auto running = session.active(session_id);
+  if (!running) return std::nullopt;
+  auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  if (probed && !probed->app_icon_data_url) probed->app_icon_data_url = running->target.app_icon_data_url;
+  return probed;
+}
+
+bool voro_dictation_cancel(DictationSession& session, std::string_view session_id) {
+  return session.take_active(session_id).has_value();
+}
+
+Result<bool, std::string> voro_dictation_undo(DictationPorts& ports, DictationSession& session,
+                                              std::string_view session_id) {
+  const auto last = session.recent_inline(ports.clock());
+  if (!last || !session.active(session_id)) return false;
+  if (!same_field_as(last->target, ports.focus.probe_dictation_target())) return false;
+  if (!session.take_active(session_id)) return false;
+  if (auto undone = actions::undo_last_edit(ports.input.keys); !undone) return err(undone.error().text());
+  session.forget_inline();
+  return true;
+}
+
+Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPorts& ports, DictationSession& session,
+                                                                   std::string_view session_id,
+                                                                   std::string_view text) {
+  const std::string corrected(trim(text));
+  if (corrected.empty()) return err(std::string("Corrected dictation is empty"));
+  const auto last = session.recent_inline(ports.clock());
+  if (!last) return err(std::string("The previous dictation is no longer available to correct"));
+  if (!session.active(session_id)) return err(std::string(kCancelled));
+  if (!same_field_as(last->target, ports.focus.probe_dictation_target())) {
+    return err(std::string("Return to the original field before correcting that dictation"));
+  }
+  if (!session.take_active(session_id)) return err(std::string(kCancelled));
+  if (auto undone = actions::undo_last_edit(ports.input.keys); !undone) return err(undone.error().text());
+  ports.clock().sleep_for(kUndoSettle);
+  if (actions::paste_preserving_clipboard(ports.input, corrected)) {
+    session.remember_inline(ports.clock(), last->target, corrected);
+    return DictationDelivery{"inline", std::nullopt, last->target.app_kind};
+  }
+  session.forget_inline();  // the old text is already undone
+  if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
+    return err(copied.error().text());
+  }
+  return clipboard("paste_failed", last->target.app_kind);
+}
+
+std::optional<std::string> voro_dictation_previous_text(DictationPorts& ports, DictationSession& session,
+                                                        std::string_view session_id) {
+  const auto running = session.active(session_id);
+  if (!running) return std::nullopt;
+  const auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  if (!probed) return std::nullopt;
+  const auto last = session.recent_inline(ports.clock());
+  if (!last || !same_field_as(last->target, *probed)) return std::nullopt;
+  return last->text;
+}
+
+std::optional<std::string> voro_dictation_selected_text(DictationPorts& ports, DictationSession& session,
+                                                        std::string_view session_id) {
+  const auto running = session.active(session_id);
+  if (!running) return std::nullopt;
+  const auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  if (!probed || !probed->can_paste || !probed->selected_text || trim(*probed->selected_text).empty()) {
+    return std::nullopt;
+  }
+  return probed->selected_text;
+}
+
+bool reactivate_dictation_target(DictationPorts& ports, std::string_view bundle_id) {
+  if (trim(bundle_id).empty()) return false;
+  return ports.focus.activate(std::string(bundle_id));
+}
+
+}  // namespace voro::dictation

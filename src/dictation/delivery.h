@@ -1,0 +1,71 @@
+#pragma once
+// Where a dictation's text goes and how it gets there: pasted inline into the field that had focus when the
+// dictation began (the clipboard kept), or, when that is not safe, left on the clipboard with a reason the web
+// interface shows. The last inline paste is kept for 30 s so that it can be undone or replaced by a corrected
+// text. All bodies block the calling thread: up to 1.2 s for the probe, 120 ms after bringing the application
+// back, 80 ms between undo and paste, 450 ms for each paste.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "dictation/focus.h"
+#include "dictation/session.h"
+
+namespace voro::dictation {
+
+inline constexpr std::chrono::milliseconds kReactivateSettle{120};
+inline constexpr std::chrono::milliseconds kUndoSettle{80};
+
+// The outcome of comparing the session's initial capture, its probed target and the target at delivery.
+struct DeliveryPlan {
+  std::string app_kind;
+  bool target_known = false;   // the initial capture names an application
+  bool same_app = false;       // that application is still in front
+  bool same_field = false;     // the probed field still has focus
+  bool editable = false;       // that field accepts a paste, then and now
+  bool field_readable = false; // a focused field of the dictation's application could be read
+  bool needs_accessibility = false;  // set by the caller
+
+  static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
+                              const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
+  bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
+  // Why a text went to the clipboard instead: "target_changed", "field_changed", "field_not_editable",
+  // "paste_failed" or "needs_accessibility".
+  std::string clipboard_reason() const;
+};
+
+struct DictationDelivery {
+  std::string delivery;               // "inline" or "clipboard"
+  std::optional<std::string> reason;  // none for "inline"
+  std::string app_kind;
+
+  bool operator==(const DictationDelivery&) const = default;
+};
+
+// {"delivery", "reason" (null when none), "appKind"}.
+nlohmann::ordered_json to_json(const DictationDelivery& delivery);
+
+// With `reactivate`, the dictation's application is first brought back to the front when another one is.
+Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, DictationSession& session,
+                                                    std::string_view session_id, std::string_view text,
+                                                    bool reactivate);
+// The session's probed target (with the icon of its initial capture), or none; the session keeps running.
+std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
+                                                          std::string_view session_id);
+bool voro_dictation_cancel(DictationSession& session, std::string_view session_id);
+// Undoes the last inline paste when the same field still has focus; false whenever there is nothing it may undo.
+Result<bool, std::string> voro_dictation_undo(DictationPorts& ports, DictationSession& session,
+                                              std::string_view session_id);
+Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPorts& ports, DictationSession& session,
+                                                                   std::string_view session_id, std::string_view text);
+std::optional<std::string> voro_dictation_previous_text(DictationPorts& ports, DictationSession& session,
+                                                        std::string_view session_id);
+std::optional<std::string> voro_dictation_selected_text(DictationPorts& ports, DictationSession& session,
+                                                        std::string_view session_id);
+bool reactivate_dictation_target(DictationPorts& ports, std::string_view bundle_id);
+
+}  // namespace voro::dictation

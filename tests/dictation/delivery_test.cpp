@@ -1,0 +1,259 @@
+#include "dictation/delivery.h"
+
+#include <gtest/gtest.h>
+
+#include "dictation/dictation_fixture.h"
+
+namespace voro::dictation {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::kCtrlV;
+using testing::kCtrlZ;
+using testing::kKeyDownFailed;
+using testing::Press;
+using testing::kMail;
+using testing::kSlack;
+using testing::slack_field;
+
+DictationFocusTarget target(std::string bundle_id, std::string kind, std::string signature, bool can_paste) {
+  return DictationFocusTarget{.can_paste = can_paste, .bundle_id = std::move(bundle_id),
+                              .app_kind = std::move(kind), .focus_signature = std::move(signature)};
+}
+
+TEST(DeliveryPlan, ResolvesEveryReasonOfBothRuleSets) {
+  const auto capture = target("com.tinyspeck.slackmacgap", "slack", "", false);
+  const auto field = target("com.tinyspeck.slackmacgap", "slack", "f1", true);
+  const auto other_field = target("com.tinyspeck.slackmacgap", "slack", "f2", true);
+  const auto password = target("com.tinyspeck.slackmacgap", "slack", "f1", false);
+  const auto generic_probe = target("com.tinyspeck.slackmacgap", "generic", "f1", true);
+  const auto mail = target("com.apple.mail", "mail", "m1", true);
+  const auto chrome = target("com.google.Chrome", "browser", "", false);
+  const auto gmail = target("com.google.Chrome", "gmail", "g1", true);
+  const DictationFocusTarget nothing;
+  struct Case {
+    const char* name;
+    std::optional<DictationFocusTarget> initial, probed;
+    DictationFocusTarget current;
+    bool trusted;
+    std::optional<std::string> reason;  // none: inline
+    std::string app_kind;
+  };
+  const Case cases[] = {
+      {"same field, editable", capture, field, field, true, std::nullopt, "slack"},
+      {"another application", capture, field, mail, true, "target_changed", "slack"},
+      {"another field", capture, field, other_field, true, "field_changed", "slack"},
+      {"a password field", capture, password, password, true, "field_not_editable", "slack"},
+      {"no probe in time", capture, std::nullopt, field, true, "field_changed", "slack"},
+      {"no probe, another application", capture, std::nullopt, mail, true, "target_changed", "slack"},
+      {"nothing known at all", nothing, nothing, nothing, false, "target_changed", "generic"},
+      {"no initial capture", std::nullopt, std::nullopt, mail, true, "target_changed", "mail"},
+      {"untrusted, nothing readable", capture, capture, capture, false, "needs_accessibility", "slack"},
+      {"untrusted, another application", capture, field, mail, false, "target_changed", "slack"},
+      {"untrusted, editable", capture, field, field, false, "needs_accessibility", "slack"},
+      {"untrusted, same field not editable", capture, password, password, false, "field_not_editable", "slack"},
+      {"untrusted, another field", capture, field, other_field, false, "field_changed", "slack"},
+      {"a generic probed kind does not override", capture, generic_probe, generic_probe, true, std::nullopt, "slack"},
+      {"any other probed kind does", chrome, gmail, gmail, true, std::nullopt, "gmail"},
+      {"a probe of another application is ignored", capture, mail, mail, true, "target_changed", "slack"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeliveryPlan plan = DeliveryPlan::resolve(c.initial, c.probed, c.current);
+    EXPECT_FALSE(plan.needs_accessibility);
+    plan.needs_accessibility = !c.trusted;
+    EXPECT_EQ(plan.app_kind, c.app_kind);
+    if (!c.reason) {
+      EXPECT_TRUE(plan.inline_allowed());
+      EXPECT_EQ(plan.clipboard_reason(), "paste_failed");  // only when the paste itself failed
+    } else {
+      EXPECT_FALSE(plan.inline_allowed());
+      EXPECT_EQ(plan.clipboard_reason(), *c.reason);
+    }
+  }
+}
+
+TEST(DictationDeliveryJson, AlwaysThreeKeysInOrder) {
+  EXPECT_EQ(to_json(DictationDelivery{"inline", std::nullopt, "slack"}).dump(),
+            R"({"delivery":"inline","reason":null,"appKind":"slack"})");
+  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "generic"}).dump(),
+            R"({"delivery":"clipboard","reason":"field_changed","appKind":"generic"})");
+}
+
+class DeliveryTest : public testing::DictationDesk {
+ protected:
+  DeliveryTest() {
+    keys.set_on_press([this](const Press& press) {
+      if (press == kCtrlV) pasted.push_back(pasteboard.text().value_or(""));
+    });
+    pasteboard.copy_from_elsewhere({platform::PasteboardItem{{{"text/plain;charset=utf-8", "the user's copy"}}}});
+  }
+  Result<DictationDelivery, std::string> deliver(const std::string& id, std::string_view text,
+                                                 bool reactivate = false) {
+    return deliver_text(ports, session, id, text, reactivate);
+  }
+  static DictationDelivery inline_to(std::string kind) { return {"inline", std::nullopt, std::move(kind)}; }
+
+  std::vector<std::string> pasted;
+};
+
+TEST_F(DeliveryTest, InlineIntoTheProbedFieldWithTheClipboardKept) {
+  const std::string id = begin();
+  EXPECT_EQ(*deliver(id, "  Send the deck to Dana.\n"), inline_to("slack"));
+  EXPECT_EQ(pasted, std::vector<std::string>{"Send the deck to Dana."});
+  EXPECT_EQ(pasteboard.text(), "the user's copy");
+  EXPECT_FALSE(session.active(id));
+  // A second delivery of the same session finds it ended.
+  EXPECT_EQ(deliver(id, "again").error(), "That dictation session was cancelled");
+}
+
+TEST_F(DeliveryTest, EmptyTextKeepsTheSessionAndUnknownSessionsNeverWait) {
+  const std::string id = begin();
+  EXPECT_EQ(deliver(id, " \n\t\u3000 ").error(), "No speech was transcribed");
+  EXPECT_TRUE(session.active(id));
+  const auto before = clock.now();
+  for (const std::string& unknown : {std::string(), std::string(1'000'000, 'a'), id + " "}) {
+    EXPECT_EQ(deliver(unknown, "hi").error(), "That dictation session was cancelled");
+    EXPECT_EQ(voro_dictation_target(ports, session, unknown), std::nullopt);
+    EXPECT_EQ(voro_dictation_selected_text(ports, session, unknown), std::nullopt);
+  }
+  EXPECT_EQ(clock.now(), before);
+  EXPECT_TRUE(pasted.empty());
+}
+
+TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
+  struct Case {
+    const char* name;
+    std::function<void()> at_delivery;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the user switched application", [this] { show(kMail, std::nullopt); }, "target_changed"},
+      {"another field of the same application", [this] { focused.set(slack_field("search")); }, "field_changed"},
+      {"the paste shortcut cannot be posted", [this] { keys.fail_after(0, kKeyDownFailed); },
+       "paste_failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(kSlack, slack_field());
+    keys.clear_failure();
+    const std::string id = begin();
+    c.at_delivery();
+    EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", c.reason, "slack"}));
+    EXPECT_EQ(pasteboard.text(), "hi");
+  }
+  show(kSlack, slack_field());
+  auto password = slack_field();
+  password.subrole = "AXSecureTextField";
+  focused.set(password);
+  EXPECT_EQ(*deliver(begin(), "hi"), (DictationDelivery{"clipboard", "field_not_editable", "slack"}));
+}
+
+TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {
+  accessibility.set_trusted(false);
+  const std::string id = begin();
+  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "needs_accessibility", "slack"}));
+  EXPECT_TRUE(pasted.empty());
+  EXPECT_EQ(pasteboard.text(), "hi");
+}
+
+TEST_F(DeliveryTest, AProbeLaterThanTheWaitSendsTheTextToTheClipboard) {
+  hold_probes = true;
+  const std::string id = begin();
+  const auto before = clock.now();
+  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "field_changed", "slack"}));
+  EXPECT_EQ(clock.now() - before, kTargetWait);
+}
+
+TEST_F(DeliveryTest, ACancelDuringTheWaitWinsAndTouchesNothing) {
+  const std::string id = begin();
+  // The read of the field at delivery comes after the wait; the user cancels just then.
+  focused.set_before_read([&] { EXPECT_TRUE(voro_dictation_cancel(session, id)); });
+  const auto changes = pasteboard.change_count();
+  EXPECT_EQ(deliver(id, "hi").error(), "That dictation session was cancelled");
+  EXPECT_EQ(pasteboard.change_count(), changes);
+  EXPECT_TRUE(pasted.empty());
+}
+
+TEST_F(DeliveryTest, TheClipboardRefusingTheTextIsTheError) {
+  show(kMail, std::nullopt);
+  const std::string id = begin();
+  pasteboard.fail_writes("the clipboard owner window is gone");
+  EXPECT_EQ(deliver(id, "hi").error(), "exec: clipboard: the clipboard owner window is gone");
+}
+
+TEST_F(DeliveryTest, ThePickerBringsTheApplicationBackFirst) {
+  const std::string id = begin();
+  show(kMail, std::nullopt);
+  const auto before = clock.now();
+  focused.set_before_read([&] { focused.set(slack_field()); });  // Slack's field has focus again once in front
+  EXPECT_EQ(*deliver(id, "hi", true), inline_to("slack"));
+  EXPECT_EQ(workspace.activations(), std::vector<std::string>{kSlack.bundle_id});
+  EXPECT_GE(clock.now() - before, kReactivateSettle);
+  EXPECT_FALSE(reactivate_dictation_target(ports, "  "));
+  EXPECT_FALSE(reactivate_dictation_target(ports, "org.not.running"));
+}
+
+TEST_F(DeliveryTest, UndoWithinThirtySecondsInTheSameField) {
+  for (const auto age : {std::chrono::milliseconds(30'000), std::chrono::milliseconds(30'001)}) {
+    SCOPED_TRACE(age.count());
+    ASSERT_EQ(*deliver(begin(), "hi"), inline_to("slack"));
+    const std::string id = begin();
+    clock.advance(age);
+    const bool recent = age == kInlineRecent;
+    EXPECT_EQ(*voro_dictation_undo(ports, session, id), recent);
+    EXPECT_EQ(keys.presses().back(), recent ? kCtrlZ : kCtrlV);
+    EXPECT_EQ(session.active(id).has_value(), !recent);
+    EXPECT_EQ(*voro_dictation_undo(ports, session, id), false);  // nothing left to undo
+    static_cast<void>(session.take_active(id));
+  }
+}
+
+TEST_F(DeliveryTest, CorrectionNeedsTheOriginalFieldAndStartsANewWindow) {
+  ASSERT_EQ(*deliver(begin(), "Send the dek"), inline_to("slack"));
+  const std::string id = begin();
+  EXPECT_EQ(*voro_dictation_previous_text(ports, session, id), "Send the dek");
+  focused.set(slack_field("search"));
+  EXPECT_EQ(voro_dictation_replace_last(ports, session, id, "Send the deck").error(),
+            "Return to the original field before correcting that dictation");
+  EXPECT_TRUE(session.active(id));
+  EXPECT_EQ(voro_dictation_replace_last(ports, session, id, "  ").error(), "Corrected dictation is empty");
+  focused.set(slack_field());
+  EXPECT_EQ(*voro_dictation_replace_last(ports, session, id, " Send the deck "), inline_to("slack"));
+  EXPECT_EQ(pasted, (std::vector<std::string>{"Send the dek", "Send the deck"}));
+  const auto presses = keys.presses();
+  EXPECT_EQ(presses[presses.size() - 2], kCtrlZ);
+  ASSERT_TRUE(session.recent_inline(clock));
+  EXPECT_EQ(session.recent_inline(clock)->text, "Send the deck");
+  EXPECT_EQ(pasteboard.text(), "the user's copy");
+
+  // A correction whose paste fails leaves the text on the clipboard and nothing to undo.
+  const std::string next = begin();
+  keys.fail_after(keys.presses().size() + 1, kKeyDownFailed);  // the undo goes through, the paste does not
+  EXPECT_EQ(*voro_dictation_replace_last(ports, session, next, "Send both decks"),
+            (DictationDelivery{"clipboard", "paste_failed", "slack"}));
+  EXPECT_EQ(pasteboard.text(), "Send both decks");
+  EXPECT_FALSE(session.recent_inline(clock));
+  clock.advance(31s);
+  EXPECT_EQ(voro_dictation_replace_last(ports, session, begin(), "late").error(),
+            "The previous dictation is no longer available to correct");
+}
+
+TEST_F(DeliveryTest, SelectedTextOnlyFromAPasteableFieldAndNotBlank) {
+  struct Case {
+    std::string selection;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {{"  ", std::nullopt}, {" the deck ", " the deck "}, {"", std::nullopt}};
+  for (const auto& c : cases) {
+    auto field = slack_field();
+    field.selected_text = c.selection;
+    focused.set(field);
+    const std::string id = begin();
+    EXPECT_EQ(voro_dictation_selected_text(ports, session, id), c.answer);
+    EXPECT_TRUE(voro_dictation_cancel(session, id));
+  }
+}
+
+}  // namespace
+}  // namespace voro::dictation
