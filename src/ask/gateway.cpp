@@ -124,8 +124,8 @@ Result<void, std::string> configure(ipc::App& app, net::Runtime& runtime) {
   app.states.emplace<VisionCaptureHandle>();
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
     hooks.adopt_gateway_tokens = adopt_gateway_tokens;
-    hooks.forget_gateway_tokens = [](ipc::App& app) {
-      if (const auto gateway = app.states.get<GatewayHandle>()) gateway->forget_tokens();
+    hooks.forget_gateway_tokens = [](ipc::App& leaving) {
+      if (const auto held = leaving.states.get<GatewayHandle>()) held->forget_tokens();
     };
   });
   return {};

@@ -71,7 +71,7 @@ class GatewayHandle {
   mutable std::mutex mutex_;  // the client lock: held only for a copy, an assignment or the keychain reload
   client::VoroClient client_;
   std::uint64_t generation_ = 0;  // moves at every forget_tokens
-  const dictation::StubFlowController flow_{.polish = false};
+  const dictation::StubFlowController flow_{.polish = false, .stt = {}, .paste = {}};
 };
 
 // Registers the handle (holding the in-memory session token when it is fresh) and an empty VisionCaptureHandle,

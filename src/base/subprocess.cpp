@@ -1,24 +1,79 @@
 #include "base/subprocess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
 #include <cerrno>
 
 extern char** environ;
 
 namespace voro {
+namespace {
 
-std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv) {
+// Reads both pipes to their ends together, so that a program filling one while we wait on the other never stalls.
+void collect(int out_fd, int err_fd, ProgramOutput& output) {
+  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&output.standard_output, &output.standard_error};
+  char buffer[4096];
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const auto n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;  // poll skips negative descriptors
+        --open;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+// Our environment with `overrides` replacing or adding their variables, as the texts execve takes.
+std::vector<std::string> environment_with(const std::vector<EnvironmentVariable>& overrides) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const EnvironmentVariable& variable) {
+      return text.size() > variable.first.size() && text.starts_with(variable.first) &&
+             text[variable.first.size()] == '=';
+    });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : overrides) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+}  // namespace
+
+std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
+                                         const std::vector<EnvironmentVariable>& environment) {
   if (argv.empty()) return std::nullopt;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    return std::nullopt;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   std::vector<char*> args;
@@ -26,24 +81,27 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv) {
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  std::vector<std::string> variables = environment_with(environment);
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
   if (spawned != 0) {
-    ::close(pipe_fds[0]);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
     return std::nullopt;
   }
 
   ProgramOutput output;
-  char buffer[4096];
-  for (;;) {
-    const auto n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    output.standard_output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
+  collect(out_pipe[0], err_pipe[0], output);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

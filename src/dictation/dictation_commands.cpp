@@ -37,6 +37,8 @@ void install_dictation_session_hooks(ipc::App& app) {
 std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& commands,
                                                            const DictationDevices& devices) {
   auto desk = std::make_shared<Desk>(devices, commands.app());
+  // The executor's paste and type_text go through the same clipboard and keys.
+  commands.app().states.manage(std::make_shared<actions::InputPorts>(desk->ports.input));
   const auto state = [] { return ipc::state<DictationSession>("state"); };
   const auto session_id = [] { return ipc::arg<std::string>("sessionId"); };
   const auto text = [] { return ipc::arg<std::string>("text"); };

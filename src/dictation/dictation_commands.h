@@ -33,7 +33,8 @@ struct DictationDevices {
 void register_dictation_session(ipc::StateRegistry& states);
 // Sign-out ends the running session and forgets the last inline paste.
 void install_dictation_session_hooks(ipc::App& app);
-// Registers the commands; the answer begins (or finds) the session of the app's `DictationSession`, ignoring the
+// Registers the commands and the `actions::InputPorts` shared state (the clipboard and keys of every paste); the
+// answer begins (or finds) the session of the app's `DictationSession`, ignoring the
 // result, as the hold-to-dictate shortcut needs.
 std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& commands, const DictationDevices& devices);
 

@@ -42,6 +42,9 @@ class ScreenCapture {
   virtual bool available() = 0;
   // The primary output; where none is marked primary, the first active one, else the whole screen.
   virtual Result<ScreenRect, std::string> primary_output() = 0;
+  // The part of the screen a window covers (its window number as the window list gives it); an error when the
+  // window is gone or lies wholly off the screen.
+  virtual Result<ScreenRect, std::string> window_rect(std::int64_t window_number) = 0;
   // The pixels of `rect`, which must lie on the screen.
   virtual Result<RgbImage, std::string> grab(const ScreenRect& rect, PointerInCapture pointer) = 0;
 };

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "act/act_commands.h"
+#include "actions/typing.h"
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
@@ -26,7 +27,11 @@
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/x11_screen_capture.h"
+#include "platform/linux/x11_window_list.h"
 #include "platform/linux/xtest_key_strokes.h"
+#include "notch/assistant_state.h"
+#include "notch/notch_app_state.h"
 #include "shell/setup_hook.h"
 #include "shell/startup_thread.h"
 #include "webapp/window_declarations.h"
@@ -106,6 +111,16 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
 
 namespace {
 
+// The notch's assistant state as screen context sets it.
+class NotchAssistantState final : public context::AssistantState {
+ public:
+  explicit NotchAssistantState(ipc::App& app) : app_(app) {}
+  Result<void, std::string> set_voro_state(VoroState state) override { return notch::set_voro_state(app_, state); }
+
+ private:
+  ipc::App& app_;
+};
+
 // Confirmed local plans act on this desktop: keys through XTest, applications through GIO, controls over AT-SPI,
 // notifications over D-Bus. The adapters live as long as the process.
 Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
@@ -119,25 +134,46 @@ Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
   ports.applications = &applications;
   ports.elements = &elements;
   ports.notifier = &notifier;
+  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(ports, *input);
   return act::configure(app, std::move(ports));
 }
 
 }  // namespace
 
-std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime) {
-  return [&runtime](ipc::App& app) { return ask::configure(app, runtime); };
+context::CapturePorts capture_ports(std::shared_ptr<platform::WindowList> windows,
+                                    std::shared_ptr<platform::ScreenCapture> screen) {
+  return context::CapturePorts{
+      .windows = std::move(windows),
+      .screen = std::move(screen),
+      .ocr_helper = VORO_OCR_HELPER,
+      .assistant_state = [](ipc::App& app) -> context::AssistantState* {
+        if (!app.states.get<notch::NotchAppState>()) return nullptr;
+        app.states.manage(std::make_shared<NotchAssistantState>(app));
+        return app.states.get<NotchAssistantState>().get();
+      },
+  };
+}
+
+std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime,
+                                                                                 context::CapturePorts capture) {
+  return [&runtime, capture = std::move(capture)](ipc::App& app) -> Result<void, std::string> {
+    if (auto ask = ask::configure(app, runtime); !ask) return ask;
+    return context::configure(*context::install_capture_host(app, capture));
+  };
 }
 
 EnginePorts program_engine_ports(net::Runtime& runtime) {
   // No desktop watcher names the front window yet, so detection goes by the sound server and processes alone.
   auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
       [] { return std::optional<std::string>(); });
-  return EnginePorts{
-      .start_detection = detect_calls_with(std::move(evidence),
-                                           std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>()),
-      .configure_ask_and_context = configure_ask_and_context_on(runtime),
-      .configure_act = configure_act_on_this_desktop,
-  };
+  EnginePorts ports;
+  ports.start_detection =
+      detect_calls_with(std::move(evidence), std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>());
+  ports.configure_ask_and_context = configure_ask_and_context_on(
+      runtime, capture_ports(std::make_shared<platform::linux_adapter::X11WindowList>(),
+                             std::make_shared<platform::linux_adapter::X11ScreenCapture>()));
+  ports.configure_act = configure_act_on_this_desktop;
+  return ports;
 }
 
 int run_headless() {

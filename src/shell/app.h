@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "context/capture_host.h"
 #include "ipc/app_handle.h"
 #include "net/runtime.h"
 #include "notch/notch_environment.h"
@@ -32,11 +33,18 @@ void register_initial_states(ipc::StateRegistry& states);
 std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime);
 
 // The engine's ports in the program: the sound server's and the processes' evidence, the sound server's input
-// notices, the ask gateway on `runtime`.
+// notices, the ask gateway on `runtime`, screen context on the X11 window list and screen.
 EnginePorts program_engine_ports(net::Runtime& runtime);
 
-// The engine step that configures ask (the gateway on `runtime`); the program and voro-ipc both use it.
-std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime);
+// The screen-context ports over `windows` and `screen`, with the OCR helper found when the program was built and
+// the notch's assistant state.
+context::CapturePorts capture_ports(std::shared_ptr<platform::WindowList> windows,
+                                    std::shared_ptr<platform::ScreenCapture> screen);
+
+// The engine step that configures ask (the gateway on `runtime`), then screen context on `capture`; the program
+// and voro-ipc both use it.
+std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on(net::Runtime& runtime,
+                                                                                 context::CapturePorts capture);
 
 // Builds the generated context with `build_context` on a thread with an 8 MiB stack, then the application with
 // `hook`, and runs `loop`. A context that cannot be built, or a failed build ("error while building Voro: <error>"),

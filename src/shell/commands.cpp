@@ -17,6 +17,7 @@
 #include "notch/hotkeys.h"
 #include "notch/notch_commands.h"
 #include "product_events/product_events.h"
+#include "services/permissions.h"
 #include "services/service_bindings.h"
 #include "session/session_commands.h"
 #include "shell/shell_commands.h"
@@ -40,6 +41,9 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);
+    services::register_permission_commands(
+        commands, services::PermissionPorts{ports.permissions, ports.scripts, ports.audio, ports.runtime,
+                                            {.register_hotkeys = notch::register_notch_hotkeys}});
     services::register_product_event_commands(commands, ports.runtime);
     dictation::register_dictation_stream_commands(commands, ports.runtime);
     auto capture_target = dictation::register_dictation_commands(

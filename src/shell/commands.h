@@ -12,10 +12,12 @@
 #include "platform/audio_capture.h"
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
-#include "platform/focused_element.h"
 #include "platform/desktop_actions.h"
+#include "platform/focused_element.h"
 #include "platform/pasteboard.h"
+#include "platform/permissions.h"
 #include "platform/process_control.h"
+#include "platform/script_runner.h"
 #include "platform/workspace.h"
 
 namespace voro::shell {
@@ -34,6 +36,8 @@ struct CommandPorts {
   platform::FocusedElement& focused;
   platform::Pasteboard& pasteboard;
   platform::KeyStrokes& keys;
+  platform::PermissionPlatform& permissions;
+  platform::ScriptRunner& scripts;  // the desktop's automation scripts
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

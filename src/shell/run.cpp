@@ -17,19 +17,22 @@
 #include "net/http_client.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
-#include "platform/focused_element.h"
 #include "platform/linux/accessibility_trust.h"
+#include "platform/linux/atspi_focused_element.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/linux_content_protection.h"
+#include "platform/linux/linux_permissions.h"
 #include "platform/linux/linux_process_control.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_pointer.h"
+#include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
-#include "platform/pasteboard.h"
-#include "platform/workspace.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -111,9 +114,9 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::GtkFileDialog files;
-  platform::NoWorkspace workspace;
-  platform::NoFocusedElement focused;
-  platform::NoPasteboard pasteboard;
+  platform::linux_adapter::X11Workspace workspace;
+  platform::linux_adapter::AtspiFocusedElement focused;
+  platform::linux_adapter::X11Clipboard pasteboard;
   platform::linux_adapter::XTestKeyStrokes keys;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
   int exit_status = 0;
@@ -128,12 +131,15 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
   platform::linux_adapter::X11Pointer pointer;
+  platform::linux_adapter::NoScriptRunner scripts;
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(program_notch_environment(pointer, *runtime));
     commands = std::make_unique<ipc::Dispatcher>(app, spawner);
     windows.emplace(webapp::window_labels());
-    const CommandPorts ports{audio,    accessibility, *windows,   process, system_clock(), *runtime,
-                             files,    workspace,     focused,    pasteboard, keys};
+    const CommandPorts ports{audio,    accessibility, *windows,   process,    system_clock(), *runtime,
+                             files,    workspace,     focused,    pasteboard, keys,           permissions,
+                             scripts};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }

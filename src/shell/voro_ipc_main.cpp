@@ -2,13 +2,17 @@
 // the fake platform (see shell/ipc_driver.h). Log records are not initialised, so standard output carries
 // nothing but answers and events.
 //
-//   voro-ipc [--real-audio]    --real-audio captures through the sound server instead of the scripted fake
+//   voro-ipc [--real-audio] [--real-input]
+//     --real-audio   captures through the sound server instead of the scripted fake
+//     --real-input   dictation and act use the X server named by DISPLAY (its clipboard, keys and windows) and
+//                    the accessibility bus, with accessibility granted
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "act/act_commands.h"
 #include "actions/typing.h"
@@ -32,8 +36,18 @@
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_pointer.h"
 #include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_window_list.h"
 #include "platform/fake/fake_workspace.h"
+#include "platform/linux/accessibility_trust.h"
+#include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/linux_permissions.h"
+#include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_screen_capture.h"
+#include "platform/linux/x11_workspace.h"
+#include "platform/linux/xtest_key_strokes.h"
 #include "services/update_loop.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -44,6 +58,13 @@
 namespace {
 
 using namespace voro;
+
+bool has_flag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -63,10 +84,15 @@ int main(int argc, char** argv) {
 
   platform::fake::FakeAudioCapture fake_audio;
   platform::linux_adapter::PulseAudioCapture real_audio;
-  const bool use_real_audio = argc > 1 && std::strcmp(argv[1], "--real-audio") == 0;
+  const bool use_real_audio = has_flag(argc, argv, "--real-audio");
   platform::AudioCapturePort& audio = use_real_audio ? static_cast<platform::AudioCapturePort&>(real_audio)
                                                      : static_cast<platform::AudioCapturePort&>(fake_audio);
-  platform::fake::FakeAccessibility accessibility;
+  const bool use_real_input = has_flag(argc, argv, "--real-input");
+  platform::fake::FakeAccessibility fake_accessibility;
+  platform::linux_adapter::X11AccessibilityTrust real_trust;
+  platform::AccessibilityPort& accessibility = use_real_input
+                                                   ? static_cast<platform::AccessibilityPort&>(real_trust)
+                                                   : static_cast<platform::AccessibilityPort&>(fake_accessibility);
   platform::fake::FakeContentProtection windows;
   platform::fake::FakeProcessControl process;
   net::Runtime runtime;
@@ -78,12 +104,34 @@ int main(int argc, char** argv) {
   platform::fake::FakeFileDialog files;
   // Dictation sees no application in front, is not trusted for accessibility and pastes into a clipboard of its
   // own, so its answers are the same on every machine.
-  platform::fake::FakeWorkspace workspace;
-  platform::fake::FakeFocusedElement focused;
-  platform::fake::FakePasteboard pasteboard;
-  platform::fake::FakeKeyStrokes keys;
-  const shell::CommandPorts ports{audio, accessibility, windows,  process,   system_clock(), runtime,
-                                  files, workspace,     focused, pasteboard, keys};
+  platform::fake::FakeWorkspace fake_workspace;
+  platform::fake::FakeFocusedElement fake_focused;
+  platform::fake::FakePasteboard fake_pasteboard;
+  platform::fake::FakeKeyStrokes fake_keys;
+  std::optional<platform::linux_adapter::X11Workspace> real_workspace;
+  std::optional<platform::linux_adapter::X11Clipboard> real_clipboard;
+  std::optional<platform::linux_adapter::XTestKeyStrokes> real_keys;
+  std::optional<platform::linux_adapter::AtspiFocusedElement> real_focused;
+  if (use_real_input) {
+    real_focused.emplace();
+    real_workspace.emplace();
+    real_clipboard.emplace();
+    real_keys.emplace();
+  }
+  platform::Workspace& workspace = use_real_input ? static_cast<platform::Workspace&>(*real_workspace)
+                                                  : static_cast<platform::Workspace&>(fake_workspace);
+  platform::FocusedElement& focused = use_real_input ? static_cast<platform::FocusedElement&>(*real_focused)
+                                                      : static_cast<platform::FocusedElement&>(fake_focused);
+  platform::Pasteboard& pasteboard = use_real_input ? static_cast<platform::Pasteboard&>(*real_clipboard)
+                                                    : static_cast<platform::Pasteboard&>(fake_pasteboard);
+  platform::KeyStrokes& keys = use_real_input ? static_cast<platform::KeyStrokes&>(*real_keys)
+                                              : static_cast<platform::KeyStrokes&>(fake_keys);
+  // The permission rows read what this machine allows, as the program does, with this session's accessibility.
+  platform::linux_adapter::NoScriptRunner scripts;
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,
+                                  files, workspace,     focused,  pasteboard, keys,           permissions,
+                                  scripts};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;
@@ -99,7 +147,10 @@ int main(int argc, char** argv) {
   const shell::EnginePorts engine{
       .start_detection = shell::detect_calls_with(std::make_shared<platform::fake::FakeCallEvidence>(),
                                                   std::make_shared<platform::fake::FakeInputActivityMonitor>()),
-      .configure_ask_and_context = shell::configure_ask_and_context_on(runtime),
+      // No window is ever in front, but the screen is the real one, so the capture probe tells what it would.
+      .configure_ask_and_context = shell::configure_ask_and_context_on(
+          runtime, shell::capture_ports(std::make_shared<platform::fake::FakeWindowList>(),
+                                        std::make_shared<platform::linux_adapter::X11ScreenCapture>())),
   };
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.
@@ -124,7 +175,7 @@ int main(int argc, char** argv) {
   act_ports.applications = &applications;
   act_ports.elements = &elements;
   act_ports.notifier = &notifier;
-  actions::bind_typing_actions(act_ports, {pasteboard, keys, system_clock()});
+  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(act_ports, *input);
   if (auto act = act::configure(app, std::move(act_ports)); !act) {
     std::fprintf(stderr, "voro-ipc: %s\n", act.error().c_str());
     return 1;

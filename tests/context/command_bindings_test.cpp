@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "context/capture_host.h"
 #include "context/commands.h"
+#include "platform/fake/fake_screen_capture.h"
+#include "platform/fake/fake_window_list.h"
+#include "support/contract_case.h"
 #include "engine_fixture.h"
 #include "support/command_probe.h"
 #include "support/temp_dir.h"
@@ -44,6 +48,22 @@ TEST_F(ContextBindingsTest, HistoryAnswersRecordsInTheirOwnKeyOrder) {
   EXPECT_EQ(history.rfind("[{\"id\":", 0), 0U) << history;
   EXPECT_EQ(probe.call("get_context_history", nlohmann::json{{"limit", 0}}), "[]");
   EXPECT_EQ(probe.call("voro_context_debug").rfind("{\"degraded\":false,\"capture_count\":1,", 0), 0U);
+}
+
+TEST_F(ContextBindingsTest, PausingAnswersTheNewStateWithoutAScreen) {
+  voro::testing::TempDir data;
+  voro::testing::ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
+  auto windows = std::make_shared<platform::fake::FakeWindowList>();
+  auto screen = std::make_shared<platform::fake::FakeScreenCapture>();
+  screen->set_available(false);
+  const auto host = install_capture_host(probe.app, {.windows = windows, .screen = screen, .ocr_helper = "",
+                                                     .assistant_state = {}});
+  ASSERT_TRUE(configure(*host));
+  for (const char* name : {"paused", "capturing"}) {
+    const auto fixture = voro::testing::contract_case("commands/set_capture_paused.json", name);
+    EXPECT_EQ(probe.call("set_capture_paused", fixture.at("args")), fixture.at("result").dump()) << name;
+  }
+  EXPECT_EQ(probe.call("get_context_history", nlohmann::json{{"limit", 0}}), "[]");
 }
 
 }  // namespace

@@ -157,7 +157,9 @@ async function step(name, body) {
   } catch (failure) {
     const file = `failed-${name.replace(/[^a-z0-9]+/gi, '-')}.png`;
     await snapshot(lastWindow, file).catch(() => {});
-    throw new Error(`step "${name}" failed: ${failure.message} (last snapshot: ${path.join(shots, file)})`);
+    const shown = await windows().catch(() => []);
+    throw new Error(`step "${name}" failed: ${failure.message} (last snapshot: ${path.join(shots, file)}; ` +
+      `windows: ${JSON.stringify(shown)})`);
   }
 }
 

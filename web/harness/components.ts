@@ -41,6 +41,7 @@ export const components: Record<string, HarnessEntry> = {
     callbacks: ['onOpenContact', 'onContactUpdated', 'onDeleted', 'onSignalDismiss']
   },
   AdminView: { component: () => import('$lib/workspace/AdminView.svelte'), callbacks: ['onOpenAsk', 'onOpenRecords', 'onManageConnections'] },
+  CallsPane: { component: () => import('$lib/workspace/CallsPane.svelte'), callbacks: ['onFocusCallApplied', 'onNavigatePush', 'onOpenContact'] },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']

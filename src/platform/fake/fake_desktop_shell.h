@@ -294,6 +294,10 @@ class FakeDesktopShell final : public DesktopShell {
     return {};
   }
 
+  std::size_t queued_main_tasks() const {
+    std::lock_guard lock(mutex_);
+    return main_tasks_.size();
+  }
   // Runs the tasks queued for the main thread, in order, including those they queue.
   void run_main_tasks() {
     for (;;) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/linux/atspi_session.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 // A window of a misbehaving application could be endless; the search stops here.
 constexpr int kMostVisited = 10'000;
 constexpr int kDeepest = 64;
-constexpr int kCallTimeoutMs = 2000;
-
-std::mutex& atspi_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 bool roles_match(ElementKind kind, AtspiRole role) {
   switch (kind) {
@@ -86,8 +81,7 @@ AtspiAccessible* find_control(AtspiAccessible* root, ElementKind kind, std::stri
 
 Result<bool, std::string> AtspiUiElements::click(std::string_view app, ElementKind kind, std::string_view name) {
   const std::lock_guard lock(atspi_mutex());
-  if (atspi_init() > 1) return false;  // 1: set up earlier
-  atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+  if (!atspi_ready()) return false;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) return false;
   auto applications = children_of(desktop);

@@ -22,7 +22,6 @@ struct OwnDisplays {
   std::mutex mutex;
   std::unordered_map<Display*, std::optional<RecordedError>> errors;
   XErrorHandler previous = nullptr;
-  bool installed = false;
 };
 
 OwnDisplays& own_displays() {
@@ -56,9 +55,10 @@ std::string error_text(Display* display, const RecordedError& error) {
 void install_x11_error_handler() {
   auto& own = own_displays();
   const std::scoped_lock lock(own.mutex);
-  if (own.installed) return;
-  own.previous = XSetErrorHandler(handle_error);
-  own.installed = true;
+  // Whoever installed a handler after us (the toolkit does, around its own error traps) is chained to from now on.
+  if (const XErrorHandler replaced = XSetErrorHandler(handle_error); replaced != handle_error) {
+    own.previous = replaced;
+  }
 }
 
 Result<X11Connection, std::string> X11Connection::open() {
@@ -111,5 +111,7 @@ std::optional<std::string> X11Connection::take_error() {
   if (!recorded) return std::nullopt;
   return error_text(display_, *recorded);
 }
+
+bool display_opens() { return X11Connection::open().ok(); }
 
 }  // namespace voro::platform::linux_adapter

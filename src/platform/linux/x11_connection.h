@@ -57,8 +57,12 @@ class X11Connection {
   Display* display_ = nullptr;
 };
 
-// Installs our handler in front of the current one (in the program, the toolkit's, whose display opens first);
-// later calls do nothing. open() calls it.
+// Puts our handler in front of the current one (in the program, the toolkit's, whose display opens first); a
+// handler installed after ours is chained to from then on. open() calls it.
 void install_x11_error_handler();
+
+// Whether a connection to the display opens. An X session has no per-application grant for reading the screen or
+// grabbing keys: both work exactly when this holds, so it is the one probe for screen capture and key grabs.
+bool display_opens();
 
 }  // namespace voro::platform::linux_adapter

@@ -1,3 +1,5 @@
+import type { ExtractionPayload } from '$lib/display/callDisplay';
+
 /**
  * Names, labels and the attendee matcher of the call library: which contact a call's attendee most safely is, and
  * what the history rows and the call page say.
@@ -126,3 +128,25 @@ export function summaryItems(payload: Record<string, unknown> | null | undefined
   }
   return texts.slice(0, limit);
 }
+
+export interface CallTask {
+  id: string;
+  title: string;
+  completed_at?: string | null;
+  due_at?: string | null;
+}
+
+export interface CallPageRecord {
+  call: {
+    id: string;
+    title?: string | null;
+    started_at?: string | null;
+    duration_seconds?: number | null;
+    platform?: string | null;
+    contact_id?: string | null;
+    primary_contact?: LibraryContact | null;
+  };
+  summary?: { payload?: ExtractionPayload | null } | null;
+  participants?: LibraryParticipant[] | null;
+}
+

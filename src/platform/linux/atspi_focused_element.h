@@ -1,0 +1,26 @@
+#pragma once
+// The focused element of the frontmost application, read over the accessibility bus (AT-SPI). The application is
+// the process of the frontmost X11 window (the shared window-identity rule names it); its focused element is
+// found in its active window. Roles are reported in the names the paste rules test: entries and single-line text
+// "AXTextField", multi-line text "AXTextArea", password text "AXTextField" with the subrole
+// "AXSecureTextField", web documents "AXWebArea", sections, panels and groupings "AXGroup", any other role by
+// its AT-SPI name. Without an accessibility bus nothing can be read.
+
+#include <mutex>
+#include <optional>
+
+#include "platform/focused_element.h"
+#include "platform/linux/x11_connection.h"
+
+namespace voro::platform::linux_adapter {
+
+class AtspiFocusedElement final : public FocusedElement {
+ public:
+  std::optional<FocusFields> read() override;
+
+ private:
+  std::mutex mutex_;
+  std::optional<X11Connection> x_;
+};
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,95 @@
+#include "platform/linux/x11_window_list.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+#include "platform/linux/x11_window_identity.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+// Far more windows than any desktop shows; bounds what a hostile window manager property could make us read.
+constexpr long kMaxWindows = 4096;
+
+// Topmost first.
+std::vector<XWindow> stacking_order(X11Connection& x) {
+  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMaxWindows)) {
+    std::vector<XWindow> windows(stacked->rbegin(), stacked->rend());
+    return windows;
+  }
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const Status queried = XQueryTree(x.display(), x.root(), &root, &parent, &children, &count);
+  std::vector<XWindow> windows;
+  if (queried != 0 && children != nullptr) {
+    for (unsigned int i = count; i > 0; --i) windows.push_back(children[i - 1]);
+  }
+  if (children != nullptr) XFree(children);
+  (void)x.take_error();
+  // Without a window manager only what is on screen counts.
+  std::erase_if(windows, [&x](XWindow window) {
+    XWindowAttributes attributes;
+    const bool viewable = XGetWindowAttributes(x.display(), window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    return x.take_error() || !viewable;
+  });
+  return windows;
+}
+
+std::int32_t layer_of(X11Connection& x, XWindow window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x.display(), window, &attributes) == 0 || x.take_error()) return 1;
+  if (attributes.map_state != IsViewable) return 1;
+  const auto types = window_property_longs(x, window, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 16);
+  if (!types || types->empty()) return 0;
+  return static_cast<XAtom>((*types)[0]) == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") ? 0 : 1;
+}
+
+std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& proc_root) {
+  std::vector<WindowEntry> list;
+  for (const XWindow window : stacking_order(x)) {
+    const auto identity = window_identity(x, window, proc_root);
+    if (!identity || !identity->pid) continue;  // closed meanwhile, or no process to attribute it to
+    list.push_back(WindowEntry{.owner_name = identity->app_name,
+                               .window_name = identity->title,
+                               .window_number = static_cast<std::int64_t>(window),
+                               .owner_pid = *identity->pid,
+                               .layer = layer_of(x, window)});
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<WindowEntry> X11WindowList::window_list() {
+  auto x = X11Connection::open();
+  if (!x) return {};
+  return entries(*x, proc_root_);
+}
+
+std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
+  auto x = X11Connection::open();
+  if (!x) return std::nullopt;
+  const auto front = frontmost_top_level(*x);
+  if (!front) return std::nullopt;
+  const auto identity = window_identity(*x, *front, proc_root_);
+  if (!identity) return std::nullopt;
+  FrontmostWindow frontmost;
+  frontmost.bundle_id = identity->bundle_id;
+  frontmost.app_name = identity->app_name;
+  if (!identity->pid) return frontmost;
+  for (const WindowEntry& entry : entries(*x, proc_root_)) {
+    if (entry.layer == 0 && entry.owner_pid == *identity->pid) {
+      frontmost.window_id = entry.window_number;
+      frontmost.window_title = entry.window_name;
+      break;
+    }
+  }
+  return frontmost;
+}
+
+}  // namespace voro::platform::linux_adapter

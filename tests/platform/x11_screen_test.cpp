@@ -1,0 +1,154 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "context/screen_ocr.h"
+#include "platform/linux/x11_screen_capture.h"
+#include "platform/linux/x11_window_list.h"
+#include "support/desktop_session.h"
+#include "support/temp_dir.h"
+
+// After the test framework: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+// A client of the test's own that shows windows the way other programs would.
+class Painter {
+ public:
+  Painter() : display_(XOpenDisplay(nullptr)) {}
+  ~Painter() { XCloseDisplay(display_); }
+
+  Window window(int x, int y, unsigned width, unsigned height, std::optional<long> pid, const char* title,
+                unsigned long background = 0xffffff) {
+    const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, 0, background);
+    if (pid) {
+      XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&*pid), 1);
+    }
+    XStoreName(display_, w, title);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    return w;
+  }
+  void mark_as_dock(Window w) {
+    const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    XSync(display_, False);
+  }
+  void focus(Window w) {
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  // Writes `text` in the server's built-in font, scaled up `scale` times so that it reads like a large font.
+  void write(Window w, const std::string& text, int scale) {
+    const int width = 8 + 6 * static_cast<int>(text.size());
+    const int height = 16;
+    const Pixmap small = XCreatePixmap(display_, w, static_cast<unsigned>(width), height, 24);
+    GC gc = XCreateGC(display_, small, 0, nullptr);
+    XSetForeground(display_, gc, 0xffffff);
+    XFillRectangle(display_, small, gc, 0, 0, static_cast<unsigned>(width), height);
+    XSetForeground(display_, gc, 0x000000);
+    XDrawString(display_, small, gc, 4, 12, text.c_str(), static_cast<int>(text.size()));
+    XImage* glyphs = XGetImage(display_, small, 0, 0, static_cast<unsigned>(width), height, AllPlanes, ZPixmap);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        XSetForeground(display_, gc, XGetPixel(glyphs, x, y));
+        XFillRectangle(display_, w, gc, 20 + x * scale, 40 + y * scale, static_cast<unsigned>(scale),
+                       static_cast<unsigned>(scale));
+      }
+    }
+    XDestroyImage(glyphs);
+    XFreeGC(display_, gc);
+    XFreePixmap(display_, small);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+};
+
+class X11ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+  }
+  voro::testing::DesktopSession desktop;
+  Painter painter;
+};
+
+TEST_F(X11ScreenTest, TheWindowListNamesWindowsWithAProcessTopmostFirst) {
+  const Window notes = painter.window(0, 0, 300, 200, getpid(), "Notes");
+  const Window anonymous = painter.window(10, 10, 300, 200, std::nullopt, "No process");
+  const Window dock = painter.window(0, 0, 1280, 30, getpid(), "Panel");
+  painter.mark_as_dock(dock);
+  painter.focus(notes);
+
+  X11WindowList windows;
+  const auto list = windows.window_list();
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list[0].window_number, static_cast<std::int64_t>(dock));
+  EXPECT_EQ(list[0].layer, 1);
+  EXPECT_EQ(list[1].window_number, static_cast<std::int64_t>(notes));
+  EXPECT_EQ(list[1].layer, 0);
+  EXPECT_EQ(list[1].window_name, "Notes");
+  EXPECT_TRUE(std::none_of(list.begin(), list.end(),
+                           [&](const WindowEntry& e) { return e.window_number == static_cast<std::int64_t>(anonymous); }));
+
+  const auto front = windows.frontmost_window();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->window_id, static_cast<std::int64_t>(notes));
+  EXPECT_EQ(front->bundle_id, "com.voro.app");
+  EXPECT_EQ(front->window_title, "Notes");
+}
+
+TEST_F(X11ScreenTest, GrabsHaveTheSizeOfWhatTheyCover) {
+  X11ScreenCapture screen;
+  EXPECT_TRUE(screen.available());
+  const auto output = screen.primary_output();
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(*output, (ScreenRect{0, 0, 1280, 800}));
+  const auto whole = screen.grab(*output, PointerInCapture::Drawn);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->width, 1280);
+  EXPECT_EQ(whole->height, 800);
+  EXPECT_EQ(whole->pixels.size(), 1280U * 800U * 3U);
+
+  // A window partly off the screen is cut to what shows; a closed one is an error, not a crash.
+  const Window w = painter.window(1180, 700, 300, 200, getpid(), "Edge", 0x3366cc);
+  const auto rect = screen.window_rect(static_cast<std::int64_t>(w));
+  ASSERT_TRUE(rect) << rect.error();
+  EXPECT_EQ(*rect, (ScreenRect{1180, 700, 100, 100}));
+  const auto blue = screen.grab(*rect, PointerInCapture::Hidden);
+  ASSERT_TRUE(blue);
+  EXPECT_EQ((std::vector<std::uint8_t>(blue->pixels.begin(), blue->pixels.begin() + 3)),
+            (std::vector<std::uint8_t>{0x33, 0x66, 0xcc}));
+  EXPECT_FALSE(screen.window_rect(0x7fffff));
+  EXPECT_FALSE(screen.grab(ScreenRect{1200, 0, 200, 10}, PointerInCapture::Hidden));
+}
+
+TEST_F(X11ScreenTest, ASentenceOnScreenBecomesCaptureText) {
+  if (std::string(VORO_OCR_HELPER).empty()) GTEST_SKIP() << "no OCR helper installed";
+  voro::testing::TempDir runtime;
+  voro::testing::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+  const Window w = painter.window(0, 0, 1000, 200, getpid(), "Pipeline");
+  painter.write(w, "Send the renewal quote to Dana", 4);
+  painter.focus(w);
+
+  auto windows = std::make_shared<X11WindowList>();
+  context::ScreenOcrExtractor ocr(windows, std::make_shared<X11ScreenCapture>(), VORO_OCR_HELPER, nullptr);
+  const auto text = ocr.extract("com.voro.app", "Voro", "Pipeline");
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Send the renewal quote to Dana"), std::string::npos) << *text;
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter
