@@ -15,6 +15,8 @@ constexpr std::string_view kTarget = "voro_act::typing";
 
 ActError clipboard_error(const std::string& reason) { return ActError::exec(fmt::format("clipboard: {}", reason)); }
 
+bool in_terminal(const InputPorts& input) { return input.terminal_in_front && input.terminal_in_front(); }
+
 std::mutex& preserving_paste_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -36,7 +38,7 @@ Result<void, ActError> paste_then_restore(const InputPorts& input, const Clipboa
                                           const std::function<Result<void, ActError>()>& fill) {
   auto pasted = fill();
   const std::uint64_t ours = input.pasteboard.change_count();
-  if (pasted) pasted = paste_from_clipboard(input.keys);
+  if (pasted) pasted = paste_from_clipboard(input);
   if (!pasted) {
     static_cast<void>(restore_clipboard(input.pasteboard, snapshot));
     return pasted;
@@ -99,8 +101,8 @@ Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::
   return restore_plain_text(pasteboard, text);
 }
 
-Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter) {
-  auto pressed = keys.press(static_cast<char32_t>(letter), platform::KeyModifiers{.control = true});
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift) {
+  auto pressed = keys.press(static_cast<char32_t>(letter), platform::KeyModifiers{.control = true, .shift = shift});
   if (pressed) return {};
   if (pressed.error().kind == platform::KeyFailure::Kind::kNoKey) {
     return err(ActError::exec(fmt::format("no key for Ctrl+{}", static_cast<char>(letter - 'a' + 'A'))));
@@ -108,9 +110,14 @@ Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char le
   return err(ActError::exec(pressed.error().message));
 }
 
-Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'v'); }
+Result<void, ActError> paste_from_clipboard(const InputPorts& input) {
+  return post_command_shortcut(input.keys, 'v', in_terminal(input));
+}
 
-Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys) { return post_command_shortcut(keys, 'z'); }
+Result<void, ActError> undo_last_edit(const InputPorts& input) {
+  if (in_terminal(input)) return err(ActError::exec("undo is not available in a terminal"));
+  return post_command_shortcut(input.keys, 'z');
+}
 
 Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text) {
   return preserving(input, [&] { return restore_plain_text(input.pasteboard, text); });
@@ -137,12 +144,12 @@ Result<void, ActError> paste_file(const InputPorts& input, const std::string& pa
 Result<std::string, ActError> paste(const InputPorts& input, const nlohmann::json& params) {
   const auto text = params.find("text");
   if (text == params.end() || !text->is_string()) {
-    if (auto pasted = paste_from_clipboard(input.keys); !pasted) return err(std::move(pasted).error());
+    if (auto pasted = paste_from_clipboard(input); !pasted) return err(std::move(pasted).error());
     return std::string("Pasted from clipboard");
   }
   const auto& value = text->get_ref<const std::string&>();
   if (auto written = restore_plain_text(input.pasteboard, value); !written) return err(std::move(written).error());
-  if (auto pasted = paste_from_clipboard(input.keys); !pasted) return err(std::move(pasted).error());
+  if (auto pasted = paste_from_clipboard(input); !pasted) return err(std::move(pasted).error());
   return fmt::format("Pasted {} chars", scalar_count(value));
 }
 

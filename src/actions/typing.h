@@ -36,6 +36,9 @@ struct InputPorts {
   platform::Pasteboard& pasteboard;
   platform::KeyStrokes& keys;
   Clock& clock;  // the wait after each paste
+  // Whether a terminal is in front: there Ctrl+V types a literal character, so the paste is Ctrl+Shift+V, and
+  // Ctrl+Z would suspend the terminal's program, so there is no undo. Unset: never.
+  std::function<bool()> terminal_in_front{};
 };
 
 // A complete copy of the clipboard: every item with the data of each type that could be read.
@@ -52,12 +55,12 @@ Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const
 // The text becomes the clipboard's only content.
 Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);
 Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text);
-// Ctrl and the letter's key (a lower-case ASCII letter), pressed and released.
-Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter);
-// Ctrl+V.
-Result<void, ActError> paste_from_clipboard(platform::KeyStrokes& keys);
-// Ctrl+Z.
-Result<void, ActError> undo_last_edit(platform::KeyStrokes& keys);
+// Ctrl (and Shift when asked) and the letter's key (a lower-case ASCII letter), pressed and released.
+Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift = false);
+// Ctrl+V; Ctrl+Shift+V in a terminal.
+Result<void, ActError> paste_from_clipboard(const InputPorts& input);
+// Ctrl+Z; Exec "undo is not available in a terminal" there.
+Result<void, ActError> undo_last_edit(const InputPorts& input);
 
 // One preserving paste runs at a time in the process: dictation and draft replies may both paste, and a second
 // copy taken in the middle of the first paste would keep the first paste's text for good.

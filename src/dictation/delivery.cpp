@@ -119,7 +119,7 @@ Result<bool, std::string> voro_dictation_undo(DictationPorts& ports, DictationSe
   if (!last || !session.active(session_id)) return false;
   if (!same_field_as(last->target, ports.focus.probe_dictation_target())) return false;
   if (!session.take_active(session_id)) return false;
-  if (auto undone = actions::undo_last_edit(ports.input.keys); !undone) return err(undone.error().text());
+  if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
   session.forget_inline();
   return true;
 }
@@ -136,7 +136,7 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
     return err(std::string("Return to the original field before correcting that dictation"));
   }
   if (!session.take_active(session_id)) return err(std::string(kCancelled));
-  if (auto undone = actions::undo_last_edit(ports.input.keys); !undone) return err(undone.error().text());
+  if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
   ports.clock().sleep_for(kUndoSettle);
   if (actions::paste_preserving_clipboard(ports.input, corrected)) {
     session.remember_inline(ports.clock(), last->target, corrected);

@@ -15,7 +15,9 @@ struct Desk {
   Desk(const DictationDevices& devices, ipc::App& app)
       : focus(devices.workspace, devices.focused,
               [&app] { return app.desktop != nullptr && app.desktop->is_main_thread(); }),
-        ports{devices.accessibility, focus, actions::InputPorts{devices.pasteboard, devices.keys, devices.clock},
+        ports{devices.accessibility, focus,
+              actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
+                                  [this] { return focus.frontmost_app_kind() == "terminal"; }},
               start_detached_thread} {}
 
   FocusProbe focus;

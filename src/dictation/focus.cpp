@@ -158,6 +158,11 @@ DictationFocusTarget FocusProbe::frontmost_app_identity() {
   return target;
 }
 
+std::string FocusProbe::frontmost_app_kind() {
+  const auto application = workspace_.frontmost_application();
+  return application ? kind_of(application->bundle_id, application->name, "") : "generic";
+}
+
 std::optional<std::string> FocusProbe::foreground_app_icon_data_url(const platform::RunningApplication& application) {
   const std::string key(trim(application.bundle_id));
   if (key.empty()) return std::nullopt;

@@ -76,6 +76,8 @@ class FocusProbe {
   // The frontmost application alone, with its icon when one is cached or this is the main thread.
   DictationFocusTarget frontmost_app_identity();
   std::optional<std::string> foreground_app_icon_data_url(const platform::RunningApplication& application);
+  // The frontmost application's kind alone ("generic" when none is in front).
+  std::string frontmost_app_kind();
   FocusedFieldProbe probe_focused_field();
   bool activate(const std::string& bundle_id) { return workspace_.activate(bundle_id); }
 

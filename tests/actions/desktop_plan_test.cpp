@@ -19,6 +19,8 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace voro::actions {
 namespace {
@@ -112,6 +114,27 @@ TEST(DesktopPlan, KeysReachTheFocusedWindowAndThePlanIsAuditedOnce) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(lines[0]).at("result"), "Pressed hello\nPressed ctrl+a");
+}
+
+TEST(DesktopKeys, AShortcutLiftsTheModifiersTheUserHoldsAndPutsThemBack) {
+  testing::DesktopSession desktop;
+  if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+  KeyWindow window;
+  ASSERT_TRUE(window.ready());
+  // The user still holds Shift (or the dictation shortcut's Super) when the paste comes.
+  Display* user = XOpenDisplay(nullptr);
+  const KeyCode shift = XKeysymToKeycode(user, XK_Shift_L);
+  XTestFakeKeyEvent(user, shift, True, CurrentTime);
+  XSync(user, False);
+
+  platform::linux_adapter::XTestKeyStrokes keys;
+  ASSERT_TRUE(keys.press(U'v', {.control = true}));
+  EXPECT_EQ(window.wait_for("^v"), "^v");  // not "^V"
+  char held[32] = {};
+  XQueryKeymap(user, held);
+  EXPECT_NE(held[shift / 8] & (1 << (shift % 8)), 0);
+  XTestFakeKeyEvent(user, shift, False, CurrentTime);
+  XCloseDisplay(user);
 }
 
 }  // namespace

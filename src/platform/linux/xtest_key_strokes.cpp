@@ -29,6 +29,22 @@ KeySym keysym_of(const Key& key) {
 
 KeyFailure failed(const char* message) { return {KeyFailure::Kind::kFailed, message}; }
 
+// The modifier keys the user holds right now (the dictation shortcut's Super, a Shift): a shortcut is pressed
+// with them lifted, or the application would see Super+Ctrl+V.
+std::vector<KeyCode> held_modifier_keys(Display* display) {
+  std::vector<KeyCode> held;
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (map == nullptr) return held;
+  for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+    const KeyCode code = map->modifiermap[i];
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held.push_back(code);
+  }
+  XFreeModifiermap(map);
+  return held;
+}
+
 }  // namespace
 
 XTestKeyStrokes::~XTestKeyStrokes() {
@@ -60,6 +76,8 @@ Result<void, KeyFailure> XTestKeyStrokes::press(Key key, KeyModifiers modifiers)
   const bool on_shifted_level = XkbKeycodeToKeysym(display, code, 0, 0) != keysym &&
                                 XkbKeycodeToKeysym(display, code, 0, 1) == keysym;
 
+  const std::vector<KeyCode> lifted = held_modifier_keys(display);
+  for (const KeyCode code_held : lifted) XTestFakeKeyEvent(display, code_held, False, CurrentTime);
   std::vector<KeyCode> held;
   const auto hold = [&](bool wanted, KeySym modifier) {
     if (!wanted) return true;
@@ -70,6 +88,7 @@ Result<void, KeyFailure> XTestKeyStrokes::press(Key key, KeyModifiers modifiers)
   };
   const auto release_held = [&] {
     for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    for (const KeyCode code_held : lifted) XTestFakeKeyEvent(display, code_held, True, CurrentTime);
     XSync(display, False);
   };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Key presses sent through the XTest extension on a connection of our own, so any thread may press keys without
 // touching the toolkit's connection. A character is typed by the key that carries it in the current keymap,
-// with Shift added when it sits on the shifted level.
+// with Shift added when it sits on the shifted level. Modifier keys the user holds at that moment are lifted around
+// the press and put back after it.
 
 #include <mutex>
 
