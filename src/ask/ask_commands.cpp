@@ -1,13 +1,23 @@
 #include "ask/ask_commands.h"
 
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ask/ask.h"
 #include "ask/gateway.h"
+#include "ask/vision.h"
+#include "client/voro_client.h"
+#include "context/capture_host.h"
 #include "dictation/flow.h"
 
 namespace voro::ask {
 namespace {
+
+using History = std::optional<std::vector<AskConversationTurn>>;
+using AskAnswer = Result<AskResponse, AskCommandError>;
 
 Result<std::string, std::string> flow_hold(const GatewayHandle& gateway) {
   const auto audio = std::as_bytes(std::span(dictation::kFlowHoldAudio));
@@ -16,10 +26,56 @@ Result<std::string, std::string> flow_hold(const GatewayHandle& gateway) {
   return std::move(*text);
 }
 
+// The screen's context for a question: the newest useful capture, else the application in front; the capture
+// history; and a screenshot unless the context rules it out.
+AskRequest screen_request(ipc::App& app, context::ContextEngine& engine, VisionCaptureHandle& vision) {
+  AskRequest request;
+  request.context = build_context(engine);
+  request.context_history = build_context_history(engine);
+  if (!request.context) {
+    if (auto front = context::frontmost_foreground_app(app)) {
+      request.context = protocol::RequestContext{front->app_name, front->window_title, std::nullopt, std::nullopt};
+    }
+  }
+  if (const auto screen = app.states.get<platform::ScreenCapture>()) {
+    request.vision = capture_ask_vision(vision, *screen, request.context);
+  }
+  return request;
+}
+
+// The application and its gateway live as long as the process; the request is the coroutine's own.
+net::Task<AskAnswer> ask(ipc::App& app, GatewayHandle& gateway, net::Runtime& runtime, AskRequest request) {
+  auto answer = co_await complete_ask(app, gateway, runtime, std::move(request), client::kCompleteTimeLimit);
+  co_return answer;
+}
+
 }  // namespace
 
-void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& /*runtime*/) {
+void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   commands.sync("voro_flow_hold", flow_hold, ipc::state<GatewayHandle>("gateway"));
+  // The handlers gather what the request needs and hand the coroutine its own copy: a handler's arguments do not
+  // live past its first suspension.
+  commands.async(
+      "voro_ask",
+      [&runtime](const std::string& question, const History& history, GatewayHandle& gateway,
+                 context::ContextHandle& context, VisionCaptureHandle& vision, ipc::App& app) {
+        AskRequest request = screen_request(app, *context.engine, vision);
+        request.messages = build_ask_messages(history, question);
+        return ask(app, gateway, runtime, std::move(request));
+      },
+      ipc::arg<std::string>("question"), ipc::optional_arg<std::vector<AskConversationTurn>>("history"),
+      ipc::state<GatewayHandle>("gateway"), ipc::state<context::ContextHandle>("context"),
+      ipc::state<VisionCaptureHandle>("vision"), ipc::app_handle());
+  commands.async(
+      "voro_ask_crm",
+      [&runtime](const std::string& question, const History& history, GatewayHandle& gateway, ipc::App& app) {
+        AskRequest request;
+        request.messages = build_ask_messages(history, question);
+        request.crm = true;
+        return ask(app, gateway, runtime, std::move(request));
+      },
+      ipc::arg<std::string>("question"), ipc::optional_arg<std::vector<AskConversationTurn>>("history"),
+      ipc::state<GatewayHandle>("gateway"), ipc::app_handle());
 }
 
 }  // namespace voro::ask

@@ -59,8 +59,10 @@ class AppCaptureHost final : public CaptureHost {
 
 std::shared_ptr<CaptureHost> install_capture_host(ipc::App& app, CapturePorts ports) {
   auto windows = ports.windows;
+  auto screen = ports.screen;
   app.states.manage<CaptureHost>(std::make_shared<AppCaptureHost>(app, std::move(ports)));
   app.states.manage<platform::WindowList>(std::move(windows));
+  app.states.manage<platform::ScreenCapture>(std::move(screen));
   return app.states.get<CaptureHost>();
 }
 

@@ -29,8 +29,8 @@ struct CapturePorts {
   std::function<AssistantState*(ipc::App&)> assistant_state;
 };
 
-// Registers the host (and the window list, for frontmost_foreground_app) unless one is registered, and answers
-// the registered one.
+// Registers the host, the window list (for frontmost_foreground_app) and the screen (for screenshots of ask and
+// act) unless they are registered, and answers the registered host.
 std::shared_ptr<CaptureHost> install_capture_host(ipc::App& app, CapturePorts ports);
 
 // The application and window in front now, for callers that hold no monitor; none before a host is installed.

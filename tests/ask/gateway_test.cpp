@@ -1,6 +1,7 @@
 #include "ask/gateway.h"
 
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +27,17 @@ enum class Source : unsigned char { Held, Memory, Keychain, Renewed, NotAuthenti
 class GatewayTest : public client::SessionServiceTest {
  protected:
   // A distinct token per source, so the one handed out tells where it came from.
+  // Made once per source and kind, so that a second boundary passing during a test cannot change it.
   std::string token(std::string_view source, Token kind) {
     if (kind == Token::Empty) return "";
-    const auto offset = kind == Token::Fresh ? 3600s : kind == Token::Near ? 30s : -10s;
-    auto claims = testing::account_claims(runtime.clock().wall_now() + offset);
-    claims["source"] = source;
-    return testing::make_test_jwt(claims);
+    auto& made = tokens[{std::string(source), kind}];
+    if (made.empty()) {
+      const auto offset = kind == Token::Fresh ? 3600s : kind == Token::Near ? 30s : -10s;
+      auto claims = testing::account_claims(runtime.clock().wall_now() + offset);
+      claims["source"] = source;
+      made = testing::make_test_jwt(claims);
+    }
+    return made;
   }
   std::string renewed_token() { return token("renewed", Token::Fresh); }
   void answer_refresh() {
@@ -53,6 +59,7 @@ class GatewayTest : public client::SessionServiceTest {
 
   net::Runtime runtime;
   ipc::App app;
+  std::map<std::pair<std::string, Token>, std::string> tokens;
 };
 
 TEST_F(GatewayTest, ClientForRequestHandsOutOnlyFreshTokens) {

@@ -454,6 +454,24 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
   });
 }
 
+// Questions and transcriptions: a short answer naming the question, and a transcript naming the audio's size.
+void install_assistant_routes(FakeVoroService& service) {
+  service.route("POST", "/v1/complete", [](const ServerRequest& request) {
+    const Json body = Json::parse(request.body, nullptr, false);
+    std::string question;
+    if (body.is_object() && body.contains("messages") && body["messages"].is_array() && !body["messages"].empty()) {
+      question = body["messages"].back().value("content", "");
+    }
+    return ServerResponse::json(200, {{"content", "Here is what I found about \"" + question + "\"."}});
+  });
+  service.route("POST", "/v1/transcribe", [](const ServerRequest& request) {
+    const Json body = Json::parse(request.body, nullptr, false);
+    const auto audio = body.is_object() ? body.value("audio_base64", std::string()) : std::string();
+    return ServerResponse::json(200, {{"text", "Transcribed " + std::to_string(audio.size()) + " characters of audio."},
+                                      {"path", "cloud"}});
+  });
+}
+
 }  // namespace
 
 void install_demo_service(FakeVoroService& service, const Clock& clock, std::string_view otp) {
@@ -467,6 +485,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
   install_calendar_routes(service, data, clock);
   install_inbox_routes(service, clock);
   install_home_routes(service, clock);
+  install_assistant_routes(service);
 }
 
 }  // namespace voro::testing

@@ -4,7 +4,9 @@
 
 #include "net/runtime.h"
 #include "protocol/json/record.h"
+#include "protocol/team_invite.h"
 #include "session/session_fixture.h"
+#include "support/contract_case.h"
 
 namespace voro::team {
 namespace {
@@ -122,6 +124,47 @@ TEST_F(InviteAcceptTest, AListedInvitationLeavesTheHeldTokenAlone) {
   service.script_json("POST", "/v1/team/invites/x/accept", 401, {{"error", "no"}});
   ASSERT_TRUE(runtime.block_on([&] { return accept_pending_invite(runtime, app, "x"); }));
   EXPECT_EQ(peek_pending_invite(), std::nullopt);
+}
+
+// The invitation fixtures the web interface's dialog is tested with are what these paths answer.
+TEST_F(InviteAcceptTest, TheSharedFixturesAreWhatTheInvitePathsAnswer) {
+  using voro::testing::contract_case;
+  ipc::App app;
+  const auto outcome_text = [](const InviteAcceptOutcome& outcome) {
+    return nlohmann::json::parse(protocol::json::to_text(outcome));
+  };
+  const auto by_id = [&] {
+    return runtime.block_on([&] { return accept_pending_invite(runtime, app, "inv-1"); });
+  };
+
+  const auto failed = by_id();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(nlohmann::json(failed.error()), contract_case("commands/team_accept_pending_invite.json", "failed").at("error"));
+
+  sign_in();
+  EXPECT_EQ(outcome_text(runtime.block_on([&] { return confirm_invite_link(runtime, "tok"); })),
+            contract_case("events/team-invite-accept.json", "confirm_join").at("payload"));
+  service.script_json("POST", "/v1/team/invites/accept", 403, {{"error", "no"}, {"code", "forbidden"}});
+  EXPECT_EQ(outcome_text(runtime.block_on([&] { return retry_pending_invite(runtime); })),
+            contract_case("events/team-invite-accept.json", "wrong_account").at("payload"));
+  (void)take_pending_invite();
+  EXPECT_EQ(outcome_text(runtime.block_on([&] { return retry_pending_invite(runtime); })),
+            contract_case("commands/team_retry_pending_invite.json", "nothing_kept").at("result"));
+
+  const auto accepted = contract_case("commands/team_accept_pending_invite.json", "accepted").at("result");
+  service.script_json("POST", "/v1/team/invites/inv-1/accept", 200, accepted.at("invite"));
+  const auto joined = by_id();
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(outcome_text(joined.value()), accepted);
+  service.script_json("POST", "/v1/team/invites/inv-1/accept", 410, {{"error", "gone"}, {"code", "invite_expired"}});
+  const auto expired = by_id();
+  ASSERT_TRUE(expired);
+  EXPECT_EQ(outcome_text(expired.value()),
+            contract_case("commands/team_accept_pending_invite.json", "expired").at("result"));
+
+  // The listed invitations pass the service's reader as they stand.
+  const auto listed = contract_case("commands/team_pending_invites.json", "two").at("result");
+  EXPECT_TRUE(protocol::json::parse<protocol::PendingTeamInvitesResponse>(listed.dump()));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ export const components: Record<string, HarnessEntry> = {
   },
   AdminView: { component: () => import('$lib/workspace/AdminView.svelte'), callbacks: ['onOpenAsk', 'onOpenRecords', 'onManageConnections'] },
   CallsPane: { component: () => import('$lib/workspace/CallsPane.svelte'), callbacks: ['onFocusCallApplied', 'onNavigatePush', 'onOpenContact'] },
+  DealsView: { component: () => import('$lib/workspace/DealsView.svelte'), callbacks: [] },
   SpeakerIdentityPicker: {
     component: () => import('$lib/live-call/SpeakerIdentityPicker.svelte'),
     callbacks: ['onParticipantsChange', 'onClose']

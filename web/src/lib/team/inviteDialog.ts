@@ -28,6 +28,18 @@ function failedOutcome(error: unknown, detail: string): InviteAcceptOutcome {
   };
 }
 
+/**
+ * What the native side answers for an invite link opened while signed in, and what this dialog shows when a held
+ * link token is found after sign-in: the user joins only by confirming.
+ */
+export const CONFIRM_JOIN: InviteAcceptOutcome = {
+  ok: false,
+  state: 'confirm_join',
+  title: 'Join a team?',
+  detail: 'An invite link was opened. Join only if you expected an invite from a teammate.',
+  previousTeam: null
+};
+
 const SALES_ROLE_LABELS: Record<string, string> = {
   sdr: 'Sales development',
   ae: 'Account executive',
@@ -96,7 +108,7 @@ export function createInviteDialog(): InviteDialog {
     } catch {
       stored = null;
     }
-    if (typeof stored === 'string' && stored !== '') await retry();
+    if (typeof stored === 'string' && stored !== '') update({ outcome: CONFIRM_JOIN });
     else await loadPendingInvite();
   };
 

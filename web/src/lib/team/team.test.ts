@@ -75,7 +75,7 @@ describe('team invite dialog', () => {
     const fake = installFakeNative(scenarioFromContracts(['team_pending_invites#two', 'team_accept_pending_invite#accepted']));
     render(TeamInviteDialog);
     await fireEvent.click(await screen.findByText('Join Northwind', { selector: 'button' }));
-    expect(await screen.findByText('You joined Northwind')).toBeTruthy();
+    expect(await screen.findByText("You're in")).toBeTruthy();
     expect(screen.getByText(/Your own Voro — Solo — is still there/)).toBeTruthy();
     expect(fake.callsOf('team_accept_pending_invite')).toEqual([{ inviteId: 'inv-1', invite_id: 'inv-1' }]);
     await fireEvent.click(screen.getByText('Continue'));
@@ -89,21 +89,37 @@ describe('team invite dialog', () => {
     render(TeamInviteDialog);
     await fireEvent.click(await screen.findByText('Join Northwind', { selector: 'button' }));
     expect(await screen.findByText('We could not join you to the team')).toBeTruthy();
-    expect(screen.getByText('This invite has expired.')).toBeTruthy();
+    expect(screen.getByText('session expired — sign in again')).toBeTruthy();
     await fireEvent.click(screen.getByText('Try again'));
     expect(await screen.findByText('No invite waiting')).toBeTruthy();
     expect(screen.queryByText('Try again')).toBeNull();
   });
 
-  it('retries a stored link invite on sign-in without offering the pending card first', async () => {
+  it('asks before joining with a link token held over sign-in, and joins only on Join', async () => {
     const fake = installFakeNative(
       scenarioFromContracts(['team_pending_invites#none', 'team_pending_invite#stored', 'team_retry_pending_invite#nothing_kept'])
     );
     render(TeamInviteDialog);
     await settle();
     fake.push('auth:signed-in');
+    expect(await screen.findByText('Join a team?')).toBeTruthy();
+    expect(fake.callsOf('team_retry_pending_invite')).toHaveLength(0);
+    await fireEvent.click(screen.getByText('Join'));
     expect(await screen.findByText('No invite waiting')).toBeTruthy();
+    expect(fake.callsOf('team_retry_pending_invite')).toHaveLength(1);
     expect(fake.callsOf('team_pending_invites')).toHaveLength(1);
+  });
+
+  it('offers an opened link as a question, and Not now joins nothing', async () => {
+    const fake = installFakeNative(scenarioFromContracts(['team_pending_invites#none', 'team_pending_invite#none']));
+    const { event, payload } = eventPayload('team-invite-accept#confirm_join');
+    render(TeamInviteDialog);
+    await settle();
+    fake.push(event, payload);
+    expect(await screen.findByText('An invite link was opened. Join only if you expected an invite from a teammate.')).toBeTruthy();
+    await fireEvent.click(screen.getByText('Not now'));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(fake.callsOf('team_retry_pending_invite')).toHaveLength(0);
   });
 
   it('shows the outcome the native side reports for a link, and ignores a payload it cannot read', async () => {

@@ -1,4 +1,6 @@
 import { isRecord } from '$lib/bridge/events';
+import { Fallback, userErrorText } from '$lib/errors/errorText';
+import { asList, crmRequest, pathId } from './crm';
 
 /**
  * The deals view's vocabulary and rules: stages and phases (its own table: "New" for lead, nurture open), which
@@ -418,4 +420,69 @@ export function readNoteLocally(note: string, nowMs: number): NoteDraft {
   if (account) name = /\bsecurity\b/i.test(text) ? `${account} security deal` : `${account} deal`;
   else name = text.slice(0, 48).split(/[.!?]/)[0].trim() || 'New deal';
   return { name, account, stage, valueDollars, nextStep, closeDate };
+}
+
+// ---- service calls and error texts ------------------------------------------------------------------------------
+
+
+export interface DealMember {
+  user_id: string;
+  name: string;
+  email: string | null;
+  is_self: boolean;
+}
+
+export interface DealContact {
+  id: string;
+  first_name: string | null;
+  last_name: string | null;
+  email: string | null;
+  company_id: string | null;
+  company_name: string | null;
+}
+
+const TRANSPORT_WORDS = ['network', 'fetch', 'connect', 'offline', 'timed out', 'timeout'];
+
+/** The error's own text, unless it is empty or a transport failure: then the operation's sentence. */
+export function dealErrorText(error: unknown, fallback: string): string {
+  const text = userErrorText(error, Fallback.crmUpdate);
+  const lower = text.toLowerCase();
+  return text.trim() === '' || TRANSPORT_WORDS.some((word) => lower.includes(word)) ? fallback : text;
+}
+
+export async function loadPipelineData() {
+  const [deals, companies, contacts, members, config] = await Promise.all([
+    crmRequest('GET', '/v1/crm/deals'),
+    crmRequest('GET', '/v1/crm/companies'),
+    crmRequest('GET', '/v1/crm/contacts').catch(() => []),
+    crmRequest('GET', '/v1/team/members').catch(() => null),
+    crmRequest('GET', '/v1/crm/pipeline-config').catch(() => null)
+  ]);
+  const record = isRecord(config) ? config : null;
+  const stages = record && Array.isArray(record.stages) ? (record.stages as PipelineStage[]).slice().sort((a, b) => a.position - b.position) : null;
+  return {
+    deals: asList(deals) as Deal[],
+    companies: asList(companies) as NamedCompany[],
+    contacts: asList(contacts) as DealContact[],
+    members: asList(isRecord(members) ? members.members : undefined) as DealMember[],
+    pipelineName: record && typeof record.name === 'string' ? record.name : null,
+    stages
+  };
+}
+
+export const createDeal = (body: object) => crmRequest<Deal>('POST', '/v1/crm/deals', body);
+export const updateDeal = (id: string, body: object) => crmRequest<Deal>('PATCH', `/v1/crm/deals/${pathId(id)}`, body);
+export const deleteDeal = (id: string) => crmRequest('DELETE', `/v1/crm/deals/${pathId(id)}`);
+export const createAccount = (name: string) => crmRequest<NamedCompany>('POST', '/v1/crm/companies', { name });
+
+export async function savePipeline(name: string, stages: PipelineStage[]) {
+  const answer = await crmRequest('PUT', '/v1/crm/pipeline-config', {
+    name: name.trim(),
+    stages: stages.map((stage, position) => ({ ...stage, position }))
+  });
+  const record = isRecord(answer) ? answer : {};
+  return {
+    name: typeof record.name === 'string' ? record.name : name.trim(),
+    stages: Array.isArray(record.stages) ? (record.stages as PipelineStage[]).slice().sort((a, b) => a.position - b.position) : stages
+  };
 }
