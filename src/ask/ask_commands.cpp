@@ -8,6 +8,7 @@
 
 #include "ask/ask.h"
 #include "ask/gateway.h"
+#include "ask/transcribe.h"
 #include "ask/vision.h"
 #include "client/voro_client.h"
 #include "context/capture_host.h"
@@ -49,6 +50,21 @@ net::Task<AskAnswer> ask(ipc::App& app, GatewayHandle& gateway, net::Runtime& ru
   co_return answer;
 }
 
+net::Task<Result<std::string, std::string>> transcribe_text(ipc::App& app, GatewayHandle& gateway,
+                                                            net::Runtime& runtime, std::string audio) {
+  auto answer = co_await transcribe_audio(app, gateway, runtime, std::move(audio));
+  if (!answer) co_return err(std::move(answer.error()));
+  co_return std::move(answer->text);
+}
+
+net::Task<Result<protocol::TranscribeResponse, std::string>> transcribe_with_path(ipc::App& app,
+                                                                                 GatewayHandle& gateway,
+                                                                                 net::Runtime& runtime,
+                                                                                 std::string audio) {
+  auto answer = co_await transcribe_audio(app, gateway, runtime, std::move(audio));
+  co_return answer;
+}
+
 }  // namespace
 
 void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
@@ -76,6 +92,18 @@ void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       },
       ipc::arg<std::string>("question"), ipc::optional_arg<std::vector<AskConversationTurn>>("history"),
       ipc::state<GatewayHandle>("gateway"), ipc::app_handle());
+  commands.async(
+      "voro_transcribe",
+      [&runtime](const std::string& audio, GatewayHandle& gateway, ipc::App& app) {
+        return transcribe_text(app, gateway, runtime, audio);
+      },
+      ipc::arg<std::string>("audioBase64"), ipc::state<GatewayHandle>("gateway"), ipc::app_handle());
+  commands.async(
+      "voro_transcribe_dictation",
+      [&runtime](const std::string& audio, GatewayHandle& gateway, ipc::App& app) {
+        return transcribe_with_path(app, gateway, runtime, audio);
+      },
+      ipc::arg<std::string>("audioBase64"), ipc::state<GatewayHandle>("gateway"), ipc::app_handle());
 }
 
 }  // namespace voro::ask

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ask/transcribe.h"
 #include "ask/vision.h"
 #include "base/base64.h"
 #include "client/session_tokens.h"
@@ -171,6 +172,41 @@ TEST_F(AskServiceTest, AServiceThatNeverAnswersEndsAtTheLimit) {
   clock.advance(45s);
   runtime.check_timers();
   EXPECT_EQ(pending.get().error(), AskCommandError::timeout());
+}
+
+TEST_F(AskServiceTest, TranscriptionSendsTheClipAsReceivedWithinTheLimit) {
+  const auto transcribe = [&](std::string audio) {
+    return runtime.block_on([&] { return transcribe_audio(app, *gateway, runtime, audio); });
+  };
+  // The limit counts the trimmed text; the text is sent as received.
+  const std::string largest = "  " + std::string(kMaxTranscribeBase64Bytes, 'A') + "\n";
+  EXPECT_EQ(transcribe(std::string(kMaxTranscribeBase64Bytes + 1, 'A')).error(), "Dictation audio is limited to 6 MB");
+  EXPECT_TRUE(service.requests_to("POST", "/v1/transcribe").empty());
+  service.script_json("POST", "/v1/transcribe", 200, {{"text", "hello there"}, {"path", "cloud"}});
+  const auto heard = transcribe(largest);
+  ASSERT_TRUE(heard) << heard.error();
+  EXPECT_EQ(protocol::json::to_text(*heard), R"({"text":"hello there","path":"cloud"})");
+  const auto sent = nlohmann::json::parse(service.requests_to("POST", "/v1/transcribe").back().body);
+  EXPECT_EQ(sent.at("audio_base64"), largest);
+  EXPECT_EQ(sent.at("language"), "en");
+
+  struct Case {
+    std::uint16_t status;
+    nlohmann::json body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {413, {{"error", "clip too long"}}, "api 413 Payload Too Large: clip too long"},
+      {200, {{"text", "hi"}, {"path", "satellite"}}, "http: error decoding response body"},
+      {200, {{"text", "hi"}}, "http: error decoding response body"},
+  };
+  for (const Case& c : cases) {
+    service.script_json("POST", "/v1/transcribe", c.status, c.body);
+    EXPECT_EQ(transcribe("").error(), c.expected) << c.body.dump();
+  }
+
+  client::forget_session_token();
+  EXPECT_EQ(transcribe("AAAA").error(), "session expired — sign in again");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <utility>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
+#include "context/act_screenshot.h"
 #include "context/screen_ocr.h"
 #include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_window_list.h"
@@ -148,6 +152,36 @@ TEST_F(X11ScreenTest, ASentenceOnScreenBecomesCaptureText) {
   const auto text = ocr.extract("com.voro.app", "Voro", "Pipeline");
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("Send the renewal quote to Dana"), std::string::npos) << *text;
+}
+
+// Width and height from a JPEG's frame header.
+std::optional<std::pair<int, int>> jpeg_size(const std::string& jpeg) {
+  for (std::size_t i = 2; i + 9 < jpeg.size();) {
+    if (static_cast<unsigned char>(jpeg[i]) != 0xFF) return std::nullopt;
+    const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+    const auto byte = [&](std::size_t at) { return static_cast<int>(static_cast<unsigned char>(jpeg[at])); };
+    if (marker == 0xC0 || marker == 0xC2) return std::pair{byte(i + 7) * 256 + byte(i + 8), byte(i + 5) * 256 + byte(i + 6)};
+    i += 2 + static_cast<std::size_t>(byte(i + 2) * 256 + byte(i + 3));
+  }
+  return std::nullopt;
+}
+
+TEST_F(X11ScreenTest, ActScreenshotsAreTheWholeOutputAndMayRunTogether) {
+  X11ScreenCapture screen;
+  auto first = std::async(std::launch::async, [&] { return context::capture_screen_base64(screen); });
+  auto second = std::async(std::launch::async, [&] { return context::capture_screen_base64(screen); });
+  for (auto* pending : {&first, &second}) {
+    const auto picture = pending->get();
+    ASSERT_TRUE(picture) << picture.error().text();
+    const auto jpeg = base64_decode(*picture);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg_size(*jpeg), (std::pair{1280, 800}));
+  }
+  const voro::testing::ScopedEnv no_display("DISPLAY", std::nullopt);
+  const auto failed = context::capture_screen_base64(screen);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, context::ActScreenshotError::Kind::Command);
+  EXPECT_EQ(failed.error().text(), "cannot open display");
 }
 
 }  // namespace
