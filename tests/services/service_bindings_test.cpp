@@ -14,6 +14,7 @@
 #include "services/update_loop.h"
 #include "services/updater.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 #include "support/fake_voro_service.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +58,19 @@ TEST_F(ServiceBindingsTest, PreferencesCommands) {
   EXPECT_EQ(probe_.call("mark_precall_nudge_shown", nlohmann::json{{"eventId", "evt-9"}}), "null");
   EXPECT_EQ(probe_.call("precall_nudge_was_shown", nlohmann::json{{"eventId", " evt-9"}}), "true");
   EXPECT_EQ(probe_.call("precall_nudge_was_shown", nlohmann::json{{"eventId", "evt-1"}}), "false");
+}
+
+// The pre-call nudge answers the notch page's fake native side gives, from the same fixtures.
+TEST_F(ServiceBindingsTest, PrecallNudgeAnswersMatchTheirContracts) {
+  windows_.open("notch");
+  probe_.app.states.manage(configure_preferences(windows_));
+  const auto answer = [this](const std::string& file, const std::string& name) {
+    const nlohmann::json contract = voro::testing::contract_case("commands/" + file + ".json", name);
+    EXPECT_EQ(nlohmann::json::parse(probe_.call(file, contract.at("args"))), contract.at("result")) << file << "#" << name;
+  };
+  answer("precall_nudge_was_shown", "not_shown");
+  answer("mark_precall_nudge_shown", "marked");
+  answer("precall_nudge_was_shown", "shown");
 }
 
 TEST_F(ServiceBindingsTest, UpdaterCommands) {

@@ -21,7 +21,7 @@ export const components: Record<string, HarnessEntry> = {
   LiveCallCard: { component: () => import('$lib/live-call/LiveCallCard.svelte'), callbacks: ['onEnded', 'onDetached'] },
   NotchPiece: {
     component: () => import('./NotchPiece.svelte'),
-    callbacks: ['onAction', 'onCancel', 'onDismiss', 'onOpen', 'onAccept', 'onOpenDossier', 'onHoverEnter', 'onHoverLeave', 'onResume', 'onDone', 'onRetry', 'onStop', 'onSettings']
+    callbacks: ['onAction', 'onCancel', 'onDismiss', 'onOpen', 'onAccept', 'onOpenDossier', 'onHoverEnter', 'onHoverLeave', 'onResume', 'onDone', 'onRetry', 'onStop', 'onSettings', 'onSelectSlot', 'onAlternative', 'onEdit', 'onNotYet', 'onBook']
   },
   DayCalendar: { component: () => import('$lib/workspace/DayCalendar.svelte'), callbacks: ['onCreateAt', 'onOpenEvent'] },
   NewEventEditor: { component: () => import('$lib/workspace/NewEventEditor.svelte'), callbacks: ['onCancel', 'onReview'] },

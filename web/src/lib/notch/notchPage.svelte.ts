@@ -3,6 +3,7 @@ import { invoke, listen, listenAll, type UnlistenFn } from '$lib/bridge/native';
 import { AuthEvents, isRecord, textOrNull } from '$lib/bridge/events';
 import { loadVocabulary, loadWritingPreferences } from '$lib/dictation/service';
 import type { DictationTarget } from './pieces';
+import type { NotchWorkspaceHandle } from './workspaceHandle';
 import {
   CALL_CARD_STATES,
   CALL_STATUS_PANEL_STATES,
@@ -113,6 +114,15 @@ export const Delay = {
   nowTickMs: 20_000
 } as const;
 
+export interface CalendarJoinSelection {
+  id: string;
+  title: string;
+  startMs: number;
+  endMs: number;
+  meetingUrl: string | null;
+  attendees: { name: string; email: string }[];
+}
+
 export const SOMETHING_WENT_WRONG = 'Something went wrong';
 
 /**
@@ -141,8 +151,8 @@ export interface NotchHooks {
   pickerKey?(event: KeyboardEvent): boolean;
   /** Keys while the first-run hand-off is visible or claimed; answers whether the key was used. */
   firstRunKey?(event: KeyboardEvent): boolean;
-  /** A pointer press or focus inside the notch (claims a visible first-run hand-off). */
-  notchTouched?(): void;
+  /** A primary pointer press or focus entering the notch (claims a visible first-run hand-off). */
+  notchTouched?(how: 'press' | 'focus'): void;
   /** The pointer entered the notch in "idle", "thinking" or "call_streaming". */
   pointerEntered?(): void;
   /** The pointer left the notch during a live call. */
@@ -164,10 +174,18 @@ export interface NotchHooks {
   resetSignals?(): void;
   /** The workspace's ask conversation store. */
   resetAskStore?(): void;
+  /** The offers' own memory: the dismissed upcoming meeting, the nudge, hand-off and mention. */
+  resetOffers?(): void;
   /** Compose fields, attachments and calendar drafts. */
   resetCompose?(): void;
   /** The first-run hand-off back to dormant, its timers cleared. */
   resetFirstRun?(): void;
+  /** The confirmation card carries calendar drafts (past the attendee step) or a chosen meeting update. */
+  confirmCarriesForm?(): boolean;
+  /** "Talk" in the chat: record a spoken question (dictation's ask mode). */
+  startAskRecording?(): void;
+  /** A question spoken in ask mode, sent as the chat sends typed text. */
+  submitSpokenQuestion?(question: string): void;
   /** A request spoken to the assistant during dictation, to be planned as an action. */
   planRequest?(request: string): void;
   /** Timers owned by the later flows, cleared at tear-down. */
@@ -228,6 +246,11 @@ export class NotchPage {
   chatInput = $state('');
   requestLabel = $state('');
   schedulingEditing = $state(false);
+
+  /** The calendar event the user chose to join; the next call takes it once. */
+  calendarJoinSelection: CalendarJoinSelection | null = null;
+  /** Installed by the workspace once it is mounted. */
+  workspace: NotchWorkspaceHandle | null = null;
 
   accountGeneration = 0;
   callGeneration = 0;
@@ -396,9 +419,7 @@ export class NotchPage {
     const preview = this.s.actPreview;
     if (this.s.schedulingReply !== null || !isRecord(preview) || isRecord(preview.email)) return;
     this.expanded = true;
-    const drafts = Array.isArray(preview.calendar_drafts) && preview.calendar_drafts.length > 0 && preview.step !== 'who';
-    const update = isRecord(preview.meeting_update) && preview.meeting_update.chosen_event != null;
-    ignoreFailure(drafts || update ? 'notch_expand_call_log' : 'notch_expand_call_panel');
+    ignoreFailure(this.hooks.confirmCarriesForm?.() ? 'notch_expand_call_log' : 'notch_expand_call_panel');
   }
 
   private dismissConfirmation(): void {
@@ -470,6 +491,25 @@ export class NotchPage {
 
   cancelAutoClose(): void {
     this.cancelTimer('autoClose');
+  }
+
+  /** Opens the expanded workspace at the large tier. */
+  openWorkspace(failure = 'notch_open_workspace failed', onFailure?: () => void): void {
+    this.cancelTimer('workspaceClosing');
+    this.workspaceOpen = true;
+    this.workspaceEverOpened = true;
+    this.expanded = true;
+    invoke('notch_open_workspace').catch((error) => {
+      warn(failure, error);
+      onFailure?.();
+    });
+  }
+
+  /** A failed ask or act: its text in the error card, closed after 2,500 ms. */
+  showFailure(text: string): void {
+    this.s.error = text;
+    this.s.voroState = 'capturing';
+    this.scheduleAutoClose(Delay.errorMs);
   }
 
   private autoClose(): void {
@@ -624,6 +664,7 @@ export class NotchPage {
     this.hooks.resetCompose?.();
     this.hooks.resetFirstRun?.();
     this.firstRunPending = false;
+    this.hooks.resetOffers?.();
     this.s.upcomingMeeting = null;
     this.reviewCount = 0;
     this.activeContact = null;

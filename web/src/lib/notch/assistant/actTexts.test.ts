@@ -1,0 +1,138 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  confirmCardKind,
+  defaultReplyStart,
+  fromLocalInput,
+  isQueuedOutcome,
+  machineOffsetText,
+  parseAttendees,
+  proposalBody,
+  proposalSubject,
+  readPreview,
+  teamLine,
+  toLocalInput
+} from './actTexts';
+
+describe('time texts', () => {
+  beforeEach(() => {
+    vi.stubEnv('TZ', 'Europe/Berlin');
+  });
+  afterEach(() => {
+    vi.unstubAllEnvs();
+  });
+
+  it.each([
+    ['2026-03-03T13:05:00Z', '2026-03-03T14:05'],
+    ['2026-03-03T09:30:00-05:00', '2026-03-03T09:30'],
+    ['2026-03-03T09:30+0530', '2026-03-03T09:30'],
+    ['2026-07-01T08:00:00', '2026-07-01T08:00'],
+    ['next tuesday', ''],
+    ['', '']
+  ])('%s reads as "%s"', (stored, local) => {
+    expect(toLocalInput(stored)).toBe(local);
+  });
+
+  it('writes a local text back with the machine offset and refuses other shapes', () => {
+    const winter = new Date('2026-01-10T12:00:00Z');
+    expect(machineOffsetText(winter)).toBe('+01:00');
+    expect(fromLocalInput('2026-03-03T14:05', winter)).toBe('2026-03-03T14:05:00+01:00');
+    expect(fromLocalInput('2026-03-03 14:05', winter)).toBeNull();
+    expect(fromLocalInput('', winter)).toBeNull();
+  });
+
+  it('proposes tomorrow at ten, skipping the weekend', () => {
+    expect(defaultReplyStart(new Date(2026, 2, 5, 16, 0))).toBe('2026-03-06T10:00'); // Thursday → Friday
+    expect(defaultReplyStart(new Date(2026, 2, 6, 16, 0))).toBe('2026-03-09T10:00'); // Friday → Monday
+  });
+});
+
+describe('attendee text', () => {
+  it('keeps only lower-cased addresses from names, quotes and angle brackets', () => {
+    expect(parseAttendees('"Dana Reyes" <Dana@Acme.io>; kim@acme.io, \'lee@acme.io\', Kim kim@ACME.io, bob, x@y')).toEqual([
+      'dana@acme.io',
+      'kim@acme.io',
+      'lee@acme.io'
+    ]);
+    expect(parseAttendees('')).toEqual([]);
+  });
+});
+
+describe('scheduling proposal', () => {
+  const team = [
+    { name: 'Ada Park', selected: true, required: true },
+    { name: 'Ben Ode', selected: true, required: true },
+    { name: 'Cy Li', selected: false, required: true },
+    { name: 'Di Ma', selected: true, required: true }
+  ];
+
+  it('names the required members of the team line', () => {
+    expect(teamLine([])).toBe('');
+    expect(teamLine(['Ada'])).toBe('Ada from our team will join.');
+    expect(teamLine(['Ada', 'Ben'])).toBe('Ada and Ben from our team will join.');
+    expect(teamLine(['Ada', 'Ben', 'Di'])).toBe('Ada, Ben, and Di from our team will join.');
+  });
+
+  it('builds the subject from the company, the recipient or a plain "Meeting"', () => {
+    expect(proposalSubject(' Acme ', 'Dana', '', 'Demo')).toBe('Acme <> Voro: Demo');
+    expect(proposalSubject('', 'Dana Reyes', 'Northwind', '')).toBe('Dana Reyes <> Northwind: Intro');
+    expect(proposalSubject('', '', '', 'Sync')).toBe('Meeting <> Voro: Sync');
+  });
+
+  it('writes the body with slots in the proposal time zone, the team line and the first selected member', () => {
+    const body = proposalBody({
+      recipientName: 'Dana Reyes',
+      durationMinutes: 30,
+      style: 'tomorrow',
+      slots: [
+        { label: 'Tue 10:00 UTC+01:00', start_iso: '' },
+        { label: 'Tue 14:00 UTC-5', start_iso: '' }
+      ],
+      tzLabel: 'CET',
+      team
+    });
+    expect(body).toBe(
+      [
+        'Hi Dana,',
+        '',
+        'Here are a few times that work on my end tomorrow for a 30-minute call:',
+        '',
+        '• Tue 10:00 CET',
+        '• Tue 14:00 CET',
+        'Ada Park, Ben Ode, and Di Ma from our team will join.',
+        '',
+        'Reply with whichever works best for you. If none of these times work, suggest a time that does.',
+        '',
+        'Best,',
+        'Ada Park'
+      ].join('\n')
+    );
+    const open = proposalBody({ recipientName: 'Dana', durationMinutes: 45, style: 'open', slots: [], tzLabel: '', team: [] });
+    expect(open).toBe(
+      'Hi Dana,\n\nWould you have time for a 45-minute call in the coming days?\nJust reply with a day and time that works for you — whatever is easiest.\n\nBest,\nVoro'
+    );
+  });
+});
+
+describe('outcomes and cards', () => {
+  it('classifies unconfirmed e-mail outcomes as queued', () => {
+    expect(['Email queued for delivery.', 'Send status pending', 'Finishing send…', 'Will retry send'].every(isQueuedOutcome)).toBe(true);
+    expect(isQueuedOutcome('Sent to dana@acme.io')).toBe(false);
+  });
+
+  const candidate = (id: string) => ({ event_id: id, title: id, start_iso: '2026-03-03T10:00:00Z', duration_minutes: 30 });
+
+  it('picks the first card that applies', () => {
+    const card = (value: unknown, extra: Partial<Parameters<typeof confirmCardKind>[0]> = {}) =>
+      confirmCardKind({ preview: readPreview(value), hasReply: false, updateChosen: false, attendeesConfirmed: false, ...extra });
+    expect(card({ calendar_update: { candidates: [candidate('a'), candidate('b')] } })).toBe('pick_update');
+    expect(card({ calendar_update: { candidates: [candidate('a')] } }, { updateChosen: true })).toBe('general');
+    expect(card({ email_recipients: { candidates: [] }, email: { body: 'x' } })).toBe('email');
+    expect(card({ calendar_attendees: { contacts: [] }, scheduling_proposal: { slots: [] } })).toBe('propose_times');
+    expect(card({ calendar_attendees: { contacts: [] }, calendars: [{ title: 'x' }] })).toBe('pick_attendees');
+    expect(card({ calendar_delete: { candidates: [] }, email: {} })).toBe('cancel_meeting');
+    expect(card({ drive: { file_name: 'deck.pdf' } })).toBe('drive');
+    expect(card({ summary: 'Do it' }, { hasReply: true })).toBe('scheduling_reply');
+    expect(card({ steps: 'not a list' })).toBe('general');
+    expect(readPreview('not a preview')).toBeNull();
+  });
+});

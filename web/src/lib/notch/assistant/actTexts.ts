@@ -1,0 +1,412 @@
+import { isRecord } from '$lib/bridge/events';
+
+/**
+ * The action preview as the confirmation cards read it, and the pure texts around it: local date-time texts,
+ * attendee lists, the scheduling proposal's subject and body, outcome classes and which card shows.
+ */
+
+export interface EmailPreview {
+  to: string;
+  subject: string;
+  body: string;
+  editable_recipient: boolean;
+  drive_attachment: { file_name: string } | null;
+}
+export interface DrivePreview {
+  summary: string;
+  file_name: string;
+  share_recipient: string;
+  destination_folder: string;
+}
+export interface CalendarDraftPreview {
+  title: string;
+  start_iso: string;
+  duration_minutes: number | null;
+  attendees: string[];
+  add_meet: boolean;
+  tz_label: string;
+}
+export interface UpdateCandidate {
+  event_id: string;
+  title: string;
+  start_iso: string;
+  start_ms: number | null;
+  duration_minutes: number | null;
+  attendee_emails: string[];
+  attendee_labels: string[];
+  add_meet: boolean;
+}
+export interface DeleteCandidate {
+  event_id: string;
+  title: string;
+  start_ms: number | null;
+  attendees: string[];
+}
+export interface Slot {
+  label: string;
+  start_iso: string;
+}
+export interface TeamMemberRow {
+  user_id: string;
+  name: string;
+  email: string;
+  role: string;
+  selected: boolean;
+  required: boolean;
+}
+export interface SchedulingProposal {
+  recipient_name: string;
+  recipient_email: string;
+  company_name: string;
+  contact_id: string | null;
+  company_id: string | null;
+  subject: string;
+  body: string;
+  duration_minutes: number;
+  slots: Slot[];
+  style: string;
+  tz_label: string;
+  tz_offset_minutes: number | null;
+  meeting_objective: string;
+  team_name: string;
+  team_members: TeamMemberRow[];
+}
+export interface ActPreview {
+  summary: string;
+  steps: string[];
+  email: EmailPreview | null;
+  drive: DrivePreview | null;
+  calendars: CalendarDraftPreview[];
+  calendar_update: { candidates: UpdateCandidate[]; requested_start_iso: string; query: string } | null;
+  calendar_delete: { candidates: DeleteCandidate[] } | null;
+  email_recipients: { base_intent: string; candidates: { email: string; display_name: string }[] } | null;
+  calendar_attendees: { company_name: string; contacts: { name: string; email: string }[] } | null;
+  scheduling_proposal: SchedulingProposal | null;
+  tz_label: string;
+}
+
+export interface SchedulingReply {
+  proposal_id: string;
+  recipient_name: string;
+  recipient_email: string;
+  company_name: string;
+  reply_snippet: string;
+  slots: Slot[];
+  slot_index: number | null;
+  selected_start_iso: string;
+  duration_minutes: number;
+  title: string;
+  calendar_checked: boolean;
+  calendar_conflict: boolean;
+  conflict_event_title: string;
+  alternative_slots: Slot[];
+  internal_team: unknown[];
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : null);
+const list = (value: unknown) => (Array.isArray(value) ? value : []);
+const texts = (value: unknown) => list(value).filter((item): item is string => typeof item === 'string');
+const records = <T>(value: unknown, read: (record: Record<string, unknown>) => T) => list(value).filter(isRecord).map(read);
+const recordOrNull = <T>(value: unknown, read: (record: Record<string, unknown>) => T) => (isRecord(value) ? read(value) : null);
+
+const readSlot = (r: Record<string, unknown>): Slot => ({ label: text(r.label), start_iso: text(r.start_iso) });
+
+/** Reads a planner answer; anything that is not an object is no preview. Missing parts read as absent. */
+export function readPreview(value: unknown): ActPreview | null {
+  if (!isRecord(value)) return null;
+  return {
+    summary: text(value.summary),
+    steps: texts(value.steps),
+    email: recordOrNull(value.email, (r) => ({
+      to: text(r.to),
+      subject: text(r.subject),
+      body: text(r.body),
+      editable_recipient: r.editable_recipient === true,
+      // The file name, given alone or as a record.
+      drive_attachment:
+        typeof r.drive_attachment === 'string' && r.drive_attachment !== ''
+          ? { file_name: r.drive_attachment }
+          : recordOrNull(r.drive_attachment, (d) => ({ file_name: text(d.file_name) }))
+    })),
+    drive: recordOrNull(value.drive, (r) => ({
+      summary: text(r.summary),
+      file_name: text(r.file_name),
+      share_recipient: text(r.share_recipient),
+      destination_folder: text(r.destination_folder)
+    })),
+    calendars: records(value.calendars, (r) => ({
+      title: text(r.title),
+      start_iso: text(r.start_iso),
+      duration_minutes: num(r.duration_minutes),
+      attendees: texts(r.attendees),
+      add_meet: r.add_meet === true,
+      tz_label: text(r.tz_label)
+    })),
+    calendar_update: recordOrNull(value.calendar_update, (r) => ({
+      candidates: records(r.candidates, (c) => ({
+        event_id: text(c.event_id),
+        title: text(c.title),
+        start_iso: text(c.start_iso),
+        start_ms: num(c.start_ms),
+        duration_minutes: num(c.duration_minutes),
+        attendee_emails: texts(c.attendee_emails),
+        attendee_labels: texts(c.attendee_labels),
+        add_meet: c.add_meet === true
+      })),
+      requested_start_iso: text(r.requested_start_iso),
+      query: text(r.query)
+    })),
+    calendar_delete: recordOrNull(value.calendar_delete, (r) => ({
+      candidates: records(r.candidates, (c) => ({
+        event_id: text(c.event_id),
+        title: text(c.title),
+        start_ms: num(c.start_ms),
+        attendees: texts(c.attendees)
+      }))
+    })),
+    email_recipients: recordOrNull(value.email_recipients, (r) => ({
+      base_intent: text(r.base_intent),
+      candidates: records(r.candidates, (c) => ({ email: text(c.email), display_name: text(c.display_name) }))
+    })),
+    calendar_attendees: recordOrNull(value.calendar_attendees, (r) => ({
+      company_name: text(r.company_name),
+      contacts: records(r.contacts, (c) => ({ name: text(c.name), email: text(c.email) }))
+    })),
+    scheduling_proposal: recordOrNull(value.scheduling_proposal, (r) => ({
+      recipient_name: text(r.recipient_name),
+      recipient_email: text(r.recipient_email),
+      company_name: text(r.company_name),
+      contact_id: text(r.contact_id) || null,
+      company_id: text(r.company_id) || null,
+      subject: text(r.subject),
+      body: text(r.body),
+      duration_minutes: num(r.duration_minutes) ?? 30,
+      slots: records(r.slots, readSlot),
+      style: text(r.style),
+      tz_label: text(r.tz_label),
+      tz_offset_minutes: num(r.tz_offset_minutes),
+      meeting_objective: text(r.meeting_objective),
+      team_name: text(r.team_name),
+      team_members: records(r.team_members, (m) => ({
+        user_id: text(m.user_id),
+        name: text(m.name),
+        email: text(m.email),
+        role: text(m.role),
+        selected: m.selected === true,
+        required: m.required === true
+      }))
+    })),
+    tz_label: text(value.tz_label)
+  };
+}
+
+/** Reads one scheduling reply; one without a proposal id cannot be booked and is no reply. */
+export function readSchedulingReply(value: unknown): SchedulingReply | null {
+  if (!isRecord(value) || text(value.proposal_id) === '') return null;
+  return {
+    proposal_id: text(value.proposal_id),
+    recipient_name: text(value.recipient_name),
+    recipient_email: text(value.recipient_email),
+    company_name: text(value.company_name),
+    reply_snippet: text(value.reply_snippet),
+    slots: records(value.slots, readSlot),
+    slot_index: num(value.slot_index),
+    selected_start_iso: text(value.selected_start_iso),
+    duration_minutes: num(value.duration_minutes) ?? 30,
+    title: text(value.title),
+    calendar_checked: value.calendar_checked === true,
+    calendar_conflict: value.calendar_conflict === true,
+    conflict_event_title: text(value.conflict_event_title),
+    alternative_slots: records(value.alternative_slots, readSlot),
+    internal_team: list(value.internal_team)
+  };
+}
+
+export function readSchedulingReplies(value: unknown): SchedulingReply[] {
+  return list(value).flatMap((entry) => readSchedulingReply(entry) ?? []);
+}
+
+// ---- time texts -----------------------------------------------------------------------------------------------
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+function localText(date: Date): string {
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
+}
+
+const OFFSET_TIME = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::\d{2}(?:\.\d+)?)?[+-]\d{2}:?\d{2}$/;
+
+/**
+ * A stored time as the local date-time text of a form field: UTC ("Z") and other readable times are converted to
+ * local time, a time with its own offset keeps its digits, an unreadable one gives "".
+ */
+export function toLocalInput(stored: string): string {
+  const value = stored.trim();
+  if (value === '') return '';
+  const own = OFFSET_TIME.exec(value);
+  if (own) return `${own[1]}T${own[2]}:${own[3]}`;
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? '' : localText(date);
+}
+
+/** The machine's current offset as "+02:00". */
+export function machineOffsetText(now: Date = new Date()): string {
+  const minutes = -now.getTimezoneOffset();
+  const sign = minutes >= 0 ? '+' : '-';
+  const abs = Math.abs(minutes);
+  return `${sign}${pad(Math.floor(abs / 60))}:${pad(abs % 60)}`;
+}
+
+/** A form's local date-time text as an ISO time with the machine's offset; other shapes give null. */
+export function fromLocalInput(local: string, now: Date = new Date()): string | null {
+  return /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(local) ? `${local}:00${machineOffsetText(now)}` : null;
+}
+
+/** The machine's offset from UTC in minutes east (+120 for UTC+2), as the service's calendar routes take it. */
+export const machineTzOffsetMinutes = (now: Date = new Date()) => -now.getTimezoneOffset();
+
+/** "Tue, Mar 3, 2:05 PM" for a time in milliseconds or an ISO text; unreadable gives "". */
+export function shortWhen(value: number | string | null): string {
+  if (value === null || value === '') return '';
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return '';
+  return date.toLocaleString('en-US', { weekday: 'short', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+}
+
+/** Tomorrow, or the next weekday after it, at 10:00 local time, as a form's local text. */
+export function defaultReplyStart(now: Date = new Date()): string {
+  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 10, 0);
+  while (day.getDay() === 0 || day.getDay() === 6) day.setDate(day.getDate() + 1);
+  return localText(day);
+}
+
+// ---- attendees ------------------------------------------------------------------------------------------------
+
+const looksLikeAddress = (value: string) => value.includes('@') && value.includes('.');
+const stripMarks = (value: string) => value.trim().replace(/^["'<]+|["'>]+$/g, '').trim();
+
+/** Attendee text as lower-cased addresses: "Name <a@b.c>", quotes and brackets dropped, other words tried one by one. */
+export function parseAttendees(input: string): string[] {
+  const found: string[] = [];
+  const take = (candidate: string) => {
+    const address = stripMarks(candidate).toLowerCase();
+    if (looksLikeAddress(address) && !/\s/.test(address) && !found.includes(address)) found.push(address);
+  };
+  for (const piece of input.split(/[,;]/)) {
+    const bracketed = /<([^<>]+)>/.exec(piece);
+    if (bracketed) {
+      take(bracketed[1]);
+      continue;
+    }
+    const whole = stripMarks(piece);
+    if (whole === '') continue;
+    if (looksLikeAddress(whole) && !/\s/.test(whole)) take(whole);
+    else for (const word of whole.split(/\s+/)) take(word);
+  }
+  return found;
+}
+
+// ---- scheduling proposal --------------------------------------------------------------------------------------
+
+export const OBJECTIVES = ['Intro', 'Demo', 'Discovery', 'Deal review', 'Sync', 'Follow-up'] as const;
+
+export function proposalSubject(companyName: string, recipientName: string, teamName: string, objective: string): string {
+  const who = companyName.trim() || recipientName.trim() || 'Meeting';
+  return `${who} <> ${teamName.trim() || 'Voro'}: ${objective || 'Intro'}`;
+}
+
+export function teamLine(requiredNames: string[]): string {
+  const names = requiredNames.filter((name) => name.trim() !== '');
+  if (names.length === 0) return '';
+  if (names.length === 1) return `${names[0]} from our team will join.`;
+  if (names.length === 2) return `${names[0]} and ${names[1]} from our team will join.`;
+  return `${names.slice(0, -1).join(', ')}, and ${names[names.length - 1]} from our team will join.`;
+}
+
+function opening(style: string, minutes: number): string {
+  switch (style) {
+    case 'open':
+      return `Would you have time for a ${minutes}-minute call in the coming days?`;
+    case 'today':
+    case 'tomorrow':
+      return `Here are a few times that work on my end ${style} for a ${minutes}-minute call:`;
+    case 'this_week':
+      return `Here are a few times that work on my end this week for a ${minutes}-minute call:`;
+    default:
+      return `Here are a few times that work on my end for a ${minutes}-minute call:`;
+  }
+}
+
+const closing = (style: string) =>
+  style === 'open'
+    ? 'Just reply with a day and time that works for you — whatever is easiest.'
+    : 'Reply with whichever works best for you. If none of these times work, suggest a time that does.';
+
+/** A slot's label with its UTC offset replaced by the proposal's time-zone label. */
+export function slotLabel(label: string, tzLabel: string): string {
+  return tzLabel ? label.replace(/\s+UTC[+-]\d{1,2}(?::?\d{2})?$/, ` ${tzLabel}`) : label;
+}
+
+export interface ProposalBodyInput {
+  recipientName: string;
+  durationMinutes: number;
+  style: string;
+  slots: Slot[];
+  tzLabel: string;
+  team: { name: string; selected: boolean; required: boolean }[];
+}
+
+export function proposalBody(input: ProposalBodyInput): string {
+  const first = input.recipientName.trim().split(/\s+/)[0] || input.recipientName;
+  const lines = [`Hi ${first},`, '', opening(input.style, input.durationMinutes)];
+  if (input.slots.length > 0) {
+    lines.push('');
+    for (const slot of input.slots) lines.push(`• ${slotLabel(slot.label, input.tzLabel)}`);
+  }
+  const selected = input.team.filter((member) => member.selected);
+  const team = teamLine(selected.filter((member) => member.required).map((member) => member.name));
+  let body = lines.join('\n');
+  if (team !== '') body += `\n${team}\n`;
+  body += `\n${closing(input.style)}\n\nBest,\n${selected[0]?.name || 'Voro'}`;
+  return body;
+}
+
+// ---- outcomes and cards ---------------------------------------------------------------------------------------
+
+const QUEUED_MARKS = ['email queued', 'send status pending', 'finishing send', 'retry send'];
+
+/** Whether an e-mail send's outcome says delivery is not yet confirmed. */
+export const isQueuedOutcome = (outcome: string) => QUEUED_MARKS.some((mark) => outcome.toLowerCase().includes(mark));
+
+export type ConfirmCardKind =
+  | 'scheduling_reply'
+  | 'cancel_meeting'
+  | 'pick_update'
+  | 'pick_recipient'
+  | 'pick_attendees'
+  | 'propose_times'
+  | 'email'
+  | 'drive'
+  | 'general';
+
+export interface CardInputs {
+  preview: ActPreview | null;
+  hasReply: boolean;
+  updateChosen: boolean;
+  attendeesConfirmed: boolean;
+}
+
+/** The first card that applies, in the confirmation's order. */
+export function confirmCardKind({ preview, hasReply, updateChosen, attendeesConfirmed }: CardInputs): ConfirmCardKind {
+  if (hasReply) return 'scheduling_reply';
+  if (!preview) return 'general';
+  if (preview.calendar_delete) return 'cancel_meeting';
+  if (preview.calendar_update && !updateChosen) return 'pick_update';
+  if (preview.email_recipients && preview.email_recipients.candidates.length > 0) return 'pick_recipient';
+  if (preview.calendar_attendees && !attendeesConfirmed && !preview.scheduling_proposal) return 'pick_attendees';
+  if (preview.scheduling_proposal) return 'propose_times';
+  if (preview.email) return 'email';
+  if (preview.drive) return 'drive';
+  return 'general';
+}

@@ -1,0 +1,213 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
+import { contractAnswer } from '../../../../tests/contracts';
+import { featureFlags } from '$lib/stores/featureFlags';
+import { NotchPage } from '../notchPage.svelte';
+import { ActFlow, ActText } from './actFlow.svelte';
+import { ChatFlow } from './chatFlow.svelte';
+
+const quiet = { result: null };
+
+async function flush(): Promise<void> {
+  for (let turn = 0; turn < 30; turn += 1) await vi.advanceTimersByTimeAsync(1);
+  flushSync();
+}
+
+const candidate = (id: string) => ({
+  event_id: id,
+  title: `Sync ${id}`,
+  start_iso: '2026-03-03T10:00:00Z',
+  start_ms: Date.parse('2026-03-03T10:00:00Z'),
+  duration_minutes: 45,
+  attendee_emails: ['dana@acme.io'],
+  attendee_labels: ['Dana'],
+  add_meet: true
+});
+
+describe('ask and act in the notch', () => {
+  let fake: FakeNative;
+  let notch: NotchPage;
+  let act: ActFlow;
+  let chat: ChatFlow;
+
+  async function setUp(features: string[], commands: FakeScenario['commands'] = {}) {
+    fake = installFakeNative({
+      commands: {
+        get_enabled_features: { result: { features } },
+        notch_hotkey_input_end: quiet,
+        notch_collapse: quiet,
+        notch_log: quiet,
+        voro_act_cancel: quiet,
+        ...commands
+      }
+    });
+    const loading = featureFlags.refresh();
+    await flush();
+    await loading;
+    notch = new NotchPage();
+    act = new ActFlow(notch);
+    act.install();
+    chat = new ChatFlow(notch, act);
+    chat.install();
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+  });
+  afterEach(() => {
+    notch.tearDown();
+    featureFlags.clear();
+    vi.useRealTimers();
+  });
+
+  it('asks a question and shows its answer, dropping an answer that a reset overtook', async () => {
+    await setUp(['act_automation'], { voro_ask: [{ result: { content: 'Dana is the CFO (call on Mar 3).' }, afterMs: 50 }] });
+    notch.chatInput = 'Who is @Dana?';
+    const asked = chat.submitChat(false);
+    expect(notch.s.busy).toBe(true);
+    await vi.advanceTimersByTimeAsync(100);
+    await asked;
+    expect(fake.callsOf('voro_ask')).toEqual([{ question: 'Who is Dana?', history: [] }]);
+    expect(notch.s.answer).toBe('Dana is the CFO (call on Mar 3).');
+    expect(notch.pill).toBe('answer');
+    expect(notch.chatInput).toBe('');
+
+    notch.s.answer = '';
+    notch.chatInput = 'And Kim?';
+    const second = chat.submitChat(false);
+    notch.resetTransientPill();
+    await vi.advanceTimersByTimeAsync(100);
+    await second;
+    expect(notch.s.answer).toBe('');
+    expect(notch.s.busy).toBe(false);
+  });
+
+  it('refuses e-mail requests without act automation and asks everything else', async () => {
+    await setUp([], { voro_ask: { result: { content: 'Here is the plan.' } } });
+    notch.chatInput = 'send an email to Dana about pricing';
+    await chat.submitChat(false);
+    expect(notch.s.error).toBe(ActText.emailNotEnabled);
+    expect(fake.callsOf('voro_act_plan')).toEqual([]);
+    notch.s.error = '';
+    notch.chatInput = 'schedule a demo with Acme';
+    const asked = chat.submitChat(false);
+    await flush();
+    await asked;
+    expect(fake.callsOf('voro_ask')).toHaveLength(1);
+  });
+
+  it('plans an e-mail, publishes the planning run and sends the edits on confirm', async () => {
+    await setUp(['act_automation'], {
+      voro_act_plan: { result: { summary: 'Email Dana', email: { to: 'dana@acme.io', subject: 'Pricing', body: 'Hi Dana' } }, afterMs: 30 },
+      voro_act_confirm: { result: 'Sent to dana@acme.io' }
+    });
+    notch.chatInput = 'Email Dana about pricing';
+    const planned = chat.submitChat(false);
+    act.publishRuns(null);
+    await vi.advanceTimersByTimeAsync(60);
+    await planned;
+    act.publishRuns(null);
+    await flush();
+    const runs = fake.callsOf('plugin:event|emit').filter((call) => call.event === 'voro://agent-runs').map((call) => (call.payload as { runs: { id: string; status: string; detail?: string }[] }).runs);
+    expect(runs[0]).toMatchObject([{ id: 'plan', label: 'Planning…', status: 'planning' }]);
+    expect(runs[1]).toMatchObject([{ id: 'act', label: 'Email Dana', detail: 'Email · dana@acme.io', status: 'awaiting_confirm' }]);
+    expect(act.card).toBe('email');
+
+    act.body = 'Hi Dana, the pricing is attached.';
+    const confirmed = act.confirmAction();
+    await vi.advanceTimersByTimeAsync(500);
+    await confirmed;
+    expect(fake.callsOf('voro_act_confirm')).toEqual([
+      { emailEdits: { to: 'dana@acme.io', subject: 'Pricing', body: 'Hi Dana, the pricing is attached.', attachment_tokens: [] }, calendarEdits: null }
+    ]);
+    expect(act.sendPhase).toBe('sent');
+    await vi.advanceTimersByTimeAsync(1_300);
+    expect(notch.s.actPreview).toBeNull();
+  });
+
+  it('keeps the draft of a send the native side may retry and drops it otherwise', async () => {
+    const refused = contractAnswer('voro_act_confirm#gate_refused_retained').answer;
+    const nothing = contractAnswer('voro_act_confirm#nothing_pending').answer;
+    await setUp(['act_automation'], { voro_act_confirm: [refused, nothing] });
+    act.applyPreview({ email: { to: 'dana@acme.io', body: 'Hi', drive_attachment: 'Deck.pdf' } });
+    expect(act.preview?.email?.drive_attachment).toEqual({ file_name: 'Deck.pdf' });
+    act.drafts = [{ title: 'x', start: '', duration: 30, attendees: '', addMeet: false }];
+    let confirmed = act.confirmAction();
+    await vi.advanceTimersByTimeAsync(10);
+    await confirmed;
+    expect([act.sendPhase, act.retryable, act.drafts.length]).toEqual(['error', true, 1]);
+    confirmed = act.tryAgain();
+    await vi.advanceTimersByTimeAsync(10);
+    await confirmed;
+    expect([act.sendPhase, act.retryable, act.drafts.length]).toEqual(['error', false, 0]);
+  });
+
+  it('goes straight to the form for one update candidate and asks which for two', async () => {
+    await setUp(['act_automation']);
+    act.applyPreview({ summary: 'Move the sync', calendar_update: { candidates: [candidate('a')], requested_start_iso: '2026-03-04T15:30:00+01:00' } });
+    expect(act.card).toBe('general');
+    expect(act.updateForm).toMatchObject({ title: 'Sync a', start: '2026-03-04T15:30', duration: 45, attendees: 'dana@acme.io', addMeet: true });
+    act.applyPreview({ summary: 'Move the sync', calendar_update: { candidates: [candidate('a'), candidate('b')] } });
+    expect(act.card).toBe('pick_update');
+    act.chooseUpdate(act.preview!.calendar_update!.candidates[1]);
+    expect(act.card).toBe('general');
+  });
+
+  it('drops a plan answer once a newer request started', async () => {
+    await setUp(['act_automation'], {
+      voro_act_plan: [
+        { result: { summary: 'First', email: { body: 'old' } }, afterMs: 200 },
+        { result: { summary: 'Second', drive: { file_name: 'deck.pdf' } }, afterMs: 10 }
+      ]
+    });
+    const first = act.planAction('email Dana');
+    const second = act.planAction('share the deck');
+    await vi.advanceTimersByTimeAsync(300);
+    await Promise.all([first, second]);
+    expect(act.preview?.summary).toBe('Second');
+    expect(notch.s.busy).toBe(false);
+  });
+
+  it('asks for a time when a reply has none to book', async () => {
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_check_replies: quiet,
+      scheduling_list_replied: { result: [{ proposal_id: 'p1', recipient_name: 'Dana', recipient_email: 'dana@acme.io', slots: [] }] }
+    });
+    const opened = act.openReply('p1');
+    await flush();
+    await opened;
+    expect(act.reply?.proposal_id).toBe('p1');
+    expect(notch.pill).toBe('confirm');
+    act.replyForm.start = '';
+    await act.book();
+    expect(notch.s.error).toBe(ActText.pickTime);
+    expect(fake.callsOf('voro_act_scheduling_book')).toEqual([]);
+  });
+
+  it('queues a review-prepared e-mail through its review update, with the id kept inside the path', async () => {
+    await setUp(['act_automation'], {
+      voro_act_compose_email: { result: { email: { to: '', subject: '', body: '' } } },
+      crm_api: {
+        byArgs: [
+          { args: { method: 'PATCH', path: '/v1/review/updates/r%2F..%3Fx' }, answer: quiet },
+          { args: { method: 'POST', path: '/v1/review/updates/r%2F..%3Fx/apply' }, answer: { result: { status: 'applied' } } }
+        ]
+      }
+    });
+    const composed = act.composeEmail({ to: 'kim@acme.io', subject: 'Renewal', body: 'Hi Kim', reviewProposalId: ' r/..?x ' });
+    await flush();
+    await composed;
+    expect([act.to, act.subject, act.body]).toEqual(['kim@acme.io', 'Renewal', 'Hi Kim']);
+    const confirmed = act.confirmAction();
+    await vi.advanceTimersByTimeAsync(500);
+    await confirmed;
+    expect(fake.callsOf('crm_api')[1]).toEqual({
+      method: 'POST',
+      path: '/v1/review/updates/r%2F..%3Fx/apply',
+      body: { email_confirmation: { subject: 'Renewal', body: 'Hi Kim' } }
+    });
+    expect(act.sendPhase).toBe('queued');
+  });
+});
