@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "ipc/app_handle.h"
 #include "ipc/dispatcher.h"
+#include "net/runtime.h"
 
 namespace voro::act {
 
@@ -16,7 +17,9 @@ namespace voro::act {
 // successful one does nothing. `ports.open_url` may be left empty: links then go to the application's desktop.
 Result<void, std::string> configure(ipc::App& app, actions::ActionPorts ports);
 
-// voro_act_compose_email, voro_inbox_compose_email, voro_act_cancel, voro_act_confirm.
-void register_act_commands(ipc::Dispatcher& commands);
+// voro_act_compose_email, voro_inbox_compose_email, voro_act_cancel, voro_act_confirm,
+// voro_act_scheduling_continue, voro_scheduling_post_call_followup, voro_act_calendar_delete,
+// voro_act_calendar_update, voro_act_calendar_draft, home_calendar_google.
+void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime);
 
 }  // namespace voro::act

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "act/act_handle.h"
+#include "act/client_source.h"
 #include "act/compose.h"
 #include "act/crm_step_runner.h"
 #include "act/intent_gate.h"
@@ -53,8 +54,7 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<ActConfirmError>)
 struct ConfirmPorts {
   SetVoroState set_state;
   FeatureEnabled is_enabled;
-  // The shared client for one request (the gateway's client_for_request).
-  std::function<net::Task<Result<client::VoroClient, client::ClientError>>()> client_for_request;
+  ClientSource client_for_request;
   CrmStepRunner* crm = nullptr;
   std::function<std::int32_t()> local_offset_minutes;  // the local zone's current UTC offset
 };

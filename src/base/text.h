@@ -16,6 +16,8 @@ std::optional<std::pair<char32_t, std::size_t>> decode_utf8_at(std::string_view 
 void append_utf8(std::string& out, char32_t c);
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+// The first `limit` bytes of valid UTF-8 text, moved back to a character boundary so no character is split.
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t limit);
 // The Unicode White_Space characters: ASCII white space, next line, no-break space and the other Unicode spaces.
 bool is_white_space(char32_t c);
 // Removes Unicode white space at both ends (ASCII white space and the other Unicode spaces).

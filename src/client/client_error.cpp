@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxErrorBytes = 240;
 
-// The first `limit` bytes of valid UTF-8 text, moved back to a character boundary.
-std::string_view cut_at_char_boundary(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) --end;
-  return text.substr(0, end);
-}
-
 template <class... F>
 struct Overload : F... {
   using F::operator()...;

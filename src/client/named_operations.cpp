@@ -37,6 +37,13 @@ net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> VoroClient::co
                                                                   Auth::Bearer, std::move(cancel));
 }
 
+net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> VoroClient::scheduling_suggest_slots(
+    protocol::SchedulingSuggestSlotsRequest request, net::CancelToken cancel) {
+  std::string path = "/v1/scheduling/suggest-slots";
+  co_return co_await post_json<protocol::SchedulingSuggestSlotsResponse>(std::move(path), std::move(request),
+                                                                         Auth::Bearer, std::move(cancel));
+}
+
 net::Task<Result<protocol::CalendarResponse, ClientError>> VoroClient::calendar_search(
     protocol::CalendarRequest request, net::CancelToken cancel) {
   std::string path = "/v1/home/calendar";

@@ -43,6 +43,7 @@
 #include "protocol/crm_contact.h"
 #include "protocol/json/record.h"
 #include "protocol/memory_profile.h"
+#include "protocol/scheduling_proposal.h"
 #include "protocol/team.h"
 
 namespace voro::client {
@@ -104,6 +105,8 @@ class VoroClient {
       protocol::ComposioExecuteRequest request, net::CancelToken cancel = {});
   net::Task<Result<protocol::CalendarResponse, ClientError>> calendar_search(protocol::CalendarRequest request,
                                                                              net::CancelToken cancel = {});
+  net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> scheduling_suggest_slots(
+      protocol::SchedulingSuggestSlotsRequest request, net::CancelToken cancel = {});
   // The same request as calendar_search; its callers wait at most kHomeCalendarTimeLimit.
   net::Task<Result<protocol::CalendarResponse, ClientError>> home_calendar(protocol::CalendarRequest request,
                                                                            net::CancelToken cancel = {});

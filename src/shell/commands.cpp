@@ -47,7 +47,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     auto capture_target = dictation::register_dictation_commands(
         commands, {ports.accessibility, ports.workspace, ports.focused, ports.pasteboard, ports.keys, ports.clock});
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
-    act::register_act_commands(commands);
+    act::register_act_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);
     team::register_onboarding_commands(commands, ports.runtime, ports.clock);
