@@ -108,3 +108,19 @@ test('a press shorter than 500 ms is not heard and cancels the session', async (
     await harness.page.screenshot({ path: screenshotPath('u3a', file) });
   }
 });
+
+test('a spoken question records without a dictation session and is asked through the chat', async ({ openApp }) => {
+  const scenario = dictationScenario('works', 'pasted');
+  scenario.commands.voro_ask = { result: { content: 'The deck went to Dana on Monday.' } };
+  scenario.commands.notch_expand = quiet;
+  const app = await openNotch(openApp, scenario);
+  await app.push('voro://dictation-start', { purpose: 'ask' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
+  await app.push('voro://dictation-stop');
+  await expect(app.page.getByText('The deck went to Dana on Monday.')).toBeVisible({ timeout: 60_000 });
+  expect((await app.calls('voro_ask')).map((call) => call.args)).toEqual([{ question: 'um send the deck to dana', history: [] }]);
+  expect(await app.calls('voro_dictation_begin')).toEqual([]);
+  expect(await app.calls('voro_dictation_deliver')).toEqual([]);
+  expect(app.problems).toEqual([]);
+});

@@ -4,7 +4,8 @@ import { errorMessageOf } from '$lib/errors/errorText';
 import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
 import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
 import { PcmClipRecorder } from '$lib/audio/wavClip';
-import { NotchEvents, setMicOwner, type NotchPage } from '$lib/notch/notchPage.svelte';
+import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
+import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import type { DictationTarget } from '$lib/notch/pieces';
 import { recordDictation } from './metrics';
 import { currentWritingPreferences, transformDictation, type TransformOperation } from './service';
@@ -12,10 +13,11 @@ import { isEditInstruction, isUndoCommand, trailingRewrite } from './spokenComma
 import { assistantRequest, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
 
 /**
- * Dictation from the notch in "paste" mode: the hotkey starts a recording whose samples go both to the dictation
- * stream and to a 16-bit clip; on release the transcript is checked for spoken commands, polished for the target
- * application and delivered into the field it came from, or left on the clipboard. Every step re-checks the
- * dictation and account generations after each await and undoes what it created when it went stale.
+ * Dictation from the notch: the hotkey starts a recording whose samples go both to the dictation stream and to a
+ * 16-bit clip. In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
+ * application and delivered into the field it came from, or left on the clipboard; in "ask" mode (a spoken
+ * question, ended by release or by silence) it is handed to the chat. Every step re-checks the dictation and
+ * account generations after each await and undoes what it created when it went stale.
  */
 
 const STREAM_RATE = 16_000;
@@ -24,6 +26,36 @@ const LAST_BUFFER_MS = 70;
 const ERROR_SHOWN_MS = 2_500;
 const LOST_FIELD = 'Voro lost the original text field. Please try dictating again.';
 const MIC_UNAVAILABLE = 'Microphone unavailable — check System Settings.';
+
+/** Ask mode ends itself once the speaker stopped: speech is a window RMS above the threshold. */
+export const SILENCE = { windowSamples: 512, speechRms: 0.015, quietMs: 1_500 } as const;
+/** After asking for Accessibility, the grant is checked this often, this far apart. */
+const ACCESS_CHECKS = { times: 16, apartMs: 500 } as const;
+
+export type DictationMode = 'paste' | 'ask';
+
+/** The root mean square of one window of samples. */
+export function rms(samples: Float32Array): number {
+  let sum = 0;
+  for (const sample of samples) sum += sample * sample;
+  return samples.length === 0 ? 0 : Math.sqrt(sum / samples.length);
+}
+
+/** Tells, window by window, when a speaker who was heard has been quiet long enough. */
+export class SilenceGate {
+  private lastSpeech: number | null = null;
+
+  /** Answers true once speech was heard and the last 1.5 s were quiet. */
+  quietAfterSpeech(level: number, nowMs: number): boolean {
+    if (level > SILENCE.speechRms) {
+      this.lastSpeech = nowMs;
+      return false;
+    }
+    return this.lastSpeech !== null && nowMs - this.lastSpeech >= SILENCE.quietMs;
+  }
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 interface Recording {
   stream: MediaStream;
@@ -34,6 +66,7 @@ interface Recording {
   clip: PcmClipRecorder;
   startedAt: number;
   cap: ReturnType<typeof setTimeout>;
+  stopSilence: () => void;
 }
 
 class DictationFailure extends Error {}
@@ -47,6 +80,8 @@ export class DictationController {
   private sendChain: Promise<void> = Promise.resolve();
   private sendError: unknown = null;
   private guidanceShown = false;
+  private guidanceAttempt = 0;
+  private mode: DictationMode = 'paste';
 
   constructor(
     private readonly notch: NotchPage,
@@ -61,11 +96,18 @@ export class DictationController {
       stopDictation?.(discard);
       this.reset();
     };
+    this.notch.hooks.startAskRecording = () => void this.start('ask');
   }
 
   private hotkeyStart(payload: unknown): void {
-    if (!isRecord(payload) || payload.purpose !== 'paste') return;
+    if (!isRecord(payload)) return;
     const notch = this.notch;
+    const mode: DictationMode = payload.purpose === 'paste' ? 'paste' : 'ask';
+    if (mode === 'ask' && notch.pill === 'call_streaming' && featureFlags.isEnabled(FeatureFlag.signalsV1)) {
+      notch.hotkeyArmed = false;
+      notch.hooks.armedDuringCall?.();
+      return;
+    }
     notch.hotkeyArmed = false;
     notch.hotkeyInputActive = true;
     notch.workspaceOpen = false;
@@ -73,17 +115,18 @@ export class DictationController {
     notch.s.dictationFeedback = '';
     notch.s.inputMode = 'voice';
     notch.expanded = true;
-    void this.start();
+    void this.start(mode);
   }
 
   private stale(generation: number, account: number): boolean {
     return generation !== this.generation || account !== this.notch.accountGeneration;
   }
 
-  async start(): Promise<void> {
+  async start(mode: DictationMode = 'paste'): Promise<void> {
     const s = this.notch.s;
     if (s.recording || s.transcribing || s.busy) return;
     const generation = ++this.generation;
+    this.mode = mode;
     const account = this.notch.accountGeneration;
     this.notch.workspaceOpen = false;
     this.notch.cancelAutoClose();
@@ -92,7 +135,8 @@ export class DictationController {
     this.notch.dictationTarget = null;
     this.notch.dictationNeedsAccessibility = false;
     this.cancelSession();
-    this.begin = this.beginSession(generation, account);
+    // A spoken question goes to the chat, not into a field: it needs no dictation session.
+    this.begin = mode === 'paste' ? this.beginSession(generation, account) : Promise.resolve(null);
 
     let stream: MediaStream;
     try {
@@ -147,10 +191,35 @@ export class DictationController {
       gain,
       clip,
       startedAt: this.now(),
-      cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs)
+      cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs),
+      stopSilence: mode === 'ask' ? this.detectSilence(context, source, generation) : () => {}
     };
     s.recording = true;
     setMicOwner('assistant');
+  }
+
+  /** Stops and processes an ask recording 1.5 s after the speaker went quiet; answers the detector's stop. */
+  private detectSilence(context: AudioContext, source: MediaStreamAudioSourceNode, generation: number): () => void {
+    const analyser = context.createAnalyser();
+    analyser.fftSize = SILENCE.windowSamples;
+    source.connect(analyser);
+    const window = new Float32Array(analyser.fftSize);
+    const gate = new SilenceGate();
+    let frame = 0;
+    const read = () => {
+      if (generation !== this.generation) return;
+      analyser.getFloatTimeDomainData(window);
+      if (gate.quietAfterSpeech(rms(window), this.now())) {
+        void this.finish();
+        return;
+      }
+      frame = requestAnimationFrame(read);
+    };
+    frame = requestAnimationFrame(read);
+    return () => {
+      cancelAnimationFrame(frame);
+      analyser.disconnect();
+    };
   }
 
   private async beginSession(generation: number, account: number): Promise<string | null> {
@@ -202,6 +271,7 @@ export class DictationController {
 
   private async closeRecording(recording: Recording): Promise<void> {
     clearTimeout(recording.cap);
+    recording.stopSilence();
     await new Promise((resolve) => setTimeout(resolve, LAST_BUFFER_MS));
     recording.processor.onaudioprocess = null;
     recording.processor.disconnect();
@@ -251,6 +321,15 @@ export class DictationController {
     try {
       const transcript = await this.transcript(clip.blob);
       if (this.stale(generation, account)) return;
+      if (this.mode === 'ask') {
+        s.transcribing = false;
+        if (transcript === '') this.showFeedback('silent');
+        else {
+          this.notch.chatInput = transcript;
+          this.notch.hooks.submitSpokenQuestion?.(transcript);
+        }
+        return;
+      }
       const sessionId = (await this.begin) ?? this.sessionId;
       if (this.stale(generation, account)) return;
       if (!sessionId) throw new DictationFailure(LOST_FIELD);
@@ -371,6 +450,61 @@ export class DictationController {
     notch.collapseNotch(true);
   }
 
+  // ---- accessibility guidance ---------------------------------------------------------------------------------
+
+  /** The feedback line's button: request access, open the settings, or reopen Voro. */
+  async accessibilityAction(code: string): Promise<void> {
+    if (code === 'accessibility') await this.enableAccessibility();
+    else if (code === 'accessibility_settings') await this.openAccessibilitySettings();
+    else if (code === 'accessibility_repair') await this.reopen();
+  }
+
+  private async enableAccessibility(): Promise<void> {
+    const notch = this.notch;
+    notch.cancelAutoClose();
+    const attempt = ++this.guidanceAttempt;
+    this.guidanceShown = true;
+    this.showFeedback('accessibility_checking');
+    notch.dictationTarget = null;
+    notch.dictationNeedsAccessibility = false;
+    let granted = false;
+    try {
+      granted = (await invoke('request_accessibility_access')) === true;
+    } catch (error) {
+      warn('accessibility request failed', error);
+    }
+    for (let check = 0; !granted && check < ACCESS_CHECKS.times; check += 1) {
+      await sleep(ACCESS_CHECKS.apartMs);
+      if (attempt !== this.guidanceAttempt) return;
+      granted = await invoke('check_accessibility_access').then(
+        (answer) => answer === true,
+        () => false
+      );
+    }
+    if (attempt === this.guidanceAttempt) this.showFeedback(granted ? 'accessibility_ready' : 'accessibility_settings');
+  }
+
+  private async openAccessibilitySettings(): Promise<void> {
+    const attempt = ++this.guidanceAttempt;
+    try {
+      await invoke('open_accessibility_settings');
+      if (attempt === this.guidanceAttempt) this.showFeedback('accessibility_repair');
+    } catch (error) {
+      warn('could not open Accessibility settings', error);
+      if (attempt === this.guidanceAttempt) this.showFeedback('accessibility_settings');
+    }
+  }
+
+  private async reopen(): Promise<void> {
+    try {
+      await invoke('restart_app');
+    } catch (error) {
+      warn('could not reopen Voro', error);
+      this.notch.s.dictationFeedback = 'accessibility_repair';
+      this.notch.scheduleAutoClose(12_000);
+    }
+  }
+
   /** Stops and forgets everything recorded (account reset, cancel, tear-down). */
   reset(): void {
     this.generation += 1;
@@ -378,13 +512,14 @@ export class DictationController {
     this.recording = null;
     if (recording) {
       clearTimeout(recording.cap);
+      recording.stopSilence();
       recording.processor.onaudioprocess = null;
       recording.stream.getTracks().forEach((track) => track.stop());
       recording.context.close().catch(() => {});
       setMicOwner('none');
     }
     void this.abortStream();
-    this.cancelSession();
+    if (this.mode !== 'ask') this.cancelSession();
     this.notch.s.recording = false;
     this.notch.s.transcribing = false;
     this.notch.dictationTarget = null;

@@ -8,6 +8,8 @@ import { callerPhoneFrom, isSameEndedMeeting } from './callRules';
 import { CallMicrophone, CallMicrophoneError } from './callMicrophone';
 import { LiveSignals, type StreamTarget } from './liveSignals.svelte';
 import { CloseLoop } from './closeLoop.svelte';
+import { CallIdentification } from './callIdentification.svelte';
+import { joinSelectionApplies } from './callIdentity';
 
 /**
  * The live call as the notch page drives it: registering a detected call, the consent card, starting the stream and
@@ -56,6 +58,7 @@ export class LiveCall {
   readonly signals: LiveSignals;
   readonly microphone: CallMicrophone;
   readonly closeLoop: CloseLoop;
+  readonly identification: CallIdentification;
 
   constructor(
     private readonly notch: NotchPage,
@@ -76,6 +79,7 @@ export class LiveCall {
       }
     });
     this.closeLoop = new CloseLoop(notch, () => this.clearPostCall());
+    this.identification = new CallIdentification(notch);
   }
 
   /** The running stream, when both its call and generation are known. */
@@ -214,8 +218,17 @@ export class LiveCall {
     this.contactId = contact?.id ?? null;
     this.identifiedVia = this.contactId ? 'manual' : null;
     this.identificationConfidence = this.contactId ? 1 : null;
-    this.title = textOrNull(payload.window_title) ?? '';
+    const windowTitle = textOrNull(payload.window_title) ?? '';
+    this.title = windowTitle;
     this.callerPhone = platform === 'phone' ? callerPhoneFrom(this.title) : null;
+    let url = meetingUrl;
+    const chosen = notch.calendarJoinSelection;
+    const joined = chosen !== null && joinSelectionApplies(chosen, url, this.now()) ? chosen : null;
+    if (joined) {
+      notch.calendarJoinSelection = null;
+      url = url || joined.meetingUrl;
+      this.title = joined.title || this.title;
+    }
 
     invoke('notch_call_mode', { active: true }).catch(() => {});
     try {
@@ -225,8 +238,8 @@ export class LiveCall {
         outputDeviceClass: null,
         identifiedVia: this.identifiedVia,
         identificationConfidence: this.identificationConfidence,
-        meetingUrl,
-        externalCalendarEventId: null,
+        meetingUrl: url,
+        externalCalendarEventId: joined?.id ?? null,
         title: this.title,
         callerPhone: this.callerPhone
       });
@@ -236,6 +249,29 @@ export class LiveCall {
       s.liveCallId = callId;
       s.liveCallState = 'awaiting_consent';
       notch.expanded = true;
+      const isCurrent = () => account === notch.accountGeneration && generation === notch.callGeneration && s.liveCallId === callId;
+      void this.identification
+        .run({
+          callId,
+          platform,
+          windowTitle,
+          meetingUrl: url,
+          callerPhone: this.callerPhone,
+          chosenAttendees: joined ? joined.attendees : null,
+          externalCalendarEventId: joined?.id ?? null,
+          isCurrent
+        })
+        .then(() => {
+          if (!isCurrent()) return;
+          const found = this.identification;
+          if (found.title) this.title = found.title;
+          if (found.callerPhone) this.callerPhone = found.callerPhone;
+          if (found.identified) {
+            this.contactId = found.identified.id;
+            this.identifiedVia = found.identifiedVia;
+            this.identificationConfidence = found.confidence;
+          }
+        });
     } catch (error) {
       if (account !== notch.accountGeneration || generation !== notch.callGeneration) return;
       notch.liveCallError = errorMessageOf(error);
@@ -819,6 +855,7 @@ export class LiveCall {
     this.contactId = null;
     this.identifiedVia = null;
     this.identificationConfidence = null;
+    this.identification.reset();
   }
 
   clearCall(): void {
