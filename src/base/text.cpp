@@ -39,6 +39,15 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const auto step = decode_utf8_at(text, i);
+    i += step ? step->second : 1;
+  }
+  return count;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -10,6 +10,8 @@
 namespace voro {
 
 bool is_valid_utf8(std::string_view text);
+// The number of characters (Unicode scalar values) of UTF-8 text; each byte of an invalid sequence counts as one.
+std::size_t scalar_count(std::string_view text);
 // The code point that starts at byte `i` and its length in bytes; none when the sequence there is not valid UTF-8.
 std::optional<std::pair<char32_t, std::size_t>> decode_utf8_at(std::string_view text, std::size_t i);
 // Appends the UTF-8 form of a Unicode scalar value.

@@ -86,4 +86,44 @@ net::Task<Result<protocol::wiki_draft::WikiBriefingDeal, ClientError>> VoroClien
   co_return std::move(answer->profile);
 }
 
+
+net::Task<Result<protocol::memory::ContactProfileSnapshot, ClientError>> VoroClient::memory_profile(
+    std::string contact_id, net::CancelToken cancel) {
+  std::string path = route("/v1/memory/contacts/{}/profile", contact_id);
+  co_return co_await get_json<protocol::memory::ContactProfileSnapshot>(std::move(path), Auth::Bearer,
+                                                                         std::move(cancel));
+}
+
+net::Task<Result<protocol::memory::ActivityResponse, ClientError>> VoroClient::memory_activity(
+    std::string contact_id, std::int64_t limit, net::CancelToken cancel) {
+  std::string path = route("/v1/memory/contacts/{}/activity?limit={}", contact_id, limit);
+  co_return co_await get_json<protocol::memory::ActivityResponse>(std::move(path), Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<protocol::memory::ProfileChangesResponse, ClientError>> VoroClient::memory_contact_changes(
+    std::string contact_id, std::string since_checkpoint, net::CancelToken cancel) {
+  std::string path = route("/v1/memory/contacts/{}/changes?since_checkpoint={}", contact_id, since_checkpoint);
+  co_return co_await get_json<protocol::memory::ProfileChangesResponse>(std::move(path), Auth::Bearer,
+                                                                         std::move(cancel));
+}
+
+net::Task<Result<void, ClientError>> VoroClient::memory_save_profile_markdown(std::string contact_id,
+                                                                              std::string markdown,
+                                                                              net::CancelToken cancel) {
+  std::string path = route("/v1/memory/contacts/{}/profile-markdown", contact_id);
+  const nlohmann::json body = {{"markdown", std::move(markdown)}};
+  co_return co_await post_void(std::move(path), body, Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<void, ClientError>> VoroClient::save_wiki_fact(std::string contact_id, std::string fact_key,
+                                                                std::string value,
+                                                                std::optional<std::string> provenance,
+                                                                net::CancelToken cancel) {
+  std::string path = route("/v1/memory/contacts/{}/wiki-fact", contact_id);
+  // A generic value keeps its keys sorted, which is the order the service documents.
+  nlohmann::json body = {{"fact_key", std::move(fact_key)}, {"value", std::move(value)}};
+  if (provenance) body["provenance"] = std::move(*provenance);
+  co_return co_await post_void(std::move(path), body, Auth::Bearer, std::move(cancel));
+}
+
 }  // namespace voro::client

@@ -75,6 +75,16 @@ net::Task<Result<void, ClientError>> VoroClient::delete_void(std::string path, A
   co_return Result<void, ClientError>{};
 }
 
+net::Task<Result<void, ClientError>> VoroClient::send_expecting_any(Call call) {
+  const std::string path = call.path;
+  auto body = co_await send(std::move(call));
+  if (!body) co_return err(std::move(body.error()));
+  if (body->find_first_not_of(" \t\r\n") == std::string::npos) co_return Result<void, ClientError>{};
+  auto value = protocol::json::parse<nlohmann::json>(*body);
+  if (!value) co_return err(decoding_failed(path, value.error()));
+  co_return Result<void, ClientError>{};
+}
+
 ClientError VoroClient::decoding_failed(std::string_view path, const protocol::json::ReadError& reason) {
   // The reader's reason helps whoever reads the log; the error text stays the HTTP client's plain wording.
   log::debug(kLogTarget, "response body did not decode", {{"path", path}, {"reason", reason.text()}});

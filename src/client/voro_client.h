@@ -42,7 +42,9 @@
 #include "protocol/composio.h"
 #include "protocol/crm_contact.h"
 #include "protocol/json/record.h"
+#include "protocol/memory_activity.h"
 #include "protocol/memory_profile.h"
+#include "protocol/profile_changes.h"
 #include "protocol/scheduling_proposal.h"
 #include "protocol/team.h"
 
@@ -94,6 +96,10 @@ class VoroClient {
   net::Task<Result<T, ClientError>> delete_json(std::string path, Auth auth, net::CancelToken cancel = {});
   // A successful answer's body is discarded unread.
   net::Task<Result<void, ClientError>> delete_void(std::string path, Auth auth, net::CancelToken cancel = {});
+  // For saves whose answer says nothing the caller needs: a 2xx answer without a body (a 204, or only white space)
+  // is success; one with a body must hold one JSON document of any kind, which is dropped.
+  template <class B>
+  net::Task<Result<void, ClientError>> post_void(std::string path, B body, Auth auth, net::CancelToken cancel = {});
 
   // Named operations, all authenticated.
   net::Task<Result<protocol::TeamListResponse, ClientError>> list_teams(net::CancelToken cancel = {});
@@ -119,6 +125,20 @@ class VoroClient {
   // The deal's profile, taken out of the answer's wrapper; an answer without `profile` does not decode.
   net::Task<Result<protocol::wiki_draft::WikiBriefingDeal, ClientError>> memory_deal_profile(
       std::string deal_id, net::CancelToken cancel = {});
+  net::Task<Result<protocol::memory::ContactProfileSnapshot, ClientError>> memory_profile(
+      std::string contact_id, net::CancelToken cancel = {});
+  // `limit` goes into the query in decimal as given, zero and negative values included.
+  net::Task<Result<protocol::memory::ActivityResponse, ClientError>> memory_activity(
+      std::string contact_id, std::int64_t limit, net::CancelToken cancel = {});
+  net::Task<Result<protocol::memory::ProfileChangesResponse, ClientError>> memory_contact_changes(
+      std::string contact_id, std::string since_checkpoint, net::CancelToken cancel = {});
+  // Body {"markdown": markdown}.
+  net::Task<Result<void, ClientError>> memory_save_profile_markdown(std::string contact_id, std::string markdown,
+                                                                    net::CancelToken cancel = {});
+  // Body {"fact_key", "provenance" (only when given, "" kept), "value"}, keys in that order.
+  net::Task<Result<void, ClientError>> save_wiki_fact(std::string contact_id, std::string fact_key, std::string value,
+                                                      std::optional<std::string> provenance,
+                                                      net::CancelToken cancel = {});
 
  private:
   struct Call {
@@ -133,6 +153,7 @@ class VoroClient {
 
   // Sends one request; answers the body of a 2xx answer.
   net::Task<Result<std::string, ClientError>> send(Call call);
+  net::Task<Result<void, ClientError>> send_expecting_any(Call call);
   template <class T>
   net::Task<Result<T, ClientError>> fetch(Call call);
   static ClientError decoding_failed(std::string_view path, const protocol::json::ReadError& reason);
@@ -172,6 +193,13 @@ net::Task<Result<T, ClientError>> VoroClient::patch_json(std::string path, B bod
                                                           net::CancelToken cancel) {
   Call call{net::HttpMethod::Patch, std::move(path), protocol::json::to_text(body), auth, std::move(cancel)};
   co_return co_await fetch<T>(std::move(call));
+}
+
+template <class B>
+net::Task<Result<void, ClientError>> VoroClient::post_void(std::string path, B body, Auth auth,
+                                                            net::CancelToken cancel) {
+  Call call{net::HttpMethod::Post, std::move(path), protocol::json::to_text(body), auth, std::move(cancel)};
+  co_return co_await send_expecting_any(std::move(call));
 }
 
 template <class T>

@@ -9,10 +9,12 @@
 #include "context/command_bindings.h"
 #include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
+#include "crm/home_commands.h"
 #include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "memory/memory_commands.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_commands.h"
 #include "product_events/product_events.h"
@@ -36,6 +38,8 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
     crm::register_contact_csv_command(commands, ports.runtime, ports.files);
+    crm::register_home_commands(commands, ports.runtime, ports.files);
+    memory::register_memory_commands(commands);
     notch::register_notch_commands(commands, ports.runtime);
     services::register_services_commands(commands, services::ServicePorts{ports.windows, ports.process, ports.runtime});
     services::register_feature_flag_commands(commands);

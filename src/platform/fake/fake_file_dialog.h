@@ -40,6 +40,10 @@ class FakeFileDialog final : public FileDialog {
     std::lock_guard lock(mutex_);
     return filters_;
   }
+  std::vector<std::string> suggested_names() const {
+    std::lock_guard lock(mutex_);
+    return suggested_names_;
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -1,0 +1,32 @@
+#!/bin/sh
+# The workspace's data commands through the IPC driver against the local service run on its own: signed out they
+# send nothing and answer "not authenticated"; signed in, they answer the demo's records, and a route the local
+# service does not serve answers the service's 404 with the encoded path.
+# usage: ipc_data_commands.sh <voro-dev-service> <voro-ipc>
+set -eu
+. "$(dirname "$0")/../support/local_service.sh"
+start_local_service "$1"
+
+printf '%s\n' \
+  '{"cmd":"memory_contact_dossier","args":{"contactId":"c"},"id":1}' \
+  '{"cmd":"home_draft_reply","args":{"emailId":"e","direction":"d"},"id":2}' \
+  '{"cmd":"inbox_download_attachment","args":{"loopId":"l","gmailMessageId":"m","attachmentId":"a"},"id":3}' \
+  '{"wait":true}' \
+  '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":4}' \
+  '{"wait":true}' \
+  '{"cmd":"memory_profile","args":{"contactId":"c 1"},"id":5}' \
+  '{"wait":true}' \
+  '{"cmd":"inbox_mark_unread","args":{"loopId":"l 1"},"id":6}' \
+  '{"cmd":"revival_insights","id":7}' \
+  '{"wait":true}' |
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep '"id":[123567],' | sort > "$dir/answers"
+
+cat > "$dir/expected" <<'EXPECTED'
+{"id":1,"ok":false,"error":"not authenticated"}
+{"id":2,"ok":false,"error":"not authenticated"}
+{"id":3,"ok":false,"error":"not authenticated"}
+{"id":5,"ok":false,"error":"api 404 Not Found: route not found: GET /v1/memory/contacts/c%201/profile"}
+{"id":6,"ok":false,"error":"api 404 Not Found: route not found: POST /v1/inbox/loops/l%201/mark-unread"}
+{"id":7,"ok":true,"value":{"candidates":[{"contact_id":"priya-patel","contact_name":"Priya Patel","revival_reason":"Asked to reconnect after their budget cycle; it has started.","days_since_touch":46,"company_name":"Globex"}]}}
+EXPECTED
+diff "$dir/expected" "$dir/answers"
