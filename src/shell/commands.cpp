@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "act/act_commands.h"
+#include "act/calendar_commands.h"
 #include "ask/ask_commands.h"
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
@@ -51,6 +52,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     auto capture_target = dictation::register_dictation_commands(
         commands, {ports.accessibility, ports.workspace, ports.focused, ports.pasteboard, ports.keys, ports.clock});
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
+    act::register_calendar_commands(commands, ports.runtime, ports.scripts);
     act::register_act_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);
     client::register_sign_in_commands(commands, ports.runtime);

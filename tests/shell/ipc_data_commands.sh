@@ -11,6 +11,8 @@ printf '%s\n' \
   '{"cmd":"memory_contact_dossier","args":{"contactId":"c"},"id":1}' \
   '{"cmd":"home_draft_reply","args":{"emailId":"e","direction":"d"},"id":2}' \
   '{"cmd":"inbox_download_attachment","args":{"loopId":"l","gmailMessageId":"m","attachmentId":"a"},"id":3}' \
+  '{"cmd":"open_calendar_followup","args":{"url":"https://example.com"},"id":8}' \
+  '{"cmd":"current_calendar_call_signals","args":{"meetingUrl":null},"id":9}' \
   '{"wait":true}' \
   '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":4}' \
   '{"wait":true}' \
@@ -19,7 +21,7 @@ printf '%s\n' \
   '{"cmd":"inbox_mark_unread","args":{"loopId":"l 1"},"id":6}' \
   '{"cmd":"revival_insights","id":7}' \
   '{"wait":true}' |
-  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep '"id":[123567],' | sort > "$dir/answers"
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep '"id":[12356789],' | sort > "$dir/answers"
 
 cat > "$dir/expected" <<'EXPECTED'
 {"id":1,"ok":false,"error":"not authenticated"}
@@ -28,5 +30,7 @@ cat > "$dir/expected" <<'EXPECTED'
 {"id":5,"ok":false,"error":"api 404 Not Found: route not found: GET /v1/memory/contacts/c%201/profile"}
 {"id":6,"ok":false,"error":"api 404 Not Found: route not found: POST /v1/inbox/loops/l%201/mark-unread"}
 {"id":7,"ok":true,"value":{"candidates":[{"contact_id":"priya-patel","contact_name":"Priya Patel","revival_reason":"Asked to reconnect after their budget cycle; it has started.","days_since_touch":46,"company_name":"Globex"}]}}
+{"id":8,"ok":false,"error":"refusing to open a non-Google-Calendar URL"}
+{"id":9,"ok":true,"value":{"attendeeEmails":[],"attendees":[],"meetingUrl":null,"externalCalendarEventId":null,"eventTitle":null}}
 EXPECTED
 diff "$dir/expected" "$dir/answers"
