@@ -5,6 +5,7 @@
 #include "act/act_fixture.h"
 #include "act/home_calendar.h"
 #include "protocol/json/record.h"
+#include "support/contract_case.h"
 #include "support/fake_voro_service.h"
 
 namespace voro::act {
@@ -190,14 +191,13 @@ TEST_F(CalendarTest, HandsTheHomeCalendarOnInCamelCase) {
   events_ = json::array({event("e1", 1, 2, {{{"name", ""}, {"email", ""}, {"organizer", true}}}, "https://meet.google.com/x")});
   const auto week = run([&] { return home_calendar_google(runtime_, context().clients, -300); });
   ASSERT_TRUE(week);
-  EXPECT_EQ(protocol::json::to_text(*week),
-            R"({"connected":true,"events":[{"id":"e1","title":"Sync e1","startMs":1,"endMs":2,)"
-            R"("meetingUrl":"https://meet.google.com/x","attendeeCount":1,)"
-            R"("attendees":[{"name":"","email":"","organizer":true}]}]})");
+  EXPECT_EQ(json::parse(protocol::json::to_text(*week)),
+            voro::testing::contract_case("commands/home_calendar_google.json", "week").at("result"));
+  EXPECT_FALSE(json::parse(protocol::json::to_text(*week)).at("events").at(0).contains("location"));
   EXPECT_EQ(bodies("/v1/home/calendar").back(), json::parse(R"({"tz_offset_minutes":-300,"horizon_days":7})"));
   connected_ = false;
-  EXPECT_EQ(protocol::json::to_text(*run([&] { return home_calendar_google(runtime_, context().clients, 0); })),
-            R"({"connected":false,"events":[]})");
+  EXPECT_EQ(json::parse(protocol::json::to_text(*run([&] { return home_calendar_google(runtime_, context().clients, 0); }))),
+            voro::testing::contract_case("commands/home_calendar_google.json", "not_connected").at("result"));
 }
 
 }  // namespace
