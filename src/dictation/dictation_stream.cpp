@@ -108,8 +108,7 @@ net::Task<void> close_and_drop(net::Runtime& runtime, Connection& connection, co
   co_await connection.socket.close(net::kNoCloseCode);
 }
 
-net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection,
-                          const client::CallStreamSessionSnapshot& snapshot,
+net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection, client::CallStreamSessionSnapshot& snapshot,
                           net::ChannelReceiver<DictationOutbound>& outbound, const StreamLimits& limits) {
   for (;;) {
     if (!connection.frames.empty()) {
@@ -125,7 +124,7 @@ net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection,
     if (next.kind == net::Received<DictationOutbound>::Kind::Cancelled) continue;  // a frame came first
     if (next.kind == net::Received<DictationOutbound>::Kind::Closed) co_return ending("outbound_closed");
 
-    if (!client::call_stream_session_snapshot_is_current(snapshot)) {
+    if (!keep_session(snapshot, runtime.clock())) {
       co_await close_and_drop(runtime, connection, limits);
       co_return ending("session_changed");
     }
@@ -147,6 +146,13 @@ net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection,
 
 }  // namespace
 
+bool keep_session(client::CallStreamSessionSnapshot& snapshot, const Clock& clock) {
+  auto renewed = client::renewed_call_stream_session_snapshot(snapshot, clock);
+  if (!renewed) return false;
+  snapshot = std::move(*renewed);
+  return true;
+}
+
 std::optional<std::string> stream_url() {
   auto base = net::websocket_base_from_api_base(client::resolve_api_base_url());
   if (!base) return std::nullopt;
@@ -162,7 +168,7 @@ net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSn
     ~CloseOnExit() { queue.close(); }
   } close_on_exit{outbound};
 
-  if (!client::call_stream_session_snapshot_is_current(snapshot)) {
+  if (!keep_session(snapshot, runtime.clock())) {
     ready.try_send(err(std::string("session changed before dictation connected")));
     co_return ending("session_changed");
   }
@@ -196,7 +202,7 @@ net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSn
     ready.try_send(err(std::move(*failed)));
     co_return ending("setup_failed");
   }
-  if (!client::call_stream_session_snapshot_is_current(snapshot)) {
+  if (!keep_session(snapshot, runtime.clock())) {
     ready.try_send(err(std::string("session changed during dictation setup")));
     co_return ending("session_changed");
   }

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/result.h"
 #include "client/session_tokens.h"
 #include "net/bounded_channel.h"
@@ -39,6 +40,10 @@ struct StreamLimits {
   // After a cancel's close frame the connection is dropped; this only bounds the wait for the frame to go out.
   std::chrono::steady_clock::duration close_grace = std::chrono::seconds(1);
 };
+
+// Whether a stream may go on with its session. A token the keeper renewed for the same generation, team and agent
+// is adopted into `snapshot`; another account, team or agent, a sign-out or a local clear end the stream.
+bool keep_session(client::CallStreamSessionSnapshot& snapshot, const Clock& clock);
 
 // The API base URL's WebSocket form plus the stream path; none unless it begins exactly "https://" or "http://".
 std::optional<std::string> stream_url();

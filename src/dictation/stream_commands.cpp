@@ -61,7 +61,7 @@ net::Task<Result<nlohmann::json, Message>> start(net::Runtime& runtime, Dictatio
   {
     std::lock_guard lock(state.mutex);
     if (state.active) co_return err(Message("a dictation stream is already active"));
-    if (!client::call_stream_session_snapshot_is_current(*snapshot)) {
+    if (!keep_session(*snapshot, runtime.clock())) {
       co_return err(Message("session changed during dictation start"));
     }
     // The slot holds the only sending end: once it is emptied the session's queue closes.
@@ -84,8 +84,8 @@ net::Task<Result<nlohmann::json, Message>> start(net::Runtime& runtime, Dictatio
   co_return err(std::move(failure));
 }
 
-net::Task<Result<void, Message>> send_audio(DictationStreamState& state, std::string session_text,
-                                            std::string audio_base64) {
+net::Task<Result<void, Message>> send_audio(net::Runtime& runtime, DictationStreamState& state,
+                                            std::string session_text, std::string audio_base64) {
   auto session_id = session_id_from(session_text);
   if (!session_id) co_return err(std::move(session_id.error()));
   const std::string_view text = trim(audio_base64);
@@ -96,7 +96,7 @@ net::Task<Result<void, Message>> send_audio(DictationStreamState& state, std::st
   if (pcm->empty()) co_return Result<void, Message>{};
   if (pcm->size() > kMaxAudioChunkBytes || pcm->size() % 2 != 0) co_return err(invalid_chunk);
 
-  auto sender = authorized_sender(state, *session_id);
+  auto sender = authorized_sender(state, *session_id, runtime.clock());
   if (!sender) co_return err(std::move(sender.error()));
   DictationOutbound audio = OutboundAudio{std::vector<std::uint8_t>(pcm->begin(), pcm->end())};
   if (!co_await sender->send(std::move(audio))) co_return err(Message(kStreamClosed));
@@ -113,7 +113,7 @@ net::Task<Result<protocol::TranscribeResponse, Message>> finish(net::Runtime& ru
   {
     std::lock_guard lock(state.mutex);
     if (!state.active || state.active->session_id != *session_id) co_return err(Message(kStreamClosed));
-    if (!client::call_stream_session_snapshot_is_current(state.active->snapshot)) {
+    if (!keep_session(state.active->snapshot, runtime.clock())) {
       co_return err(Message(kSessionChanged));
     }
     if (!state.active->final_result) co_return err(Message("dictation is already finalizing"));
@@ -176,10 +176,11 @@ void clear_session(DictationStreamState& state, const Uuid& session_id) {
 }
 
 Result<net::ChannelSender<DictationOutbound>, std::string> authorized_sender(DictationStreamState& state,
-                                                                             const Uuid& session_id) {
+                                                                             const Uuid& session_id,
+                                                                             const Clock& clock) {
   std::lock_guard lock(state.mutex);
   if (!state.active || state.active->session_id != session_id) return err(Message(kStreamClosed));
-  if (!client::call_stream_session_snapshot_is_current(state.active->snapshot)) return err(Message(kSessionChanged));
+  if (!keep_session(state.active->snapshot, clock)) return err(Message(kSessionChanged));
   return state.active->outbound;
 }
 
@@ -203,8 +204,8 @@ void register_dictation_stream_commands(ipc::Dispatcher& commands, net::Runtime&
       ipc::arg<std::uint32_t>("sampleRateHz"), ipc::state<DictationStreamState>("state"));
   commands.async(
       "voro_dictation_stream_send_audio",
-      [](const std::string& session_id, const std::string& audio, DictationStreamState& state) {
-        return send_audio(state, session_id, audio);
+      [&runtime](const std::string& session_id, const std::string& audio, DictationStreamState& state) {
+        return send_audio(runtime, state, session_id, audio);
       },
       ipc::arg<std::string>("sessionId"), ipc::arg<std::string>("audioBase64"),
       ipc::state<DictationStreamState>("state"));

@@ -47,9 +47,11 @@ struct DictationStreamLimits {
 void cancel_active(DictationStreamState& state, const std::optional<Uuid>& session_id);
 // Forgets the active stream when it has this id; queues nothing.
 void clear_session(DictationStreamState& state, const Uuid& session_id);
-// A sending end for the stream with this id while it may take audio, or the message why not.
+// A sending end for the stream with this id while it may take audio, or the message why not. A renewed token of
+// the same session is adopted into the slot (see keep_session).
 Result<net::ChannelSender<DictationOutbound>, std::string> authorized_sender(DictationStreamState& state,
-                                                                             const Uuid& session_id);
+                                                                             const Uuid& session_id,
+                                                                             const Clock& clock);
 
 void register_dictation_stream_state(ipc::StateRegistry& states);
 // The account boundary cancels whatever stream is active.

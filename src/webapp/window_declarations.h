@@ -54,8 +54,8 @@ struct WindowDeclaration {
   bool javascript_disabled = false;
 };
 
-// The file that declares the windows, named by warnings about a window the program expects but lacks.
-inline constexpr std::string_view kWindowDeclarationsFile = "window_declarations.cpp";
+// Where the windows are declared, as logs name it when a window the program expects is not declared.
+inline constexpr std::string_view kWindowDeclarationsFile = "src/webapp/window_declarations.cpp";
 
 // notch, onboarding, meeting.
 std::span<const WindowDeclaration> window_declarations();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "act/attachment_commands.h"
 #include "act/calendar_call_signals.h"
 #include "protocol/json/record.h"
 
@@ -87,6 +88,18 @@ TEST(CalendarFollowup, OnlyTheWebCalendarsTemplatePages) {
                                     "https://calendar.google.com.evil.io/calendar/render?action=TEMPLATE"}) {
     EXPECT_EQ(calendar_followup_url(refused), std::nullopt) << refused;
   }
+}
+
+TEST(Attachments, MediaTypeAndName) {
+  const std::vector<std::pair<std::string, std::string>> types = {
+      {"/home/ann/Report.PDF", "application/pdf"}, {"photo.JPEG", "image/jpeg"},
+      {"archive.tar.gz", "application/octet-stream"}, {"notes", "application/octet-stream"},
+      {".pdf", "application/octet-stream"}, {"trailing.", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : types) EXPECT_EQ(guess_mime(path), type) << path;
+  EXPECT_EQ(attachment_file_name("/tmp/deck.pdf"), "deck.pdf");
+  EXPECT_EQ(attachment_file_name("/tmp/caf\xE9.pdf"), "attachment");
+  EXPECT_EQ(guess_mime("/tmp/caf\xE9.pdf"), "application/pdf");
 }
 
 }  // namespace

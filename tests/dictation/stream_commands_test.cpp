@@ -225,9 +225,17 @@ TEST_F(DictationStreamTest, CancelAndTheAccountBoundaryEndTheStreamAtOnce) {
             R"(error: "Live dictation finalization timed out.")");
   EXPECT_EQ(send_audio(id, "AAA="), kClosed);
 
-  // The account boundary cancels whatever is active; a replaced token makes the stream stale without ending it.
+  // A renewed token of the same session is adopted and the audio still reaches the service; a token of another
+  // team makes the stream stale without ending it; the account boundary cancels whatever is active.
   id = start();
   client::remember_session_token(account_token(clock, 7200s));
+  EXPECT_EQ(send_audio(id, "AAA="), "null");
+  ASSERT_TRUE(service.wait_for_socket(2)->wait_until([](const auto& frames) {
+    return testing::has_frame(frames, FrameKind::Binary, std::string(2, '\0'));
+  }));
+  auto other_team = testing::account_claims(clock.wall_now() + 7200s);
+  other_team["team_id"] = "5b0c1f6e-2d3a-4e8f-9a7b-6c5d4e3f2a1b";
+  client::remember_session_token(testing::make_test_jwt(other_team));
   EXPECT_EQ(send_audio(id, "AAA="), R"(error: "dictation session changed")");
   EXPECT_EQ(call("voro_dictation_stream_finish", {{"sessionId", id}}), R"(error: "dictation session changed")");
   client::session_hooks(app).cancel_dictation_stream(app);

@@ -1,0 +1,118 @@
+#include "act/attachment_commands.h"
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "ask/gateway.h"
+#include "base/base64.h"
+#include "base/text.h"
+#include "client/url_encode.h"
+#include "client/voro_client.h"
+#include "net/oneshot.h"
+#include "protocol/attachment_upload.h"
+
+namespace voro::act {
+namespace {
+
+constexpr auto kMediaTypes = std::to_array<std::pair<std::string_view, std::string_view>>({
+    {"pdf", "application/pdf"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"txt", "text/plain"},
+    {"csv", "text/csv"},
+    {"doc", "application/msword"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"xls", "application/vnd.ms-excel"},
+    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"zip", "application/zip"},
+});
+
+// At most one byte past the limit is read, so a larger file is refused without being held.
+Result<std::string, std::string> read_bounded(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return err(std::string("could not open the file"));
+  std::string content(static_cast<std::size_t>(kAttachmentLimit) + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (in.bad()) return err(std::string("could not read the file"));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return content;
+}
+
+net::Task<Result<protocol::AttachmentUploadResponse, std::string>> pick_and_upload(net::Runtime& runtime,
+                                                                                   ask::GatewayHandle& gateway,
+                                                                                   platform::FileDialog& files) {
+  using Choice = std::optional<std::filesystem::path>;
+  auto [sender, receiver] = net::make_oneshot<Choice>();
+  auto answer = std::make_shared<net::OneShotSender<Choice>>(std::move(sender));
+  files.open_file(std::nullopt, [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
+  auto chosen = co_await receiver.receive();
+  if (!chosen || !*chosen) co_return err(std::string("No file selected"));
+  const std::filesystem::path path = std::move(**chosen);
+
+  auto read = [path] { return read_bounded(path); };
+  auto content = co_await runtime.run_blocking(std::move(read));
+  if (!content) co_return err(std::move(content.error()));
+  if (content->empty()) co_return err(std::string("File is empty"));
+  if (content->size() > kAttachmentLimit) co_return err(std::string("File exceeds the 20 MB limit"));
+
+  auto lookup = gateway.client_for_request();
+  auto client = co_await std::move(lookup);
+  if (!client) co_return err(client.error().text());
+  protocol::AttachmentUploadRequest request{attachment_file_name(path), guess_mime(path), base64_encode(*content)};
+  content->clear();
+  std::string route = "/v1/attachments";
+  auto uploading = client->post_json<protocol::AttachmentUploadResponse>(std::move(route), std::move(request),
+                                                                         client::Auth::Bearer);
+  auto uploaded = co_await std::move(uploading);
+  if (!uploaded) co_return err(uploaded.error().text());
+  co_return std::move(*uploaded);
+}
+
+net::Task<Result<void, std::string>> delete_attachment(ask::GatewayHandle& gateway, std::string token) {
+  auto lookup = gateway.client_for_request();
+  auto client = co_await std::move(lookup);
+  if (!client) co_return err(client.error().text());
+  std::string path = client::route("/v1/attachments/{}", token);
+  auto deleting = client->delete_void(std::move(path), client::Auth::Bearer);
+  auto deleted = co_await std::move(deleting);
+  if (!deleted) co_return err(deleted.error().text());
+  co_return Result<void, std::string>{};
+}
+
+}  // namespace
+
+std::string guess_mime(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) {
+    const std::string extension = ascii_lower(std::string_view(name).substr(dot + 1));
+    for (const auto& [known, type] : kMediaTypes) {
+      if (extension == known) return std::string(type);
+    }
+  }
+  return "application/octet-stream";
+}
+
+std::string attachment_file_name(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) return "attachment";
+  return name;
+}
+
+void register_attachment_commands(ipc::Dispatcher& commands, net::Runtime& runtime, platform::FileDialog& files) {
+  commands.async(
+      "attachment_pick_and_upload",
+      [&runtime, &files](ask::GatewayHandle& gateway) { return pick_and_upload(runtime, gateway, files); },
+      ipc::state<ask::GatewayHandle>("gateway"));
+  commands.async(
+      "attachment_delete",
+      [](ask::GatewayHandle& gateway, std::string token) { return delete_attachment(gateway, std::move(token)); },
+      ipc::state<ask::GatewayHandle>("gateway"), ipc::arg<std::string>("attachmentToken"));
+}
+
+}  // namespace voro::act
