@@ -18,6 +18,7 @@
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_window.h"
 #include "memory/memory_commands.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_commands.h"
@@ -39,6 +40,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     live::register_call_stream_commands(commands, ports.runtime);
+    live::register_meeting_commands(commands, ports.windows);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
     crm::register_contact_csv_command(commands, ports.runtime, ports.files);

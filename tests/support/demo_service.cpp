@@ -454,7 +454,8 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
   });
 }
 
-// Questions and transcriptions: a short answer naming the question, and a transcript naming the audio's size.
+// Questions, draft replies and transcriptions: a short answer naming the question, a short draft with one source
+// chip and no contact, and a transcript naming the audio's size.
 void install_assistant_routes(FakeVoroService& service) {
   service.route("POST", "/v1/complete", [](const ServerRequest& request) {
     const Json body = Json::parse(request.body, nullptr, false);
@@ -463,6 +464,11 @@ void install_assistant_routes(FakeVoroService& service) {
       question = body["messages"].back().value("content", "");
     }
     return ServerResponse::json(200, {{"content", "Here is what I found about \"" + question + "\"."}});
+  });
+  service.route("POST", "/v1/draft-reply", [](const ServerRequest&) {
+    return ServerResponse::json(200, {{"body", "Thanks for the note — I will send the renewal quote today."},
+                                      {"delivery", "notch"},
+                                      {"sources", Json::array({{{"label", "Screen"}, {"kind", "context"}}})}});
   });
   service.route("POST", "/v1/transcribe", [](const ServerRequest& request) {
     const Json body = Json::parse(request.body, nullptr, false);
