@@ -6,8 +6,10 @@
 #include "crm/contacts.h"
 #include "crm/crm_request.h"
 #include "crm/demo_crm.h"
+#include "crm/demo_voice.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
+#include "crm/precall.h"
 
 namespace voro::crm {
 namespace {
@@ -36,6 +38,8 @@ void register_crm_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   register_active_contact_commands(commands, runtime);
   register_call_log_commands(commands, runtime);
   register_demo_command(commands, runtime);
+  register_demo_voice_command(commands, runtime);
+  register_precall_command(commands, runtime);
 }
 
 }  // namespace voro::crm

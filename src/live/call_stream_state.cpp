@@ -72,6 +72,26 @@ bool stream_scope_is_current(client::CallStreamSessionSnapshot& snapshot, CallSt
   return call_stream_target_is_current(state, target);
 }
 
+Result<client::CallStreamSessionSnapshot, std::string> authorized_call_stream_session(
+    CallStreamState& state, const std::string& call_id, std::uint64_t stream_generation) {
+  auto target = call_stream_target(state, call_id, stream_generation);
+  if (!target) return err(std::move(target.error()));
+  auto cached = client::cached_call_stream_session_snapshot(state.clock);
+  if (!cached) return err(std::string("call stream session is not admitted"));
+  {
+    std::lock_guard lock(state.mutex);
+    if (!state.matches(*target)) return err(std::string(kScopeChanged));
+    const bool same_scope =
+        state.scope && state.scope->team_id == cached->team_id && state.scope->agent_id == cached->agent_id;
+    if (cached->generation != target->session_generation || !same_scope) {
+      return err(std::string("call stream session changed"));
+    }
+  }
+  if (!client::call_stream_session_snapshot_is_current(*cached)) return err(std::string("call stream session changed"));
+  if (!call_stream_target_is_current(state, *target)) return err(std::string(kScopeChanged));
+  return std::move(*cached);
+}
+
 LiveCallStreamStatus live_call_stream_status(CallStreamState& state) {
   std::lock_guard lock(state.mutex);
   return {state.call_id.has_value(), state.call_id, state.stream_generation, state.processing_enabled,

@@ -105,6 +105,13 @@ bool call_stream_target_is_current(CallStreamState& state, const CallStreamTarge
 bool stream_scope_is_current(client::CallStreamSessionSnapshot& snapshot, CallStreamState& state,
                              const CallStreamTarget& target);
 
+// The session the stream was admitted with, still in force, for a request made on the stream's behalf:
+// "call stream scope changed" unless the pair is the recorded, admitted stream; "call stream session is not
+// admitted" without a usable cached session; "call stream session changed" when the cached session belongs to
+// another account boundary, team or agent.
+Result<client::CallStreamSessionSnapshot, std::string> authorized_call_stream_session(
+    CallStreamState& state, const std::string& call_id, std::uint64_t stream_generation);
+
 LiveCallStreamStatus live_call_stream_status(CallStreamState& state);
 // Fires the stream's stop signal and clears the state without waiting for the task; the captures of the target
 // are stopped by the caller.

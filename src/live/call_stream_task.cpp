@@ -347,6 +347,15 @@ void stop_capture_for_finished_stream(ipc::App& app, const CallStreamTarget& tar
   }
 }
 
+Result<void, std::string> prepare_call_end_for_target(ipc::App& app, CallStreamState& state,
+                                                      const std::string& call_id, std::uint64_t stream_generation) {
+  auto target = call_stream_target(state, call_id, stream_generation);
+  if (!target) return err(std::move(target.error()));
+  if (auto paused = set_stream_processing_enabled(state, *target, false); !paused) return paused;
+  stop_capture_for_finished_stream(app, *target);
+  return {};
+}
+
 void spawn_call_stream_task(StreamTaskInputs inputs) {
   net::Runtime& runtime = inputs.runtime;
   runtime.spawn([inputs = std::move(inputs)]() mutable { return run_and_tear_down(std::move(inputs)); });

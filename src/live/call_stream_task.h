@@ -40,4 +40,9 @@ void spawn_call_stream_task(StreamTaskInputs inputs);
 // The captures that belong to the target are stopped (the account boundary stops every capture elsewhere).
 void stop_capture_for_finished_stream(ipc::App& app, const CallStreamTarget& target);
 
+// A call the user ends: the stream stays connected but processes nothing more, and the target's captures stop.
+// "call stream scope changed" unless the pair is the recorded, admitted stream.
+Result<void, std::string> prepare_call_end_for_target(ipc::App& app, CallStreamState& state,
+                                                      const std::string& call_id, std::uint64_t stream_generation);
+
 }  // namespace voro::live

@@ -105,7 +105,11 @@ class DesktopWindows {
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
   virtual Result<void, std::string> minimize(std::string_view label) = 0;
+  virtual Result<void, std::string> unminimize(std::string_view label) = 0;
   virtual Result<void, std::string> focus(std::string_view label) = 0;
+  // From now on the user's request to close the window (its close button, the window manager's close) runs
+  // `handler` instead, and the window stays.
+  virtual Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) = 0;
   // Lets the user move the window with the pointer button that is down now.
   virtual Result<void, std::string> start_dragging(std::string_view label) = 0;
   virtual Result<bool, std::string> is_visible(std::string_view label) const = 0;

@@ -21,6 +21,7 @@ Result<void, std::string> prepare_account_boundary(ipc::App& app) {
   // Every step runs whatever failed before it; the first failure is the answer.
   Result<void, std::string> first{};
   if (hooks.stop_live_capture) first = hooks.stop_live_capture(app);
+  if (hooks.close_meeting) hooks.close_meeting(app);
   if (auto sent = app.events->emit(kAccountBoundaryEvent, nlohmann::json(nullptr)); !sent && first) {
     first = err(fmt::format("emit account boundary: {}", sent.error()));
   }

@@ -22,11 +22,11 @@ struct SessionHooks {
   using Step = std::function<void(ipc::App&)>;
   using FallibleStep = std::function<Result<void, std::string>(ipc::App&)>;
 
-  // Account boundary: the active dictation stream is cancelled; the microphone and call-audio captures, the live
-  // call stream (reason "auth:account-boundary") and the meeting window are stopped. Error texts are the
-  // subsystems' own ("call stream state lock poisoned", "close meeting at account boundary: {}").
+  // Account boundary: the active dictation stream is cancelled; the microphone and call-audio captures and the
+  // live call stream (reason "auth:account-boundary") are stopped, then the meeting closes (which never fails).
   Step cancel_dictation_stream;
   FallibleStep stop_live_capture;
+  Step close_meeting;
   // The single action waiting for confirmation is dropped.
   Step clear_pending_act;
   // The dictation session's target, keyed values and remembered insertion are forgotten.

@@ -16,6 +16,7 @@
 #include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_context.h"
 #include "live/speaker_timeline.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_startup.h"
@@ -44,6 +45,7 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
+  states.emplace<live::MeetingState>();
   live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();
   dictation::register_dictation_stream_state(states);

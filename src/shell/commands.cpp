@@ -5,6 +5,7 @@
 #include "act/act_commands.h"
 #include "act/attachment_commands.h"
 #include "act/calendar_commands.h"
+#include "act/connection_commands.h"
 #include "act/drive_commands.h"
 #include "ask/ask_commands.h"
 #include "audio/audio_commands.h"
@@ -18,6 +19,7 @@
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_window.h"
 #include "memory/memory_commands.h"
 #include "notch/hotkeys.h"
 #include "notch/notch_commands.h"
@@ -54,6 +56,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     live::register_call_stream_commands(commands, ports.runtime);
+    live::register_meeting_commands(commands, ports.windows);
     context::register_context_commands(commands);
     crm::register_crm_commands(commands, ports.runtime);
     crm::register_contact_csv_command(commands, ports.runtime, ports.files);
@@ -73,6 +76,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
     act::register_calendar_commands(commands, ports.runtime, ports.scripts);
     act::register_drive_commands(commands, ports.runtime);
+    act::register_connection_commands(commands);
     act::register_attachment_commands(commands, ports.runtime, ports.files);
     act::register_act_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);

@@ -16,6 +16,7 @@
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
 #include "live/call_stream_commands.h"
+#include "live/meeting_window.h"
 #include "net/oneshot.h"
 #include "notch/notch_startup.h"
 #include "services/app_prefs.h"
@@ -112,6 +113,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   app.states.manage(services::configure_preferences(ports.windows));
   install_surface_gate(app, std::move(ports.engine));
   if (auto notch = notch::start_notch(app); !notch) return notch;
+  live::configure_meeting(app, ports.windows);
   if (auto ask = ask::configure(app, ports.runtime); !ask) return ask;
   // Screen context from the start, so that its commands answer before sign-in; a capture database that cannot be
   // opened now is tried again when the engine starts.
@@ -122,6 +124,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   dictation::install_dictation_stream_hooks(app);
   dictation::install_dictation_session_hooks(app);
   live::install_call_stream_session_hooks(app);
+  live::install_meeting_session_hook(app);
   const bool restored = restore_within_limit(app, ports.runtime);
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;

@@ -54,6 +54,9 @@ struct WindowDeclaration {
   bool javascript_disabled = false;
 };
 
+// Where the windows are declared, as logs name it when a window the program expects is not declared.
+inline constexpr std::string_view kWindowDeclarationsFile = "src/webapp/window_declarations.cpp";
+
 // notch, onboarding, meeting.
 std::span<const WindowDeclaration> window_declarations();
 

@@ -20,6 +20,7 @@
 #include "session/account_boundary.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
+#include "support/contract_case.h"
 
 namespace voro::live {
 namespace {
@@ -28,21 +29,9 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using testing::FrameKind;
 
-constexpr std::string_view kCallId = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+constexpr std::string_view kCallId = "6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f";  // the contract cases' call
 constexpr std::string_view kIdle =
     R"({"active":false,"call_id":null,"stream_generation":null,"processing_enabled":false,"signals_enabled":false})";
-
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t take = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned n = 0;
-    for (std::size_t k = 0; k < 3; ++k) n = (n << 8) | (k < take ? static_cast<unsigned char>(bytes[i + k]) : 0U);
-    for (std::size_t k = 0; k < 4; ++k) out.push_back(k <= take ? kAlphabet[(n >> (18 - 6 * k)) & 63] : '=');
-  }
-  return out;
-}
 
 bool has_text(const std::vector<testing::Frame>& frames, const Json& message) {
   return testing::has_frame(frames, FrameKind::Text, message.dump());
@@ -85,6 +74,16 @@ class CallStreamTest : public client::SessionServiceTest {
     }
     return false;
   }
+  // The command answers what its contract case says.
+  void expect_case(const std::string& command, const std::string& name) {
+    const Json expected = testing::contract_case("commands/" + command + ".json", name);
+    const std::string answer = call(command, expected["args"]);
+    if (expected.contains("error")) {
+      EXPECT_EQ(answer, "error: " + expected["error"].dump()) << command << "#" << name;
+    } else {
+      EXPECT_EQ(Json::parse(answer), expected["result"]) << command << "#" << name;
+    }
+  }
   bool wait_idle() {
     for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
       if (call("live_call_stream_status") == kIdle) return true;
@@ -104,7 +103,7 @@ class CallStreamTest : public client::SessionServiceTest {
 TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWithoutItsStopMessage) {
   EXPECT_EQ(call("live_call_stream_status"), kIdle);
   // The braced upper-case form is accepted; the address gets the plain lower-case form.
-  const std::string braced = "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}";
+  const std::string braced = "{6F1C2B9E-4D1A-4C53-9A8E-1F2B3C4D5E6F}";
   EXPECT_EQ(call("live_call_stream_start", {{"callId", braced}, {"signalsEnabled", true}}),
             fmt::format(R"({{"active":true,"call_id":"{}","stream_generation":1,"processing_enabled":true,)"
                         R"("signals_enabled":false}})",
@@ -137,7 +136,7 @@ TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWit
   EXPECT_EQ(count_events("voro://call-audio-status"), 2u);
 
   const std::string pcm(3200, '\x01');
-  EXPECT_EQ(call("live_call_stream_send_audio", with({{"audioBase64", " " + base64(pcm) + "\n"}}, 2)), "null");
+  EXPECT_EQ(call("live_call_stream_send_audio", with({{"audioBase64", " " + base64_encode(pcm) + "\n"}}, 2)), "null");
   ASSERT_TRUE(socket->wait_until([&](const auto& frames) {
     return testing::has_frame(frames, FrameKind::Binary, std::string(1, '\0') + pcm);
   }));
@@ -158,6 +157,36 @@ TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWit
   EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
   EXPECT_EQ(call("live_call_stream_status"), kIdle);
   EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+}
+
+TEST_F(CallStreamTest, TheCommandsAnswerTheirContractCases) {
+  expect_case("live_call_stream_status", "idle");
+  expect_case("live_call_stream_start", "started");
+  auto socket = service.wait_for_socket();
+  ASSERT_TRUE(socket);
+  for (const char* source : {"rep", "customer"}) {
+    socket->send_json({{"type", "audio_status"}, {"source", source}, {"stage", "transcription"},
+                       {"status", "active"}, {"installed", true}, {"sample_rate", 16000}});
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"live_call_stream_wait_transcription_ready", "ready"},
+      {"live_call_stream_wait_transcription_ready", "bad_lane"},
+      {"live_call_stream_set_processing_enabled", "on"},
+      {"live_call_stream_set_signals_enabled", "set"},
+      {"live_call_stream_set_rep_sample_rate", "set"},
+      {"live_call_stream_set_rep_sample_rate", "bad_focus"},
+      {"live_call_stream_send_audio", "sent"},
+      {"live_call_stream_send_audio", "not_base64"},
+      {"live_call_stream_signal_feedback", "sent"},
+      {"live_call_stream_report_customer_capture_unavailable", "saved"},
+      {"live_call_stream_report_customer_capture_unavailable", "scope_changed"},
+      {"live_call_stream_set_processing_enabled", "off"},
+      {"live_call_stream_wait_transcription_ready", "paused"},
+      {"live_call_stream_stop", "stopped"},
+      {"live_call_stream_stop", "scope_changed"},
+      {"live_call_stream_status", "idle"},
+  };
+  for (const auto& [command, name] : cases) expect_case(command, name);
 }
 
 TEST_F(CallStreamTest, AServiceCloseEndsTheStreamAndTellsTheWebInterface) {

@@ -295,6 +295,49 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_EQ(received()[0]["payload"], (json{{"call_id", "call-1"}}));
 }
 
+TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
+  create_meeting();
+  int requests = 0;
+  ASSERT_TRUE(shell_->windows().on_close_requested("meeting", [&] {
+    ++requests;
+    (void)shell_->windows().hide("meeting");
+  }));
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  GtkWindow* window = shell_->gtk_window("meeting");
+  EXPECT_STREQ(gtk_window_get_title(window), "Voro Meeting");
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_EQ(width, 440);
+  EXPECT_EQ(height, 760);
+  WebKitWebView* meeting = loaded("meeting");
+  bool shot = false;
+  webkit_web_view_get_snapshot(meeting, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               [](GObject* source, GAsyncResult* result, gpointer done) {
+                                 cairo_surface_t* surface =
+                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                                 if (surface) {
+                                   cairo_surface_write_to_png(surface, VORO_TEST_OUTPUT_DIR "/desktop-meeting.png");
+                                   cairo_surface_destroy(surface);
+                                 }
+                                 *static_cast<bool*>(done) = true;
+                               },
+                               &shot);
+  ASSERT_TRUE(spin_until([&] { return shot; }));
+
+  // The close button asks instead of closing: the window stays, hidden by the handler.
+  gtk_window_close(window);
+  ASSERT_TRUE(spin_until([&] { return requests == 1; }));
+  EXPECT_TRUE(shell_->windows().exists("meeting"));
+  EXPECT_EQ(shell_->windows().is_visible("meeting").value(), false);
+
+  // Without a handler, closing destroys the window.
+  create_meeting();  // already there: left as it is
+  ASSERT_TRUE(shell_->windows().on_close_requested("meeting", nullptr));
+  gtk_window_close(window);
+  ASSERT_TRUE(spin_until([&] { return !shell_->windows().exists("meeting"); }));
+}
+
 // The web processes among this process's descendants.
 int web_processes() {
   std::vector<pid_t> family{getpid()};

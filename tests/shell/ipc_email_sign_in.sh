@@ -16,6 +16,7 @@ printf '%s\n' \
 cat > "$dir/expected" <<EXPECTED
 {"event":"voro://hotkey-armed","payload":false}
 {"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}
+{"event":"voro://meeting-closed","payload":null}
 {"event":"auth:account-boundary","payload":null}
 {"event":"voro://onboarding-step","payload":{"step":2,"completed":false}}
 {"id":1,"ok":true,"value":{"signed_in":true,"has_account":true,"user_id":"$3","team_id":"$4"}}

@@ -20,7 +20,7 @@ printf '%s\n' \
   '{"cmd":"settings_open","id":9}' \
   '{"cmd":"settings_open","args":{"section":"team"},"id":10}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" |
-  grep -v '"id":[24],\|auth:\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
+  grep -v '"id":[24],\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
 
 cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://hotkey-armed","payload":false}

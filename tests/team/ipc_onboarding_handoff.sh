@@ -15,7 +15,7 @@ first_surface='{"event":"voro://hotkey-armed","payload":false}
 printf '%s\n' "$sign_in" '{"wait":true}' \
   '{"cmd":"set_onboarding_step","args":{"step":5,"completed":true,"handoffRequiresExplicitDismiss":true},"id":2}' \
   '{"cmd":"onboarding_handoff_peek","id":3}' |
-  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary' > "$dir/first"
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary\|voro://meeting-closed' > "$dir/first"
 
 handoff=$(sed -n 's/^{"id":3,"ok":true,"value":\(.*\)}$/\1/p' "$dir/first")
 id=$(printf '%s' "$handoff" | sed -n 's/^{"id":"\([0-9a-f-]*\)".*/\1/p')
@@ -36,11 +36,11 @@ printf '%s\n' "$sign_in" '{"wait":true}' \
   "{\"cmd\":\"onboarding_handoff_ack\",\"args\":{\"handoffId\":\" $id  \"},\"id\":4}" \
   '{"cmd":"onboarding_handoff_peek","id":5}' \
   '{"cmd":"set_onboarding_step","args":{"step":5,"completed":true},"id":6}' |
-  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary' > "$dir/second"
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary\|voro://meeting-closed' > "$dir/second"
 grep -q "\"seen_notch_handoffs\": {\$" "$dir/com.voro.app/onboarding.json"
 grep -q ": \"$id\"\$" "$dir/com.voro.app/onboarding.json" || { cat "$dir/com.voro.app/onboarding.json"; exit 1; }
 printf '%s\n' "$sign_in" '{"wait":true}' '{"cmd":"reset_onboarding","id":7}' |
-  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary' >> "$dir/second"
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -v '"id":1,\|auth:account-boundary\|voro://meeting-closed' >> "$dir/second"
 cat > "$dir/expected" <<EXPECTED
 $first_surface
 {"id":4,"ok":true,"value":null}

@@ -31,6 +31,7 @@ struct FakeWindow {
   bool shadow = true;
   std::optional<WindowLevel> level;
   bool pointer_motion = false;
+  std::function<void()> close_requested;
 };
 
 class FakeDesktopWindows final : public DesktopWindows {
@@ -43,6 +44,9 @@ class FakeDesktopWindows final : public DesktopWindows {
   std::map<std::string, std::string, std::less<>> failures;
   // Every operation that changes a window, in order: "show notch", "set_size notch 720x580", ...
   std::vector<std::string> calls;
+  // Runs after each recorded operation, with its entry in `calls`: lets a test change the world right after a
+  // window effect.
+  std::function<void(const std::string&)> after_call;
 
   const FakeWindow* window(std::string_view label) const {
     const auto found = windows_.find(label);
@@ -76,6 +80,23 @@ class FakeDesktopWindows final : public DesktopWindows {
   }
   Result<void, std::string> minimize(std::string_view label) override {
     return change("minimize", label, "", [](FakeWindow& w) { w.minimized = true; });
+  }
+  Result<void, std::string> unminimize(std::string_view label) override {
+    return change("unminimize", label, "", [](FakeWindow& w) { w.minimized = false; });
+  }
+  Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) override {
+    return change("on_close_requested", label, "", [&](FakeWindow& w) { w.close_requested = std::move(handler); });
+  }
+  // What the desktop does when the user closes the window: the handler runs, or the window is destroyed.
+  void request_close(std::string_view label) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    if (!found->second.close_requested) {
+      windows_.erase(found);
+      return;
+    }
+    const std::function<void()> handler = found->second.close_requested;
+    handler();
   }
   Result<void, std::string> focus(std::string_view label) override {
     if (failures.contains("focus")) return err(failures.find("focus")->second);
@@ -154,6 +175,7 @@ class FakeDesktopWindows final : public DesktopWindows {
     f(found->second);
     calls.push_back(detail.empty() ? fmt::format("{} {}", operation, label)
                                    : fmt::format("{} {} {}", operation, label, detail));
+    if (after_call) after_call(calls.back());
     return {};
   }
   template <class F>

@@ -30,6 +30,8 @@ struct GtkDesktopShell::WindowEntry {
     guint32 time = 0;
   };
   std::optional<Press> last_press;
+  // Runs in place of closing when set.
+  std::function<void()> close_requested;
 };
 
 namespace {
@@ -342,6 +344,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
   gtk_widget_show(GTK_WIDGET(entry.view));
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
+  g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
   windows_.emplace(std::string(declaration.label), std::move(owned));
   webkit_web_view_load_uri(entry.view, page_uri(declaration.route).c_str());
   if (declaration.visible) gtk_widget_show(GTK_WIDGET(entry.window));
@@ -356,6 +359,15 @@ void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
   shell->events_.forget_window(label);
   // The entry owns the pointer this handler was given: erase it last.
   if (const auto found = shell->windows_.find(label); found != shell->windows_.end()) shell->windows_.erase(found);
+}
+
+gboolean GtkDesktopShell::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (!entry->close_requested) return FALSE;  // closing destroys the window
+  // A copy: the handler may replace itself.
+  const std::function<void()> handler = entry->close_requested;
+  handler();
+  return TRUE;
 }
 
 void GtkDesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -523,6 +535,20 @@ Result<void, std::string> GtkDesktopShell::minimize(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
   gtk_window_iconify(found.value()->window);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::unminimize(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  gtk_window_deiconify(found.value()->window);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::on_close_requested(std::string_view label, std::function<void()> handler) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  found.value()->close_requested = std::move(handler);
   return {};
 }
 

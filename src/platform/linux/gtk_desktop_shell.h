@@ -68,7 +68,9 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
   Result<void, std::string> minimize(std::string_view label) override;
+  Result<void, std::string> unminimize(std::string_view label) override;
   Result<void, std::string> focus(std::string_view label) override;
+  Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) override;
   Result<void, std::string> start_dragging(std::string_view label) override;
   Result<bool, std::string> is_visible(std::string_view label) const override;
   Result<PhysicalPosition, std::string> outer_position(std::string_view label) const override;
@@ -101,6 +103,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer entry);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer entry);
   static void on_window_destroyed(GtkWidget* window, gpointer entry);
+  static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer entry);
 
   std::shared_ptr<const webapp::GeneratedContext> context_;
   GtkShellOptions options_;
