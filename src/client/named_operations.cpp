@@ -30,6 +30,13 @@ net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient
                                                                       Auth::Bearer, std::move(cancel));
 }
 
+net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient::composio_disconnect(
+    protocol::ComposioDisconnectRequest request, net::CancelToken cancel) {
+  std::string path = "/v1/composio/disconnect";
+  co_return co_await post_json<protocol::ComposioConnectionsResponse>(std::move(path), std::move(request),
+                                                                      Auth::Bearer, std::move(cancel));
+}
+
 net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> VoroClient::composio_execute(
     protocol::ComposioExecuteRequest request, net::CancelToken cancel) {
   std::string path = "/v1/composio/execute";

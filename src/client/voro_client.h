@@ -107,6 +107,8 @@ class VoroClient {
   net::Task<Result<protocol::TeamMembersResponse, ClientError>> list_team_members(net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> composio_connections(
       net::CancelToken cancel = {});
+  net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> composio_disconnect(
+      protocol::ComposioDisconnectRequest request, net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> composio_execute(
       protocol::ComposioExecuteRequest request, net::CancelToken cancel = {});
   net::Task<Result<protocol::CalendarResponse, ClientError>> calendar_search(protocol::CalendarRequest request,

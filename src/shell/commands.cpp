@@ -5,10 +5,12 @@
 #include "act/act_commands.h"
 #include "act/attachment_commands.h"
 #include "act/calendar_commands.h"
+#include "act/connection_commands.h"
 #include "act/drive_commands.h"
 #include "ask/ask_commands.h"
 #include "audio/audio_commands.h"
 #include "calls/call_bindings.h"
+#include "context/capture_host.h"
 #include "context/command_bindings.h"
 #include "crm/contact_csv.h"
 #include "crm/crm_bindings.h"
@@ -31,6 +33,21 @@
 #include "team/team_bindings.h"
 
 namespace voro::shell {
+namespace {
+
+// A grant found by the permission checks starts capture. Before start-up has installed the capture host there is
+// nothing to start: start-up configures screen context itself.
+void start_screen_context(ipc::App& app) {
+  const auto host = app.states.get<context::CaptureHost>();
+  if (!host) return;
+  if (host->registered_engine()) {
+    (void)context::start_capture_if_permitted(*host);
+  } else {
+    (void)context::configure(*host);
+  }
+}
+
+}  // namespace
 
 Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports) {
   try {
@@ -50,7 +67,8 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_feature_flag_commands(commands);
     services::register_permission_commands(
         commands, services::PermissionPorts{ports.permissions, ports.scripts, ports.audio, ports.runtime,
-                                            {.register_hotkeys = notch::register_notch_hotkeys}});
+                                            {.register_hotkeys = notch::register_notch_hotkeys,
+                                             .start_screen_context = start_screen_context}});
     services::register_product_event_commands(commands, ports.runtime);
     dictation::register_dictation_stream_commands(commands, ports.runtime);
     auto capture_target = dictation::register_dictation_commands(
@@ -58,6 +76,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
     act::register_calendar_commands(commands, ports.runtime, ports.scripts);
     act::register_drive_commands(commands, ports.runtime);
+    act::register_connection_commands(commands);
     act::register_attachment_commands(commands, ports.runtime, ports.files);
     act::register_act_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);

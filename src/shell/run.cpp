@@ -31,7 +31,7 @@
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_pointer.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
@@ -135,7 +135,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::X11Pointer pointer;
   platform::linux_adapter::GdkDisplays displays;
   platform::linux_adapter::NoScriptRunner scripts;
-  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(program_notch_environment(pointer, *runtime));
     app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{*runtime, displays, scripts}));

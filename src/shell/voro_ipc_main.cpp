@@ -47,7 +47,6 @@
 #include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
@@ -132,7 +131,7 @@ int main(int argc, char** argv) {
                                               : static_cast<platform::KeyStrokes&>(fake_keys);
   // The permission rows read what this machine allows, as the program does, with this session's accessibility.
   platform::linux_adapter::NoScriptRunner scripts;
-  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::display_opens);
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
   const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,
                                   files, workspace,     focused,  pasteboard, keys,           permissions,
                                   scripts};

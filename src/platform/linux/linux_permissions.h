@@ -13,7 +13,7 @@ namespace voro::platform::linux_adapter {
 
 class LinuxPermissions final : public PermissionPlatform {
  public:
-  // `display_opens` is the screen-capture probe every feature that captures the screen shares.
+  // `display_opens`: the one screen-capture probe, shared with screen context and ask.
   LinuxPermissions(AccessibilityPort& accessibility, std::function<bool()> display_opens)
       : accessibility_(accessibility), display_opens_(std::move(display_opens)) {}
 

@@ -112,6 +112,4 @@ std::optional<std::string> X11Connection::take_error() {
   return error_text(display_, *recorded);
 }
 
-bool display_opens() { return X11Connection::open().ok(); }
-
 }  // namespace voro::platform::linux_adapter

@@ -61,8 +61,4 @@ class X11Connection {
 // handler installed after ours is chained to from then on. open() calls it.
 void install_x11_error_handler();
 
-// Whether a connection to the display opens. An X session has no per-application grant for reading the screen or
-// grabbing keys: both work exactly when this holds, so it is the one probe for screen capture and key grabs.
-bool display_opens();
-
 }  // namespace voro::platform::linux_adapter
