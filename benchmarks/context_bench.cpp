@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,8 +10,13 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/subprocess.h"
 #include "context/db.h"
+#include "context/screen_ocr.h"
 #include "context/text_hash.h"
+#include "painted_screen.h"
+#include "platform/image.h"
+#include "platform/linux/x11_screen_capture.h"
 
 namespace {
 
@@ -105,5 +111,70 @@ void BM_RecentDuplicate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(store.db().has_recent_duplicate(0x1234, 60'000));
 }
 BENCHMARK(BM_RecentDuplicate)->Unit(benchmark::kMicrosecond);
+
+// One background capture's own work on a 1920 x 1080 window: grab, shrink to 1280 pixels, the black-frame test and
+// the PNG the OCR helper reads. CPU time of this process (the X server's copy is not counted).
+void BM_OcrCapturePipeline(benchmark::State& state) {
+  const voro::bench::PaintedScreen screen(1920, 1080);
+  if (!screen.ready()) {
+    state.SkipWithError("no virtual X server");
+    return;
+  }
+  voro::platform::linux_adapter::X11ScreenCapture capture;
+  const voro::platform::ScreenRect window{0, 0, 1920, 1080};
+  for (auto _ : state) {
+    auto grabbed = capture.grab(window, voro::platform::PointerInCapture::Hidden);
+    if (!grabbed) {
+      state.SkipWithError("grab failed");
+      return;
+    }
+    const auto image = voro::platform::shrink_to_fit(*grabbed, voro::context::kOcrMaxSide);
+    benchmark::DoNotOptimize(voro::context::image_is_mostly_black(image));
+    benchmark::DoNotOptimize(voro::platform::encode_png(image));
+  }
+}
+BENCHMARK(BM_OcrCapturePipeline)->Unit(benchmark::kMillisecond);
+
+double children_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The OCR helper reading that PNG, with its thread pool limited to one thread (argument 1, what the capture uses)
+// or left to its default (argument 0). Reports the helper's CPU seconds per run besides the wall time.
+void BM_OcrHelper(benchmark::State& state) {
+  const voro::bench::PaintedScreen screen(1920, 1080);
+  voro::platform::linux_adapter::X11ScreenCapture capture;
+  auto grabbed = screen.ready() ? capture.grab({0, 0, 1920, 1080}, voro::platform::PointerInCapture::Hidden)
+                                : voro::Result<voro::platform::RgbImage, std::string>(voro::err(std::string("none")));
+  if (!grabbed) {
+    state.SkipWithError("no virtual X server");
+    return;
+  }
+  const auto png = voro::platform::encode_png(voro::platform::shrink_to_fit(*grabbed, voro::context::kOcrMaxSide));
+  std::string pattern = (std::filesystem::temp_directory_path() / "voro-ocr-bench-XXXXXX.png").string();
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0 || !png || ::write(fd, png->data(), png->size()) != static_cast<ssize_t>(png->size())) {
+    state.SkipWithError("cannot write the picture");
+    return;
+  }
+  ::close(fd);
+  std::vector<voro::EnvironmentVariable> environment;
+  if (state.range(0) == 1) environment.emplace_back("OMP_THREAD_LIMIT", "1");
+  const double cpu_before = children_cpu_seconds();
+  for (auto _ : state) {
+    const auto output = voro::run_program({"tesseract", pattern, "stdout"}, environment);
+    if (!output || output->exit_status != 0) {
+      state.SkipWithError("tesseract did not run");
+      break;
+    }
+  }
+  state.counters["helper_cpu_s"] =
+      benchmark::Counter(children_cpu_seconds() - cpu_before, benchmark::Counter::kAvgIterations);
+  std::filesystem::remove(pattern);
+}
+BENCHMARK(BM_OcrHelper)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

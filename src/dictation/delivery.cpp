@@ -7,8 +7,6 @@
 namespace voro::dictation {
 namespace {
 
-constexpr std::string_view kCancelled = "That dictation session was cancelled";
-
 // What is in front now: the focused field when the process may read it, else the application alone.
 struct CurrentTarget {
   DictationFocusTarget target;
@@ -73,25 +71,42 @@ nlohmann::ordered_json to_json(const DictationDelivery& delivery) {
           {"appKind", delivery.app_kind}};
 }
 
+Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
+                                                   std::string_view session_id, bool reactivate) {
+  auto running = session.active(session_id);
+  if (!running) return err(std::string(kCancelledSession));
+  auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  if (reactivate && ports.focus.frontmost_app_identity().bundle_id != running->target.bundle_id &&
+      reactivate_dictation_target(ports, running->target.bundle_id)) {
+    ports.clock().sleep_for(kReactivateSettle);
+  }
+  PlannedDelivery planned{std::move(*running), std::move(probed), {}, {}};
+  CurrentTarget current = current_target(ports);
+  planned.plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
+  planned.plan.needs_accessibility = current.needs_accessibility;
+  planned.current = std::move(current.target);
+  return planned;
+}
+
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned) {
+  const CurrentTarget current = current_target(ports);
+  DeliveryPlan plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
+  plan.needs_accessibility = current.needs_accessibility;
+  return plan;
+}
+
 Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, DictationSession& session,
                                                     std::string_view session_id, std::string_view text,
                                                     bool reactivate) {
   const std::string trimmed(trim(text));
   if (trimmed.empty()) return err(std::string("No speech was transcribed"));
-  const auto running = session.active(session_id);
-  if (!running) return err(std::string(kCancelled));
-  const auto probed = running->slot->wait(ports.clock(), kTargetWait);
-  if (reactivate && ports.focus.frontmost_app_identity().bundle_id != running->target.bundle_id &&
-      reactivate_dictation_target(ports, running->target.bundle_id)) {
-    ports.clock().sleep_for(kReactivateSettle);
-  }
-  const CurrentTarget current = current_target(ports);
-  DeliveryPlan plan = DeliveryPlan::resolve(running->target, probed, current.target);
-  plan.needs_accessibility = current.needs_accessibility;
+  auto planned = plan_delivery(ports, session, session_id, reactivate);
+  if (!planned) return err(std::move(planned.error()));
+  const DeliveryPlan& plan = planned->plan;
   // Taken only now, so that a cancel during the wait wins and nothing is pasted or copied.
-  if (!session.take_active(session_id)) return err(std::string(kCancelled));
+  if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
   if (plan.inline_allowed() && actions::paste_preserving_clipboard(ports.input, trimmed)) {
-    session.remember_inline(ports.clock(), current.target, trimmed);
+    session.remember_inline(ports.clock(), planned->current, trimmed);
     return DictationDelivery{"inline", std::nullopt, plan.app_kind};
   }
   if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed); !copied) {
@@ -131,11 +146,11 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
   if (corrected.empty()) return err(std::string("Corrected dictation is empty"));
   const auto last = session.recent_inline(ports.clock());
   if (!last) return err(std::string("The previous dictation is no longer available to correct"));
-  if (!session.active(session_id)) return err(std::string(kCancelled));
+  if (!session.active(session_id)) return err(std::string(kCancelledSession));
   if (!same_field_as(last->target, ports.focus.probe_dictation_target())) {
     return err(std::string("Return to the original field before correcting that dictation"));
   }
-  if (!session.take_active(session_id)) return err(std::string(kCancelled));
+  if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
   if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
   ports.clock().sleep_for(kUndoSettle);
   if (actions::paste_preserving_clipboard(ports.input, corrected)) {

@@ -17,6 +17,7 @@
 
 namespace voro::dictation {
 
+inline constexpr std::string_view kCancelledSession = "That dictation session was cancelled";
 inline constexpr std::chrono::milliseconds kReactivateSettle{120};
 inline constexpr std::chrono::milliseconds kUndoSettle{80};
 
@@ -45,6 +46,22 @@ struct DictationDelivery {
 
   bool operator==(const DictationDelivery&) const = default;
 };
+
+// A running session, its probed target (none when the probe did not answer in time) and the plan against what is
+// in front at delivery, before the session is taken.
+struct PlannedDelivery {
+  ActiveDictation running;
+  std::optional<DictationFocusTarget> probed;
+  DictationFocusTarget current;
+  DeliveryPlan plan;  // needs_accessibility set when the process may not read the field
+};
+
+// Waits for the probe, brings the dictation's application back first with `reactivate`, and plans; the session
+// keeps running. Fails with kCancelledSession when it is not running.
+Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
+                                                   std::string_view session_id, bool reactivate);
+// A new plan for the same session and probe against what is in front now.
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned);
 
 // {"delivery", "reason" (null when none), "appKind"}.
 nlohmann::ordered_json to_json(const DictationDelivery& delivery);

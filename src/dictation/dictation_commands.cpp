@@ -4,7 +4,10 @@
 #include <string>
 
 #include "dictation/delivery.h"
+#include "dictation/media.h"
 #include "dictation/session.h"
+#include "dictation/voice_note.h"
+#include "net/http_client.h"
 #include "session/session_hooks.h"
 
 namespace voro::dictation {
@@ -18,11 +21,33 @@ struct Desk {
         ports{devices.accessibility, focus,
               actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
                                   [this] { return focus.frontmost_app_kind() == "terminal"; }},
-              start_detached_thread} {}
+              start_detached_thread},
+        http(devices.runtime) {}
 
   FocusProbe focus;
   DictationPorts ports;
+  net::HttpClient http;  // GIPHY downloads: TLS verified, 4 s to connect
 };
+
+// The coroutine holds its own request and the desk: a handler's arguments do not live past its first suspension.
+net::Task<Result<nlohmann::ordered_json, std::string>> deliver_media_json(std::shared_ptr<Desk> desk,
+                                                                         DictationSession& session,
+                                                                         net::Runtime& runtime, MediaRequest request) {
+  auto delivery = co_await deliver_media(desk->ports, session, runtime, desk->http, std::move(request));
+  if (!delivery) co_return err(std::move(delivery.error()));
+  co_return to_json(*delivery);
+}
+
+// A pasted note's file stays while the field's application may still read it, then goes; nothing waits for it.
+ScheduleRemoval remove_after_lifetime(net::Runtime& runtime) {
+  return [&runtime](std::filesystem::path path) {
+    runtime.spawn([&runtime, path = std::move(path)]() -> net::Task<void> {
+      (void)co_await runtime.sleep_for(kVoiceNoteLifetime);
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    });
+  };
+}
 
 }  // namespace
 
@@ -92,6 +117,24 @@ std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& comm
         return delivered(voro_dictation_replace_last(desk->ports, session, id, corrected));
       },
       state(), session_id(), text());
+  commands.async(
+      "voro_dictation_deliver_media",
+      [desk, &runtime = devices.runtime](DictationSession& session, const std::string& id,
+                                         const std::string& leading_text, const std::string& content_url,
+                                         const std::string& source_url, const std::string& alt_text) {
+        return deliver_media_json(desk, session, runtime, {id, leading_text, content_url, source_url, alt_text});
+      },
+      state(), session_id(), ipc::arg<std::string>("leadingText"), ipc::arg<std::string>("contentUrl"),
+      ipc::arg<std::string>("sourceUrl"), ipc::arg<std::string>("altText"));
+  commands.sync(
+      "voro_dictation_deliver_voice_note",
+      [desk, delivered, remove_later = remove_after_lifetime(devices.runtime)](
+          DictationSession& session, const std::string& id, const std::string& audio, const std::string& content_type,
+          const std::string& transcript) {
+        return delivered(deliver_voice_note(desk->ports, session, {id, audio, content_type, transcript}, remove_later));
+      },
+      state(), session_id(), ipc::arg<std::string>("audioBase64"), ipc::arg<std::string>("contentType"),
+      ipc::arg<std::string>("transcript"));
   for (const bool reactivate : {false, true}) {
     commands.sync(
         reactivate ? "voro_dictation_deliver_picker_text" : "voro_dictation_deliver",

@@ -1,7 +1,7 @@
 #pragma once
-// The web interface's ten synchronous dictation commands over the one `DictationSession`: begin, target, cancel,
-// clear the sensitive state, deliver (and its picker variant), undo, replace the last text, and the previous and
-// selected texts. The session's state is read before the arguments. Sign-out purges the session through the
+// The web interface's dictation commands over the one `DictationSession`: begin, target, cancel, clear the
+// sensitive state, deliver (and its picker variant, a voice note and GIPHY media), undo, replace the last text, and
+// the previous and selected texts. The session's state is read before the arguments. Sign-out purges the session through the
 // session hooks.
 //
 //   auto capture = dictation::register_dictation_commands(commands, devices);
@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "ipc/app_handle.h"
 #include "ipc/dispatcher.h"
+#include "net/runtime.h"
 #include "platform/accessibility.h"
 #include "platform/focused_element.h"
 #include "platform/desktop_actions.h"
@@ -28,6 +29,7 @@ struct DictationDevices {
   platform::Pasteboard& pasteboard;
   platform::KeyStrokes& keys;
   Clock& clock;
+  net::Runtime& runtime;  // GIPHY downloads and the removal of pasted voice notes
 };
 
 void register_dictation_session(ipc::StateRegistry& states);

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/random.h"
+#include "dictation/voice_note.h"
 
 namespace voro::dictation {
 namespace {
@@ -48,6 +49,10 @@ nlohmann::ordered_json to_json(const DictationStart& start) {
   return {{"sessionId", start.session_id},
           {"target", to_json(start.target)},
           {"needsAccessibility", start.needs_accessibility}};
+}
+
+DictationSession::DictationSession() {
+  sweep_voice_notes(voice_note_directory(), std::filesystem::file_time_type::clock::now());
 }
 
 DictationStart DictationSession::current_or_capture_target(DictationPorts& ports) {

@@ -84,6 +84,9 @@ inline constexpr std::chrono::seconds kInlineRecent{30};
 // Registered once, with no session, as shared state.
 class DictationSession {
  public:
+  // Sweeps the voice notes an earlier run left behind (see voice_note.h).
+  DictationSession();
+
   // The running session, or a new one on the frontmost application. Never fails.
   DictationStart current_or_capture_target(DictationPorts& ports);
   // A copy of the running session when its id is exactly `id`; it keeps running.

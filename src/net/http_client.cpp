@@ -36,10 +36,17 @@ struct ListDeleter {
 struct Transfer {
   HttpResponse response;
   std::size_t received = 0;  // header and body bytes, for the stall limit
+  std::optional<std::size_t> max_body;
+  bool answered = false;   // a status line arrived
+  bool too_large = false;  // the body passed max_body: the transfer was ended here
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->max_body && size * count > *transfer->max_body - transfer->response.body.size()) {
+    transfer->too_large = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
   transfer->response.body.append(data, size * count);
   transfer->received += size * count;
   return size * count;
@@ -51,6 +58,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string_view line(data, size * count);
   // A new status line starts a new response (an interim 1xx or a redirect): only the last one's headers count.
   if (line.starts_with("HTTP/")) {
+    transfer->answered = true;
     transfer->response.headers.clear();
     return size * count;
   }
@@ -192,8 +200,13 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (request.max_body_bytes) {
+    // Refuses a larger Content-Length before any of the body is read; the write callback checks what arrives.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
+    transfer.max_body = request.max_body_bytes;
+  }
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
@@ -250,11 +263,18 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
 
   if (!finished) {
     if (stop.reason() == CancelReason::DeadlineExceeded) {
-      return err(HttpError{HttpErrorKind::Timeout, "operation timed out", connect_time == 0});
+      return err(HttpError{HttpErrorKind::Timeout, "operation timed out", connect_time == 0, transfer.answered});
     }
-    return err(HttpError{HttpErrorKind::Cancelled, "request cancelled", connect_time == 0});
+    return err(HttpError{HttpErrorKind::Cancelled, "request cancelled", connect_time == 0, transfer.answered});
   }
-  if (code != CURLE_OK) return err(classify(code, error_detail, connect_time != 0));
+  if (code == CURLE_FILESIZE_EXCEEDED || transfer.too_large) {
+    return err(HttpError{HttpErrorKind::TooLarge, "response body too large", false, true});
+  }
+  if (code != CURLE_OK) {
+    HttpError error = classify(code, error_detail, connect_time != 0);
+    error.answered = transfer.answered;
+    return err(std::move(error));
+  }
 
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP client on libcurl: one request in, status, headers and body out, or an HttpError. TLS verification is
 // always on (peer and host name); the usual proxy variables (http_proxy, https_proxy, all_proxy, no_proxy) are
-// honoured; redirects are followed (http and https only); the URL's path is sent as it stands, dot segments
+// honoured; redirects are followed (http and https only) unless the request says not to; the URL's path is sent as it stands, dot segments
 // included. Only a connect time-out is set by default (4 s): a
 // request has no overall time-out unless it asks for one. Bodies and credentials never reach the log.
 //
@@ -45,6 +45,12 @@ struct HttpRequest {
   // Ends the request once no byte has arrived for this long (from its start, then from the last byte); for large
   // downloads that may take long as a whole but must keep moving. None by default.
   std::optional<std::chrono::steady_clock::duration> stall_timeout{};
+  // False: a redirect answer is the final answer (its "location" header says where), for callers that check each
+  // hop themselves.
+  bool follow_redirects = true;
+  // The most body bytes taken: a larger Content-Length, or a body growing past it, ends the request with TooLarge
+  // as soon as that is known. None by default.
+  std::optional<std::size_t> max_body_bytes{};
 
   // Attaches JSON text as the body with the content type "application/json".
   void set_json_body(std::string json_text);
@@ -64,6 +70,7 @@ enum class HttpErrorKind : unsigned char {
   Timeout,         // the connect time-out, the request's own deadline or its stall limit passed
   Transport,       // the connection failed after it was made (reset, closed mid-response)
   Cancelled,       // the caller's cancellation token fired
+  TooLarge,        // the body would pass the request's max_body_bytes
 };
 
 struct HttpError {
@@ -72,6 +79,8 @@ struct HttpError {
   // True when the server could not be reached: resolution, connection, TLS handshake, connect time-out. A request
   // that could not even be formed (InvalidRequest) is not a connection failure.
   bool during_connect = false;
+  // True when a response's status line had arrived: the failure came while its headers or body were read.
+  bool answered = false;
 
   bool is_connect() const { return during_connect; }
   bool is_timeout() const { return kind == HttpErrorKind::Timeout; }

@@ -72,7 +72,8 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     services::register_product_event_commands(commands, ports.runtime);
     dictation::register_dictation_stream_commands(commands, ports.runtime);
     auto capture_target = dictation::register_dictation_commands(
-        commands, {ports.accessibility, ports.workspace, ports.focused, ports.pasteboard, ports.keys, ports.clock});
+        commands, {ports.accessibility, ports.workspace, ports.focused, ports.pasteboard, ports.keys, ports.clock,
+                   ports.runtime});
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
     act::register_calendar_commands(commands, ports.runtime, ports.scripts);
     act::register_drive_commands(commands, ports.runtime);

@@ -104,7 +104,8 @@ class DictationCommandsTest : public ::testing::Test {
   void SetUp() override {
     register_dictation_session(probe.app.states);
     install_dictation_session_hooks(probe.app);
-    capture = register_dictation_commands(probe.commands, {accessibility, workspace, focused, pasteboard, keys, clock});
+    capture = register_dictation_commands(probe.commands,
+                                          {accessibility, workspace, focused, pasteboard, keys, clock, runtime});
   }
   std::string answer(const std::string& name, json args = json::object()) {
     return probe.call(name, std::move(args));
@@ -119,6 +120,7 @@ class DictationCommandsTest : public ::testing::Test {
   platform::fake::FakePasteboard pasteboard;
   platform::fake::FakeKeyStrokes keys;
   Clock& clock = system_clock();
+  net::Runtime runtime;
   ::voro::testing::CommandProbe probe;
   std::function<void(ipc::App&)> capture;
 };
@@ -181,7 +183,7 @@ TEST_F(DictationCommandsTest, ContractAnswersOfAHeadlessDeskAndOfSlack) {
 TEST_F(DictationCommandsTest, StateBeforeArgumentsAndArgumentsAsTexts) {
   ::voro::testing::CommandProbe bare;
   static_cast<void>(register_dictation_commands(bare.commands,
-                                                {accessibility, workspace, focused, pasteboard, keys, clock}));
+                                                {accessibility, workspace, focused, pasteboard, keys, clock, runtime}));
   EXPECT_NE(bare.call("voro_dictation_deliver", json{{"sessionId", 1}}).find("state not managed"), std::string::npos);
   EXPECT_NE(answer("voro_dictation_deliver", {{"sessionId", 1}, {"text", "x"}}).find("sessionId"),
             std::string::npos);

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A dictation session through the IPC driver on its fake desktop (nothing in front, no accessibility, a clipboard
 # of its own): beginning twice answers one session, the text is left on the clipboard because no application was
-# known, and the delivered session can no longer be cancelled.
+# known, and the delivered session can no longer be cancelled; then GIPHY media and a voice note.
 # usage: ipc_dictation_session.sh <voro-ipc>
 set -euo pipefail
 dir=$(mktemp -d)
@@ -29,4 +29,11 @@ expect "$(ask "{\"cmd\":\"voro_dictation_deliver\",\"args\":{\"sessionId\":\"$fi
   '{"id":3,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic"}}'
 expect "$(ask "{\"cmd\":\"voro_dictation_cancel\",\"args\":{\"sessionId\":\"$first\"},\"id\":4}" 4)" \
   '{"id":4,"ok":true,"value":false}'
+# A media URL outside GIPHY is refused and the session keeps running; a voice note goes to the clipboard as text
+# alone (inline is not allowed here, so its audio is never decoded).
+third="$(session_of "$(ask '{"cmd":"voro_dictation_begin","args":{},"id":5}' 5)")"
+expect "$(ask "{\"cmd\":\"voro_dictation_deliver_media\",\"args\":{\"sessionId\":\"$third\",\"leadingText\":\"\",\"contentUrl\":\"http://media.giphy.com/a.gif\",\"sourceUrl\":\"\",\"altText\":\"\"},\"id\":6}" 6)" \
+  '{"id":6,"ok":false,"error":"Voro refused a media URL outside GIPHY"}'
+expect "$(ask "{\"cmd\":\"voro_dictation_deliver_voice_note\",\"args\":{\"sessionId\":\"$third\",\"audioBase64\":\"!!\",\"contentType\":\"audio/webm\",\"transcript\":\"hi\"},\"id\":7}" 7)" \
+  '{"id":7,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic"}}'
 echo ok

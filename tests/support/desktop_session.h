@@ -20,9 +20,10 @@ namespace voro::testing {
 
 class DesktopSession {
  public:
-  DesktopSession() {
-    auto display = start({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                          "-noreset"},
+  // `screen`: the virtual screen's width, height and depth.
+  explicit DesktopSession(std::string screen = "1280x800x24") {
+    auto display = start({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-screen", "0", std::move(screen), "-nolisten",
+                          "tcp", "-noreset"},
                          xvfb_);
     if (!display) return;
     display_.emplace("DISPLAY", ":" + *display);

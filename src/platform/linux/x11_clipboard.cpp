@@ -20,6 +20,7 @@
 
 #include "base/text.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/text_targets.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -56,26 +57,9 @@ std::string percent_encoded_path(const std::string& path) {
   return out;
 }
 
-std::optional<std::string> latin1_of(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto decoded = decode_utf8_at(text, i);
-    if (!decoded || decoded->first > 0xff) return std::nullopt;
-    out.push_back(static_cast<char>(decoded->first));
-    i += decoded->second;
-  }
-  return out;
-}
 
 }  // namespace
 
-std::vector<PasteboardEntry> text_targets(std::string_view text) {
-  std::vector<PasteboardEntry> entries{{"UTF8_STRING", std::string(text)},
-                                       {"text/plain;charset=utf-8", std::string(text)},
-                                       {"TEXT", std::string(text)}};
-  if (auto latin1 = latin1_of(text)) entries.push_back({"STRING", std::move(*latin1)});
-  return entries;
-}
 
 std::vector<PasteboardEntry> file_targets(const std::string& path) {
   const std::string url = "file://" + percent_encoded_path(path);
@@ -433,7 +417,7 @@ Result<void, std::string> X11Clipboard::write_items(const std::vector<Pasteboard
 
 Result<void, std::string> X11Clipboard::write_text(std::string_view text) {
   if (!owner_->x) return err(owner_->open_error);
-  return owner_->on_thread([&] { return owner_->own(text_targets(text)); });
+  return owner_->on_thread([&] { return owner_->own(platform::text_targets(text)); });
 }
 
 Result<void, std::string> X11Clipboard::write_file(const std::string& path) {

@@ -40,9 +40,6 @@ class X11Clipboard final : public Pasteboard {
   std::unique_ptr<Owner> owner_;
 };
 
-// The targets a text is offered as: UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING (Latin-1) when every
-// character fits.
-std::vector<PasteboardEntry> text_targets(std::string_view text);
 // text/uri-list and x-special/gnome-copied-files for one local file.
 std::vector<PasteboardEntry> file_targets(const std::string& path);
 
