@@ -304,7 +304,7 @@ async function scenario() {
     const entry = startEntryWindow();
     await until('the entry window to show', () => entry.ready, 30_000);
     const geometry = xdotool('search', '--sync', '--name', ENTRY_TITLE).toString().trim().split('\n')[0];
-    xdotool('windowactivate', '--sync', geometry);
+    xdotool('windowfocus', '--sync', geometry);
     xdotool('mousemove', '--window', geometry, '--sync', 60, 20);
     xdotool('click', '1');
     const timings = [];
