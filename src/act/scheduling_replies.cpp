@@ -18,23 +18,30 @@ std::string company_meeting_subject(const std::optional<std::string>& company) {
       company ? std::optional<std::string_view>(*company) : std::nullopt, std::nullopt, kReplyObjective);
 }
 
-// The fields a proposal shares with its card by name.
-SchedulingReplyPreview from_proposal(protocol::SchedulingProposalResponse& proposal) {
+// The fields a reply notification and a proposal share with the card by name.
+template <class Source>
+SchedulingReplyPreview with_shared_fields(Source& source) {
   SchedulingReplyPreview preview;
+  preview.recipient_name = std::move(source.recipient_name);
+  preview.company_name = std::move(source.company_name);
+  preview.selected_start_iso = std::move(source.selected_start_iso);
+  preview.duration_minutes = source.duration_minutes;
+  preview.recipient_email = std::move(source.recipient_email);
+  preview.internal_team = std::move(source.internal_team);
+  preview.calendar_checked = source.calendar_checked;
+  preview.calendar_conflict = source.calendar_conflict;
+  preview.conflict_event_title = std::move(source.conflict_event_title);
+  preview.alternative_slots = std::move(source.alternative_slots);
+  return preview;
+}
+
+// A proposal's card before its title and ambiguity are decided.
+SchedulingReplyPreview from_proposal(protocol::SchedulingProposalResponse& proposal) {
+  SchedulingReplyPreview preview = with_shared_fields(proposal);
   preview.proposal_id = std::move(proposal.id);
-  preview.recipient_name = std::move(proposal.recipient_name);
-  preview.company_name = std::move(proposal.company_name);
   preview.reply_snippet = std::move(proposal.reply_snippet).value_or("");
   preview.slot_index = proposal.selected_slot_index;
   preview.slots = std::move(proposal.proposed_slots);
-  preview.selected_start_iso = std::move(proposal.selected_start_iso);
-  preview.duration_minutes = proposal.duration_minutes;
-  preview.recipient_email = std::move(proposal.recipient_email);
-  preview.internal_team = std::move(proposal.internal_team);
-  preview.calendar_checked = proposal.calendar_checked;
-  preview.calendar_conflict = proposal.calendar_conflict;
-  preview.conflict_event_title = std::move(proposal.conflict_event_title);
-  preview.alternative_slots = std::move(proposal.alternative_slots);
   return preview;
 }
 
@@ -48,11 +55,10 @@ net::Task<Result<client::VoroClient, std::string>> client_from(const ClientSourc
 }  // namespace
 
 SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply) {
-  SchedulingReplyPreview preview;
+  std::string title = reply.subject ? std::move(*reply.subject) : company_meeting_subject(reply.company_name);
+  SchedulingReplyPreview preview = with_shared_fields(reply);
   preview.proposal_id = std::move(reply.proposal_id);
-  preview.recipient_name = std::move(reply.recipient_name);
-  preview.title = reply.subject ? std::move(*reply.subject) : company_meeting_subject(reply.company_name);
-  preview.company_name = std::move(reply.company_name);
+  preview.title = std::move(title);
   preview.reply_snippet = std::move(reply.reply_snippet);
   preview.ambiguous = reply.ambiguous;
   // An index beyond any list the service could have offered reads as no slot.
@@ -60,14 +66,6 @@ SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotif
     preview.slot_index = static_cast<std::int64_t>(*reply.slot_index);
   }
   preview.slots = std::move(reply.proposed_slots);
-  preview.selected_start_iso = std::move(reply.selected_start_iso);
-  preview.duration_minutes = reply.duration_minutes;
-  preview.recipient_email = std::move(reply.recipient_email);
-  preview.internal_team = std::move(reply.internal_team);
-  preview.calendar_checked = reply.calendar_checked;
-  preview.calendar_conflict = reply.calendar_conflict;
-  preview.conflict_event_title = std::move(reply.conflict_event_title);
-  preview.alternative_slots = std::move(reply.alternative_slots);
   return preview;
 }
 
