@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/rfc3339.h"
 #include "base/text.h"
+#include "base/unicode_text.h"
 #include "base/time_zone_label.h"
 #include "protocol/json/record.h"
 #include "scheduling/attendee_email.h"

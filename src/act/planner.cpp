@@ -10,6 +10,7 @@
 #include "act/planner_routes.h"
 #include "act/request_text.h"
 #include "base/text.h"
+#include "base/unicode_text.h"
 #include "feature_flags/feature_flags.h"
 
 namespace voro::act {

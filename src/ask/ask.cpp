@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "base/unicode_text.h"
 #include "protocol/json/record.h"
 #include "scheduling/reference_time.h"
 

@@ -123,21 +123,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
-std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U) continue;  // continues the character before
-    if (chars == max_chars) return i;
-    ++chars;
-  }
-  return std::nullopt;
-}
-
-std::string_view first_chars(std::string_view text, std::size_t max_chars) {
-  const auto cut = cut_after_chars(text, max_chars);
-  return cut ? text.substr(0, *cut) : text;
-}
-
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t end = limit;

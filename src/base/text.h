@@ -14,10 +14,6 @@ bool is_valid_utf8(std::string_view text);
 std::size_t scalar_count(std::string_view text);
 // The code point that starts at byte `i` and its length in bytes; none when the sequence there is not valid UTF-8.
 std::optional<std::pair<char32_t, std::size_t>> decode_utf8_at(std::string_view text, std::size_t i);
-// The byte length of the first `max_chars` characters of valid UTF-8 text, or none when it has no more.
-std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t max_chars);
-// The first `max_chars` characters of valid UTF-8 text; all of it when it has no more.
-std::string_view first_chars(std::string_view text, std::size_t max_chars);
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
 // Replaces every invalid UTF-8 sequence with U+FFFD.
