@@ -21,7 +21,7 @@ function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
       ...base.commands,
       get_app_preferences: { result: { signals_enabled: true, microphone_device_id: null, speaker_device_id: null } },
       list_audio_input_devices: { result: [] },
-      get_detected_call_snapshot: quiet,
+      get_detected_call_snapshot: answer('get_detected_call_snapshot#none'),
       live_call_stream_status: answer('live_call_stream_status#idle'),
       notch_call_mode: quiet,
       live_call_start: answer('live_call_start#registered'),

@@ -187,8 +187,12 @@ test('a spoken GIF request opens the picker and the spoken choice "two" delivers
   expect(app.problems).toEqual([]);
 });
 
-test('emoji, Drive and voice-note requests open their pickers', async ({ openApp }) => {
+test('emoji, Drive and voice-note requests open their pickers', async ({ openApp, context }) => {
   test.slow();
+  // As in the desktop web view, which builds no media recorder: the voice note is the recorded WAV clip.
+  await context.addInitScript(() => {
+    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
+  });
   const app = await openNotch(openApp, mediaScenario());
   await say(app, 'Congrats on the deal! send a party emoji');
   await expect(app.page.getByRole('region', { name: 'Emoji choices for party' }).getByRole('button', { name: '1. Celebrate' })).toBeVisible({ timeout: 60_000 });

@@ -3,7 +3,8 @@ import { isRecord, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
 import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
-import { PcmClipRecorder } from '$lib/audio/wavClip';
+import { startClipRecorder, type ClipRecorder } from '$lib/audio/clipRecorder';
+import type { AudioClip } from '$lib/audio/wavClip';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import type { DictationTarget } from '$lib/notch/pieces';
@@ -15,13 +16,13 @@ import { mediaRequest } from './mediaRequests';
 import { assistantRequest, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
 
 /**
- * Dictation from the notch: the hotkey starts a recording whose samples go both to the dictation stream and to a
- * 16-bit clip. In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
+ * Dictation from the notch: the hotkey starts a recording whose samples go to the dictation stream while the clip
+ * recorder keeps the whole recording (for the fallback transcription and voice notes). In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
  * application and delivered into the field it came from, or left on the clipboard; in "ask" mode (a spoken
  * question, ended by release or by silence) it is handed to the chat. A dictation asking for a voice note, an emoji,
  * a GIF or a Drive file opens a picker instead, and the next recording ("voice_note", "media_choice") answers it
- * through the same dictation session. Every step re-checks the dictation and
- * account generations after each await and undoes what it created when it went stale.
+ * through the same dictation session. Every step re-checks the dictation and account generations after each await
+ * and undoes what it created when it went stale.
  */
 
 const STREAM_RATE = 16_000;
@@ -67,7 +68,7 @@ interface Recording {
   source: MediaStreamAudioSourceNode;
   processor: ScriptProcessorNode;
   gain: GainNode;
-  clip: PcmClipRecorder;
+  clip: ClipRecorder;
   startedAt: number;
   cap: ReturnType<typeof setTimeout>;
   stopSilence: () => void;
@@ -179,7 +180,7 @@ export class DictationController {
     const processor = context.createScriptProcessor(BUFFER_FRAMES, 1, 1);
     const gain = context.createGain();
     gain.gain.value = 0;
-    const clip = new PcmClipRecorder(Math.round(context.sampleRate));
+    const clip = startClipRecorder(stream, Math.round(context.sampleRate), this.now);
     const queued: Int16Array[] = [];
     this.sendError = null;
     this.sendChain = Promise.resolve();
@@ -292,10 +293,12 @@ export class DictationController {
     if (id) invoke('voro_dictation_stream_cancel', { sessionId: id }).catch(() => {});
   }
 
-  private async closeRecording(recording: Recording): Promise<void> {
+  /** Stops the recording after letting its last buffer through; answers the clip. */
+  private async closeRecording(recording: Recording): Promise<AudioClip> {
     clearTimeout(recording.cap);
     recording.stopSilence();
     await new Promise((resolve) => setTimeout(resolve, LAST_BUFFER_MS));
+    const clip = await recording.clip.finish();
     recording.processor.onaudioprocess = null;
     recording.processor.disconnect();
     recording.gain.disconnect();
@@ -303,6 +306,7 @@ export class DictationController {
     recording.stream.getTracks().forEach((track) => track.stop());
     recording.context.close().catch(() => {});
     setMicOwner('none');
+    return clip;
   }
 
   private showError(text: string): void {
@@ -329,9 +333,8 @@ export class DictationController {
     const account = this.notch.accountGeneration;
     s.transcribing = true;
     s.recording = false;
-    await this.closeRecording(recording);
+    const clip = await this.closeRecording(recording);
     if (this.stale(generation, account)) return;
-    const clip = recording.clip.clip();
     const elapsedMs = this.now() - recording.startedAt;
     const mode = this.mode;
     if (clip.durationMs < DICTATION_LIMITS.shortestMs || clip.size > DICTATION_LIMITS.largestBytes) {
@@ -552,6 +555,7 @@ export class DictationController {
       clearTimeout(recording.cap);
       recording.stopSilence();
       recording.processor.onaudioprocess = null;
+      recording.clip.discard();
       recording.stream.getTracks().forEach((track) => track.stop());
       recording.context.close().catch(() => {});
       setMicOwner('none');
