@@ -58,9 +58,6 @@ const std::vector<std::string_view> kPendingCommands = {
     "voro_act_scheduling_book",
     "voro_act_scheduling_send",
     "voro_composio_connect",
-    "voro_dictation_deliver_media",
-    "voro_dictation_deliver_voice_note",
-    "voro_draft_reply",
     "voro_scheduling_check_replies",
     "voro_scheduling_select_slot",
 };
