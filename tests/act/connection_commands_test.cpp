@@ -19,7 +19,7 @@ class ConnectionCommandsTest : public client::SessionServiceTest {
  protected:
   void SetUp() override {
     SessionServiceTest::SetUp();
-    register_connection_commands(probe.commands);
+    register_connection_commands(probe.commands, runtime, 0);
   }
   void sign_in() {
     client::SessionStore session(account_token(system_clock(), 3600s), std::nullopt);
