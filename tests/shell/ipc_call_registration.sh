@@ -1,7 +1,8 @@
 #!/bin/sh
 # Registering a live call and the meeting window's commands through the IPC driver: with no stream running, the
 # meeting command's own check answers first and a valid call finds no stream; signed in against the local
-# service, a roster without attendees is answered without a request and a start gets the service's own answer.
+# service, a roster without attendees is answered without a request and a start gets the service's own answer
+# (the new call, or its 404 body where the service has no such route).
 # usage: ipc_call_registration.sh <voro-dev-service> <voro-ipc>
 set -eu
 . "$(dirname "$0")/../support/local_service.sh"
@@ -19,12 +20,12 @@ printf '%s\n' \
   '{"wait":true}' \
   '{"cmd":"live_call_start","args":{"platform":"zoom"},"id":5}' \
   '{"wait":true}' |
-  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -E '^\{"id":[1245],' > "$dir/answers"
+  XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" | grep -E '^\{"id":[1245],' > "$dir/all"
 
 cat > "$dir/expected" <<'EXPECTED'
 {"id":1,"ok":false,"error":"invalid contact_id"}
 {"id":2,"ok":false,"error":"call stream scope changed"}
 {"id":4,"ok":true,"value":{"participants":[]}}
-{"id":5,"ok":false,"error":"{\"code\":\"not_found\",\"error\":\"route not found: POST /v1/calls/start\"}"}
 EXPECTED
-diff "$dir/expected" "$dir/answers"
+grep -v '^{"id":5,' "$dir/all" | diff "$dir/expected" -
+grep -qE '^\{"id":5,"ok":(true,"value":\{"call":\{.*"platform":"zoom"|false,"error":"\{\\"code\\":\\"not_found\\",\\"error\\":\\"route not found: POST /v1/calls/start)' "$dir/all"
