@@ -9,7 +9,6 @@
 #include "ask/gateway.h"
 #include "base/base64.h"
 #include "base/text.h"
-#include "client/url_encode.h"
 #include "client/voro_client.h"
 #include "net/oneshot.h"
 #include "protocol/attachment_upload.h"
@@ -65,9 +64,7 @@ net::Task<Result<protocol::AttachmentUploadResponse, std::string>> pick_and_uplo
   if (!client) co_return err(client.error().text());
   protocol::AttachmentUploadRequest request{attachment_file_name(path), guess_mime(path), base64_encode(*content)};
   content->clear();
-  std::string route = "/v1/attachments";
-  auto uploading = client->post_json<protocol::AttachmentUploadResponse>(std::move(route), std::move(request),
-                                                                         client::Auth::Bearer);
+  auto uploading = client->upload_attachment(std::move(request));
   auto uploaded = co_await std::move(uploading);
   if (!uploaded) co_return err(uploaded.error().text());
   co_return std::move(*uploaded);
@@ -77,8 +74,7 @@ net::Task<Result<void, std::string>> delete_attachment(ask::GatewayHandle& gatew
   auto lookup = gateway.client_for_request();
   auto client = co_await std::move(lookup);
   if (!client) co_return err(client.error().text());
-  std::string path = client::route("/v1/attachments/{}", token);
-  auto deleting = client->delete_void(std::move(path), client::Auth::Bearer);
+  auto deleting = client->delete_attachment(std::move(token));
   auto deleted = co_await std::move(deleting);
   if (!deleted) co_return err(deleted.error().text());
   co_return Result<void, std::string>{};

@@ -4,6 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "act/composio_callback.h"
 #include "ask/gateway.h"
 #include "client/voro_client.h"
 #include "protocol/composio.h"
@@ -23,6 +27,33 @@ ipc::Task<Result<Connections, std::string>> list_connections(ask::GatewayHandle&
   co_return std::move(listed->connections);
 }
 
+// The callback port is bound before the service is asked, so a second flow fails at once (the port is held) and
+// the first goes on undisturbed.
+ipc::Task<Result<Connections, std::string>> connect(ipc::App& app, ask::GatewayHandle& gateway,
+                                                    net::Runtime& runtime, std::uint16_t callback_port,
+                                                    std::string provider) {
+  auto lookup = gateway.client_for_request();
+  auto client = co_await std::move(lookup);
+  if (!client) co_return err(client.error().text());
+  auto bound = net::OneShotListener::bind(co_await boost::asio::this_coro::executor, callback_port);
+  if (!bound) co_return err(fmt::format("bind callback port: {}", bound.error()));
+  const std::unique_ptr<net::OneShotListener> listener = std::move(*bound);
+  const auto port = listener->port();
+  if (!port) co_return err(fmt::format("bind callback port: {}", port.error()));
+  auto beginning = client->composio_connect_begin(
+      protocol::ComposioConnectBeginRequest{provider, composio_redirect_uri(*port)});
+  auto begun = co_await std::move(beginning);
+  if (!begun) co_return err(begun.error().text());
+  if (!app.desktop) co_return err(std::string("no desktop session"));
+  if (auto opened = app.desktop->open_url(begun->redirect_url); !opened) co_return err(std::move(opened.error()));
+  auto waiting = wait_for_composio_callback(runtime, *listener, std::move(provider));
+  if (auto came_back = co_await std::move(waiting); !came_back) co_return err(std::move(came_back.error()));
+  auto syncing = client->composio_connect_sync();
+  auto synced = co_await std::move(syncing);
+  if (!synced) co_return err(synced.error().text());
+  co_return std::move(synced->connections);
+}
+
 ipc::Task<Result<Connections, std::string>> disconnect(ask::GatewayHandle& gateway, std::string connection_id) {
   auto lookup = gateway.client_for_request();
   auto client = co_await std::move(lookup);
@@ -35,7 +66,13 @@ ipc::Task<Result<Connections, std::string>> disconnect(ask::GatewayHandle& gatew
 
 }  // namespace
 
-void register_connection_commands(ipc::Dispatcher& commands) {
+void register_connection_commands(ipc::Dispatcher& commands, net::Runtime& runtime, std::uint16_t callback_port) {
+  commands.async(
+      "voro_composio_connect",
+      [&runtime, callback_port](ipc::App& app, ask::GatewayHandle& gateway, std::string provider) {
+        return connect(app, gateway, runtime, callback_port, std::move(provider));
+      },
+      ipc::app_handle(), ipc::state<ask::GatewayHandle>("gateway"), ipc::arg<std::string>("provider"));
   commands.async(
       "voro_composio_connections", [](ask::GatewayHandle& gateway) { return list_connections(gateway); },
       ipc::state<ask::GatewayHandle>("gateway"));

@@ -86,4 +86,10 @@ std::string status_page_html(std::string_view title, std::string_view heading, s
   return fmt::format(kPage, escape_html(title), public_web_origin(), escape_html(heading), escape_html(message));
 }
 
+std::string status_page_response(std::string_view status, std::string_view page) {
+  return fmt::format(
+      "HTTP/1.1 {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+      status, page.size(), page);
+}
+
 }  // namespace voro::services

@@ -24,4 +24,8 @@ std::string public_web_origin();
 // The whole page; the three texts are escaped, the origin is placed as it is.
 std::string status_page_html(std::string_view title, std::string_view heading, std::string_view message);
 
+// The HTTP answer that shows `page` and closes the connection: the status ("200 OK"), then the type, length and
+// connection headers.
+std::string status_page_response(std::string_view status, std::string_view page);
+
 }  // namespace voro::services

@@ -30,6 +30,21 @@ net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient
                                                                       Auth::Bearer, std::move(cancel));
 }
 
+net::Task<Result<protocol::ComposioConnectBeginResponse, ClientError>> VoroClient::composio_connect_begin(
+    protocol::ComposioConnectBeginRequest request, net::CancelToken cancel) {
+  std::string path = "/v1/composio/connect/begin";
+  co_return co_await post_json<protocol::ComposioConnectBeginResponse>(std::move(path), std::move(request),
+                                                                       Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<protocol::ComposioConnectSyncResponse, ClientError>> VoroClient::composio_connect_sync(
+    net::CancelToken cancel) {
+  std::string path = "/v1/composio/connect/sync";
+  const nlohmann::json empty_body = nlohmann::json::object();
+  co_return co_await post_json<protocol::ComposioConnectSyncResponse>(std::move(path), empty_body, Auth::Bearer,
+                                                                      std::move(cancel));
+}
+
 net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> VoroClient::composio_disconnect(
     protocol::ComposioDisconnectRequest request, net::CancelToken cancel) {
   std::string path = "/v1/composio/disconnect";
@@ -42,6 +57,19 @@ net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> VoroClient::co
   std::string path = "/v1/composio/execute";
   co_return co_await post_json<protocol::ComposioExecuteResponse>(std::move(path), std::move(request),
                                                                   Auth::Bearer, std::move(cancel));
+}
+
+net::Task<Result<protocol::AttachmentUploadResponse, ClientError>> VoroClient::upload_attachment(
+    protocol::AttachmentUploadRequest request, net::CancelToken cancel) {
+  std::string path = "/v1/attachments";
+  co_return co_await post_json<protocol::AttachmentUploadResponse>(std::move(path), std::move(request), Auth::Bearer,
+                                                                   std::move(cancel));
+}
+
+net::Task<Result<void, ClientError>> VoroClient::delete_attachment(std::string attachment_token,
+                                                                   net::CancelToken cancel) {
+  std::string path = route("/v1/attachments/{}", attachment_token);
+  co_return co_await delete_void(std::move(path), Auth::Bearer, std::move(cancel));
 }
 
 net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> VoroClient::scheduling_suggest_slots(

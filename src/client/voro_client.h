@@ -36,6 +36,7 @@
 #include "net/http_client.h"
 #include "net/runtime.h"
 #include "protocol/action_plan.h"
+#include "protocol/attachment_upload.h"
 #include "protocol/auth.h"
 #include "protocol/calendar.h"
 #include "protocol/completion.h"
@@ -107,10 +108,20 @@ class VoroClient {
   net::Task<Result<protocol::TeamMembersResponse, ClientError>> list_team_members(net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> composio_connections(
       net::CancelToken cancel = {});
+  net::Task<Result<protocol::ComposioConnectBeginResponse, ClientError>> composio_connect_begin(
+      protocol::ComposioConnectBeginRequest request, net::CancelToken cancel = {});
+  // Posts {} once the browser came back: the service settles the connections begun since the last sync.
+  net::Task<Result<protocol::ComposioConnectSyncResponse, ClientError>> composio_connect_sync(
+      net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioConnectionsResponse, ClientError>> composio_disconnect(
       protocol::ComposioDisconnectRequest request, net::CancelToken cancel = {});
   net::Task<Result<protocol::ComposioExecuteResponse, ClientError>> composio_execute(
       protocol::ComposioExecuteRequest request, net::CancelToken cancel = {});
+  // POST /v1/attachments, one JSON request; the token names the file in later sends.
+  net::Task<Result<protocol::AttachmentUploadResponse, ClientError>> upload_attachment(
+      protocol::AttachmentUploadRequest request, net::CancelToken cancel = {});
+  // DELETE /v1/attachments/{token}, the token encoded; any 2xx answer is success.
+  net::Task<Result<void, ClientError>> delete_attachment(std::string attachment_token, net::CancelToken cancel = {});
   net::Task<Result<protocol::CalendarResponse, ClientError>> calendar_search(protocol::CalendarRequest request,
                                                                              net::CancelToken cancel = {});
   net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> scheduling_suggest_slots(

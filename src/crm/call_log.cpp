@@ -15,11 +15,6 @@ using Seconds = std::optional<std::int64_t>;
 
 constexpr std::array<std::string_view, 6> kPlatforms = {"zoom", "meet", "demo", "teams", "phone", "facetime"};
 
-template <class T>
-nlohmann::json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 net::Task<ApiResult> start_call(net::Runtime& runtime, std::string platform, std::string call_mode) {
   nlohmann::json body = {{"platform", crm_platform(platform)}, {"call_mode", std::move(call_mode)}};
   std::string path = "/v1/crm/calls";

@@ -5,8 +5,11 @@
 #include "crm/chat_window.h"
 #include "crm/contacts.h"
 #include "crm/crm_request.h"
+#include "crm/crm_steps.h"
 #include "crm/demo_crm.h"
 #include "crm/demo_voice.h"
+#include "crm/live_calls.h"
+#include "crm/meeting_crm.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
 #include "crm/precall.h"
@@ -40,6 +43,10 @@ void register_crm_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
   register_demo_command(commands, runtime);
   register_demo_voice_command(commands, runtime);
   register_precall_command(commands, runtime);
+  register_live_call_commands(commands, runtime);
+  register_meeting_crm_commands(commands, runtime);
+  // Plan execution finds the CRM steps wherever the CRM commands are: in the program and in voro-ipc.
+  install_crm_step_runner(commands.app(), runtime);
 }
 
 }  // namespace voro::crm

@@ -24,6 +24,12 @@ using ApiResult = Result<nlohmann::json, std::string>;
 
 inline constexpr std::string_view kNotSignedInText = "not signed in";
 
+// A request body's value: the value, or null when absent (the CRM's bodies carry every key).
+template <class T>
+nlohmann::json or_null(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
 // The member `key` of a JSON object when it is a string; none for anything else (a missing key, another type, a
 // value that is not an object). How every answer of the service is read here.
 std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key);

@@ -85,15 +85,17 @@ Task<void> hear(Runtime& runtime, std::shared_ptr<OneShotListener::Sockets> sock
 
 }  // namespace
 
-Result<std::unique_ptr<OneShotListener>, std::string> OneShotListener::bind(Executor executor) {
+Result<std::unique_ptr<OneShotListener>, std::string> OneShotListener::bind(Executor executor, std::uint16_t port) {
   auto sockets = std::make_shared<Sockets>(executor);
   error_code error;
   tcp::resolver resolver(executor);
-  const auto endpoints = resolver.resolve("127.0.0.1", "0", tcp::resolver::numeric_host, error);
+  const auto endpoints = resolver.resolve("127.0.0.1", std::to_string(port),
+                                          tcp::resolver::numeric_host | tcp::resolver::numeric_service, error);
   if (error) return err(error.message());
   std::optional<std::string> last_failure;
   for (const auto& entry : endpoints) {
     sockets->acceptor.open(entry.endpoint().protocol(), error);
+    if (!error) sockets->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
     if (!error) sockets->acceptor.bind(entry.endpoint(), error);
     if (!error) sockets->acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (!error) return std::unique_ptr<OneShotListener>(new OneShotListener(std::move(sockets)));
@@ -138,11 +140,13 @@ Task<Result<std::string, ListenerError>> OneShotListener::receive(Runtime& runti
   }
 }
 
-Task<void> OneShotListener::reply(std::string bytes) {
+Task<Result<void, std::string>> OneShotListener::reply(std::string bytes) {
   const auto sockets = sockets_;
-  if (!sockets->connection) co_return;
-  error_code ignored;
-  co_await asio::async_write(*sockets->connection, asio::buffer(bytes), with_error(ignored));
+  if (!sockets->connection) co_return err(std::string("no connection to answer"));
+  error_code error;
+  co_await asio::async_write(*sockets->connection, asio::buffer(bytes), with_error(error));
+  if (error) co_return err(error.message());
+  co_return Result<void, std::string>{};
 }
 
 void OneShotListener::close() { sockets_->close(); }

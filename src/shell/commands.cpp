@@ -5,6 +5,7 @@
 #include "act/act_commands.h"
 #include "act/attachment_commands.h"
 #include "act/calendar_commands.h"
+#include "act/composio_callback.h"
 #include "act/connection_commands.h"
 #include "act/drive_commands.h"
 #include "ask/ask_commands.h"
@@ -77,7 +78,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     commands.app().states.manage(std::make_shared<notch::DictationTargetHook>(std::move(capture_target)));
     act::register_calendar_commands(commands, ports.runtime, ports.scripts);
     act::register_drive_commands(commands, ports.runtime);
-    act::register_connection_commands(commands);
+    act::register_connection_commands(commands, ports.runtime, act::kComposioCallbackPort);
     act::register_attachment_commands(commands, ports.runtime, ports.files);
     act::register_act_commands(commands, ports.runtime);
     client::register_session_commands(commands, ports.clock);

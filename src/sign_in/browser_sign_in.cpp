@@ -37,7 +37,7 @@ net::Task<Result<AuthStatus, std::string>> sign_in_via_browser(net::Runtime& run
   const std::string device = device_id();
   const std::string verifier = generate_pkce_verifier();
 
-  auto listener = net::OneShotListener::bind(co_await boost::asio::this_coro::executor);
+  auto listener = net::OneShotListener::bind(co_await boost::asio::this_coro::executor, 0);
   if (!listener) co_return err(fmt::format("bind: {}", listener.error()));
   const auto port = (*listener)->port();
   if (!port) co_return err(fmt::format("local_addr: {}", port.error()));

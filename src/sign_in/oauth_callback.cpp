@@ -53,9 +53,7 @@ std::string answer(bool signed_in) {
       signed_in
           ? services::status_page_html("Voro — Signed in", "Signed in.", "Return to notch — you can close this tab.")
           : services::status_page_html("Voro — Sign-in failed", "Sign-in failed.", "Return to Voro and try again.");
-  return fmt::format(
-      "HTTP/1.1 {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-      signed_in ? "200 OK" : "400 Bad Request", page.size(), page);
+  return services::status_page_response(signed_in ? "200 OK" : "400 Bad Request", page);
 }
 
 }  // namespace
@@ -137,7 +135,8 @@ net::Task<Result<OAuthCallback, std::string>> wait_for_oauth_callback(net::Runti
     }
   }
   CallbackVerdict verdict = judge_oauth_callback(*request);
-  if (verdict.answer) co_await listener.reply(std::move(*verdict.answer));
+  // The page is a courtesy to the browser: the flow's outcome does not depend on it reaching the user.
+  if (verdict.answer) (void)co_await listener.reply(std::move(*verdict.answer));
   listener.close();
   co_return std::move(verdict.outcome);
 }

@@ -8,11 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "client/session_tokens.h"
-#include "crm/active_contact.h"
-#include "crm/crm_bindings.h"
+#include "crm/crm_service_fixture.h"
 #include "crm/demo_crm.h"
-#include "session/session_fixture.h"
-#include "support/command_probe.h"
 
 namespace voro::crm {
 namespace {
@@ -21,36 +18,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using net::ServerRequest;
 using net::ServerResponse;
-
-class CrmServiceTest : public client::SessionServiceTest {
- protected:
-  void SetUp() override {
-    SessionServiceTest::SetUp();
-    register_crm_commands(probe.commands, runtime);
-    probe.app.states.emplace<ActiveContactSlot>();
-    client::remember_session_token(token);
-  }
-
-  std::string call(std::string name, Json args = Json::object()) { return probe.call(std::move(name), std::move(args)); }
-  std::string api(std::string method, std::string path, std::optional<Json> body = std::nullopt) {
-    Json args = {{"method", std::move(method)}, {"path", std::move(path)}};
-    if (body) args["body"] = *body;
-    return call("crm_api", args);
-  }
-  std::optional<ActiveContact> active() { return probe.app.states.get<ActiveContactSlot>()->get(); }
-  void make_active(std::string id) {
-    probe.app.states.get<ActiveContactSlot>()->set(ActiveContact{std::move(id), "Old", {}, "ae", {}});
-  }
-  std::vector<std::string> seen() const {
-    std::vector<std::string> lines;
-    for (const auto& request : service.requests()) lines.push_back(request.method + " " + request.target);
-    return lines;
-  }
-
-  net::Runtime runtime;
-  testing::CommandProbe probe;
-  const std::string token = account_token(system_clock(), 3600s);
-};
 
 TEST_F(CrmServiceTest, ProxyAnswersAndRefusals) {
   service.route("GET", "/v1/json", [](const ServerRequest&) { return ServerResponse::json(200, {{"a", 1}}); });

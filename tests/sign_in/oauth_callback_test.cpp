@@ -10,6 +10,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "support/loopback_client.h"
 #include "support/temp_dir.h"
 
 namespace voro::client {
@@ -98,7 +99,7 @@ struct ListenerFixture : ::testing::Test {
   std::promise<Result<OAuthCallback, std::string>> done;
 
   void SetUp() override {
-    auto bound = net::OneShotListener::bind(runtime.make_strand());
+    auto bound = net::OneShotListener::bind(runtime.make_strand(), 0);
     ASSERT_TRUE(bound) << bound.error();
     listener = std::move(*bound);
     port = listener->port().value();
@@ -106,25 +107,8 @@ struct ListenerFixture : ::testing::Test {
         [this]() -> net::Task<void> { done.set_value(co_await wait_for_oauth_callback(runtime, *listener)); });
   }
 
-  // Sends `request` and answers everything the listener wrote back before closing.
-  std::string exchange(std::string_view request) const {
-    boost::asio::io_context io;
-    tcp::socket socket(io);
-    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
-    boost::asio::write(socket, boost::asio::buffer(request));
-    std::string received;
-    boost::system::error_code ended;
-    boost::asio::read(socket, boost::asio::dynamic_buffer(received), ended);
-    return received;
-  }
-
-  bool port_accepts() const {
-    boost::asio::io_context io;
-    tcp::socket socket(io);
-    boost::system::error_code error;
-    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port}, error);
-    return !error;
-  }
+  std::string exchange(std::string_view request) const { return testing::loopback_exchange(port, request); }
+  bool port_accepts() const { return testing::loopback_port_accepts(port); }
 };
 
 TEST_F(ListenerFixture, ServesOneCallbackAndCloses) {

@@ -289,10 +289,15 @@ class FakeDesktopShell final : public DesktopShell {
     main_thread_ = std::this_thread::get_id();
   }
   Result<void, std::string> open_url(std::string_view url) override {
-    std::lock_guard lock(mutex_);
-    opened_urls_.emplace_back(url);
+    {
+      std::lock_guard lock(mutex_);
+      opened_urls_.emplace_back(url);
+    }
+    if (browse) browse(std::string(url));
     return {};
   }
+  // What the user's browser does with an opened URL, for flows that come back through a loopback listener.
+  std::function<void(const std::string&)> browse;
 
   std::size_t queued_main_tasks() const {
     std::lock_guard lock(mutex_);
