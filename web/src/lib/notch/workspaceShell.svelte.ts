@@ -83,6 +83,7 @@ export class WorkspaceShell {
   private detachedEventSeen = false;
   private dragEventSeen = false;
   private pinnedBeforeDrag = false;
+  private closeAfterRelease = false;
   private closeTimer: ReturnType<typeof setTimeout> | null = null;
   private safetyTimer: ReturnType<typeof setTimeout> | null = null;
   private hoverTimer: ReturnType<typeof setTimeout> | null = null;
@@ -256,6 +257,7 @@ export class WorkspaceShell {
     notch.hovered = hovered;
     if (this.hoverTimer !== null) clearTimeout(this.hoverTimer);
     this.hoverTimer = null;
+    this.closeAfterRelease = false;
     if (hovered) {
       void this.openWorkspace();
       return;
@@ -265,9 +267,17 @@ export class WorkspaceShell {
       this.closeWorkspace();
       return;
     }
-    // The user is pressing inside the workspace (selecting text, dragging a tab): close only once they let go.
+    // The user is pressing inside the workspace (selecting text, dragging a tab): close once they have let go.
+    this.closeAfterRelease = true;
+  }
+
+  /** The pointer left during a press: 450 ms after the release, close unless it came back or the user pinned. */
+  private scheduleHoverClose(): void {
+    this.closeAfterRelease = false;
+    if (this.hoverTimer !== null) clearTimeout(this.hoverTimer);
     this.hoverTimer = setTimeout(() => {
       this.hoverTimer = null;
+      const notch = this.notch;
       if (notch.hovered || notch.pinned) return;
       notch.interacting = false;
       this.closeWorkspace();
@@ -302,6 +312,7 @@ export class WorkspaceShell {
     const notch = this.notch;
     this.releaseListeners?.();
     notch.interacting = false;
+    if (this.closeAfterRelease) this.scheduleHoverClose();
     warn(`interact end hovered=${notch.hovered} pinned=${notch.pinned} closing=${notch.closing} composing=${this.inboxComposeOpen}`);
   }
 
