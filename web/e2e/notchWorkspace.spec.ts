@@ -34,6 +34,9 @@ function workspaceScenario(role: 'owner' | 'rep' = 'owner', extra: FakeScenario[
       ui_log: quiet,
       product_event: quiet,
       voro_ask: { result: { content: 'Dana wants the **Q3 quote** by Friday.' } },
+      home_calendar_google: answer('home_calendar_google#not_connected'),
+      team_list_members: answer('team_list_members#owner_alone'),
+      revival_insights: { result: { candidates: [] } },
       'plugin:window|inner_position': { result: { x: 0, y: 0 } },
       'plugin:window|scale_factor': { result: 1 },
       'plugin:window|outer_position': { result: { x: 400, y: 300 } },
@@ -177,8 +180,8 @@ test('after onboarding the notch reveals the workspace and onboarding hides once
   );
   const finish = onboarding.page.getByRole('button', { name: 'Finish setup' });
   await expect(finish).toBeVisible();
-  const storedAt = await onboarding.page.evaluate(() => Date.now());
-  await context.clock.pauseAt(storedAt + 1_000);
+  const before = await onboarding.page.evaluate(() => Date.now());
+  await context.clock.pauseAt(before + 10_000);
   await finish.focus();
   await onboarding.page.keyboard.press('Enter');
   await context.clock.runFor(100);

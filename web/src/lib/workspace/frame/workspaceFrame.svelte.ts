@@ -7,7 +7,9 @@ import { readConnections, type Connection } from '$lib/onboarding/records';
 import { findConnection, isConnectionActive, normalizeSettingsSection } from '$lib/settings/vocabulary';
 import type { WorkspaceTab } from '$lib/storage/keys';
 import { askAboutInboxLoop } from '$lib/workspace/inbox';
-import type { CalendarCreated, NotchWorkspaceHandle, RecordsSubTab as NotchRecordsSubTab } from '$lib/notch/workspaceHandle';
+import type { NotchWorkspaceHandle, RecordsSubTab as NotchRecordsSubTab } from '$lib/notch/workspaceHandle';
+import { HomeModel } from '$lib/workspace/home/homeModel.svelte';
+import { ReviewData } from '$lib/workspace/review/reviewData.svelte';
 import { readTabOrder, saveTabOrder, TAB_LABELS, visibleTabs } from './tabOrder';
 import { WorkspaceNavigation, type FrameView, type HomeMode, type NavEntry, type RecordsSubTab } from './navigation.svelte';
 
@@ -36,6 +38,9 @@ export interface FrameCallbacks {
   onAsk(question: string, history: { user: string; assistant: string }[]): Promise<string>;
   onAskCrm(question: string, history: { user: string; assistant: string }[]): Promise<string>;
   onSwipeForward(): boolean;
+  onReviewCountChange?(count: number): void;
+  onCalendarEvent?(title: string, details: string): void;
+  onGoReview?(): void;
 }
 
 /** What the mounted tab components offer the frame; each is absent until its component is there. */
@@ -44,9 +49,8 @@ export interface FrameViews {
   calls?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
   accounts?: { goBackStep(): unknown; goForwardStep(step: never): unknown; openCompanyById(id: string): void };
   deals?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
-  /** Home, Review and Records hook their loads and inner navigation in here. */
-  home?: { activate(): void; showCalendarCreated(created: CalendarCreated): void; openDossier(eventId: string): void; openFirstRunHandoff(snapshot: unknown): void; focusFirstRunDismiss(): void };
-  review?: { activate(): void; refresh(): void; setSourceFilter(filter: string | null): void; toQueue(): void; stopEditing(): void; restore(entry: NavEntry): void };
+  /** Review and Records hook their inner navigation in here. */
+  review?: { setSourceFilter(filter: string | null): void; toQueue(): void; stopEditing(): void; restore(entry: NavEntry): void };
   records?: { activate(): void; refreshContacts(): void; openContact(subTab: RecordsSubTab, contactId: string): void; closeContact(): void };
 }
 
@@ -86,13 +90,23 @@ export class WorkspaceFrameModel {
   stripOpenRequest = $state(0);
   heatOffered = $state(false);
 
+  /** Asks Home to focus the first-run tip's "Got it" once it is rendered. */
+  firstRunFocusRequest = $state(0);
+
   readonly ask: AskSession = askSession;
   readonly views: FrameViews = {};
+  readonly review: ReviewData;
+  readonly home: HomeModel;
   readonly navigation: WorkspaceNavigation;
   readonly visible: WorkspaceTab[] = $derived(visibleTabs(this.order, this.permissionRole));
   readonly calendarConnected: boolean = $derived(isConnectionActive(findConnection(this.connections, 'google_calendar')));
 
   constructor(private readonly callbacks: FrameCallbacks) {
+    this.review = new ReviewData((count) => this.callbacks.onReviewCountChange?.(count));
+    this.home = new HomeModel(this, {
+      onCalendarEvent: (title, details) => this.callbacks.onCalendarEvent?.(title, details),
+      onGoReview: () => this.callbacks.onGoReview?.()
+    });
     this.navigation = new WorkspaceNavigation(
       () => this.view(),
       {
@@ -348,10 +362,10 @@ export class WorkspaceFrameModel {
   activate(): void {
     switch (this.tab) {
       case 'now':
-        this.views.home?.activate();
+        this.home.activate();
         return;
       case 'review':
-        this.views.review?.activate();
+        void this.review.load();
         return;
       case 'records':
         this.views.records?.activate();
@@ -369,6 +383,8 @@ export class WorkspaceFrameModel {
     this.connections = [];
     this.connectionsLoading = false;
     this.ask.reset();
+    this.review.reset();
+    this.home.reset();
     this.homeMode = 'command';
     this.reviewUpdate = null;
     this.reviewCallId = null;
@@ -401,23 +417,21 @@ export class WorkspaceFrameModel {
       },
       openContact: (contactId) => this.openRecords('contacts', contactId, null),
       openPrecallDossier: (eventId) => {
-        this.switchTab('now');
-        this.homeMode = 'dossier';
-        this.views.home?.openDossier(eventId);
-      },
-      openFirstRunHandoff: (snapshot) => {
         this.settingsOpen = false;
         this.switchTab('now');
-        this.homeMode = 'dossier';
-        this.views.home?.openFirstRunHandoff(snapshot);
+        this.home.openDossier(eventId);
       },
-      focusFirstRunDismiss: () => this.views.home?.focusFirstRunDismiss(),
+      openFirstRunHandoff: (snapshot) => {
+        this.switchTab('now');
+        void this.home.openFirstRunHandoff(snapshot);
+      },
+      focusFirstRunDismiss: () => (this.firstRunFocusRequest += 1),
       clearContactDetail: () => this.views.records?.closeContact(),
-      refreshReview: () => this.views.review?.refresh(),
+      refreshReview: () => void this.review.load(),
       refreshPipeline: () => this.views.records?.refreshContacts(),
       showCalendarCreated: (created) => {
         this.switchTab('now');
-        this.views.home?.showCalendarCreated(created);
+        this.home.showCalendarCreated(created);
       }
     };
   }
