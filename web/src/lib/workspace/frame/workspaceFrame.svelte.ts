@@ -10,6 +10,7 @@ import { askAboutInboxLoop } from '$lib/workspace/inbox';
 import type { NotchWorkspaceHandle, RecordsSubTab as NotchRecordsSubTab } from '$lib/notch/workspaceHandle';
 import { HomeModel } from '$lib/workspace/home/homeModel.svelte';
 import { ReviewData } from '$lib/workspace/review/reviewData.svelte';
+import { filterForSource, ReviewTabModel } from '$lib/workspace/review/reviewTab.svelte';
 import { readTabOrder, saveTabOrder, TAB_LABELS, visibleTabs } from './tabOrder';
 import { WorkspaceNavigation, type FrameView, type HomeMode, type NavEntry, type RecordsSubTab } from './navigation.svelte';
 
@@ -41,6 +42,7 @@ export interface FrameCallbacks {
   onReviewCountChange?(count: number): void;
   onCalendarEvent?(title: string, details: string): void;
   onGoReview?(): void;
+  onComposeEmail?(prefill: { to: string; subject: string; body: string; reviewProposalId: string }): void;
 }
 
 /** What the mounted tab components offer the frame; each is absent until its component is there. */
@@ -49,8 +51,7 @@ export interface FrameViews {
   calls?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
   accounts?: { goBackStep(): unknown; goForwardStep(step: never): unknown; openCompanyById(id: string): void };
   deals?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
-  /** Review and Records hook their inner navigation in here. */
-  review?: { setSourceFilter(filter: string | null): void; toQueue(): void; stopEditing(): void; restore(entry: NavEntry): void };
+  /** Records hooks its contact list and open contact in here. */
   records?: { activate(): void; refreshContacts(): void; openContact(subTab: RecordsSubTab, contactId: string): void; closeContact(): void };
 }
 
@@ -76,8 +77,6 @@ export class WorkspaceFrameModel {
   settingsSection = $state('general');
   settingsDetailOnMount = $state(false);
   homeMode: HomeMode = $state('command');
-  reviewUpdate: { id: string; editing: boolean } | null = $state(null);
-  reviewCallId: string | null = $state(null);
   recordsContactId: string | null = $state(null);
   focusCallId: string | null = $state(null);
   announcement = $state('');
@@ -96,6 +95,7 @@ export class WorkspaceFrameModel {
   readonly ask: AskSession = askSession;
   readonly views: FrameViews = {};
   readonly review: ReviewData;
+  readonly reviewTab: ReviewTabModel;
   readonly home: HomeModel;
   readonly navigation: WorkspaceNavigation;
   readonly visible: WorkspaceTab[] = $derived(visibleTabs(this.order, this.permissionRole));
@@ -103,6 +103,12 @@ export class WorkspaceFrameModel {
 
   constructor(private readonly callbacks: FrameCallbacks) {
     this.review = new ReviewData((count) => this.callbacks.onReviewCountChange?.(count));
+    this.reviewTab = new ReviewTabModel(
+      this.review,
+      (prefill) => this.callbacks.onComposeEmail?.(prefill),
+      () => this.navigation.navigated(),
+      () => this.views.records?.refreshContacts()
+    );
     this.home = new HomeModel(this, {
       onCalendarEvent: (title, details) => this.callbacks.onCalendarEvent?.(title, details),
       onGoReview: () => this.callbacks.onGoReview?.()
@@ -113,8 +119,8 @@ export class WorkspaceFrameModel {
         settingsTo: (view) => (view === 'closed' ? (this.settingsOpen = false) : (this.settingsView = 'menu')),
         closeAsk: () => (this.ask.open = false),
         homeToCommand: () => (this.homeMode = 'command'),
-        reviewStopEditing: () => this.views.review?.stopEditing(),
-        reviewToQueue: () => this.views.review?.toQueue(),
+        reviewStopEditing: () => (this.reviewTab.editing = false),
+        reviewToQueue: () => this.reviewTab.closeDetail(),
         callsStep: () => this.views.calls?.goBackStep() ?? null,
         accountsStep: () => this.views.accounts?.goBackStep() ?? null,
         dealsStep: () => this.views.deals?.goBackStep() ?? null,
@@ -131,8 +137,8 @@ export class WorkspaceFrameModel {
       askOpen: this.ask.open,
       tab: this.tab,
       homeMode: this.homeMode,
-      reviewUpdate: this.reviewUpdate,
-      reviewCallId: this.reviewCallId,
+      reviewUpdate: this.reviewTab.selectedId ? { id: this.reviewTab.selectedId, editing: this.reviewTab.editing } : null,
+      reviewCallId: this.reviewTab.selectedCallId,
       recordsSubTab: this.recordsSubTab,
       recordsContactId: this.recordsContactId
     };
@@ -142,8 +148,8 @@ export class WorkspaceFrameModel {
 
   /** Switches tab; another tab forgets the forward stack, closes Ask and puts Home back in its command mode. */
   switchTab(tab: WorkspaceTab): void {
-    if (tab === 'review' && this.tab === 'review' && (this.reviewUpdate || this.reviewCallId)) {
-      this.views.review?.toQueue();
+    if (tab === 'review' && this.tab === 'review' && (this.reviewTab.selectedId || this.reviewTab.selectedCallId)) {
+      this.reviewTab.closeDetail();
       return;
     }
     if (tab === this.tab) {
@@ -295,7 +301,7 @@ export class WorkspaceFrameModel {
       case 'review_update':
       case 'review_call':
         this.tab = 'review';
-        this.views.review?.restore(entry);
+        this.reviewTab.restore(entry);
         return;
       case 'calls':
         this.tab = 'calls';
@@ -365,7 +371,7 @@ export class WorkspaceFrameModel {
         this.home.activate();
         return;
       case 'review':
-        void this.review.load();
+        void this.reviewTab.load();
         return;
       case 'records':
         this.views.records?.activate();
@@ -384,10 +390,9 @@ export class WorkspaceFrameModel {
     this.connectionsLoading = false;
     this.ask.reset();
     this.review.reset();
+    this.reviewTab.reset();
     this.home.reset();
     this.homeMode = 'command';
-    this.reviewUpdate = null;
-    this.reviewCallId = null;
     this.recordsContactId = null;
     this.focusCallId = null;
     this.navigation.clear();
@@ -412,7 +417,7 @@ export class WorkspaceFrameModel {
       openSettings: (section) => this.openSettings(section),
       openReview: (sourceFilter) => {
         this.settingsOpen = false;
-        this.views.review?.setSourceFilter(sourceFilter);
+        this.reviewTab.setFilter(filterForSource(sourceFilter));
         this.switchTab('review');
       },
       openContact: (contactId) => this.openRecords('contacts', contactId, null),
@@ -427,7 +432,7 @@ export class WorkspaceFrameModel {
       },
       focusFirstRunDismiss: () => (this.firstRunFocusRequest += 1),
       clearContactDetail: () => this.views.records?.closeContact(),
-      refreshReview: () => void this.review.load(),
+      refreshReview: () => void this.reviewTab.load(),
       refreshPipeline: () => this.views.records?.refreshContacts(),
       showCalendarCreated: (created) => {
         this.switchTab('now');
