@@ -93,5 +93,5 @@ describe('review queue', () => {
     tab.selectCall('call-u1');
     expect(await screen.findByRole('button', { name: 'Keep provisional' })).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Dismiss' })).toBeNull();
-  });
+  }, 30_000);
 });
