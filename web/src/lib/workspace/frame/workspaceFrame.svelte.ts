@@ -11,6 +11,7 @@ import type { NotchWorkspaceHandle, RecordsSubTab as NotchRecordsSubTab } from '
 import { HomeModel } from '$lib/workspace/home/homeModel.svelte';
 import { ReviewData } from '$lib/workspace/review/reviewData.svelte';
 import { filterForSource, ReviewTabModel } from '$lib/workspace/review/reviewTab.svelte';
+import { RecordsModel } from '$lib/workspace/records/recordsModel.svelte';
 import { readTabOrder, saveTabOrder, TAB_LABELS, visibleTabs } from './tabOrder';
 import { WorkspaceNavigation, type FrameView, type HomeMode, type NavEntry, type RecordsSubTab } from './navigation.svelte';
 
@@ -43,6 +44,7 @@ export interface FrameCallbacks {
   onCalendarEvent?(title: string, details: string): void;
   onGoReview?(): void;
   onComposeEmail?(prefill: { to: string; subject: string; body: string; reviewProposalId: string }): void;
+  onContactDetailOpen?(contactId: string, seed: unknown): void;
 }
 
 /** What the mounted tab components offer the frame; each is absent until its component is there. */
@@ -51,8 +53,6 @@ export interface FrameViews {
   calls?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
   accounts?: { goBackStep(): unknown; goForwardStep(step: never): unknown; openCompanyById(id: string): void };
   deals?: { goBackStep(): unknown; goForwardStep(step: never): unknown };
-  /** Records hooks its contact list and open contact in here. */
-  records?: { activate(): void; refreshContacts(): void; openContact(subTab: RecordsSubTab, contactId: string): void; closeContact(): void };
 }
 
 /** The first name and the rest of a display name; a name taken from an e-mail reads its separators as spaces. */
@@ -71,13 +71,11 @@ export function attendeeContactName(participant: { email?: string | null; displa
 export class WorkspaceFrameModel {
   tab: WorkspaceTab = $state('now');
   order: WorkspaceTab[] = $state(readTabOrder());
-  recordsSubTab: RecordsSubTab = $state('pipeline');
   settingsOpen = $state(false);
   settingsView: 'menu' | 'detail' = $state('menu');
   settingsSection = $state('general');
   settingsDetailOnMount = $state(false);
   homeMode: HomeMode = $state('command');
-  recordsContactId: string | null = $state(null);
   focusCallId: string | null = $state(null);
   announcement = $state('');
   salesRole: string | null = $state(null);
@@ -97,6 +95,7 @@ export class WorkspaceFrameModel {
   readonly review: ReviewData;
   readonly reviewTab: ReviewTabModel;
   readonly home: HomeModel;
+  readonly records: RecordsModel;
   readonly navigation: WorkspaceNavigation;
   readonly visible: WorkspaceTab[] = $derived(visibleTabs(this.order, this.permissionRole));
   readonly calendarConnected: boolean = $derived(isConnectionActive(findConnection(this.connections, 'google_calendar')));
@@ -107,8 +106,18 @@ export class WorkspaceFrameModel {
       this.review,
       (prefill) => this.callbacks.onComposeEmail?.(prefill),
       () => this.navigation.navigated(),
-      () => this.views.records?.refreshContacts()
+      () => void this.records.loadContacts()
     );
+    this.records = new RecordsModel({
+      onContactDetailOpen: (contactId, seed) => this.callbacks.onContactDetailOpen?.(contactId, seed),
+      navigated: () => this.navigation.navigated(),
+      onDraftsReady: (notice) => {
+        this.reviewTab.setFilter('all');
+        this.switchTab('review');
+        this.reviewTab.notice = notice;
+        this.callbacks.onGoReview?.();
+      }
+    });
     this.home = new HomeModel(this, {
       onCalendarEvent: (title, details) => this.callbacks.onCalendarEvent?.(title, details),
       onGoReview: () => this.callbacks.onGoReview?.()
@@ -124,7 +133,7 @@ export class WorkspaceFrameModel {
         callsStep: () => this.views.calls?.goBackStep() ?? null,
         accountsStep: () => this.views.accounts?.goBackStep() ?? null,
         dealsStep: () => this.views.deals?.goBackStep() ?? null,
-        closeRecordsContact: () => this.views.records?.closeContact()
+        closeRecordsContact: () => this.records.closeContact()
       },
       (entry) => this.restore(entry),
       () => this.callbacks.onSwipeForward()
@@ -139,8 +148,8 @@ export class WorkspaceFrameModel {
       homeMode: this.homeMode,
       reviewUpdate: this.reviewTab.selectedId ? { id: this.reviewTab.selectedId, editing: this.reviewTab.editing } : null,
       reviewCallId: this.reviewTab.selectedCallId,
-      recordsSubTab: this.recordsSubTab,
-      recordsContactId: this.recordsContactId
+      recordsSubTab: this.records.subTab,
+      recordsContactId: this.records.openContactId
     };
   }
 
@@ -162,10 +171,12 @@ export class WorkspaceFrameModel {
     this.tab = tab;
   }
 
+  get recordsSubTab(): RecordsSubTab {
+    return this.records.subTab;
+  }
+
   setRecordsSubTab(subTab: RecordsSubTab): void {
-    if (subTab === this.recordsSubTab) return;
-    this.navigation.navigated();
-    this.recordsSubTab = subTab;
+    this.records.setSubTab(subTab);
   }
 
   saveOrder(order: WorkspaceTab[]): void {
@@ -310,14 +321,14 @@ export class WorkspaceFrameModel {
       case 'accounts':
       case 'deals':
         this.tab = 'records';
-        this.recordsSubTab = entry.kind === 'accounts' ? 'accounts' : 'pipeline';
+        this.records.subTab = entry.kind === 'accounts' ? 'accounts' : 'pipeline';
         await this.views[entry.kind]?.goForwardStep(entry.entry as never);
         return;
       case 'pipeline_contact':
       case 'contacts_contact':
         this.tab = 'records';
-        this.recordsSubTab = entry.kind === 'pipeline_contact' ? 'pipeline' : 'contacts';
-        this.views.records?.openContact(this.recordsSubTab, entry.contactId);
+        this.records.subTab = entry.kind === 'pipeline_contact' ? 'pipeline' : 'contacts';
+        void this.records.openContactById(entry.contactId);
     }
   }
 
@@ -374,7 +385,7 @@ export class WorkspaceFrameModel {
         void this.reviewTab.load();
         return;
       case 'records':
-        this.views.records?.activate();
+        this.records.activate();
         return;
       case 'inbox':
         if (this.connections.length === 0) void this.loadConnections();
@@ -393,7 +404,7 @@ export class WorkspaceFrameModel {
     this.reviewTab.reset();
     this.home.reset();
     this.homeMode = 'command';
-    this.recordsContactId = null;
+    this.records.reset();
     this.focusCallId = null;
     this.navigation.clear();
   }
@@ -431,9 +442,9 @@ export class WorkspaceFrameModel {
         void this.home.openFirstRunHandoff(snapshot);
       },
       focusFirstRunDismiss: () => (this.firstRunFocusRequest += 1),
-      clearContactDetail: () => this.views.records?.closeContact(),
+      clearContactDetail: () => this.records.closeContact(),
       refreshReview: () => void this.reviewTab.load(),
-      refreshPipeline: () => this.views.records?.refreshContacts(),
+      refreshPipeline: () => void this.records.loadContacts(),
       showCalendarCreated: (created) => {
         this.switchTab('now');
         this.home.showCalendarCreated(created);
@@ -446,7 +457,7 @@ export class WorkspaceFrameModel {
     this.settingsOpen = false;
     this.switchTab('records');
     this.setRecordsSubTab(subTab);
-    if (contactId && (subTab === 'pipeline' || subTab === 'contacts')) this.views.records?.openContact(subTab, contactId);
+    if (contactId && (subTab === 'pipeline' || subTab === 'contacts')) void this.records.openContactById(contactId);
     if (companyId && subTab === 'accounts') this.pendingCompanyId = companyId;
   }
 

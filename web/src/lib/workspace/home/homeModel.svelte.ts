@@ -132,7 +132,7 @@ export class HomeModel {
     void this.loadPromises(request);
     void this.loadCard();
     void this.frame.review.load();
-    this.frame.views.records?.refreshContacts();
+    void this.frame.records.loadContacts();
     void this.loadOwnName(request);
     void this.loadRevival(request);
   }
