@@ -129,3 +129,64 @@ test('the settings button opens the settings view and Capture shows the capture 
   await expect(page.getByRole('combobox', { name: 'Microphone' })).toBeVisible();
   await page.screenshot({ path: shot('settings-view-capture.png') });
 });
+
+const uuid = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+const contacts = Array.from({ length: 101 }, (_, n) => ({
+  id: uuid(n + 1),
+  first_name: `Pat${n + 1}`,
+  last_name: 'Lee',
+  email: `pat${n + 1}@acme.example`,
+  title: null,
+  company_id: null,
+  company_name: n % 2 ? 'Acme' : 'Initech',
+  stage: ['prospect', 'qualified', 'demo_done', 'negotiating', 'closed_won'][n % 5]
+}));
+const confirmed = (ids: string[]) => ({ result: { proposals: ids.map((contact_id) => ({ contact_id })) } });
+
+test('Records refuses a 101st selection, and a bulk e-mail whose second batch fails retries with the same request id', async ({ openApp }) => {
+  test.setTimeout(120_000);
+  const first = contacts.slice(0, 50).map((contact) => contact.id);
+  const second = contacts.slice(50, 60).map((contact) => contact.id);
+  const app = await openNotch(
+    openApp,
+    tabsScenario({
+      get_enabled_features: { result: { features: ['ask', 'heat_view'] } },
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: '/v1/crm/contacts' }, answer: { result: contacts } },
+          { args: { method: 'GET', path: '/v1/insights/heat' }, answer: contractAnswer('crm_api#heat_list').answer },
+          { args: { method: 'POST', path: '/v1/review/email-drafts' }, answer: [confirmed(first), { error: 'Service unavailable' }, confirmed(first), confirmed(second)] },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      }
+    })
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  await workspaceTab(page, 'Records').click();
+  await page.getByRole('button', { name: 'Open Heat' }).click();
+  await expect(page.getByText('Dana Reyes')).toBeVisible();
+  await page.screenshot({ path: shot('records-heat.png') });
+  await page.getByRole('button', { name: 'Open Contacts' }).click();
+  for (const contact of contacts.slice(0, 100)) await page.getByRole('button', { name: `Select ${contact.first_name} Lee` }).click();
+  await expect(page.getByText('100 selected')).toBeVisible();
+  const last = page.getByRole('button', { name: 'Select Pat101 Lee' });
+  await expect(last).toBeDisabled();
+  await expect(last).toHaveAttribute('title', 'Select up to 100 contacts');
+  await page.screenshot({ path: shot('records-contacts.png') });
+
+  for (const contact of contacts.slice(60, 100)) await page.getByRole('button', { name: `Deselect ${contact.first_name} Lee` }).click();
+  await expect(page.getByText('60 selected')).toBeVisible();
+  await page.getByRole('button', { name: 'Email' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create 60 separate drafts' });
+  await dialog.getByRole('button', { name: 'Create 60 drafts' }).click();
+  await expect(dialog.getByRole('button', { name: 'Retry safely' })).toBeVisible();
+  await expect(dialog.getByText('50 drafts are confirmed. Another batch needs retry — Service unavailable')).toBeVisible();
+  await page.screenshot({ path: shot('records-bulk-email.png') });
+  await dialog.getByRole('button', { name: 'Retry safely' }).click();
+  await expect(page.getByText('60 separate drafts are ready to review. Nothing was sent.')).toBeVisible();
+  const requests = (await app.calls('crm_api')).filter((call) => call.args.path === '/v1/review/email-drafts').map((call) => (call.args.body as { request_id: string }).request_id);
+  expect(requests).toHaveLength(4);
+  expect(new Set(requests).size).toBe(1);
+  expect(realProblems(app)).toEqual([]);
+});
