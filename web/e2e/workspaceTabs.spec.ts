@@ -190,3 +190,19 @@ test('Records refuses a 101st selection, and a bulk e-mail whose second batch fa
   expect(new Set(requests).size).toBe(1);
   expect(realProblems(app)).toEqual([]);
 });
+
+test('Home’s dictation mode shows the stored activity and the writing settings', async ({ openApp }) => {
+  const app = await openNotch(openApp, tabsScenario());
+  const page = app.page;
+  await page.evaluate(() => localStorage.setItem('voro.dictation.metrics.team-a', JSON.stringify({ words: 1200, speakingMs: 1_200_000, days: ['2026-03-01', '2026-03-02'] })));
+  await push(app, 'notch-hover#entered');
+  await page.getByRole('button', { name: 'Open dictation dashboard' }).click();
+  await expect(page.getByText('Hold Super+` · speak · release')).toBeVisible();
+  await expect(page.getByText('1,200')).toBeVisible();
+  await expect(page.getByText('10m')).toBeVisible();
+  await page.screenshot({ path: shot('dictation-dashboard.png') });
+  await page.getByRole('button', { name: 'Open Writing' }).click();
+  await expect(page.getByRole('switch', { name: /Natural corrections/ })).toBeVisible();
+  await page.screenshot({ path: shot('dictation-writing.png') });
+  expect(realProblems(app)).toEqual([]);
+});

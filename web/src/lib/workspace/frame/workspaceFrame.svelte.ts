@@ -210,6 +210,19 @@ export class WorkspaceFrameModel {
     this.settingsOpen = true;
   }
 
+  /** The footer's dictation launcher: the dashboard in Home's place, for the team the session has now. */
+  toggleDictation(): void {
+    if (this.homeMode === 'dictation') {
+      this.homeMode = 'command';
+      return;
+    }
+    this.navigation.navigated();
+    this.settingsOpen = false;
+    this.ask.open = false;
+    this.homeMode = 'dictation';
+    void this.loadTeamId();
+  }
+
   // ---- the Ask conversation -----------------------------------------------------------------------------------
 
   currentLabel(): string {
