@@ -1,6 +1,6 @@
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
 import { notchScenario, quiet } from './notchScenario';
-import { answer, NOW, openNotch, push, realProblems, workspaceScenario } from './workspaceScenario';
+import { answer, NOW, openNotch, push, realProblems, WORKSPACE, workspaceScenario } from './workspaceScenario';
 
 const tabNames = (app: AppPage) => app.page.getByRole('tablist', { name: 'Workspace navigation. Drag tabs to reorder.' }).getByRole('tab');
 
