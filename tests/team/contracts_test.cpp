@@ -64,6 +64,9 @@ TEST_F(OnboardingContractTest, StepsAndStatus) {
             contract_case("events/onboarding-step.json", "step_3").at("payload"));
   set_stored_step(2);
   expect_case("get_onboarding_status", "step_2");
+  set_stored_step(5);
+  expect_case("get_onboarding_status", "step_5");
+  expect_case("sync_onboarding_permissions", "step_5");
 
   // The keychain names the account, but no membership is in memory yet.
   sign_in_keychain_only();

@@ -1,9 +1,9 @@
-import { untrack } from 'svelte';
+import { tick, untrack } from 'svelte';
 import { invoke, listen, listenAll, type UnlistenFn } from '$lib/bridge/native';
 import { AuthEvents, isRecord, textOrNull } from '$lib/bridge/events';
 import { loadVocabulary, loadWritingPreferences } from '$lib/dictation/service';
 import type { DictationTarget } from './pieces';
-import type { NotchWorkspaceHandle } from './workspaceHandle';
+import { requireWorkspace, type NotchWorkspaceHandle } from './workspaceHandle';
 import {
   CALL_CARD_STATES,
   CALL_STATUS_PANEL_STATES,
@@ -159,8 +159,12 @@ export interface NotchHooks {
   pointerLeftDuringCall?(): void;
   /** Escape in an open contact detail. */
   contactDetailBack?(): void;
+  /** Opens the workspace through its gate (hover, pin, navigation); answers once it is shown or refused. */
+  openWorkspace?(): Promise<void>;
   /** The workspace closed by force (an armed hotkey). */
   closeWorkspace?(): void;
+  /** Start-up: the window's detached and drag state as the native side has it. */
+  reconcileWindow?(): Promise<void>;
   /** An armed hotkey during a streaming call: the ambient signals open as on hover. */
   armedDuringCall?(): void;
   /** Close every picker and the voice-note prompt (cancelling the dictation session when one was open). */
@@ -493,16 +497,16 @@ export class NotchPage {
     this.cancelTimer('autoClose');
   }
 
-  /** Opens the expanded workspace at the large tier. */
-  openWorkspace(failure = 'notch_open_workspace failed', onFailure?: () => void): void {
-    this.cancelTimer('workspaceClosing');
-    this.workspaceOpen = true;
-    this.workspaceEverOpened = true;
-    this.expanded = true;
-    invoke('notch_open_workspace').catch((error) => {
-      warn(failure, error);
-      onFailure?.();
-    });
+  /** Opens the expanded workspace through its gate; answers once it is shown, or the open failed or was refused. */
+  openWorkspace(): Promise<void> {
+    return this.hooks.openWorkspace?.() ?? Promise.resolve();
+  }
+
+  /** Opens the workspace and answers its handle, or fails with WORKSPACE_UNAVAILABLE when it is not there. */
+  async revealWorkspace(): Promise<NotchWorkspaceHandle> {
+    await this.openWorkspace();
+    if (!this.workspace) await tick();
+    return requireWorkspace(this.workspace);
   }
 
   /** A failed ask or act: its text in the error card, closed after 2,500 ms. */
@@ -762,17 +766,6 @@ export class NotchPage {
     };
   }
 
-  private async reconcileWindowState(): Promise<void> {
-    try {
-      const state = await invoke('notch_window_state');
-      if (!isRecord(state)) return;
-      if (typeof state.detached === 'boolean') this.detached = state.detached;
-      if (typeof state.dragActive === 'boolean') this.dragging = state.dragActive;
-    } catch (error) {
-      warn('notch_window_state failed', error);
-    }
-  }
-
   private async readInto(command: string, failure: string, apply: (value: unknown) => void): Promise<void> {
     try {
       const value = await invoke(command);
@@ -822,7 +815,7 @@ export class NotchPage {
     }
     await this.listenTo(NotchEvents.notchDetached);
     await this.listenTo(NotchEvents.notchDrag);
-    await this.reconcileWindowState();
+    await this.runStep(this.hooks.reconcileWindow, 'native notch state reconciliation failed');
     await this.readCameraGutter();
     await this.listenTo(NotchEvents.notchHover);
     await this.readInto('get_voro_state', 'get_voro_state failed', (value) => {

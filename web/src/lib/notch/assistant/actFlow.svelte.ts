@@ -638,7 +638,7 @@ export class ActFlow {
       notch.scheduleAutoClose(Delay.answerMs);
       return;
     }
-    notch.openWorkspace('notch_open_workspace failed after calendar create');
+    void notch.openWorkspace();
   }
 
   private confirmFailed(error: unknown, email: boolean, review: boolean): void {
@@ -678,14 +678,7 @@ export class ActFlow {
     notch.s.error = '';
     notch.chatInput = '';
     if (kind === 'inbox') {
-      if (!notch.workspaceOpen) {
-        const previous = notch.requestedTier;
-        notch.openWorkspace('notch_open_workspace failed after email compose', () => {
-          notch.workspaceOpen = false;
-          notch.requestedTier = previous;
-          notch.collapseNotch(true);
-        });
-      }
+      if (!notch.workspaceOpen) void notch.openWorkspace();
       return;
     }
     notch.collapseNotch(true);

@@ -1095,6 +1095,12 @@ export class LiveCall {
     this.notch.collapseNotch(true);
   }
 
+  /** A saved call opened in the workspace: the post-call cards and the close-the-loop state give way to it. */
+  dropPostCall(): void {
+    this.closeLoop.clear();
+    this.clearPostCall();
+  }
+
   /** Leaves the post-call state (Done, Dismiss, or a call that ended without anything to save). */
   private clearPostCall(): void {
     const s = this.notch.s;

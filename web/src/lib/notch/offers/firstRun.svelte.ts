@@ -1,3 +1,4 @@
+import { tick } from 'svelte';
 import { emit, invoke } from '$lib/bridge/native';
 import { isRecord, PageEvents } from '$lib/bridge/events';
 import { currentWindow } from '$lib/bridge/window';
@@ -184,12 +185,14 @@ export class FirstRunHandoff {
     try {
       await invoke('start_voro_command').catch((error) => warn('start_voro_command failed during onboarding handoff', error));
       if (moved()) return;
-      // Checked before the window grows: without a workspace there is nothing to reveal.
-      const workspace = requireWorkspace(notch.workspace);
       notch.workspaceOpen = true;
+      notch.workspaceEverOpened = true;
       notch.expanded = true;
       await invoke('notch_open_workspace');
       if (moved()) return;
+      // The workspace mounts once it is open; without it there is nothing to reveal.
+      if (!notch.workspace) await tick();
+      const workspace = requireWorkspace(notch.workspace);
       let snapshot = this.snapshot ?? (await this.peekSnapshot(record.id));
       if (snapshot === null) {
         await sleep(SNAPSHOT_RETRY_MS);

@@ -7,7 +7,6 @@ import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import { asList, crmRequest, query } from '$lib/workspace/crm';
 import { listMentions, markMentionSeen, type Mention } from '../mentions';
 import { NotchEvents, warn, type NotchPage } from '../notchPage.svelte';
-import { requireWorkspace } from '../workspaceHandle';
 import { machineTzOffsetMinutes } from '../assistant/actTexts';
 import type { ChatFlow } from '../assistant/chatFlow.svelte';
 import {
@@ -273,14 +272,13 @@ export class Offers {
     if (!nudge) return;
     productEvent('nudge_opened', SURFACE, String(nudge.hasMemoryFact));
     this.hideNudge();
-    try {
-      const workspace = requireWorkspace(this.notch.workspace);
-      this.notch.openWorkspace();
-      workspace.openPrecallDossier(nudge.eventId);
-    } catch (error) {
-      warn('openPrecallDossier failed', error);
-      this.notch.showFailure(userErrorText(error, 'Could not load pre-call brief — try again.'));
-    }
+    this.notch
+      .revealWorkspace()
+      .then((workspace) => workspace.openPrecallDossier(nudge.eventId))
+      .catch((error) => {
+        warn('openPrecallDossier failed', error);
+        this.notch.showFailure(userErrorText(error, 'Could not load pre-call brief — try again.'));
+      });
   }
 
   // ---- hand-off, mention, review count ------------------------------------------------------------------------------
@@ -317,12 +315,12 @@ export class Offers {
   }
 
   openHandoff(): void {
-    try {
-      this.openRecords();
-    } catch (error) {
+    // The card gives way so the workspace may open; the offer comes back at the next minute tick until handled.
+    this.notch.s.pendingHandoff = null;
+    this.openRecords().catch((error) => {
       warn('could not open hand-off', error);
       this.notch.showFailure(userErrorText(error, 'Could not open the hand-off — try again.'));
-    }
+    });
   }
 
   dismissHandoff(): void {
@@ -331,10 +329,8 @@ export class Offers {
     this.notch.s.pendingHandoff = null;
   }
 
-  private openRecords(id?: string): void {
-    const workspace = requireWorkspace(this.notch.workspace);
-    this.notch.openWorkspace();
-    workspace.openRecords('contacts', id);
+  private async openRecords(id?: string): Promise<void> {
+    (await this.notch.revealWorkspace()).openRecords('contacts', id);
   }
 
   private async readMention(): Promise<void> {
@@ -361,8 +357,8 @@ export class Offers {
     this.mentionBusy = true;
     try {
       await markMentionSeen(mention.note_id);
-      this.openRecords(mention.subject_type === 'contact' ? mention.subject_id : undefined);
       this.notch.s.pendingMention = null;
+      await this.openRecords(mention.subject_type === 'contact' ? mention.subject_id : undefined);
     } catch (error) {
       warn('could not open mention', error);
     } finally {

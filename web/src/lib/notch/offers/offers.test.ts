@@ -63,7 +63,14 @@ function stubWorkspace(): NotchWorkspaceHandle & { calls: string[] } {
     openFirstRunHandoff: () => calls.push('openFirstRunHandoff'),
     focusFirstRunDismiss: () => calls.push('focusFirstRunDismiss'),
     openRecords: (section, id) => calls.push(`openRecords:${section}:${id ?? ''}`),
-    refreshReview: () => calls.push('refreshReview')
+    refreshReview: () => calls.push('refreshReview'),
+    openTab: (tab) => calls.push(`openTab:${tab}`),
+    openCall: (id) => calls.push(`openCall:${id}`),
+    openSettings: (section) => calls.push(`openSettings:${section}`),
+    openReview: (filter) => calls.push(`openReview:${filter}`),
+    openContact: (id) => calls.push(`openContact:${id}`),
+    clearContactDetail: () => calls.push('clearContactDetail'),
+    refreshPipeline: () => calls.push('refreshPipeline')
   };
 }
 
@@ -142,6 +149,7 @@ describe('minute-tick offers', () => {
     notch.hooks.minuteTick?.();
     await flush();
     offers.openNudgeDossier();
+    await flush();
     expect(notch.s.error).toBe('Notch workspace is unavailable.');
     expect(notch.workspaceOpen).toBe(false);
   });
