@@ -142,18 +142,20 @@ MeetProbe zoom_window_scan(platform::ScriptRunner& scripts, const std::vector<st
   return MeetProbeError{"Zoom window scan timed out"};
 }
 
-MeetProbe meet_tab_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
+// A probe over a list of browsers: each running one gets its script; `read` looks at a script's output, noting a
+// refusal or an error in the sweep, and answers whether it shows a call.
+template <class Browsers, class Read>
+MeetProbe sweep_browsers(platform::CallEvidence& evidence, platform::ScriptRunner& scripts, const Browsers& browsers,
+                         std::string (*script_for)(std::string_view), std::string_view timed_out, Read read) {
   BrowserSweep sweep;
-  for (const auto browser : kTabScriptingBrowsers) {
+  for (const auto browser : browsers) {
     if (!evidence.process_name_matches(browser)) continue;
     sweep.any_running = true;
-    const auto outcome = run_osascript_probe(scripts, meet_tab_urls_script(browser));
+    const auto outcome = run_osascript_probe(scripts, script_for(browser));
     switch (outcome.kind) {
-      case OsascriptOutcome::Kind::Output: {
-        const auto urls = script_lines(outcome.text);
-        if (std::any_of(urls.begin(), urls.end(), meet_tab_url_is_call)) return matched_probe(true);
+      case OsascriptOutcome::Kind::Output:
+        if (read(outcome.text, sweep)) return matched_probe(true);
         break;
-      }
       case OsascriptOutcome::Kind::PermissionDenied:
         sweep.refused = true;
         break;
@@ -161,44 +163,36 @@ MeetProbe meet_tab_probe(platform::CallEvidence& evidence, platform::ScriptRunne
         sweep.latest_error = outcome.text;
         break;
       case OsascriptOutcome::Kind::TimedOut:
-        sweep.latest_error = fmt::format("{} automation timed out", browser);
+        sweep.latest_error = fmt::format("{} {}", browser, timed_out);
         break;
     }
   }
   return sweep.resolve();
 }
 
+bool any_line(std::string_view output, bool (*rule)(std::string_view)) {
+  const auto lines = script_lines(output);
+  return std::any_of(lines.begin(), lines.end(), rule);
+}
+
+MeetProbe meet_tab_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
+  return sweep_browsers(evidence, scripts, kTabScriptingBrowsers, meet_tab_urls_script, "automation timed out",
+                        [](std::string_view output, BrowserSweep&) { return any_line(output, meet_tab_url_is_call); });
+}
+
 MeetProbe meet_title_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
-  BrowserSweep sweep;
-  for (const auto browser : kTitleScanBrowsers) {
-    if (!evidence.process_name_matches(browser)) continue;
-    sweep.any_running = true;
-    const auto outcome = run_osascript_probe(scripts, meet_window_titles_script(browser));
-    switch (outcome.kind) {
-      case OsascriptOutcome::Kind::Output: {
-        const auto reading = read_script_output(outcome.text);
-        if (reading.kind == ScriptReading::Kind::PermissionDenied) {
-          sweep.refused = true;
-        } else if (reading.kind == ScriptReading::Kind::Error) {
-          sweep.latest_error = std::string(reading.text);
-        } else {
-          const auto titles = script_lines(reading.text);
-          if (std::any_of(titles.begin(), titles.end(), meet_window_title_is_call)) return matched_probe(true);
-        }
-        break;
-      }
-      case OsascriptOutcome::Kind::PermissionDenied:
-        sweep.refused = true;
-        break;
-      case OsascriptOutcome::Kind::Failed:
-        sweep.latest_error = outcome.text;
-        break;
-      case OsascriptOutcome::Kind::TimedOut:
-        sweep.latest_error = fmt::format("{} title scan timed out", browser);
-        break;
-    }
-  }
-  return sweep.resolve();
+  return sweep_browsers(evidence, scripts, kTitleScanBrowsers, meet_window_titles_script, "title scan timed out",
+                        [](std::string_view output, BrowserSweep& sweep) {
+                          const auto reading = read_script_output(output);
+                          if (reading.kind == ScriptReading::Kind::PermissionDenied) {
+                            sweep.refused = true;
+                          } else if (reading.kind == ScriptReading::Kind::Error) {
+                            sweep.latest_error = std::string(reading.text);
+                          } else {
+                            return any_line(reading.text, meet_window_title_is_call);
+                          }
+                          return false;
+                        });
 }
 
 // The Zoom decision, step by step; only the deciding step logs.

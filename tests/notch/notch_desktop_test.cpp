@@ -197,20 +197,7 @@ TEST_F(NotchDesktop, HomeHoverAndTheLargeTierOnTheRealWindow) {
   // A screenshot for whoever looks at the build.
   WebKitWebView* view = shell->web_view("notch");
   ASSERT_TRUE(spin_until([&] { return voro::testing::page_loaded(view); }));
-  bool shot = false;
-  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               [](GObject* source, GAsyncResult* result, gpointer done) {
-                                 cairo_surface_t* surface =
-                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                                 if (surface) {
-                                   cairo_surface_write_to_png(surface, VORO_TEST_OUTPUT_DIR "/desktop-notch.png");
-                                   cairo_surface_destroy(surface);
-                                 }
-                                 *static_cast<bool*>(done) = true;
-                               },
-                               &shot);
-  ASSERT_TRUE(spin_until([&] { return shot; }));
-  EXPECT_TRUE(std::filesystem::exists(VORO_TEST_OUTPUT_DIR "/desktop-notch.png"));
+  EXPECT_TRUE(voro::testing::save_snapshot(view, VORO_TEST_OUTPUT_DIR "/desktop-notch.png"));
 
   // The hover thread reads the pointer on its own X connection; the main loop only answers its geometry questions.
   const auto entered_from = std::chrono::steady_clock::now();
