@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench_desktop.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "support/desktop_session.h"
 #include "support/main_loop_wait.h"
@@ -43,22 +44,7 @@ void start_in_page(WebKitWebView* view, const std::string& body) {
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-struct Desktop {
-  testing::DesktopSession session;
-  std::shared_ptr<const webapp::GeneratedContext> context;
-  bool ready = false;
-
-  Desktop() {
-    if (!session.ready() || !gtk_init_check(nullptr, nullptr)) return;
-    context = webapp::build_context();
-    ready = true;
-  }
-};
-
-Desktop& desktop() {
-  static Desktop instance;
-  return instance;
-}
+using bench::desktop;
 
 // Every arrival of the benchmark's command, timed here: the gap between two arrivals is one whole round trip
 // (the reply reaching the page and the page sending the next).

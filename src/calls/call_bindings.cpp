@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "calls/call_commands.h"
+#include "calls/call_diagnostics.h"
 #include "calls/call_roster.h"
 #include "context/commands.h"
+#include "protocol/json/record.h"
 
 namespace voro::calls {
 namespace {
@@ -27,7 +29,8 @@ CaptureHistory screen_history(context::ContextEngine& engine) {
 
 }  // namespace
 
-void register_calls_commands(ipc::Dispatcher& commands, const Clock& clock) {
+void register_calls_commands(ipc::Dispatcher& commands, CallCommandPorts ports) {
+  const Clock& clock = ports.clock;
   using ipc::app_handle;
   using ipc::optional_arg;
   using ipc::state;
@@ -87,6 +90,19 @@ void register_calls_commands(ipc::Dispatcher& commands, const Clock& clock) {
         return current_call_candidate_names(window_title, screen_history(*context.engine));
       },
       state<context::ContextHandle>("context"), optional_arg<std::string>("window_title"));
+  commands.sync(
+      "diagnose_call_detection",
+      [ports](SharedCallState& calls, MicOwnerFlag& mic_owner) {
+        return protocol::json::to_raw(diagnose_call_detection(calls, mic_owner, ports.evidence, ports.scripts));
+      },
+      state<SharedCallState>("state"), state<MicOwnerFlag>("mic_owner"));
+  commands.sync(
+      "dump_meeting_accessibility_tree",
+      [ports](const std::string& platform) {
+        return dump_meeting_accessibility_tree(
+            platform, [&](const std::string& script) { return run_diagnostic_osascript(ports.scripts, script); });
+      },
+      ipc::arg<std::string>("platform"));
 }
 
 }  // namespace voro::calls

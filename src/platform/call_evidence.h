@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/json/descriptor.h"
+
 namespace voro::platform {
 
 // One program that the sound server knows as an audio client.
@@ -20,6 +22,7 @@ struct ProcessMicInput {
 
   bool operator==(const ProcessMicInput&) const = default;
 };
+const protocol::json::RecordDesc& describe(protocol::json::Tag<ProcessMicInput>);
 
 class CallEvidence {
  public:

@@ -10,6 +10,7 @@
 #include "net/runtime.h"
 #include "platform/accessibility.h"
 #include "platform/audio_capture.h"
+#include "platform/call_evidence.h"
 #include "platform/content_protection.h"
 #include "platform/file_dialog.h"
 #include "platform/desktop_actions.h"
@@ -38,6 +39,7 @@ struct CommandPorts {
   platform::KeyStrokes& keys;
   platform::PermissionPlatform& permissions;
   platform::ScriptRunner& scripts;  // the desktop's automation scripts
+  platform::CallEvidence& call_evidence;  // what the call-detection diagnostics probe
 };
 
 // A registration that disagrees with the command table is a fault of the program; its text comes back as the

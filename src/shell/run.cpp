@@ -24,6 +24,7 @@
 #include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
+#include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/linux_content_protection.h"
 #include "platform/linux/linux_permissions.h"
 #include "platform/linux/linux_process_control.h"
@@ -135,6 +136,8 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::X11Pointer pointer;
   platform::linux_adapter::GdkDisplays displays;
   platform::linux_adapter::NoScriptRunner scripts;
+  // The diagnostics read no window title.
+  platform::linux_adapter::LinuxCallEvidence call_evidence({});
   platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(program_notch_environment(pointer, *runtime));
@@ -143,7 +146,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     windows.emplace(webapp::window_labels());
     const CommandPorts ports{audio,    accessibility, *windows,   process,    system_clock(), *runtime,
                              files,    workspace,     focused,    pasteboard, keys,           permissions,
-                             scripts};
+                             scripts,  call_evidence};
     if (auto registered = register_commands(*commands, ports); !registered) {
       return registered;
     }

@@ -132,9 +132,11 @@ int main(int argc, char** argv) {
   // The permission rows read what this machine allows, as the program does, with this session's accessibility.
   platform::linux_adapter::NoScriptRunner scripts;
   platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
+  // The call-detection diagnostics see a quiet machine, as call detection does here.
+  platform::fake::FakeCallEvidence call_evidence;
   const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,
                                   files, workspace,     focused,  pasteboard, keys,           permissions,
-                                  scripts};
+                                  scripts, call_evidence};
   if (auto registered = shell::register_commands(commands, ports); !registered) {
     std::fprintf(stderr, "voro-ipc: %s\n", registered.error().c_str());
     return 1;

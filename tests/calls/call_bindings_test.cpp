@@ -5,6 +5,8 @@
 #include "base/clock.h"
 #include "calls/call_state.h"
 #include "context/commands.h"
+#include "platform/fake/fake_call_evidence.h"
+#include "platform/fake/fake_script_runner.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
 
@@ -13,15 +15,17 @@ namespace {
 
 class CallBindingsTest : public ::testing::Test {
  protected:
-  CallBindingsTest() { register_calls_commands(probe.commands, clock); }
+  CallBindingsTest() { register_calls_commands(probe.commands, {evidence, scripts, clock}); }
 
   ManualClock clock;
+  platform::fake::FakeCallEvidence evidence;
+  platform::fake::FakeScriptRunner scripts;
   testing::CommandProbe probe;
 };
 
 TEST_F(CallBindingsTest, CallStateCommandsWaitForTheEngine) {
   for (const char* command : {"get_call_state", "get_detected_call_snapshot", "force_call_end", "start_manual_call",
-                              "simulate_call_start", "simulate_call_end"}) {
+                              "simulate_call_start", "simulate_call_end", "diagnose_call_detection"}) {
     EXPECT_EQ(probe.call(command), "error: \"state not managed for field `state` on command `" + std::string(command) +
                                        "`. The state must be registered with the application before this command is "
                                        "used.\"");
@@ -73,6 +77,44 @@ TEST_F(CallBindingsTest, ManualCallStartFailsWhenItCannotBeAnnounced) {
   probe.events->fail_with("no window");
   EXPECT_EQ(probe.call("start_manual_call"),
             "error: " + contract_case("commands/start_manual_call.json", "no_window").at("error").dump());
+}
+
+// A Linux desktop: no automation scripts, Firefox recording, the default microphone running.
+TEST_F(CallBindingsTest, DiagnosticsAnswerTheWholeRecordInItsOrder) {
+  probe.app.states.emplace<SharedCallState>();
+  EXPECT_EQ(probe.call("diagnose_call_detection"),
+            "error: \"state not managed for field `micOwner` on command `diagnose_call_detection`. The state must be "
+            "registered with the application before this command is used.\"");
+  probe.app.states.emplace<MicOwnerFlag>();
+  evidence.clients = {{"org.mozilla.firefox", 4242, true, false}};
+  evidence.device_running = true;
+  const auto answer = probe.call("diagnose_call_detection");
+  const auto expected = voro::testing::contract_case("commands/diagnose_call_detection.json", "linux_idle");
+  EXPECT_EQ(nlohmann::json::parse(answer), expected.at("result"));
+  EXPECT_EQ(answer,
+            R"({"chrome_running":false,"safari_running":false,"meet_chrome_automation":{"kind":"ok","matched":false},)"
+            R"("meet_title_scan":{"kind":"ok","matched":false},"zoom_cpthost_running":false,)"
+            R"("zoom_subprocess_active":false,"zoom_udp_media_active":false,)"
+            R"("zoom_window_scan":{"kind":"error","message":"unsupported"},"zoom_observed_window_titles":[],)"
+            R"("teams_audio_running":false,"facetime_window_scan":{"kind":"error","message":"unsupported"},)"
+            R"("facetime_observed_title":null,"facetime_mic_attributed":false,)"
+            R"("phone_window_scan":{"kind":"error","message":"unsupported"},"phone_observed_title":null,)"
+            R"("phone_mic_attributed":false,"mic_input_active":true,"process_mic_api_available":true,)"
+            R"("process_mic_inputs":[{"bundle_id":"org.mozilla.firefox","pid":4242,"input_active":true,)"
+            R"("output_active":false}],"dictation_app_active":false,"mic_owner":"none","current_platform":null,)"
+            R"("simulated":false})");
+}
+
+TEST_F(CallBindingsTest, AccessibilityDumpNeedsAPlatformAndTheScriptingHost) {
+  EXPECT_EQ(probe.call("dump_meeting_accessibility_tree", nlohmann::json{{"platform", "Zoom"}}),
+            R"(error: "no accessibility text available for Zoom")");
+  ASSERT_EQ(scripts.calls().size(), 1U);
+  EXPECT_EQ(scripts.calls()[0].program, "osascript");
+  scripts.answer_output("Ana Lima\nMute\n");
+  EXPECT_EQ(probe.call("dump_meeting_accessibility_tree", nlohmann::json{{"platform", "teams"}}), R"("Ana Lima\nMute")");
+  EXPECT_EQ(probe.call("dump_meeting_accessibility_tree"),
+            "error: \"invalid args `platform` for command `dump_meeting_accessibility_tree`: command "
+            "dump_meeting_accessibility_tree missing required key platform\"");
 }
 
 TEST_F(CallBindingsTest, IdentityReadsAnOptionalWindowTitle) {

@@ -260,20 +260,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }));
 
   // A screenshot for whoever looks at the build.
-  bool shot = false;
-  webkit_web_view_get_snapshot(onboarding, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               [](GObject* source, GAsyncResult* result, gpointer done) {
-                                 cairo_surface_t* surface =
-                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                                 if (surface) {
-                                   cairo_surface_write_to_png(surface, VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png");
-                                   cairo_surface_destroy(surface);
-                                 }
-                                 *static_cast<bool*>(done) = true;
-                               },
-                               &shot);
-  ASSERT_TRUE(spin_until([&] { return shot; }));
-  EXPECT_TRUE(std::filesystem::exists(VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
+  EXPECT_TRUE(testing::save_snapshot(onboarding, VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
 }
 
 TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
@@ -311,19 +298,7 @@ TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
   EXPECT_EQ(width, 440);
   EXPECT_EQ(height, 760);
   WebKitWebView* meeting = loaded("meeting");
-  bool shot = false;
-  webkit_web_view_get_snapshot(meeting, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               [](GObject* source, GAsyncResult* result, gpointer done) {
-                                 cairo_surface_t* surface =
-                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                                 if (surface) {
-                                   cairo_surface_write_to_png(surface, VORO_TEST_OUTPUT_DIR "/desktop-meeting.png");
-                                   cairo_surface_destroy(surface);
-                                 }
-                                 *static_cast<bool*>(done) = true;
-                               },
-                               &shot);
-  ASSERT_TRUE(spin_until([&] { return shot; }));
+  ASSERT_TRUE(testing::save_snapshot(meeting, VORO_TEST_OUTPUT_DIR "/desktop-meeting.png"));
 
   // The close button asks instead of closing: the window stays, hidden by the handler.
   gtk_window_close(window);

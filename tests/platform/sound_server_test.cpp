@@ -6,7 +6,10 @@
 
 #include <atomic>
 
+#include "calls/call_diagnostics.h"
 #include "platform/linux/linux_call_evidence.h"
+#include "platform/linux/no_script_runner.h"
+#include "protocol/json/record.h"
 #include "platform/linux/pulse_input_activity.h"
 #include "support/sound_server_daemon.h"
 
@@ -49,6 +52,42 @@ TEST_F(SoundServerTest, ARecordingProgramShowsUpAsRecording) {
   EXPECT_EQ(evidence.input_device_running(), true);
   // The recorder was started by this process, so detection takes it for one of the program's own.
   EXPECT_EQ(evidence.processes_using_input(), (std::vector<ProcessMicInput>{{"com.voro.app", pid, true, false}}));
+}
+
+TEST_F(SoundServerTest, DiagnosticsReportARecorderOnTheDefaultSourceAndNoScriptingHost) {
+  ASSERT_TRUE(voro::testing::SoundServerDaemon::control({"set-default-source", "voro_test_mic"}));
+  LinuxCallEvidence evidence({});
+  Child recorder({kRecorderProgram, "--raw", "/dev/null"});
+  ASSERT_NE(recorder.pid(), 0);
+  const auto pid = static_cast<std::int32_t>(recorder.pid());
+  ASSERT_TRUE(eventually([&] { return evidence.input_device_running() == true; }));
+
+  calls::SharedCallState calls;
+  calls::MicOwnerFlag owner;
+  NoScriptRunner scripts;
+  const auto record = nlohmann::ordered_json::parse(
+      protocol::json::to_raw(calls::diagnose_call_detection(calls, owner, evidence, scripts)).text);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : record.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "chrome_running", "safari_running", "meet_chrome_automation", "meet_title_scan",
+                      "zoom_cpthost_running", "zoom_subprocess_active", "zoom_udp_media_active", "zoom_window_scan",
+                      "zoom_observed_window_titles", "teams_audio_running", "facetime_window_scan",
+                      "facetime_observed_title", "facetime_mic_attributed", "phone_window_scan",
+                      "phone_observed_title", "phone_mic_attributed", "mic_input_active",
+                      "process_mic_api_available", "process_mic_inputs", "dictation_app_active", "mic_owner",
+                      "current_platform", "simulated"}));
+  const nlohmann::ordered_json unsupported{{"kind", "error"}, {"message", "unsupported"}};
+  for (const char* scan : {"zoom_window_scan", "facetime_window_scan", "phone_window_scan"}) {
+    EXPECT_EQ(record.at(scan), unsupported) << scan;
+  }
+  const nlohmann::ordered_json recorder_entry{
+      {"bundle_id", "com.voro.app"}, {"pid", pid}, {"input_active", true}, {"output_active", false}};
+  EXPECT_NE(std::find(record.at("process_mic_inputs").begin(), record.at("process_mic_inputs").end(), recorder_entry),
+            record.at("process_mic_inputs").end());
+  EXPECT_EQ(record.at("mic_input_active"), true);
+  EXPECT_EQ(record.at("mic_owner"), "none");
+  EXPECT_EQ(record.at("current_platform"), nullptr);
 }
 
 TEST_F(SoundServerTest, RecordingWhatIsPlayedIsNotMicrophoneUse) {

@@ -17,6 +17,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "base/clock.h"
+#include "calls/wake_sources.h"
+#include "platform/linux/linux_call_evidence.h"
 #include "support/desktop_session.h"
 #include "support/temp_dir.h"
 
@@ -144,6 +147,48 @@ TEST_F(X11AppActivityDesktop, ActivationsAndNewClientsAreReportedByProgram) {
   EXPECT_EQ(notices.seen(), (std::vector<std::string>{"activated us.zoom.xos", "activated gedit", "launched gedit",
                                                       "launched us.zoom.xos"}))
       << "a client already listed is not launched again";
+}
+
+// The real watcher, which records each notice after its handler has run, so a test knows when a notice was handled.
+class RecordedAfterHandling final : public AppActivityWatcher {
+ public:
+  explicit RecordedAfterHandling(Notices& notices) : notices_(notices) {}
+  Result<void, std::string> start(std::function<void(const AppNotice&)> on_notice) override {
+    return watcher_.start([this, on_notice = std::move(on_notice)](const AppNotice& notice) {
+      on_notice(notice);
+      notices_.add(notice);
+    });
+  }
+
+ private:
+  Notices& notices_;
+  X11AppActivityWatcher watcher_;
+};
+
+TEST_F(X11AppActivityDesktop, AMeetingInFrontOfAConferencingProgramWakesCallDetection) {
+  testing::TempDir folder;
+  NamedProcess editor(folder.path(), "gedit");
+  NamedProcess zoom(folder.path(), "zoom");
+  const Window in_editor = window_of(editor.pid(), "Réunion - Google Meet");
+  const Window in_zoom = window_of(zoom.pid(), "Réunion - Google Meet");
+
+  ManualClock clock;
+  auto wake = std::make_shared<calls::DetectorWake>(clock);
+  Notices notices;
+  RecordedAfterHandling watcher(notices);
+  calls::start_app_launch_observer(wake, watcher);
+  X11FrontmostTitle title;
+  LinuxCallEvidence evidence([&] { return title(); });
+
+  set_root("_NET_ACTIVE_WINDOW", {static_cast<long>(in_editor)});
+  ASSERT_TRUE(notices.wait_for("activated gedit"));
+  EXPECT_EQ(evidence.frontmost_window_title(), "Réunion - Google Meet");
+  EXPECT_FALSE(wake->snapshot().hot_until) << "an editor is no conferencing program, whatever its title";
+
+  set_root("_NET_ACTIVE_WINDOW", {static_cast<long>(in_zoom)});
+  ASSERT_TRUE(notices.wait_for("activated us.zoom.xos"));
+  EXPECT_EQ(evidence.frontmost_window_title(), "Réunion - Google Meet");
+  EXPECT_EQ(wake->snapshot().hot_until, clock.now() + calls::kHotWindow);
 }
 
 TEST(X11AppActivity, WithoutADisplayNothingStarts) {

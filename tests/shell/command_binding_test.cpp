@@ -15,6 +15,7 @@
 #include "net/runtime.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_audio_capture.h"
+#include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_desktop_actions.h"
 #include "platform/fake/fake_file_dialog.h"
@@ -33,8 +34,6 @@ namespace {
 // Commands whose subsystems are still being built, so nothing registers them yet. Each name leaves this list in
 // the change that registers it; the test prints any name listed here that has meanwhile been bound.
 const std::vector<std::string_view> kPendingCommands = {
-    "diagnose_call_detection",
-    "dump_meeting_accessibility_tree",
     "identify_call",
     "live_call_confirm_consent",
     "live_call_detail",
@@ -80,8 +79,9 @@ TEST(CommandBinding, EveryCommandOfTheTableIsRegistered) {
   platform::fake::FakeKeyStrokes keys;
   platform::fake::FakePermissions permissions;
   platform::fake::FakeScriptRunner scripts;
-  const CommandPorts ports{audio, accessibility, windows, process,    clock, runtime,  files,
-                           workspace, focused,   pasteboard, keys, permissions, scripts};
+  platform::fake::FakeCallEvidence call_evidence;
+  const CommandPorts ports{audio,     accessibility, windows,    process, clock,       runtime, files,
+                           workspace, focused,       pasteboard, keys,    permissions, scripts, call_evidence};
   testing::CommandProbe probe;
   const auto registered = register_commands(probe.commands, ports);
   ASSERT_TRUE(registered) << registered.error();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The first surface and the engine through the IPC driver against the local service: a fresh start shows
 # onboarding and has no call state; a signed-in user who finishes onboarding enters the notch home, which starts
-# the engine once; settings open as a section of the notch page.
+# the engine once; settings open as a section of the notch page; a tier given by name is refused before the
+# resize runs.
 # usage: ipc_surface_gate.sh <voro-dev-service> <voro-ipc>
 set -eu
 . "$(dirname "$0")/../support/local_service.sh"
@@ -18,7 +19,8 @@ printf '%s\n' \
   '{"cmd":"start_voro_command","id":7}' \
   '{"cmd":"start_voro_command","id":8}' \
   '{"cmd":"settings_open","id":9}' \
-  '{"cmd":"settings_open","args":{"section":"team"},"id":10}' |
+  '{"cmd":"settings_open","args":{"section":"team"},"id":10}' \
+  '{"cmd":"notch_resize","args":{"tier":"medium","height":10},"id":11}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" |
   grep -v '"id":[24],\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
 
@@ -42,5 +44,6 @@ cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://notch-panel","payload":true}
 {"event":"voro://app-navigate","payload":{"section":"team"}}
 {"id":10,"ok":true,"value":null}
+{"id":11,"ok":false,"error":"invalid args `tier` for command `notch_resize`: invalid type: string \"medium\", expected u8"}
 EXPECTED
 diff "$dir/expected" "$dir/answers"

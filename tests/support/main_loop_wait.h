@@ -3,6 +3,8 @@
 // a time-out that only matters when something is broken.
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +46,27 @@ bool poll_until(Predicate done, std::chrono::milliseconds interval = std::chrono
 inline bool page_loaded(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && !webkit_web_view_is_loading(view) && std::string_view(uri).starts_with("voro-app://");
+}
+
+// Writes what the view shows to a PNG file, for whoever looks at the build; answers whether the file exists.
+inline bool save_snapshot(WebKitWebView* view, const std::string& path) {
+  struct Request {
+    std::string path;
+    bool done = false;
+  } request{path};
+  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               [](GObject* source, GAsyncResult* result, gpointer data) {
+                                 auto* out = static_cast<Request*>(data);
+                                 cairo_surface_t* surface =
+                                     webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                                 if (surface) {
+                                   cairo_surface_write_to_png(surface, out->path.c_str());
+                                   cairo_surface_destroy(surface);
+                                 }
+                                 out->done = true;
+                               },
+                               &request);
+  return spin_until([&] { return request.done; }) && std::filesystem::exists(path);
 }
 
 }  // namespace voro::testing

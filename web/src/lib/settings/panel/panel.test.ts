@@ -66,14 +66,14 @@ describe('capture rules', () => {
     expect(lines.map((line) => [line.label, line.tag])).toEqual([
       ['Zoom', 'No active call'],
       ['Microsoft Teams', 'No active call'],
-      ['Google Meet', 'Error: tab automation is not available on this desktop'],
-      ['FaceTime', 'No match'],
-      ['Phone (Continuity)', 'No match'],
-      ['Microphone in use', 'Unknown'],
+      ['Google Meet', 'No match'],
+      ['FaceTime', 'Error: unsupported'],
+      ['Phone (Continuity)', 'Error: unsupported'],
+      ['Microphone in use', 'Active'],
       ['Current state', '']
     ]);
-    expect(lines[2].detail).toContain(' · Chrome running · Needs Automation');
-    expect(lines[5].detail).toBe("Voro's own use is tagged as none. Per-process mic: firefox (4242 mic)");
+    expect(lines[0].detail).toBe('UDP media idle · subprocess idle · window scan Error: unsupported');
+    expect(lines[5].detail).toBe("Voro's own use is tagged as none. Per-process mic: org.mozilla.firefox (4242 mic)");
     expect(lines[6].detail).toBe('Detector says: no active call');
   });
 });

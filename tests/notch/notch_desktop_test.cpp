@@ -1,0 +1,232 @@
+// The notch on a private virtual X server (1280 x 800): the real window and pointer adapters, the hover watcher on
+// real time, and the gate opened by the test. Positions and sizes are read back from the X server.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "client/session_store.h"
+#include "client/session_tokens.h"
+#include "ipc/dispatcher.h"
+#include "notch/hotkeys.h"
+#include "notch/hover.h"
+#include "notch/notch_environment.h"
+#include "notch/notch_startup.h"
+#include "notch/panel.h"
+#include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/x11_pointer.h"
+#include "notch/notch_commands.h"
+#include "support/desktop_session.h"
+#include "support/main_loop_wait.h"
+#include "support/manual_spawner.h"
+#include "platform/fake/fake_keychain.h"
+#include "support/temp_dir.h"
+#include "support/timed_events.h"
+#include "support/test_jwt.h"
+#include "webapp/generated_context.h"
+
+// Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace voro::notch {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spin_until;
+using voro::testing::TimedEvents;
+
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+
+class NotchDesktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new voro::testing::DesktopSession();
+    ASSERT_TRUE(session_->ready()) << "Xvfb or dbus-daemon did not start";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
+  static void TearDownTestSuite() { delete session_; }
+
+  void SetUp() override {
+    app.context = webapp::build_context();
+    platform::linux_adapter::GtkShellOptions options{storage.path() / "data", storage.path() / "cache", true,
+                                                     [](std::string_view) -> Result<void, std::string> { return {}; }};
+    // The page's own calls reach the notch commands; the rest answer that they are not found.
+    shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
+        app.context,
+        [this](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
+          commands.dispatch(ipc::Invocation{std::move(call.command), std::move(call.args),
+                                            ipc::CallingWindow{std::move(call.window_label)},
+                                            [resolve](ipc::Answer answer) {
+                                              resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
+                                                             : platform::IpcReply::error(
+                                                                   platform::web_json_text(answer.error())));
+                                            }});
+        },
+        options);
+    ASSERT_TRUE(shell->create_declared_windows());
+    app.desktop = shell;
+    app.events = events;
+    app.states.manage(std::make_shared<NotchEnvironment>(NotchEnvironment{
+        .clock = system_clock(),
+        .pointer = pointer,
+        .allowed = [](const ipc::App&) { return true; },
+        .start_thread = start_named_thread,
+    }));
+    register_notch_commands(commands, runtime);
+    ASSERT_TRUE(start_notch(app));
+  }
+  void TearDown() override {
+    stop_notch(app);
+    app.desktop.reset();
+    shell.reset();
+  }
+
+  // The notch window's frame as the X server has it, once mapped.
+  std::optional<Geometry> notch_geometry() {
+    GtkWindow* window = shell->gtk_window("notch");
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window))) return std::nullopt;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(display, xid, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display, xid, root, 0, 0, &x, &y, &child);
+    return Geometry{x, y, width, height};
+  }
+  bool notch_at(Geometry wanted) {
+    return spin_until([&] { return notch_geometry() == wanted; });
+  }
+  void move_pointer(int x, int y) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+    XSync(display, False);
+  }
+  // Presses (or releases) the keys in order, as a keyboard would.
+  void keys(std::initializer_list<const char*> names, bool down) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (const char* name : names) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
+    }
+    XSync(display, False);
+  }
+  // Keeps the main loop running for `span`, whatever happens meanwhile.
+  static void hold_for(std::chrono::milliseconds span) { spin_until([] { return false; }, span); }
+  std::string call(std::string name, nlohmann::json args) {
+    std::optional<std::string> answer;
+    commands.dispatch(ipc::Invocation{std::move(name), std::move(args), ipc::CallingWindow{"notch"},
+                                      [&](ipc::Answer reply) {
+                                        answer = reply ? platform::web_json_text(*reply)
+                                                       : "error: " + platform::web_json_text(reply.error());
+                                      }});
+    return answer.value_or("unanswered");
+  }
+
+  static inline voro::testing::DesktopSession* session_ = nullptr;
+  voro::testing::TempDir storage;
+  ipc::App app;
+  std::shared_ptr<platform::linux_adapter::GtkDesktopShell> shell;
+  std::shared_ptr<TimedEvents> events = std::make_shared<TimedEvents>();
+  platform::linux_adapter::X11Pointer pointer;
+  net::Runtime runtime{{.io_threads = 1, .blocking_threads = 1}};
+  voro::testing::ManualSpawner spawner;
+  ipc::Dispatcher commands{app, spawner};
+};
+
+TEST_F(NotchDesktop, HomeHoverAndTheLargeTierOnTheRealWindow) {
+  ASSERT_TRUE(show_notch_home(app));
+  ASSERT_TRUE(notch_at({540, 0, 200, 34})) << "the pill sits at the top centre of the 1280-pixel screen";
+
+  // A screenshot for whoever looks at the build.
+  WebKitWebView* view = shell->web_view("notch");
+  ASSERT_TRUE(spin_until([&] { return voro::testing::page_loaded(view); }));
+  EXPECT_TRUE(voro::testing::save_snapshot(view, VORO_TEST_OUTPUT_DIR "/desktop-notch.png"));
+
+  // The hover thread reads the pointer on its own X connection; the main loop only answers its geometry questions.
+  const auto entered_from = std::chrono::steady_clock::now();
+  move_pointer(640, 17);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover true", entered_from).has_value(); }));
+  const auto left_from = std::chrono::steady_clock::now();
+  move_pointer(640, 500);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover false", left_from).has_value(); }));
+  EXPECT_GE(*events->seen("voro://notch-hover false", left_from) - left_from, 280ms);
+
+  const auto sized_from = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("notch_set_tier", {{"tier", "large"}}), "null");
+  ASSERT_TRUE(notch_at({280, 0, 720, 580}));
+  const auto tier = events->seen("voro://notch-tier \"large\"", sized_from);
+  const auto panel = events->seen("voro://notch-panel true", sized_from);
+  ASSERT_TRUE(tier && panel);
+  EXPECT_LE(*tier, *panel);
+
+  const auto refused = call("notch_resize", {{"tier", "medium"}, {"height", 10}});
+  EXPECT_TRUE(refused.starts_with("error: \"invalid args `tier` for command `notch_resize`: invalid type: string"))
+      << refused;
+  EXPECT_EQ(notch_geometry(), (Geometry{280, 0, 720, 580})) << "refused before the handler ran";
+}
+
+constexpr auto kPasteStart = R"(voro://dictation-start {"purpose":"paste"})";
+constexpr auto kStop = "voro://dictation-stop null";
+
+TEST_F(NotchDesktop, ShortcutsPauseTheAssistantAndHoldToDictate) {
+  client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
+  client::remember_session_token(voro::testing::make_test_jwt(
+      voro::testing::account_claims(std::chrono::system_clock::now() + std::chrono::hours(1))));
+  register_notch_hotkeys(app);
+  ASSERT_TRUE(hotkeys_registered(app));
+
+  const auto paused_from = std::chrono::steady_clock::now();
+  keys({"Super_L", "Shift_L", "s"}, true);
+  keys({"s", "Shift_L", "Super_L"}, false);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(R"(voro://state "paused")", paused_from).has_value(); }));
+
+  const auto held_from = std::chrono::steady_clock::now();
+  keys({"Super_L", "grave"}, true);
+  hold_for(250ms);
+  keys({"grave", "Super_L"}, false);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kStop, held_from).has_value(); }));
+  ASSERT_TRUE(events->seen(kPasteStart, held_from));
+  EXPECT_LE(*events->seen(kPasteStart, held_from), *events->seen(kStop, held_from));
+
+  const auto tapped_from = std::chrono::steady_clock::now();
+  keys({"Super_L", "grave"}, true);
+  hold_for(100ms);
+  keys({"grave", "Super_L"}, false);
+  hold_for(500ms);  // a wrongly started hold would show by now
+  EXPECT_EQ(events->count(kPasteStart, tapped_from), 0U);
+  EXPECT_EQ(events->count(kStop, tapped_from), 0U);
+
+  const auto long_from = std::chrono::steady_clock::now();
+  keys({"Super_L", "grave"}, true);
+  hold_for(1500ms);
+  keys({"grave", "Super_L"}, false);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kStop, long_from).has_value(); }));
+  hold_for(200ms);
+  EXPECT_EQ(events->count(kPasteStart, long_from), 1U);
+  EXPECT_EQ(events->count(kStop, long_from), 1U);
+
+  unregister_notch_hotkeys(app);
+  client::forget_session_token();
+}
+
+}  // namespace
+}  // namespace voro::notch
