@@ -205,14 +205,11 @@ export interface VoiceInputs {
 export function briefVoiceLine({ startMs, name, company, waitingOn, threadCount, anchorKind, now }: VoiceInputs): { lead: string; tail: string } {
   const first = firstName(name);
   const companyPart = [name.trim(), company.trim()].filter((part) => part !== '').join(', ');
+  const phrase = meetingTimePhrase(startMs, anchorKind, now);
   let time = '';
-  if (startMs !== null && anchorKind !== 'pastMeeting' && anchorKind !== 'emailContact') {
+  if (phrase && startMs !== null) {
     const days = calendarDaysFromToday(startMs, now);
-    const clock = clockTimeOf(startMs);
-    if (days <= 0) time = `Your ${clock}`;
-    else if (days === 1) time = `Tomorrow at ${clock}`;
-    else if (days < 7) time = `${new Date(startMs).toLocaleDateString(LOCALE, { weekday: 'long' })} ${clock}`;
-    else time = `${shortDateOf(startMs)}, ${clock}`;
+    time = days <= 0 ? `Your ${phrase}` : days === 1 ? `T${phrase.slice(1)}` : phrase;
   }
   let lead = 'Your next meeting.';
   if (time && companyPart) lead = `${time} — ${companyPart}.`;
@@ -334,4 +331,45 @@ export function draftReplyArgs(brief: Brief): Record<string, unknown> | null {
     steerContactEmail: attendeeEmailOf(brief, person),
     steerThreadSubject: subject
   };
+}
+
+export type RevealPhase = 'loading' | 'found' | 'threads' | 'pause' | 'waiting' | 'complete';
+
+/** The timed reveal steps through what was found, from the first reveal of a meeting on. */
+const REVEAL_STEPS: [number, RevealPhase][] = [
+  [5_600, 'complete'],
+  [5_000, 'waiting'],
+  [2_800, 'pause'],
+  [2_000, 'threads'],
+  [0, 'found']
+];
+
+export function revealPhase(elapsedMs: number): RevealPhase {
+  return REVEAL_STEPS.find(([from]) => elapsedMs >= from)?.[1] ?? 'found';
+}
+
+/** When the meeting is, as the reveal says it: the time alone today, "tomorrow at" a time, else the voice line's. */
+export function meetingTimePhrase(startMs: number | null, anchorKind: string, now: number): string {
+  if (startMs === null || anchorKind === 'pastMeeting' || anchorKind === 'emailContact') return '';
+  const days = calendarDaysFromToday(startMs, now);
+  const clock = clockTimeOf(startMs);
+  if (days <= 0) return clock;
+  if (days === 1) return `tomorrow at ${clock}`;
+  if (days < 7) return `${new Date(startMs).toLocaleDateString(LOCALE, { weekday: 'long' })} ${clock}`;
+  return `${shortDateOf(startMs)}, ${clock}`;
+}
+
+export function foundText(brief: Brief, person: BriefPerson | null, now: number): string {
+  const time = meetingTimePhrase(brief.meeting.startMs, brief.anchorKind, now);
+  const first = firstName(person?.name ?? '');
+  if (time && first) return `Found it: ${time} with ${first}`;
+  if (time) return `Found it: ${time}`;
+  if (first) return `Found it: ${first}`;
+  return 'Found it.';
+}
+
+/** The thread part of the role line: "2 threads, last reply 3d ago". */
+export function threadSummary(person: BriefPerson, now: number): string {
+  if (person.threads.length === 0) return '';
+  return briefRoleLine({ ...person, title: '', company: '', companyBlurb: '' }, now);
 }

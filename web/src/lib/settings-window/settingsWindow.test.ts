@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../tests/fake-native';
-import { contractAnswer } from '../../../tests/contracts';
+import { contractAnswer, contractByArgs } from '../../../tests/contracts';
 import { grantedPermissionCount, routeNavigation } from './navigation';
 import { railTranscript } from './callPage';
 import {
@@ -159,3 +159,27 @@ describe('home brief', () => {
     vi.useRealTimers();
   });
 });
+
+describe('home review list', () => {
+  it('approves all six fetched updates, not only the four drawn, and names a refused one', async () => {
+    const fake = installFakeNative({
+      commands: {
+        crm_api: {
+          byArgs: [
+            { args: { method: 'POST', path: '/v1/review/updates/ru-6/apply' }, answer: { result: { status: 'failed', error: ' stage missing ' } } },
+            { args: { method: 'POST' }, answer: { result: { status: 'applied' } } },
+            ...contractByArgs(['crm_api#review_six_proposed']).byArgs
+          ]
+        }
+      }
+    });
+    const home = new HomePanelModel();
+    await home.loadReview();
+    expect(home.review).toHaveLength(6);
+    await home.approveAll();
+    const applied = fake.callsOf('crm_api').filter((call) => call.method === 'POST').map((call) => call.path);
+    expect(applied).toEqual([1, 2, 3, 4, 5, 6].map((index) => `/v1/review/updates/ru-${index}/apply`));
+    expect([home.review.map((row) => row.id), home.reviewError, home.reviewBusy]).toEqual([['ru-6'], 'stage missing', false]);
+  });
+});
+
