@@ -76,7 +76,9 @@ TEST_F(PrecallTest, EachCardStateTheHomeViewIsScriptedWithIsWhatTheCommandAnswer
     SCOPED_TRACE(name);
     const Json contract = testing::contract_case("commands/precall_dossier.json", name);
     service.script_json("POST", std::string(kPrecallDossierPath), 200, contract.at("result"));
-    EXPECT_EQ(Json::parse(call(contract.at("args"))), contract.at("result"));
+    const std::string answer = call(contract.at("args"));
+    ASSERT_FALSE(answer.starts_with("error")) << answer;
+    EXPECT_EQ(Json::parse(answer), contract.at("result"));
   }
 }
 
