@@ -5,9 +5,13 @@
 
 #include "base/random.h"
 #include "base/text.h"
+#include "context/act_screenshot.h"
+#include "context/engine.h"
 
 namespace voro::act {
 namespace {
+
+constexpr std::size_t kMostTextForVision = 200;
 
 constexpr std::array<std::string_view, 4> kConfirmedOnceActions{
     "composio_gmail_send", "composio_gmail_reply", "composio_drive_attach_to_gmail", "composio_calendar_create_event"};
@@ -54,6 +58,24 @@ void ActHandle::clear_pending() {
   const std::lock_guard lock(mutex_);
   generation_.fetch_add(1);
   pending_.reset();
+}
+
+std::optional<protocol::RequestContext> ActHandle::build_context(context::ContextEngine& engine) {
+  auto latest = engine.latest();
+  if (!latest || !*latest) return std::nullopt;
+  context::CaptureRecord& record = **latest;
+  return protocol::RequestContext{std::move(record.app_name), std::move(record.window_title),
+                                  std::move(record.a11y_text), std::move(record.id)};
+}
+
+std::optional<protocol::VisionPayload> ActHandle::capture_vision(context::ContextEngine& engine,
+                                                                 platform::ScreenCapture& screen) {
+  const auto latest = engine.latest();
+  if (!latest || !*latest) return std::nullopt;
+  if ((*latest)->a11y_text && (*latest)->a11y_text->size() > kMostTextForVision) return std::nullopt;
+  auto picture = context::capture_screen_base64(screen);
+  if (!picture || picture->empty()) return std::nullopt;
+  return protocol::VisionPayload{std::move(*picture), "image/jpeg"};
 }
 
 }  // namespace voro::act

@@ -19,6 +19,14 @@
 
 #include "actions/executor.h"
 #include "protocol/action_plan.h"
+#include "protocol/completion.h"
+
+namespace voro::context {
+class ContextEngine;
+}
+namespace voro::platform {
+class ScreenCapture;
+}
 
 namespace voro::act {
 
@@ -63,6 +71,14 @@ class ActHandle {
   void clear_pending();
 
   actions::ActExecutor& executor() { return executor_; }
+
+  // What the service's planner is shown of the screen, both from the newest capture; none when the engine fails
+  // or holds no capture. The context names the application, the window, the capture's text and its id.
+  static std::optional<protocol::RequestContext> build_context(context::ContextEngine& engine);
+  // A picture of the whole screen (JPEG, base64), only when the newest capture holds at most 200 bytes of text:
+  // a screen that reads well as text needs no picture. None when the screen cannot be grabbed.
+  static std::optional<protocol::VisionPayload> capture_vision(context::ContextEngine& engine,
+                                                               platform::ScreenCapture& screen);
 
  private:
   std::mutex mutex_;  // the pending lock: held only for moves and the ids, never across a call or a screenshot

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/rfc3339.h"
 #include "base/text.h"
+#include "base/unicode_text.h"
 #include "base/time_zone_label.h"
 #include "protocol/json/record.h"
 #include "scheduling/attendee_email.h"
@@ -74,15 +75,6 @@ std::int64_t meeting_minutes(std::int64_t start_ms, std::int64_t end_ms) {
   const std::uint64_t minutes = span / 60'000U;
   return std::clamp(static_cast<std::int64_t>(std::min<std::uint64_t>(minutes, kLongestMeeting)), kShortestMeeting,
                     kLongestMeeting);
-}
-
-std::string cut_to_characters(std::string_view text, std::size_t limit) {
-  std::size_t end = 0;
-  for (std::size_t count = 0; end < text.size() && count < limit; ++count) {
-    const auto decoded = decode_utf8_at(text, end);
-    end += decoded ? decoded->second : 1;
-  }
-  return std::string(text.substr(0, end));
 }
 
 net::Task<Result<protocol::CalendarResponse, std::string>> search(const SchedulingContext& context,
@@ -182,17 +174,11 @@ net::Task<Result<std::string, std::string>> change_calendar_event(ActHandle& act
                             std::move(params), summary};
   const protocol::ActionPlan plan{{std::move(step)}, true, protocol::RiskLevel::kHigh};
 
-  auto request = context.clients();
-  auto client = co_await std::move(request);
-  if (!client) {
-    (void)set_state(VoroState::Capturing);
-    co_return err(client.error().text());
-  }
-  auto running = execute_remote_plan_with_progress(RemoteRun{*client, crm, context.reference.offset_minutes}, plan);
+  auto running = execute_remote_plan(context.clients, crm, context.reference.offset_minutes, plan);
   auto ran = co_await std::move(running);
   if (!ran) {
     (void)set_state(VoroState::Capturing);
-    co_return err(std::move(ran.error().text));
+    co_return err(std::move(ran.error()));
   }
   std::string result = std::move(*ran);
   // The change is made: a log that cannot be written is reported beside the result, never in its place.
@@ -207,7 +193,7 @@ net::Task<Result<std::string, std::string>> change_calendar_event(ActHandle& act
 
 Result<ActPreview, std::string> open_calendar_draft(ActHandle& act, const SetVoroState& set_state,
                                                     const CalendarDraftRequest& draft) {
-  const std::string title = cut_to_characters(trim(draft.title), kLongestTitle);
+  const std::string title(first_chars(trim(draft.title), kLongestTitle));
   if (title.empty()) return err(std::string("Add an event title before reviewing it."));
   const std::string start(trim(draft.start_iso));
   if (!parse_rfc3339(start)) return err(std::string("Choose a valid event start time."));
@@ -229,10 +215,10 @@ Result<ActPreview, std::string> open_calendar_draft(ActHandle& act, const SetVor
                            {"add_meet", draft.add_meet && !invitees.empty()},
                            {"start_is_absolute", true}};
   if (draft.description && !trim(*draft.description).empty()) {
-    params["description"] = cut_to_characters(trim(*draft.description), kLongestDescription);
+    params["description"] = std::string(first_chars(trim(*draft.description), kLongestDescription));
   }
   if (draft.location && !trim(*draft.location).empty()) {
-    params["location"] = cut_to_characters(trim(*draft.location), kLongestLocation);
+    params["location"] = std::string(first_chars(trim(*draft.location), kLongestLocation));
   }
   protocol::ActionPlan plan{{{"composio_calendar_create_event", std::move(params), summary}},
                             true,

@@ -129,7 +129,7 @@ struct SchedulingReplyPreview {
   std::optional<std::string> company_name;
   std::string reply_snippet;
   bool ambiguous = false;
-  std::optional<std::int32_t> slot_index;
+  std::optional<std::int64_t> slot_index;
   std::vector<protocol::ProposedSlot> slots;
   std::optional<std::string> selected_start_iso;
   std::int32_t duration_minutes = 0;

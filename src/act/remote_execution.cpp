@@ -75,4 +75,16 @@ net::Task<Result<std::string, RemoteFailure>> execute_remote_plan_with_progress(
   co_return lines;
 }
 
+net::Task<Result<std::string, std::string>> execute_remote_plan(ClientSource clients, CrmStepRunner* crm,
+                                                                std::int32_t offset_minutes,
+                                                                protocol::ActionPlan plan) {
+  auto request = clients();
+  auto client = co_await std::move(request);
+  if (!client) co_return err(client.error().text());
+  auto running = execute_remote_plan_with_progress(RemoteRun{*client, crm, offset_minutes}, plan);
+  auto ran = co_await std::move(running);
+  if (!ran) co_return err(std::move(ran.error().text));
+  co_return std::move(*ran);
+}
+
 }  // namespace voro::act

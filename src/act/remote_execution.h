@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "act/client_source.h"
 #include "act/crm_step_runner.h"
 #include "base/result.h"
 #include "client/voro_client.h"
@@ -29,6 +30,12 @@ struct RemoteRun {
 // Lines of the steps' texts, or the failure ("no remote steps in plan" when there was none).
 net::Task<Result<std::string, RemoteFailure>> execute_remote_plan_with_progress(RemoteRun run,
                                                                                 const protocol::ActionPlan& plan);
+
+// A plan run at once, with a client of its own: the result text, or the client's error text or the failing step's
+// text alone.
+net::Task<Result<std::string, std::string>> execute_remote_plan(ClientSource clients, CrmStepRunner* crm,
+                                                                std::int32_t offset_minutes,
+                                                                protocol::ActionPlan plan);
 
 bool is_remote_step(const protocol::ActionStep& step);
 bool has_remote_step(const protocol::ActionPlan& plan);

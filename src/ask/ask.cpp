@@ -5,27 +5,15 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "base/unicode_text.h"
 #include "protocol/json/record.h"
 #include "scheduling/reference_time.h"
 
 namespace voro::ask {
 namespace {
 
-// The byte length of the first `max_chars` Unicode scalar values of valid UTF-8 text, or none when it has no more.
-std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continues the character before
-    if (chars == max_chars) return i;
-    ++chars;
-  }
-  return std::nullopt;
-}
-
 std::string trimmed_and_cut(std::string_view text) {
-  const std::string_view trimmed = trim(text);
-  const auto cut = cut_after_chars(trimmed, kMessageChars);
-  return std::string(cut ? trimmed.substr(0, *cut) : trimmed);
+  return std::string(first_chars(trim(text), kMessageChars));
 }
 
 protocol::Message message(protocol::MessageRole role, std::string content) {

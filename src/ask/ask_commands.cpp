@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ask/ask.h"
+#include "ask/draft_reply_command.h"
 #include "ask/gateway.h"
 #include "ask/transcribe.h"
 #include "ask/vision.h"
@@ -67,7 +68,7 @@ net::Task<Result<protocol::TranscribeResponse, std::string>> transcribe_with_pat
 
 }  // namespace
 
-void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
+void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime, platform::PermissionPlatform& permissions) {
   commands.sync("voro_flow_hold", flow_hold, ipc::state<GatewayHandle>("gateway"));
   // The handlers gather what the request needs and hand the coroutine its own copy: a handler's arguments do not
   // live past its first suspension.
@@ -92,6 +93,22 @@ void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       },
       ipc::arg<std::string>("question"), ipc::optional_arg<std::vector<AskConversationTurn>>("history"),
       ipc::state<GatewayHandle>("gateway"), ipc::app_handle());
+  using Text = std::optional<std::string>;
+  commands.async(
+      "voro_draft_reply",
+      [&runtime, &permissions](const Text& partial_draft, const Text& direction, std::optional<bool> force_notch,
+                               const Text& contact_name, const Text& contact_email, const Text& thread_subject,
+                               GatewayHandle& gateway, context::ContextHandle& context, VisionCaptureHandle& vision,
+                               ipc::App& app) {
+        return run_draft_reply(
+            app, {runtime, permissions}, gateway, context.engine, vision,
+            DraftReplyArgs{partial_draft, direction, force_notch, contact_name, contact_email, thread_subject});
+      },
+      ipc::optional_arg<std::string>("partialDraft"), ipc::optional_arg<std::string>("direction"),
+      ipc::optional_arg<bool>("forceNotch"), ipc::optional_arg<std::string>("steerContactName"),
+      ipc::optional_arg<std::string>("steerContactEmail"), ipc::optional_arg<std::string>("steerThreadSubject"),
+      ipc::state<GatewayHandle>("gateway"), ipc::state<context::ContextHandle>("context"),
+      ipc::state<VisionCaptureHandle>("vision"), ipc::app_handle());
   commands.async(
       "voro_transcribe",
       [&runtime](const std::string& audio, GatewayHandle& gateway, ipc::App& app) {

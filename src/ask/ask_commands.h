@@ -4,9 +4,11 @@
 
 #include "ipc/dispatcher.h"
 #include "net/runtime.h"
+#include "platform/permissions.h"
 
 namespace voro::ask {
 
-void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime);
+// `permissions` decides whether a draft shown in the notch asks for a missing permission.
+void register_ask_commands(ipc::Dispatcher& commands, net::Runtime& runtime, platform::PermissionPlatform& permissions);
 
 }  // namespace voro::ask

@@ -71,4 +71,19 @@ std::string capitalized(std::string_view word) { return mapped_each(word, true);
 
 std::string unicode_lower(std::string_view text) { return mapped_each(text, false); }
 
+std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U) continue;  // continues the character before
+    if (chars == max_chars) return i;
+    ++chars;
+  }
+  return std::nullopt;
+}
+
+std::string_view first_chars(std::string_view text, std::size_t max_chars) {
+  const auto cut = cut_after_chars(text, max_chars);
+  return cut ? text.substr(0, *cut) : text;
+}
+
 }  // namespace voro

@@ -2,7 +2,9 @@
 // Unicode-aware pieces of text handling that the request and name rules need: character classes and case mapping
 // by the Unicode tables, over UTF-8 text. Invalid bytes count as U+FFFD and are copied through unchanged.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +23,10 @@ std::string capitalized(std::string_view word);
 
 // Every character lower-cased by its full Unicode mapping on its own.
 std::string unicode_lower(std::string_view text);
+
+// The byte length of the first `max_chars` characters of valid UTF-8 text, or none when it has no more.
+std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t max_chars);
+// The first `max_chars` characters of valid UTF-8 text; all of it when it has no more.
+std::string_view first_chars(std::string_view text, std::size_t max_chars);
 
 }  // namespace voro

@@ -51,6 +51,23 @@ net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> VoroCli
                                                                          Auth::Bearer, std::move(cancel));
 }
 
+net::Task<Result<protocol::SchedulingProposalResponse, ClientError>> VoroClient::scheduling_select_slot(
+    std::string proposal_id, std::uint64_t slot_index, net::CancelToken cancel) {
+  std::string path = route("/v1/scheduling/proposals/{}/select-slot", proposal_id);
+  protocol::SchedulingSelectSlotRequest body{slot_index};
+  co_return co_await post_json<protocol::SchedulingProposalResponse>(std::move(path), std::move(body), Auth::Bearer,
+                                                                     std::move(cancel));
+}
+
+net::Task<Result<protocol::SchedulingProposalResponse, ClientError>> VoroClient::scheduling_mark_booked(
+    std::string proposal_id, std::optional<std::string> calendar_event_id, net::CancelToken cancel) {
+  std::string path = route("/v1/scheduling/proposals/{}/booked", proposal_id);
+  const nlohmann::json body = {
+      {"calendar_event_id", calendar_event_id ? nlohmann::json(*calendar_event_id) : nlohmann::json(nullptr)}};
+  co_return co_await post_json<protocol::SchedulingProposalResponse>(std::move(path), body, Auth::Bearer,
+                                                                     std::move(cancel));
+}
+
 net::Task<Result<protocol::CalendarResponse, ClientError>> VoroClient::calendar_search(
     protocol::CalendarRequest request, net::CancelToken cancel) {
   std::string path = "/v1/home/calendar";

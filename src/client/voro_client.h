@@ -115,6 +115,11 @@ class VoroClient {
                                                                              net::CancelToken cancel = {});
   net::Task<Result<protocol::SchedulingSuggestSlotsResponse, ClientError>> scheduling_suggest_slots(
       protocol::SchedulingSuggestSlotsRequest request, net::CancelToken cancel = {});
+  net::Task<Result<protocol::SchedulingProposalResponse, ClientError>> scheduling_select_slot(
+      std::string proposal_id, std::uint64_t slot_index, net::CancelToken cancel = {});
+  // Body {"calendar_event_id": the id, or null when none}.
+  net::Task<Result<protocol::SchedulingProposalResponse, ClientError>> scheduling_mark_booked(
+      std::string proposal_id, std::optional<std::string> calendar_event_id, net::CancelToken cancel = {});
   // The same request as calendar_search; its callers wait at most kHomeCalendarTimeLimit.
   net::Task<Result<protocol::CalendarResponse, ClientError>> home_calendar(protocol::CalendarRequest request,
                                                                            net::CancelToken cancel = {});

@@ -41,6 +41,8 @@ std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& comm
   auto desk = std::make_shared<Desk>(devices, commands.app());
   // The executor's paste and type_text go through the same clipboard and keys.
   commands.app().states.manage(std::make_shared<actions::InputPorts>(desk->ports.input));
+  // Draft replies probe the focused field with the same probe.
+  commands.app().states.manage(std::shared_ptr<FocusProbe>(desk, &desk->focus));
   const auto state = [] { return ipc::state<DictationSession>("state"); };
   const auto session_id = [] { return ipc::arg<std::string>("sessionId"); };
   const auto text = [] { return ipc::arg<std::string>("text"); };

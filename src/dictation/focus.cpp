@@ -188,6 +188,7 @@ FocusedFieldProbe FocusProbe::probe_focused_field() {
   const auto fields = read_focused_fields();
   if (!fields || refuses_paste(*fields)) return {};
   FocusedFieldProbe probe;
+  probe.focus_signature = focus_signature(*fields);
   if (!fields->value.empty()) probe.field_text = fields->value;
   if (is_native_text_field(fields->role)) {
     probe.use_notch = false;

@@ -48,6 +48,7 @@ nlohmann::ordered_json to_json(const DictationFocusTarget& target);
 struct FocusedFieldProbe {
   std::optional<std::string> field_text;  // the field's text, when non-empty and the field may be probed
   bool use_notch = true;                  // a reply must be shown in the notch instead of pasted inline
+  std::string focus_signature{};          // of the field read; empty when none was read
 };
 
 // "gmail", "slack", "linkedin", "notion", "outlook", "mail", "editor", "terminal", "browser" or "generic", by the

@@ -148,6 +148,10 @@ class Dispatcher {
   // not registered (unknown, or its subsystem not built) is answered "Command <name> not found" and gives false.
   bool dispatch(Invocation invocation);
 
+  // Whether a handler is registered under `name`: asked, never run (some commands relaunch or sign out), so a
+  // check can hold the registrations against the command table.
+  bool is_registered(std::string_view name) const { return commands_.contains(name); }
+
  private:
   using SyncBody = std::function<Answer(const ParamSource&)>;
   using AsyncBody = std::function<Task<Answer>(const ParamSource&)>;

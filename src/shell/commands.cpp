@@ -52,7 +52,7 @@ void start_screen_context(ipc::App& app) {
 Result<void, std::string> register_commands(ipc::Dispatcher& commands, const CommandPorts& ports) {
   try {
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
-    ask::register_ask_commands(commands, ports.runtime);
+    ask::register_ask_commands(commands, ports.runtime, ports.permissions);
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock});
     calls::register_calls_commands(commands, ports.clock);
     live::register_call_stream_commands(commands, ports.runtime);

@@ -1,7 +1,5 @@
 #include "ask/draft_reply.h"
 
-#include <future>
-
 #include <gtest/gtest.h>
 
 #include "protocol/json/record.h"
@@ -93,13 +91,6 @@ TEST(DraftReplyRulesTest, SurfaceHintsAndSyntheticThreads) {
   const auto named = synthetic_email_context("Dana", "dana@example.com", std::nullopt);
   EXPECT_EQ(named.window_title, "Email thread — Dana");
   EXPECT_EQ(named.a11y_text, "From: dana@example.com\nSubject: Email thread");
-}
-
-TEST(DraftReplyRulesTest, OnlyOneFallbackEverCarriesThePermissionPrompt) {
-  auto first = std::async(std::launch::async, take_permission_prompt_turn);
-  auto second = std::async(std::launch::async, take_permission_prompt_turn);
-  EXPECT_EQ(first.get() + second.get(), 1);
-  EXPECT_FALSE(take_permission_prompt_turn());
 }
 
 }  // namespace

@@ -37,16 +37,27 @@ TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
   using voro::testing::contract_case;
   EXPECT_EQ(nlohmann::json::parse(probe.call("get_call_state")),
             contract_case("commands/get_call_state.json", "none").at("result"));
-  EXPECT_EQ(probe.call("get_detected_call_snapshot"), "null");
+  const auto answer = [&](const char* command) { return nlohmann::json::parse(probe.call(command)); };
+  const auto expected = [](const std::string& command, const char* name) {
+    return contract_case("commands/" + command + ".json", name).at("result");
+  };
+  EXPECT_EQ(answer("get_detected_call_snapshot"), expected("get_detected_call_snapshot", "none"));
   EXPECT_EQ(probe.call("simulate_call_start"), "null");
   EXPECT_EQ(probe.call("simulate_call_start"), "error: \"a call is already active\"");
-  EXPECT_EQ(nlohmann::json::parse(probe.call("get_call_state")),
-            contract_case("commands/get_call_state.json", "demo").at("result"));
+  EXPECT_EQ(answer("get_call_state"), expected("get_call_state", "demo"));
+  auto snapshot = answer("get_detected_call_snapshot");
+  // Each call has a fresh session id; the rest is what the contract says.
+  EXPECT_EQ(snapshot.at("detector_session_id").get<std::string>().size(), 36u);
+  snapshot["detector_session_id"] = expected("get_detected_call_snapshot", "demo").at("detector_session_id");
+  EXPECT_EQ(snapshot, expected("get_detected_call_snapshot", "demo"));
   ASSERT_EQ(probe.events->sent().size(), 1U);
   EXPECT_EQ(probe.events->sent()[0].event, "voro://call-started");
-  EXPECT_EQ(probe.call("force_call_end"), "true");
-  EXPECT_EQ(probe.call("force_call_end"), "false");
-  EXPECT_EQ(probe.call("simulate_call_end"), "error: \"no active call\"");
+  EXPECT_EQ(answer("simulate_call_end"), expected("simulate_call_end", "ended"));
+  EXPECT_EQ(probe.call("simulate_call_end"),
+            "error: " + contract_case("commands/simulate_call_end.json", "no_call").at("error").dump());
+  EXPECT_EQ(probe.call("simulate_call_start"), "null");
+  EXPECT_EQ(answer("force_call_end"), expected("force_call_end", "ended"));
+  EXPECT_EQ(answer("force_call_end"), expected("force_call_end", "no_call"));
   EXPECT_EQ(probe.events->sent().back().event, "voro://call-ended");
 }
 
@@ -65,9 +76,9 @@ TEST_F(CallBindingsTest, ManualCallStartFailsWhenItCannotBeAnnounced) {
 }
 
 TEST_F(CallBindingsTest, IdentityReadsAnOptionalWindowTitle) {
-  EXPECT_EQ(probe.call("current_call_identity"), R"({"display_name":null,"phone_number":null})");
-  EXPECT_EQ(probe.call("current_call_identity", nlohmann::json{{"windowTitle", nullptr}}),
-            R"({"display_name":null,"phone_number":null})");
+  const auto unknown = voro::testing::contract_case("commands/current_call_identity.json", "unknown");
+  EXPECT_EQ(nlohmann::json::parse(probe.call("current_call_identity")), unknown.at("result"));
+  EXPECT_EQ(nlohmann::json::parse(probe.call("current_call_identity", unknown.at("args"))), unknown.at("result"));
   EXPECT_EQ(probe.call("current_call_identity", nlohmann::json{{"windowTitle", 3}}),
             "error: \"invalid args `windowTitle` for command `current_call_identity`: invalid type: integer `3`, "
             "expected a string\"");

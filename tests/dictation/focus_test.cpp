@@ -154,6 +154,10 @@ TEST_F(FocusProbeTest, DraftReplyProbe) {
     const FocusedFieldProbe result = probe.probe_focused_field();
     EXPECT_EQ(result.field_text, c.text);
     EXPECT_EQ(result.use_notch, c.use_notch);
+    // The signature lets the draft check the field is still the one probed right before it pastes.
+    if (!c.use_notch) {
+      EXPECT_EQ(result.focus_signature, focus_signature(fields));
+    }
   }
 }
 

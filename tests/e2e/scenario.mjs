@@ -144,6 +144,66 @@ async function click(window, kind, name, options) {
 
 const typeText = (text) => xdotool('type', '--delay', '15', text);
 
+// ---- the rest of the desktop ---------------------------------------------------------------------------------
+
+// What the local service says in the scripted call and in dictation (tests/support/demo_call_routes.h and the
+// dictation socket's default final text, polished by the service).
+const TRANSCRIPT_CUSTOMER = 'Happy to. We want to roll this out to the whole sales team.';
+const LIVE_NOTE = 'Jane wants a rollout plan for the whole sales team.';
+const CALL_SUMMARY = 'Jane Doe confirmed Acme Corp wants to roll Voro out to the whole sales team next quarter.';
+const CALL_TODO = 'Send Jane the rollout plan';
+const DICTATED = 'Hello from the local voro service.';
+const ENTRY_TITLE = 'Voro dictation target';
+const ENTRY_CLIPBOARD = 'kept on the clipboard';
+
+// Moves the pointer to the top centre of the screen, where the notch sits, by way of the middle of the screen so
+// that the move is an arrival.
+async function hoverTopCentre() {
+  xdotool('mousemove', '--sync', 960, 540);
+  await sleep(50);
+  xdotool('mousemove', '--sync', 960, 8);
+}
+
+// Plays a tone into the sound server's sink for `seconds`; its monitor is the default microphone. Resolves when
+// the tone has finished.
+function playTone(seconds) {
+  const rate = 16000;
+  const samples = rate * seconds;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write('RIFF', 0); wav.writeUInt32LE(36 + samples * 2, 4); wav.write('WAVE', 8); wav.write('fmt ', 12);
+  wav.writeUInt32LE(16, 16); wav.writeUInt16LE(1, 20); wav.writeUInt16LE(1, 22); wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28); wav.writeUInt16LE(2, 32); wav.writeUInt16LE(16, 34); wav.write('data', 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  const file = path.join(run, `tone-${seconds}.wav`);
+  fs.writeFileSync(file, wav);
+  const player = spawn('paplay', [file], { stdio: 'ignore' });
+  return new Promise((resolve) => player.once('exit', resolve));
+}
+
+// The dictation target: a GTK window with one entry that reports every change of its text on standard output.
+function startEntryWindow() {
+  const child = spawn(path.join(build, 'tests', 'support', 'voro-entry-window'), [ENTRY_TITLE, ENTRY_CLIPBOARD], {
+    stdio: ['ignore', 'pipe', 'inherit']
+  });
+  const window = { ready: false, text: '', output: '' };
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    window.output += chunk;
+    for (const line of window.output.split('\n')) {
+      if (line === 'ready') window.ready = true;
+      if (line.startsWith('text: ')) window.text = line.slice(6);
+    }
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  window.close = async () => {
+    child.kill('SIGTERM');
+    await Promise.race([exited, sleep(10_000)]);
+    return window.output;
+  };
+  return window;
+}
+
 // ---- steps --------------------------------------------------------------------------------------------------
 
 const figures = [];
@@ -210,6 +270,69 @@ async function scenario() {
     await snapshot('notch', '04-first-run.png');
     execFileSync('import', ['-window', 'root', path.join(shots, 'screen.png')]);
   });
+
+  await step('a scripted call', async () => {
+    await find('notch', 'text', 'Meeting prep', { deadlineMs: 60_000 });
+    // The first-run view dismisses itself after a few seconds without interaction; then hovering the top centre
+    // opens the workspace as it would for anyone.
+    await until('the first-run view to dismiss itself', async () => !(await page('notch', MARK, { kind: 'text', name: 'Meeting prep', exact: false, token: 'probe' })), 30_000);
+    await hoverTopCentre();
+    await click('notch', 'button', 'Calls', { exact: true });
+    await click('notch', 'button', 'Start meeting', { exact: true });
+    await find('notch', 'button', 'Start', { exact: true });
+    await snapshot('notch', '05-consent.png');
+    await click('notch', 'button', 'Start', { exact: true });
+    await playTone(4);
+    await hoverTopCentre();
+    await find('notch', 'text', TRANSCRIPT_CUSTOMER, { deadlineMs: 60_000 });
+    await click('notch', 'button', 'Voro notes', { exact: true });
+    await find('notch', 'text', LIVE_NOTE, { deadlineMs: 60_000 });
+    await snapshot('notch', '06-live-call.png');
+  });
+
+  await step('end the call and close the loop', async () => {
+    await click('notch', 'button', 'End call', { exact: true });
+    await find('notch', 'heading', "Close the loop while it's fresh.", { deadlineMs: 60_000 });
+    await find('notch', 'text', CALL_SUMMARY, { deadlineMs: 60_000 });
+    await find('notch', 'text', CALL_TODO);
+    await snapshot('notch', '07-close-the-loop.png');
+    await click('notch', 'button', 'Done', { exact: true }).catch(() => click('notch', 'button', 'Dismiss', { exact: true }));
+    await until('the close-the-loop card to close', async () => !(await page('notch', MARK, { kind: 'text', name: CALL_SUMMARY, exact: false, token: 'probe' })), 30_000);
+  });
+
+  await step('dictate into another application', async () => {
+    const entry = startEntryWindow();
+    await until('the entry window to show', () => entry.ready, 30_000);
+    const geometry = xdotool('search', '--sync', '--name', ENTRY_TITLE).toString().trim().split('\n')[0];
+    xdotool('windowfocus', '--sync', geometry);
+    xdotool('mousemove', '--window', geometry, '--sync', 60, 20);
+    xdotool('click', '1');
+    const timings = [];
+    for (let round = 0; round < 3; round++) {
+      if (round > 0) {
+        xdotool('key', 'ctrl+a', 'BackSpace');
+        await until('the entry to be cleared', () => entry.text === '', 30_000);
+      }
+      const tone = playTone(3);
+      xdotool('keydown', 'super+grave');
+      if (round === 0) {
+        await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
+        await snapshot('notch', '08-dictation-pill.png');
+      }
+      await sleep(1500);
+      xdotool('keyup', 'super+grave');
+      const released = performance.now();
+      await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000);
+      timings.push(performance.now() - released);
+      await tone;
+    }
+    timings.sort((a, b) => a - b);
+    figures.push(['hotkey release to the text in the entry (median of three)', timings[1]]);
+    execFileSync('import', ['-window', geometry, path.join(shots, '09-entry-with-text.png')]);
+    const report = await entry.close();
+    if (!report.includes(`clipboard: ${ENTRY_CLIPBOARD}`)) throw new Error(`the clipboard was not restored: ${report}`);
+    if (!report.includes(`entry: ${DICTATED}`)) throw new Error(`the entry holds: ${report}`);
+  });
 }
 
 let failed = false;
@@ -218,6 +341,16 @@ try {
 } catch (failure) {
   failed = true;
   console.error(failure.message);
+}
+// The session the program keeps in the keyring, read before the program ends, for the check below.
+const secrets = [otp];
+for (const account of ['session_jwt', 'refresh_token']) {
+  const stored = spawnSync('secret-tool', ['lookup', 'account', account], { encoding: 'utf8' }).stdout.trim();
+  if (stored) secrets.push(stored);
+  else if (!failed) {
+    console.error(`the keyring holds no ${account} after signing in`);
+    failed = true;
+  }
 }
 control?.close();
 program.kill('SIGTERM');
@@ -231,13 +364,16 @@ if (ended === null) {
   failed = true;
 }
 
-// No file the run wrote may hold the one-time code the service issued.
+// No file the run wrote may hold the session token, the refresh token or the one-time code in the clear (the
+// keyring's own file is encrypted with the run's password).
 for (const folder of ['data', 'config', 'cache']) {
   const root = path.join(run, folder);
-  const hits = spawnSync('grep', ['-rlF', '--binary-files=text', otp, root], { encoding: 'utf8' }).stdout.trim();
-  if (hits) {
-    console.error(`the one-time code is stored in: ${hits}`);
-    failed = true;
+  for (const [index, secret] of secrets.entries()) {
+    const hits = spawnSync('grep', ['-rlF', '--binary-files=text', secret, root], { encoding: 'utf8' }).stdout.trim();
+    if (hits) {
+      console.error(`${['the one-time code', 'the session token', 'the refresh token'][index]} is stored in: ${hits}`);
+      failed = true;
+    }
   }
 }
 

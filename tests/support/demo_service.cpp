@@ -23,6 +23,7 @@
 #include "protocol/inbox_thread.h"
 #include "protocol/json/record.h"
 #include "protocol/precall_dossier.h"
+#include "support/demo_call_routes.h"
 #include "support/dev_auth_routes.h"
 #include "support/test_jwt.h"
 
@@ -447,8 +448,6 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
   service.route("GET", "/v1/handoffs", empty_handoffs);
   service.route("GET", "/v1/handoffs/team", empty_handoffs);
   service.route("GET", "/v1/promises", [](const ServerRequest&) { return ServerResponse::json(200, Json::array()); });
-  service.route("GET", "/v1/review/updates",
-                [](const ServerRequest&) { return ServerResponse::json(200, Json::array()); });
   service.route("GET", "/v1/calls/history", [](const ServerRequest&) {
     return ServerResponse::json(200, {{"items", Json::array()}, {"next_cursor", nullptr}});
   });
@@ -489,6 +488,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
   install_crm_routes(service, data);
   install_connection_routes(service, data);
   install_calendar_routes(service, data, clock);
+  install_demo_call_routes(service, clock);
   install_inbox_routes(service, clock);
   install_home_routes(service, clock);
   install_assistant_routes(service);

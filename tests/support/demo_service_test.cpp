@@ -11,14 +11,19 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include "base/base64.h"
 #include "client/jwt.h"
 #include "client/session_tokens.h"
 #include "client/voro_client.h"
 #include "crm/active_contact.h"
 #include "crm/crm_bindings.h"
 #include "crm/demo_crm.h"
+#include "crm/demo_voice.h"
+#include "net/url.h"
+#include "net/websocket_client.h"
 #include "protocol/auth.h"
 #include "protocol/json/record.h"
+#include "protocol/live_notes.h"
 #include "protocol/contact_dossier.h"
 #include "protocol/email_sync.h"
 #include "protocol/handoff.h"
@@ -28,6 +33,7 @@
 #include "protocol/precall_dossier.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
+#include "support/demo_call_routes.h"
 
 namespace voro::testing {
 namespace {
@@ -230,6 +236,88 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
     EXPECT_TRUE(get(path, std::type_identity<protocol::handoff::HandoffListResponse>{}).handoffs.empty());
   }
   EXPECT_EQ(get("/v1/calls/history?limit=5", std::type_identity<Json>{}).at("items"), Json::array());
+}
+
+// A call from registration to its review, as the notch drives it: every answer the pages read, in order.
+TEST_F(DemoServiceTest, ACallIsRegisteredConsentedFinalisedAndReviewed) {
+  auto client = signed_in_client();
+  const Json started = post(client, "/v1/calls/start", {{"platform", "zoom"}, {"contact_id", nullptr}});
+  const auto id = started.at("call").at("id").get<std::string>();
+  EXPECT_EQ(started["call"]["state"], "awaiting_consent");
+  EXPECT_EQ(post(client, "/v1/calls/" + id + "/consent", {{"consent_method", "rep_confirmed_disclosure_v1"}})["call"]
+                ["state"],
+            "streaming");
+  const auto get = [&](std::string path) {
+    auto answer = runtime.block_on([&] { return client.get_json<nlohmann::json>(std::move(path), client::Auth::Bearer); });
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().text());
+    return answer ? *answer : Json();
+  };
+  EXPECT_EQ(get("/v1/calls/" + id)["summary"], nullptr) << "no summary before the call ends";
+  post(client, "/v1/calls/" + id + "/finalize", {{"duration_seconds", 95}, {"failure_reason", nullptr}});
+
+  const Json detail = get("/v1/calls/" + id);
+  EXPECT_EQ(detail["call"]["state"], "ready");
+  EXPECT_EQ(detail["call"]["duration_seconds"], 95);
+  EXPECT_EQ(detail["summary"]["payload"]["call_summary"], kDemoCallSummary);
+  const Json updates = get("/v1/review/updates?call_id=" + id + "&status=proposed&limit=10");
+  ASSERT_EQ(updates.size(), 1U);
+  EXPECT_EQ(updates[0]["summary"], kDemoPipelineStep);
+  const Json actions = get("/v1/crm/actions?call_id=" + id + "&status=all");
+  ASSERT_EQ(actions.size(), 1U);
+  EXPECT_EQ(actions[0]["title"], kDemoCallTodo);
+  EXPECT_EQ(get("/v1/review/updates?call_id=another&status=all"), Json::array());
+  EXPECT_TRUE(get("/v1/calls/history?limit=5").contains("items")) << "the history is not taken for a call id";
+
+  const auto unknown = runtime.block_on([&] {
+    return client.post_json<nlohmann::json>("/v1/calls/nope/finalize", Json::object(), client::Auth::Bearer);
+  });
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().text().find("not_found"), std::string::npos) << "the finalise recovery looks for it";
+}
+
+// The scripted stream, the demo voice and the polish, read by the readers the program uses.
+TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramReadsThem) {
+  const net::WsRequest request{.url = *net::websocket_base_from_api_base(service.base_url()) +
+                                      "/v1/calls/0b6c1f4e-2a3d-4e5f-8a9b-1c2d3e4f5a6b/stream",
+                               .headers = {{"authorization", "Bearer token-1"}}};
+  const auto frames = runtime.block_on([&]() -> net::Task<std::vector<std::string>> {
+    std::vector<std::string> seen;
+    auto socket = co_await net::WebSocket::connect(runtime, request);
+    if (!socket) co_return seen;
+    (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));
+    (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));  // spoken once per stream
+    (void)co_await socket->send_text(R"({"type":"ping"})");
+    while (seen.empty() || seen.back() != R"({"type":"pong"})") {
+      auto message = co_await socket->read();
+      if (!message || message->kind != net::WsMessageKind::Text) break;
+      seen.push_back(message->data);
+    }
+    co_return seen;
+  });
+  ASSERT_EQ(frames.size(), 6U);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+    const auto message = protocol::json::parse<protocol::live::CallStreamServerMessage>(frames[i]);
+    ASSERT_TRUE(message) << frames[i] << ": " << message.error().text();
+    if (const auto* transcript = std::get_if<protocol::live::TranscriptMessage>(&*message)) {
+      texts.push_back(transcript->speaker + ": " + transcript->text);
+    }
+    if (const auto* notes = std::get_if<protocol::live::LiveNoteBatchMessage>(&*message)) {
+      texts.push_back("note: " + notes->batch.items.at(0).text);
+    }
+  }
+  EXPECT_THAT(texts, ::testing::ElementsAre(std::string("rep: ") + std::string(kDemoRepLine),
+                                            std::string("customer: ") + std::string(kDemoCustomerLine),
+                                            std::string("note: ") + std::string(kDemoLiveNote)));
+
+  auto client = signed_in_client();
+  const Json voice = post(client, std::string(crm::kDemoVoicePath), {{"contact_id", kDemoContactId}});
+  const auto read = protocol::json::from_value<crm::DemoVoiceResponse>(voice);
+  ASSERT_TRUE(read) << read.error().text();
+  ASSERT_EQ(read->lines.size(), 1U);
+  EXPECT_EQ(base64_decode(read->lines[0].audio_base64)->size(), 16000U) << "half a second of 16-bit 16 kHz audio";
+  EXPECT_EQ(post(client, "/v1/dictation/transform", {{"text", "  send the quote today "}, {"operation", "dictate"}}),
+            (Json{{"text", "Send the quote today."}}));
 }
 
 }  // namespace

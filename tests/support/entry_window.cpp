@@ -1,6 +1,8 @@
 // voro-entry-window: the dictation target of the end-to-end scenario. A GTK window titled after its first
 // argument with one text entry; at start it puts its second argument on the clipboard, and when it closes (window
 // closed or SIGTERM) it prints two lines: "entry: <the entry's text>" and "clipboard: <the clipboard's text>".
+// Every change of the entry's text is printed as it happens, as "text: <the entry's text>", so a test can wait
+// for a paste without reading the window.
 
 #include <csignal>
 #include <cstdio>
@@ -34,6 +36,11 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 80);
   entry = gtk_entry_new();
   gtk_container_add(GTK_CONTAINER(window), entry);
+  g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer) {
+                     std::printf("text: %s\n", gtk_entry_get_text(GTK_ENTRY(editable)));
+                     std::fflush(stdout);
+                   }),
+                   nullptr);
   // Reporting reads the clipboard through the main loop, so it runs before the window is torn down.
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                      report_and_quit();

@@ -25,7 +25,9 @@ std::optional<std::string> json_type(const Frame& frame, nlohmann::json& message
   return message["type"].get<std::string>();
 }
 
-SocketBehaviour call_stream_behaviour() {
+}  // namespace
+
+SocketBehaviour default_call_stream_behaviour() {
   return {nullptr, [](FakeSocket& socket, const Frame& frame) {
             nlohmann::json message;
             const auto type = json_type(frame, message);
@@ -38,6 +40,8 @@ SocketBehaviour call_stream_behaviour() {
             }
           }};
 }
+
+namespace {
 
 SocketBehaviour dictation_behaviour(std::string final_text) {
   return {[](FakeSocket& socket) {
@@ -90,7 +94,7 @@ void FakeVoroService::stop() {
 
 void FakeVoroService::install_defaults() {
   route("GET", "/health", [](const net::ServerRequest&) { return net::ServerResponse::json(200, {{"status", "ok"}}); });
-  on_socket(std::string(kCallStreamPattern), call_stream_behaviour());
+  on_socket(std::string(kCallStreamPattern), default_call_stream_behaviour());
   on_socket(std::string(kDictationPath), dictation_behaviour(options_.dictation_final_text));
 }
 

@@ -48,6 +48,9 @@ struct FakeServiceOptions {
   std::string dictation_final_text = "hello from the local voro service";
 };
 
+// The call stream's default behaviour (above), for scripts that add to it.
+SocketBehaviour default_call_stream_behaviour();
+
 using RouteHandler = std::function<net::ServerResponse(const net::ServerRequest&)>;
 
 // True when `path` matches `pattern` segment by segment; "*" matches any one segment.

@@ -38,7 +38,8 @@ test('the calls pane lists calls by day, searches after a pause, opens a call, i
   await expect(app.page.getByRole('button', { name: 'Start meeting' })).toHaveAttribute('title', 'Start meeting notes (Super+Shift+M)');
   await shot(app, 'calls-history.png');
 
-  await app.page.clock.pauseAt(new Date(NOW.getTime() + 1_000));
+  // A second past the page's own clock: on a loaded machine more than a second may have run since NOW.
+  await app.page.clock.pauseAt(new Date((await app.page.evaluate(() => Date.now())) + 1_000));
   await app.page.getByPlaceholder('Search past calls…').pressSequentially('acme');
   await app.page.clock.runFor(200);
   expect(await historyCalls(app)).toEqual(['/v1/calls/history?limit=20']);

@@ -21,7 +21,7 @@ function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
       ...base.commands,
       get_app_preferences: { result: { signals_enabled: true, microphone_device_id: null, speaker_device_id: null } },
       list_audio_input_devices: { result: [] },
-      get_detected_call_snapshot: quiet,
+      get_detected_call_snapshot: answer('get_detected_call_snapshot#none'),
       live_call_stream_status: answer('live_call_stream_status#idle'),
       notch_call_mode: quiet,
       live_call_start: answer('live_call_start#registered'),
@@ -76,12 +76,15 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
 
   await page.getByRole('button', { name: 'Start' }).click();
   await expect.poll(async () => (await app.calls('meeting_prepare')).length, { timeout: 60_000 }).toBe(1);
-  const order = (await app.calls())
+  const calls = await app.calls();
+  const order = calls
+    .slice(calls.findIndex((call) => call.command === 'live_call_confirm_consent'))
     .filter((call) => call.args.source !== 'rep')
     .map((call) => call.command)
     .filter((command) =>
       [
         'live_call_confirm_consent',
+        'live_call_stream_status',
         'live_call_stream_start',
         'live_call_stream_set_processing_enabled',
         'live_call_stream_wait_transcription_ready',
@@ -91,6 +94,7 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
     );
   expect(order).toEqual([
     'live_call_confirm_consent',
+    'live_call_stream_status',
     'live_call_stream_start',
     'live_call_stream_set_processing_enabled',
     'live_call_stream_wait_transcription_ready',
@@ -163,4 +167,25 @@ test('the call cards and the ambient panel', async ({ openApp, openHarness }) =>
     await harness.page.screenshot({ path: screenshotPath('u2b', file) });
     expect(harness.problems).toEqual([]);
   }
+});
+
+test('a page reloaded during a call takes the running stream back', async ({ openApp }) => {
+  const base = callScenario('active');
+  const detected = notchScenario('demo').commands;
+  const scenario: FakeScenario = {
+    commands: {
+      ...base.commands,
+      get_call_state: detected.get_call_state,
+      live_call_stream_status: answer('live_call_stream_status#active'),
+      live_call_detail: answer('live_call_detail#streaming'),
+      meeting_get_context: answer('meeting_get_context#empty'),
+      system_audio_capture_status: answer('system_audio_capture_status#active')
+    }
+  };
+  const app = await openApp('/notch', scenario, { viewport: MEDIUM });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming', { timeout: 60_000 });
+  await expect.poll(async () => (await app.calls('start_native_microphone_capture')).map((call) => call.args.callId), { timeout: 60_000 }).toEqual([CALL]);
+  expect(await app.calls('live_call_start')).toEqual([]);
+  expect(await app.calls('live_call_stream_stop')).toEqual([]);
+  expect(app.problems).toEqual([]);
 });

@@ -1,5 +1,5 @@
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
-import { contractAnswer } from '../tests/contracts';
+import { commandContract, contractAnswer } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
 
@@ -12,6 +12,10 @@ test.use({
 });
 
 const answer = (reference: string) => contractAnswer(reference).answer;
+const contractArgs = (reference: string) => {
+  const [file, name] = reference.split('#');
+  return commandContract(file).cases[name].args;
+};
 
 function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 'clipboard'): FakeScenario {
   const base = notchScenario();
@@ -122,5 +126,96 @@ test('a spoken question records without a dictation session and is asked through
   expect((await app.calls('voro_ask')).map((call) => call.args)).toEqual([{ question: 'um send the deck to dana', history: [] }]);
   expect(await app.calls('voro_dictation_begin')).toEqual([]);
   expect(await app.calls('voro_dictation_deliver')).toEqual([]);
+  expect(app.problems).toEqual([]);
+});
+
+/** Three GIF results drawn in place, so the picker shows without reaching the network. */
+function gifResult(id: string, colour: string, alt: string) {
+  const preview = `data:image/svg+xml,${encodeURIComponent(`<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120"><rect width="200" height="120" fill="${colour}"/></svg>`)}`;
+  return { id, title: alt, alt_text: alt, preview_url: preview, content_url: `https://media.giphy.com/media/${id}/giphy.gif`, source_url: `https://giphy.com/gifs/${id}`, width: 200, height: 120, kind: 'gif' };
+}
+
+function mediaScenario(): FakeScenario {
+  const base = dictationScenario('works', 'pasted');
+  const crm = base.commands.crm_api as { byArgs: { args: Record<string, unknown>; answer: unknown }[] };
+  const unshared = { id: 'drive-7', name: 'Acme pricing deck', kind: 'presentation', folder_path: 'Sales/Decks/Acme', modified_at: '2026-03-01T10:00:00Z', shared: false, web_view_link: 'https://docs.example/d/7' };
+  return {
+    commands: {
+      ...base.commands,
+      voro_dictation_deliver_media: answer('voro_dictation_deliver_media#pasted'),
+      voro_dictation_deliver_voice_note: answer('voro_dictation_deliver_voice_note#attached'),
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: '/v1/dictation/media/favorites' }, answer: { result: { favorites: [] } } },
+          {
+            args: { method: 'POST', path: '/v1/dictation/media/search' },
+            answer: { result: { results: [gifResult('g1', '#7c5cff', 'Fireworks at night'), gifResult('g2', '#ff7a45', 'Fireworks over the city'), gifResult('g3', '#2fb380', 'Sparklers')], kind: 'gif', attribution: 'Powered by GIPHY' } }
+          },
+          { args: { method: 'POST', path: '/v1/drive/search' }, answer: { result: { results: [unshared] } } },
+          ...crm.byArgs
+        ] as never
+      }
+    }
+  };
+}
+
+/** One press of the dictation key during which the service hears `text`. */
+async function say(app: AppPage, text: string) {
+  await app.page.evaluate((spoken) => window.__voroFake?.script({ voro_dictation_stream_finish: { result: { text: spoken } } }), text);
+  const finished = (await app.calls('voro_dictation_stream_finish')).length;
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
+  await app.push('voro://dictation-stop');
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_finish')).length, { timeout: 60_000 }).toBe(finished + 1);
+}
+
+test('a spoken GIF request opens the picker and the spoken choice "two" delivers the second result', async ({ openApp }) => {
+  const app = await openNotch(openApp, mediaScenario());
+  await say(app, 'Deal closed! send a gif of fireworks');
+  const picker = app.page.getByRole('region', { name: 'GIF results for fireworks' });
+  await expect(picker.getByRole('button', { name: '2. Fireworks over the city' })).toBeVisible({ timeout: 60_000 });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'media_picker');
+  await app.page.screenshot({ path: screenshotPath('u3a', 'gif-picker.png') });
+
+  await say(app, 'Two.');
+  await expect.poll(async () => (await app.calls('voro_dictation_deliver_media')).map((call) => call.args), { timeout: 60_000 }).toEqual([
+    contractArgs('voro_dictation_deliver_media#pasted')
+  ]);
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'idle');
+  expect(await app.calls('voro_dictation_cancel')).toEqual([]);
+  expect(app.problems).toEqual([]);
+});
+
+test('emoji, Drive and voice-note requests open their pickers', async ({ openApp, context }) => {
+  test.slow();
+  // As in the desktop web view, which builds no media recorder: the voice note is the recorded WAV clip.
+  await context.addInitScript(() => {
+    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
+  });
+  const app = await openNotch(openApp, mediaScenario());
+  await say(app, 'Congrats on the deal! send a party emoji');
+  await expect(app.page.getByRole('region', { name: 'Emoji choices for party' }).getByRole('button', { name: '1. Celebrate' })).toBeVisible({ timeout: 60_000 });
+  await expect(app.page.getByText('Click one, or hold Super+` and say one, two, or three.')).toBeVisible();
+  await app.page.screenshot({ path: screenshotPath('u3a', 'emoji-picker.png') });
+  await app.page.keyboard.press('Escape');
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'idle');
+
+  await say(app, 'Hi Dana, attached is the pricing deck.');
+  const drive = app.page.getByRole('region', { name: 'Files matching pricing deck' });
+  await drive.getByRole('button', { name: /Acme pricing deck/ }).click({ timeout: 60_000 });
+  await expect(drive.getByRole('group', { name: 'Confirm sharing' })).toContainText('Only you can open this');
+  await app.page.screenshot({ path: screenshotPath('u3a', 'drive-picker-pending-share.png') });
+  await drive.getByRole('button', { name: 'Cancel file picker' }).click();
+
+  await say(app, 'Record a voice note.');
+  await expect(app.page.getByRole('region', { name: 'Voice note ready' })).toContainText('Hold Super+` and record. Voro will attach the audio with a transcript.', { timeout: 60_000 });
+  await app.page.screenshot({ path: screenshotPath('u3a', 'voice-note-prompt.png') });
+  await say(app, 'Quick update on pricing.');
+  await expect(app.page.getByRole('status').filter({ hasText: 'Voice note attached' })).toBeVisible({ timeout: 60_000 });
+  const note = (await app.calls('voro_dictation_deliver_voice_note'))[0].args;
+  expect([note.sessionId, note.contentType, note.transcript]).toEqual(['dict-1', 'audio/wav', 'Quick update on pricing.']);
+  expect(Buffer.from(note.audioBase64 as string, 'base64').subarray(0, 4).toString('latin1')).toBe('RIFF');
+  expect(await app.calls('voro_dictation_deliver_picker_text')).toEqual([]);
   expect(app.problems).toEqual([]);
 });

@@ -1,83 +1,83 @@
-import { floatToPcm16 } from './pcm';
-import { PcmClipRecorder, WAV_TYPE } from './wavClip';
+import { PcmClipRecorder, type AudioClip } from './wavClip';
 
 /**
- * Records a microphone stream into one audio file. The web view's media recorder is used when it can build one;
- * the Linux desktop web view usually cannot (no codecs), and then the samples are kept as a WAV clip instead.
+ * The recording behind a dictation, a voice note or a spoken message. The web view's media recorder records when
+ * one can be built on the stream; the desktop web view on Linux builds none without extra codecs, so the recording
+ * is then kept as the 16-bit samples the caller already reads from the same stream and handed out as a WAV clip.
  */
-export interface ClipRecording {
-  /** Stops and answers the recorded file; an empty blob when nothing was recorded. */
-  stop(): Promise<Blob>;
-  /** Stops at once and drops whatever was recorded. */
+export interface ClipRecorder {
+  /** Samples read from the recorded stream; kept only when no media recorder records. */
+  push(samples: Int16Array): void;
+  /** Stops recording and answers the clip: its blob, type, length and size. */
+  finish(): Promise<AudioClip>;
+  /** Stops recording and drops what was recorded. */
   discard(): void;
 }
 
-const DEFAULT_TYPE = 'audio/webm';
-const BUFFER_FRAMES = 1_024;
+export const MEDIA_RECORDER_DEFAULT_TYPE = 'audio/webm';
 
-function mediaRecorderFor(stream: MediaStream): MediaRecorder | null {
-  if (typeof MediaRecorder === 'undefined') return null;
-  try {
-    return new MediaRecorder(stream);
-  } catch {
-    return null;
+export function startClipRecorder(stream: MediaStream, sampleRate: number, now: () => number = Date.now): ClipRecorder {
+  if (typeof MediaRecorder === 'function') {
+    try {
+      const recorder = new MediaRecorder(stream);
+      recorder.start();
+      return new MediaClipRecorder(recorder, now);
+    } catch {
+      // A recorder that cannot be built or started leaves the samples to record.
+    }
+  }
+  return new SampleClipRecorder(sampleRate);
+}
+
+class SampleClipRecorder implements ClipRecorder {
+  private readonly samples: PcmClipRecorder;
+
+  constructor(sampleRate: number) {
+    this.samples = new PcmClipRecorder(sampleRate);
+  }
+
+  push(samples: Int16Array): void {
+    this.samples.push(samples);
+  }
+
+  finish(): Promise<AudioClip> {
+    return Promise.resolve(this.samples.clip());
+  }
+
+  discard(): void {
+    this.samples.clear();
   }
 }
 
-function withMediaRecorder(recorder: MediaRecorder): ClipRecording {
-  const chunks: Blob[] = [];
-  recorder.ondataavailable = (event) => {
-    if (event.data.size > 0) chunks.push(event.data);
-  };
-  recorder.start();
-  return {
-    stop: () =>
-      new Promise((resolve) => {
-        const finish = () => resolve(new Blob(chunks, { type: recorder.mimeType || DEFAULT_TYPE }));
-        if (recorder.state === 'inactive') return finish();
-        recorder.onstop = finish;
-        recorder.stop();
-      }),
-    discard: () => {
-      recorder.ondataavailable = null;
-      recorder.onstop = null;
-      if (recorder.state !== 'inactive') recorder.stop();
-      chunks.length = 0;
-    }
-  };
-}
+class MediaClipRecorder implements ClipRecorder {
+  private readonly chunks: Blob[] = [];
+  private readonly startedAt: number;
+  private readonly stopped: Promise<void>;
 
-function withWavClip(stream: MediaStream): ClipRecording {
-  const context = new AudioContext();
-  const source = context.createMediaStreamSource(stream);
-  const processor = context.createScriptProcessor(BUFFER_FRAMES, 1, 1);
-  const silent = context.createGain();
-  silent.gain.value = 0;
-  const clip = new PcmClipRecorder(Math.round(context.sampleRate));
-  processor.onaudioprocess = (event) => clip.push(floatToPcm16(event.inputBuffer.getChannelData(0)));
-  source.connect(processor);
-  processor.connect(silent);
-  silent.connect(context.destination);
-  const close = () => {
-    processor.onaudioprocess = null;
-    source.disconnect();
-    processor.disconnect();
-    void context.close().catch(() => {});
-  };
-  return {
-    stop: async () => {
-      close();
-      // A clip without samples is only a header: it counts as no recording.
-      return clip.sampleCount === 0 ? new Blob([], { type: WAV_TYPE }) : clip.clip().blob;
-    },
-    discard: () => {
-      close();
-      clip.clear();
-    }
-  };
-}
+  constructor(
+    private readonly recorder: MediaRecorder,
+    private readonly now: () => number
+  ) {
+    this.startedAt = now();
+    recorder.addEventListener('dataavailable', (event) => {
+      if (event.data.size > 0) this.chunks.push(event.data);
+    });
+    this.stopped = new Promise((resolve) => recorder.addEventListener('stop', () => resolve(), { once: true }));
+  }
 
-export function recordClip(stream: MediaStream): ClipRecording {
-  const recorder = mediaRecorderFor(stream);
-  return recorder ? withMediaRecorder(recorder) : withWavClip(stream);
+  push(): void {}
+
+  async finish(): Promise<AudioClip> {
+    const durationMs = this.now() - this.startedAt;
+    if (this.recorder.state !== 'inactive') this.recorder.stop();
+    await this.stopped;
+    const type = this.recorder.mimeType || MEDIA_RECORDER_DEFAULT_TYPE;
+    const blob = new Blob(this.chunks, { type });
+    return { blob, type, durationMs, size: blob.size };
+  }
+
+  discard(): void {
+    this.chunks.length = 0;
+    if (this.recorder.state !== 'inactive') this.recorder.stop();
+  }
 }

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer } from '../../../tests/contracts';
 import { settle } from '../../../tests/settle';
-import type { ClipRecording } from '$lib/audio/clipRecorder';
+import type { ChatRecording } from './chatRecording';
 import { CHAT_PLACEHOLDER, ChatSession, composerKeyAction } from './chatSession.svelte';
 
 const answer = (reference: string) => contractAnswer(reference).answer;
@@ -13,7 +13,7 @@ function chatWith(commands: FakeScenario['commands'], clip: Uint8Array = new Uin
   const getUserMedia = vi.fn(async () => ({ getTracks: () => [track] }) as unknown as MediaStream);
   Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
   const fake = installFakeNative({ commands: { get_app_preferences: { result: { microphone_device_id: null } }, ...commands } });
-  const recording: ClipRecording = { stop: async () => new Blob([clip as BlobPart]), discard: vi.fn() };
+  const recording: ChatRecording = { stop: async () => new Blob([clip as BlobPart]), discard: vi.fn() };
   const chat = new ChatSession({ record: () => recording, focusInput: () => {} });
   return { chat, fake, getUserMedia, track };
 }

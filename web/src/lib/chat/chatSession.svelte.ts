@@ -2,7 +2,7 @@ import { invoke, listenAll, type UnlistenFn } from '$lib/bridge/native';
 import { AuthEvents, isRecord } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
-import { recordClip, type ClipRecording } from '$lib/audio/clipRecorder';
+import { recordChatClip, type ChatRecording } from './chatRecording';
 import { bytesToBase64 } from '$lib/audio/pcm';
 import { keyHint } from '$lib/display/keyHints';
 
@@ -36,7 +36,7 @@ export function composerKeyAction(key: string, shiftKey: boolean): ComposerKey {
 }
 
 export interface ChatPorts {
-  record: (stream: MediaStream) => ClipRecording;
+  record: (stream: MediaStream) => ChatRecording;
   focusInput: () => void;
 }
 
@@ -52,11 +52,11 @@ export class ChatSession {
   private askSeq = 0;
   private opening = false;
   private stream: MediaStream | null = null;
-  private recorder: ClipRecording | null = null;
+  private recorder: ChatRecording | null = null;
   private unlisten: UnlistenFn | null = null;
   private tornDown = false;
 
-  constructor(private readonly ports: ChatPorts = { record: recordClip, focusInput: () => {} }) {}
+  constructor(private readonly ports: ChatPorts = { record: recordChatClip, focusInput: () => {} }) {}
 
   get status(): string {
     if (this.recording) return 'Listening…';

@@ -3,21 +3,26 @@ import { isRecord, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
 import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
-import { PcmClipRecorder } from '$lib/audio/wavClip';
+import { startClipRecorder, type ClipRecorder } from '$lib/audio/clipRecorder';
+import type { AudioClip } from '$lib/audio/wavClip';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import type { DictationTarget } from '$lib/notch/pieces';
 import { recordDictation } from './metrics';
 import { currentWritingPreferences, transformDictation, type TransformOperation } from './service';
 import { isEditInstruction, isUndoCommand, trailingRewrite } from './spokenCommands';
+import { MediaPickers } from './mediaPickers.svelte';
+import { mediaRequest } from './mediaRequests';
 import { assistantRequest, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
 
 /**
- * Dictation from the notch: the hotkey starts a recording whose samples go both to the dictation stream and to a
- * 16-bit clip. In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
+ * Dictation from the notch: the hotkey starts a recording whose samples go to the dictation stream while the clip
+ * recorder keeps the whole recording (for the fallback transcription and voice notes). In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
  * application and delivered into the field it came from, or left on the clipboard; in "ask" mode (a spoken
- * question, ended by release or by silence) it is handed to the chat. Every step re-checks the dictation and
- * account generations after each await and undoes what it created when it went stale.
+ * question, ended by release or by silence) it is handed to the chat. A dictation asking for a voice note, an emoji,
+ * a GIF or a Drive file opens a picker instead, and the next recording ("voice_note", "media_choice") answers it
+ * through the same dictation session. Every step re-checks the dictation and account generations after each await
+ * and undoes what it created when it went stale.
  */
 
 const STREAM_RATE = 16_000;
@@ -32,7 +37,7 @@ export const SILENCE = { windowSamples: 512, speechRms: 0.015, quietMs: 1_500 } 
 /** After asking for Accessibility, the grant is checked this often, this far apart. */
 const ACCESS_CHECKS = { times: 16, apartMs: 500 } as const;
 
-export type DictationMode = 'paste' | 'ask';
+export type DictationMode = 'paste' | 'ask' | 'voice_note' | 'media_choice';
 
 /** The root mean square of one window of samples. */
 export function rms(samples: Float32Array): number {
@@ -63,7 +68,7 @@ interface Recording {
   source: MediaStreamAudioSourceNode;
   processor: ScriptProcessorNode;
   gain: GainNode;
-  clip: PcmClipRecorder;
+  clip: ClipRecorder;
   startedAt: number;
   cap: ReturnType<typeof setTimeout>;
   stopSilence: () => void;
@@ -82,11 +87,20 @@ export class DictationController {
   private guidanceShown = false;
   private guidanceAttempt = 0;
   private mode: DictationMode = 'paste';
+  readonly pickers: MediaPickers;
 
   constructor(
     private readonly notch: NotchPage,
     private readonly now: () => number = Date.now
-  ) {}
+  ) {
+    this.pickers = new MediaPickers(notch, {
+      sessionId: () => this.sessionId,
+      sessionDone: () => (this.sessionId = null),
+      cancelSession: () => this.cancelSession(),
+      clipboardFeedback: (reason) => this.clipboardFeedback(reason),
+      showFeedback: (code) => this.showFeedback(code)
+    });
+  }
 
   install(): void {
     this.notch.handle(NotchEvents.dictationStart, (payload) => this.hotkeyStart(payload));
@@ -97,13 +111,15 @@ export class DictationController {
       this.reset();
     };
     this.notch.hooks.startAskRecording = () => void this.start('ask');
+    this.notch.hooks.closePickers = () => this.pickers.close();
+    this.notch.hooks.pickerKey = (event) => this.pickers.key(event);
   }
 
   private hotkeyStart(payload: unknown): void {
     if (!isRecord(payload)) return;
     const notch = this.notch;
-    const mode: DictationMode = payload.purpose === 'paste' ? 'paste' : 'ask';
-    if (mode === 'ask' && notch.pill === 'call_streaming' && featureFlags.isEnabled(FeatureFlag.signalsV1)) {
+    const pasting = payload.purpose === 'paste';
+    if (!pasting && notch.pill === 'call_streaming' && featureFlags.isEnabled(FeatureFlag.signalsV1)) {
       notch.hotkeyArmed = false;
       notch.hooks.armedDuringCall?.();
       return;
@@ -115,6 +131,8 @@ export class DictationController {
     notch.s.dictationFeedback = '';
     notch.s.inputMode = 'voice';
     notch.expanded = true;
+    // While a picker or the voice-note prompt waits, the held key answers it rather than dictating anew.
+    const mode: DictationMode = !pasting ? 'ask' : this.pickers.voiceNotePrompt ? 'voice_note' : this.pickers.anyPicker ? 'media_choice' : 'paste';
     void this.start(mode);
   }
 
@@ -131,12 +149,18 @@ export class DictationController {
     this.notch.workspaceOpen = false;
     this.notch.cancelAutoClose();
     s.dictationFeedback = '';
-    s.error = '';
-    this.notch.dictationTarget = null;
-    this.notch.dictationNeedsAccessibility = false;
-    this.cancelSession();
-    // A spoken question goes to the chat, not into a field: it needs no dictation session.
-    this.begin = mode === 'paste' ? this.beginSession(generation, account) : Promise.resolve(null);
+    const answersPicker = mode === 'voice_note' || mode === 'media_choice';
+    if (!answersPicker) {
+      s.error = '';
+      this.notch.dictationTarget = null;
+      this.notch.dictationNeedsAccessibility = false;
+    }
+    // A new dictation opens its own session; an answer to a picker uses the one of the dictation that opened it;
+    // a spoken question goes to the chat, not into a field, and needs none.
+    if (mode === 'paste') {
+      this.cancelSession();
+      this.begin = this.beginSession(generation, account);
+    } else this.begin = Promise.resolve(answersPicker ? this.sessionId : null);
 
     let stream: MediaStream;
     try {
@@ -144,7 +168,7 @@ export class DictationController {
     } catch (error) {
       if (this.stale(generation, account)) return;
       this.showError(errorMessageOf(error) || MIC_UNAVAILABLE);
-      this.cancelSession();
+      if (mode !== 'ask') this.cancelSession();
       return;
     }
     if (this.stale(generation, account)) {
@@ -156,7 +180,7 @@ export class DictationController {
     const processor = context.createScriptProcessor(BUFFER_FRAMES, 1, 1);
     const gain = context.createGain();
     gain.gain.value = 0;
-    const clip = new PcmClipRecorder(Math.round(context.sampleRate));
+    const clip = startClipRecorder(stream, Math.round(context.sampleRate), this.now);
     const queued: Int16Array[] = [];
     this.sendError = null;
     this.sendChain = Promise.resolve();
@@ -269,10 +293,12 @@ export class DictationController {
     if (id) invoke('voro_dictation_stream_cancel', { sessionId: id }).catch(() => {});
   }
 
-  private async closeRecording(recording: Recording): Promise<void> {
+  /** Stops the recording after letting its last buffer through; answers the clip. */
+  private async closeRecording(recording: Recording): Promise<AudioClip> {
     clearTimeout(recording.cap);
     recording.stopSilence();
     await new Promise((resolve) => setTimeout(resolve, LAST_BUFFER_MS));
+    const clip = await recording.clip.finish();
     recording.processor.onaudioprocess = null;
     recording.processor.disconnect();
     recording.gain.disconnect();
@@ -280,6 +306,7 @@ export class DictationController {
     recording.stream.getTracks().forEach((track) => track.stop());
     recording.context.close().catch(() => {});
     setMicOwner('none');
+    return clip;
   }
 
   private showError(text: string): void {
@@ -306,22 +333,23 @@ export class DictationController {
     const account = this.notch.accountGeneration;
     s.transcribing = true;
     s.recording = false;
-    await this.closeRecording(recording);
+    const clip = await this.closeRecording(recording);
     if (this.stale(generation, account)) return;
-    const clip = recording.clip.clip();
     const elapsedMs = this.now() - recording.startedAt;
+    const mode = this.mode;
     if (clip.durationMs < DICTATION_LIMITS.shortestMs || clip.size > DICTATION_LIMITS.largestBytes) {
       await this.abortStream();
-      this.cancelSession();
+      if (mode !== 'media_choice') this.cancelSession();
       s.transcribing = false;
       if (clip.durationMs < DICTATION_LIMITS.shortestMs) this.showFeedback('silent');
       else this.showError(TOO_LONG);
       return;
     }
     try {
+      const team = mode === 'paste' || mode === 'voice_note' ? readTeamId() : Promise.resolve(null);
       const transcript = await this.transcript(clip.blob);
       if (this.stale(generation, account)) return;
-      if (this.mode === 'ask') {
+      if (mode === 'ask') {
         s.transcribing = false;
         if (transcript === '') this.showFeedback('silent');
         else {
@@ -334,15 +362,23 @@ export class DictationController {
       if (this.stale(generation, account)) return;
       if (!sessionId) throw new DictationFailure(LOST_FIELD);
       if (transcript === '') {
-        this.cancelSession();
+        if (mode !== 'media_choice') this.cancelSession();
         s.transcribing = false;
         this.showFeedback('silent');
         return;
       }
-      await this.apply(transcript, sessionId, elapsedMs, generation, account);
+      const teamId = await team;
+      if (this.stale(generation, account)) return;
+      if (mode === 'media_choice') {
+        s.transcribing = false;
+        await this.pickers.spoken(transcript);
+      } else if (mode === 'voice_note') await this.pickers.deliverVoiceNote(sessionId, clip, transcript, teamId, elapsedMs);
+      else await this.apply(transcript, sessionId, teamId, elapsedMs, generation, account);
     } catch (error) {
       if (this.stale(generation, account)) return;
-      this.cancelSession();
+      if (mode === 'paste' || mode === 'voice_note') this.cancelSession();
+      // A voice note that failed has no session left to attach to: the prompt goes and the error shows.
+      if (mode === 'voice_note') this.pickers.forget();
       this.showError(errorMessageOf(error));
     } finally {
       if (!this.stale(generation, account)) {
@@ -378,7 +414,7 @@ export class DictationController {
     return (text ?? '').trim();
   }
 
-  private async apply(transcript: string, sessionId: string, elapsedMs: number, generation: number, account: number): Promise<void> {
+  private async apply(transcript: string, sessionId: string, teamId: string | null, elapsedMs: number, generation: number, account: number): Promise<void> {
     const notch = this.notch;
     if (isUndoCommand(transcript)) {
       const undone = await invoke('voro_dictation_undo', { sessionId });
@@ -392,12 +428,12 @@ export class DictationController {
       notch.hooks.planRequest?.(request);
       return;
     }
-    let teamId: string | null = null;
-    try {
-      const status = await invoke('get_auth_status');
-      teamId = isRecord(status) ? textOrNull(status.team_id) : null;
-    } catch {
-      teamId = null;
+    const media = mediaRequest(transcript, featureFlags.isEnabled(FeatureFlag.drive));
+    if (media !== null) {
+      // The session stays open: the choice made in the picker is delivered through it.
+      notch.s.transcribing = false;
+      this.pickers.show(media, { teamId, elapsedMs });
+      return;
     }
     let selected: string | null = null;
     if (currentWritingPreferences(teamId).selected_text_editing) {
@@ -439,15 +475,20 @@ export class DictationController {
     recordDictation(teamId, result, elapsedMs);
     if (this.stale(generation, account)) return;
     if (isRecord(delivered) && delivered.delivery === 'clipboard') {
-      if (delivered.reason === 'needs_accessibility' && !this.guidanceShown) {
-        this.guidanceShown = true;
-        this.showFeedback('accessibility');
-      } else this.showFeedback('clipboard');
+      this.clipboardFeedback(delivered.reason);
       return;
     }
     notch.s.transcribing = false;
     notch.resetTransientPill();
     notch.collapseNotch(true);
+  }
+
+  /** Text left on the clipboard: the first time for want of Accessibility the guidance shows instead. */
+  private clipboardFeedback(reason: unknown): void {
+    if (reason === 'needs_accessibility' && !this.guidanceShown) {
+      this.guidanceShown = true;
+      this.showFeedback('accessibility');
+    } else this.showFeedback('clipboard');
   }
 
   // ---- accessibility guidance ---------------------------------------------------------------------------------
@@ -514,6 +555,7 @@ export class DictationController {
       clearTimeout(recording.cap);
       recording.stopSilence();
       recording.processor.onaudioprocess = null;
+      recording.clip.discard();
       recording.stream.getTracks().forEach((track) => track.stop());
       recording.context.close().catch(() => {});
       setMicOwner('none');
@@ -524,6 +566,15 @@ export class DictationController {
     this.notch.s.transcribing = false;
     this.notch.dictationTarget = null;
     this.notch.dictationNeedsAccessibility = false;
+  }
+}
+
+async function readTeamId(): Promise<string | null> {
+  try {
+    const status = await invoke('get_auth_status');
+    return isRecord(status) ? textOrNull(status.team_id) : null;
+  } catch {
+    return null;
   }
 }
 

@@ -1,7 +1,20 @@
+import { untrack } from 'svelte';
 import { emit, invoke } from '$lib/bridge/native';
 import { isRecord, PageEvents, readAudioDevicesChanged, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
-import { applyAudioStatus, emptyAudioHealth, readAudioStatus, type AudioHealth } from '$lib/live-call/viewHelpers';
+import {
+  applyAudioStatus,
+  audioIssueText,
+  captureSettingsOrder,
+  emptyAudioHealth,
+  GUEST_GAP_WARNING,
+  hasGuestCaptureFailure,
+  isCustomerCaptureFailure,
+  listAudioIssues,
+  readAudioStatus,
+  type AudioHealth,
+  type AudioStatusEvent
+} from '$lib/live-call/viewHelpers';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '../notchPage.svelte';
 import { readActiveContact } from '../pillState';
 import { callerPhoneFrom, isSameEndedMeeting } from './callRules';
@@ -20,8 +33,13 @@ import { joinSelectionApplies } from './callIdentity';
 export const INTEGRITY_REASON = 'customer capture integrity could not be verified before call completion';
 export const INTEGRITY_NOTICE = 'Voro couldn’t save the guest-audio integrity warning. Post-call processing will stay blocked.';
 export const NO_LIFECYCLE_TARGET = 'call stream did not return an active lifecycle target';
+export const SETTINGS_UNAVAILABLE =
+  'Voro couldn’t open System Settings. Open Privacy & Security and check Screen Recording and System Audio Recording.';
 const POST_CALL_GUARD_MS = 12_000;
 const INTEGRITY_WAIT_MS = 4_000;
+const ELAPSED_REFRESH_MS = 1_000;
+/** Call states of the service in which a reloaded page takes the running stream back. */
+const ADOPTABLE_STATES = new Set(['streaming', 'finalizing', 'awaiting_consent']);
 
 type CaptureState = 'listening' | 'paused' | 'error';
 
@@ -53,7 +71,11 @@ export class LiveCall {
   endedAtMs: number | null = null;
   endedUrl: string | null = null;
   startedUrl: string | null = null;
+  /** Whole seconds since the call started, refreshed every second while the call streams or finalises. */
+  elapsedSeconds = $state(0);
   private integrity: IntegrityRecord | null = null;
+  private restartingSystemAudio = false;
+  private stopEffects: (() => void) | null = null;
 
   readonly signals: LiveSignals;
   readonly microphone: CallMicrophone;
@@ -98,8 +120,18 @@ export class LiveCall {
 
   /** The system-audio warning the strip and the ambient panel show. */
   get systemAudioWarning(): string | null {
-    const texts = [this.microphoneError, this.systemAudioError, this.integrityNotice].filter((text): text is string => !!text);
-    return [...new Set(texts)].join(' ') || null;
+    const texts = [this.microphoneError, this.systemAudioError, this.integrityNotice, ...listAudioIssues(this.audioHealth).map(audioIssueText)];
+    return [...new Set(texts.filter((text): text is string => !!text))].join(' ') || null;
+  }
+
+  /** The elapsed time as the workspace's call strip shows it: minutes, a colon and two-digit seconds. */
+  get elapsedLabel(): string {
+    const seconds = this.elapsedSeconds;
+    return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  }
+
+  private secondsSinceStart(): number {
+    return this.startMs !== null ? Math.max(0, Math.floor((this.now() - this.startMs) / 1000)) : 0;
   }
 
   install(): void {
@@ -111,6 +143,8 @@ export class LiveCall {
     notch.handle(NotchEvents.meetingEndRequested, (payload) => void this.endRequestedByMeeting(payload));
     notch.handle(NotchEvents.meetingPauseRequested, (payload) => void this.pauseRequestedByMeeting(payload));
     notch.handle(NotchEvents.meetingResumeRequested, (payload) => void this.resumeRequestedByMeeting(payload));
+    notch.handle(NotchEvents.meetingCaptureRetryRequested, (payload) => void this.retryGuestCapture(payload));
+    notch.handle(NotchEvents.meetingCaptureSettingsRequested, (payload) => void this.openGuestCaptureSettings(payload));
     notch.handle(NotchEvents.signal, (payload) => this.signals.receive(payload));
     notch.handle(NotchEvents.audioActivity, (payload) => this.signals.audioActivity(payload));
     notch.handle(NotchEvents.signalsPreference, (payload) => void this.signals.preferenceChanged(payload, () => this.streaming && !notch.transcriptionPaused));
@@ -120,6 +154,7 @@ export class LiveCall {
     Object.assign(notch.hooks, {
       readSignalsPreference: () => this.signals.readPreference(),
       replayDetectedCall: () => this.replayDetectedCall(),
+      syncStream: () => this.syncStream(),
       syncDetector: () => this.syncDetector(),
       altKey: (down: boolean) => this.signals.altKey(down),
       armedDuringCall: () => this.signals.openSoon(),
@@ -132,7 +167,18 @@ export class LiveCall {
       previousTearDown?.();
       this.signals.tearDown();
       this.closeLoop.stop();
+      this.stopEffects?.();
+      this.stopEffects = null;
     };
+    this.stopEffects = $effect.root(() => {
+      $effect(() => {
+        const live = notch.s.liveCallState === 'streaming' || notch.s.liveCallState === 'finalizing';
+        if (!live) return;
+        untrack(() => (this.elapsedSeconds = this.secondsSinceStart()));
+        const timer = setInterval(() => (this.elapsedSeconds = this.secondsSinceStart()), ELAPSED_REFRESH_MS);
+        return () => clearInterval(timer);
+      });
+    });
   }
 
   // ---- call started ----------------------------------------------------------------------------------------
@@ -498,7 +544,174 @@ export class LiveCall {
     const event = readAudioStatus(payload);
     if (!target || !event || this.notch.s.liveCallState !== 'streaming') return;
     if (!this.isStreamCurrent({ callId: String(event.call_id ?? target.callId), streamGeneration: Number(event.stream_generation) }, this.notch.accountGeneration)) return;
+    this.applyGuestAwareStatus(target, event);
+  }
+
+  /**
+   * One audio status into the health; a guest-capture event also updates the meeting window's cache of whether
+   * guest audio is missing, and a guest-capture failure is reported to the service.
+   */
+  private applyGuestAwareStatus(target: StreamTarget, event: AudioStatusEvent): void {
     this.audioHealth = applyAudioStatus(this.audioHealth, event);
+    if (event.source !== 'customer' || (event.stage !== null && event.stage !== 'capture')) return;
+    invoke('meeting_set_customer_capture_unavailable', { ...target, unavailable: hasGuestCaptureFailure(this.audioHealth) }).catch((error) =>
+      warn('meeting customer-capture cache update failed', error)
+    );
+    if (isCustomerCaptureFailure(event)) void this.reportIntegrity(target);
+  }
+
+  /** The meeting window's "Retry" for guest audio: system audio starts again, once at a time. */
+  private async retryGuestCapture(payload: unknown): Promise<void> {
+    const target = this.forTarget(payload);
+    if (!target || !this.streaming || this.notch.transcriptionPaused || this.restartingSystemAudio) return;
+    await this.restartSystemAudio(target);
+  }
+
+  private async restartSystemAudio(target: StreamTarget): Promise<void> {
+    if (this.restartingSystemAudio) return;
+    this.restartingSystemAudio = true;
+    const account = this.notch.accountGeneration;
+    try {
+      await invoke('stop_system_audio_capture', { ...target }).catch(() => {});
+      const status = await invoke('start_system_audio_capture', { ...target, platform: this.notch.s.callPlatform });
+      if (!this.isStreamCurrent(target, account)) return;
+      const available = this.checkGuestCapture(target, status) === 'available';
+      this.publishCaptureState(available ? 'listening' : 'error', available ? undefined : this.systemAudioWarning ?? undefined);
+    } catch (error) {
+      if (!this.isStreamCurrent(target, account)) return;
+      warn('system audio restart failed', error);
+      this.reportGuestCaptureUnavailable(target);
+      this.publishCaptureState('error', this.systemAudioWarning ?? undefined);
+    } finally {
+      this.restartingSystemAudio = false;
+    }
+  }
+
+  /** The meeting window's "Settings" for guest audio: the pane that fits the platform first, then the other. */
+  private async openGuestCaptureSettings(payload: unknown): Promise<void> {
+    if (!this.forTarget(payload)) return;
+    const [preferred, fallback] = captureSettingsOrder(this.notch.s.callPlatform);
+    try {
+      await invoke(preferred);
+      return;
+    } catch (error) {
+      warn('preferred customer-capture settings pane failed', error);
+    }
+    try {
+      await invoke(fallback);
+    } catch (error) {
+      this.systemAudioError = SETTINGS_UNAVAILABLE;
+      this.publishCaptureState('error', SETTINGS_UNAVAILABLE);
+      warn('fallback customer-capture settings pane failed', error);
+    }
+  }
+
+  // ---- a page reloaded during a call -------------------------------------------------------------------------
+
+  /** Start-up: a stream still running for a call the detector sees is taken back; any other is stopped. */
+  async syncStream(): Promise<void> {
+    const notch = this.notch;
+    const s = notch.s;
+    const account = notch.accountGeneration;
+    const generation = notch.callGeneration;
+    const current = () => account === notch.accountGeneration && generation === notch.callGeneration;
+    try {
+      const status = await invoke('live_call_stream_status');
+      if (!current() || !isRecord(status) || status.active !== true) return;
+      const callId = textOrNull(status.call_id);
+      if (!callId || typeof status.stream_generation !== 'number') return;
+      const target: StreamTarget = { callId, streamGeneration: status.stream_generation };
+      let platform: string | null = null;
+      try {
+        const detected = await invoke('get_call_state');
+        platform = typeof detected === 'string' && detected !== '' ? detected : null;
+      } catch (error) {
+        warn('get_call_state failed during stream sync', error);
+      }
+      if (!current()) return;
+      let call: Record<string, unknown> | null;
+      try {
+        const detail = await invoke('live_call_detail', { callId });
+        call = isRecord(detail) && isRecord(detail.call) ? detail.call : null;
+      } catch (error) {
+        warn('live_call_detail failed during stream sync', error);
+        return;
+      }
+      if (!current()) return;
+      const state = typeof call?.state === 'string' ? call.state : null;
+      if (!platform || state === null || !ADOPTABLE_STATES.has(state)) {
+        invoke('live_call_stream_stop', { ...target }).catch(() => {});
+        return;
+      }
+      const started = startedAtMs(call?.started_at);
+      if (started !== null) this.startMs = started;
+      const streaming = state !== 'awaiting_consent';
+      const processing = status.processing_enabled === true;
+      s.liveCallId = callId;
+      this.streamGeneration = target.streamGeneration;
+      s.callPlatform = platform;
+      s.detectorPlatform = platform;
+      this.streaming = streaming;
+      notch.transcriptionPaused = streaming && !processing;
+      s.liveCallState = streaming ? 'streaming' : 'awaiting_consent';
+      this.signals.openGate(this.signals.beginEpoch(), streaming && processing && status.signals_enabled === true);
+      notch.callStarting = false;
+      notch.expanded = true;
+      if (!streaming) return;
+      await this.reconcileCaptures(target, processing, textOrNull(call?.customer_capture_degraded_at) !== null);
+      if (!this.isStreamCurrent(target, account) || !processing || this.microphone.running) return;
+      try {
+        await this.microphone.start(target);
+      } catch (error) {
+        warn('syncLiveCallStreamState mic failed', error);
+      }
+    } catch (error) {
+      warn('live_call_stream_status failed', error);
+    }
+  }
+
+  /** After a reload: what the meeting window and the system-audio lane know of guest audio is brought back. */
+  private async reconcileCaptures(target: StreamTarget, processing: boolean, degradedInDetail: boolean): Promise<void> {
+    const account = this.notch.accountGeneration;
+    const [context, system] = await Promise.all([
+      invoke('meeting_get_context').catch((error) => {
+        warn('meeting capture context reconciliation failed', error);
+        return null;
+      }),
+      invoke('system_audio_capture_status').catch((error) => {
+        warn('native system-audio status reconciliation failed', error);
+        return null;
+      })
+    ]);
+    if (!this.isStreamCurrent(target, account)) return;
+    const own = isRecord(context) && context.call_id === target.callId && context.stream_generation === target.streamGeneration ? context : null;
+    const unavailable = own?.customer_capture_unavailable === true;
+    const degraded = own?.customer_capture_degraded === true || degradedInDetail;
+    const guestEvent = (status: string, message: string | null): AudioStatusEvent => ({
+      call_id: target.callId,
+      stream_generation: target.streamGeneration,
+      source: 'customer',
+      stage: 'capture',
+      status,
+      health_event: null,
+      message
+    });
+    if (degraded && !unavailable) {
+      this.audioHealth = applyAudioStatus(this.audioHealth, guestEvent('warning', GUEST_GAP_WARNING));
+      if (!degradedInDetail) void this.reportIntegrity(target);
+    }
+    if (unavailable && !processing) {
+      this.audioHealth = applyAudioStatus(this.audioHealth, guestEvent('failed', null));
+      if (!degradedInDetail) {
+        this.integrity = { ...target, chain: Promise.resolve(), pending: 0, verified: false, failureReason: INTEGRITY_REASON };
+        this.integrityNotice = INTEGRITY_NOTICE;
+      }
+    }
+    const systemDown = !isRecord(system) || system.active !== true || (typeof system.degraded_reason === 'string' && system.degraded_reason.trim() !== '');
+    if (unavailable || (processing && systemDown)) {
+      this.reportGuestCaptureUnavailable(target);
+      if (processing) await this.restartSystemAudio(target);
+    }
   }
 
   // ---- ending ----------------------------------------------------------------------------------------------
@@ -543,7 +756,7 @@ export class LiveCall {
       return;
     }
     const account = notch.accountGeneration;
-    const duration = this.startMs !== null ? Math.max(0, Math.floor((this.now() - this.startMs) / 1000)) : 0;
+    const duration = this.secondsSinceStart();
     s.liveCallState = 'finalizing';
     try {
       await this.pauseStream(target, true);
@@ -744,7 +957,7 @@ export class LiveCall {
     const generation = notch.callGeneration;
     const account = notch.accountGeneration;
     const platform = s.callPlatform ?? s.detectorPlatform;
-    const duration = this.startMs !== null ? Math.max(0, Math.floor((this.now() - this.startMs) / 1000)) : 0;
+    const duration = this.secondsSinceStart();
     const callId = s.liveCallId;
     const state = s.liveCallState;
     const error = notch.liveCallError;
@@ -960,4 +1173,10 @@ export class LiveCall {
     this.clearCall();
     this.notch.collapseNotch(true);
   }
+}
+
+/** `started_at` of a call record, as milliseconds, when it is a finite time. */
+function startedAtMs(value: unknown): number | null {
+  const ms = typeof value === 'number' ? value : typeof value === 'string' ? Date.parse(value) : NaN;
+  return Number.isFinite(ms) ? ms : null;
 }

@@ -197,8 +197,9 @@ export class LiveSignals {
     return this.epoch;
   }
 
-  openGate(epoch: number): void {
-    if (epoch === this.epoch) this.gateOpen = this.preference;
+  /** Opens the gate of an epoch no newer one replaced; signals come in only when `open` (the preference). */
+  openGate(epoch: number, open: boolean = this.preference): void {
+    if (epoch === this.epoch) this.gateOpen = open;
   }
 
   reset(): void {

@@ -1,0 +1,274 @@
+// After the proposal card: the e-mail goes out and is registered, replies come back as cards, a time is chosen
+// and booked.
+
+#include <gtest/gtest.h>
+
+#include "act/act_commands.h"
+#include "act/scheduling_replies.h"
+#include "act/scheduling_send.h"
+#include "ask/gateway.h"
+#include "protocol/json/record.h"
+#include "session/session_fixture.h"
+#include "support/command_probe.h"
+#include "support/contract_case.h"
+
+namespace voro::act {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+json as_json(const auto& record) { return json::parse(protocol::json::to_text(record)); }
+
+json with(json value, const json& fields) {
+  value.update(fields);
+  return value;
+}
+
+TEST(SchedulingSend, GmailIdsComeFromTheFirstPlaceThatHoldsThem) {
+  struct Case {
+    const char* message;
+    std::optional<const char*> thread;
+    std::optional<const char*> id;
+  };
+  const Case cases[] = {
+      {R"({"threadId":"t1","id":"m1"})", "t1", "m1"},
+      {R"({"thread_id":"t2","message_id":"m2"})", "t2", "m2"},
+      {R"({"data":{"threadId":"t3","id":"m3"}})", "t3", "m3"},
+      {R"({"threadId":null,"thread_id":"t4","id":7,"message_id":"m4"})", std::nullopt, std::nullopt},
+      {R"({"threadId":"","data":{"id":"m5"}})", "", "m5"},
+      {R"(["threadId","t6"])", std::nullopt, std::nullopt},
+      {"Email sent.", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const GmailIds ids = extract_gmail_ids(c.message);
+    EXPECT_EQ(ids.thread_id, c.thread ? std::optional<std::string>(*c.thread) : std::nullopt) << c.message;
+    EXPECT_EQ(ids.message_id, c.id ? std::optional<std::string>(*c.id) : std::nullopt) << c.message;
+  }
+}
+
+TEST(SchedulingSend, TheRegistrationLeavesOutWhatIsAbsent) {
+  ProposalToSend proposal{"Acme <> Northwind: Demo", "Hi Dana", " Dana@Acme.io", "Dana", std::nullopt, "k1",
+                          std::nullopt, {}, 0, {}, std::nullopt, std::nullopt};
+  EXPECT_EQ(as_json(proposal_registration(proposal, {})),
+            json::parse(R"({"contact_id":"k1","recipient_email":" Dana@Acme.io","recipient_name":"Dana",
+                            "subject":"Acme <> Northwind: Demo","body":"Hi Dana","proposed_slots":[],
+                            "duration_minutes":0,"internal_team":[],"style":"default"})"));
+  proposal.style = protocol::SchedulingProposalStyle::kThisWeek;
+  proposal.tz_offset_minutes = -300;
+  const json full = as_json(proposal_registration(proposal, {"t1", "m1"}));
+  EXPECT_EQ(full.at("gmail_thread_id"), "t1");
+  EXPECT_EQ(full.at("gmail_message_id"), "m1");
+  EXPECT_EQ(full.at("tz_offset_minutes"), -300);
+  EXPECT_EQ(full.at("style"), "this_week");
+}
+
+TEST(SchedulingBook, ThePlanInvitesTheRecipientAndTheRequiredMembersOnce) {
+  const std::vector<protocol::SchedulingTeamMember> team = {
+      {"u1", "Dana", "DANA@acme.io", true},   // the recipient again, in other letters
+      {"u2", "Ben", "ben@nw.io", false},      // not required
+      {"u3", "Ada", "", true},                // no address
+      {"u4", "Kim", "Kim@nw.io", true},
+      {"u5", "Kim again", "kim@NW.io", true},
+  };
+  EXPECT_EQ(booking_attendees("dana@acme.io", team), (std::vector<std::string>{"dana@acme.io", "Kim@nw.io"}));
+
+  const SlotToBook slot{"p1", " Acme demo ", "2026-03-10T10:00:00Z", -15, "dana@acme.io", team, true};
+  EXPECT_EQ(as_json(booking_plan(slot, -300)), json::parse(R"({"steps":[{"action":"composio_calendar_create_event",
+      "params":{"add_meet":true,"attendees":["dana@acme.io","Kim@nw.io"],"description":"Sent with Voro",
+                "duration_minutes":-15,"start_iso":"2026-03-10T10:00:00-05:00","title":" Acme demo ",
+                "tz_offset_minutes":-300},
+      "description":"Book  Acme demo "}],"requires_confirm":true,"risk_level":"high"})"));
+}
+
+TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {
+  const json slots = {{{"start_iso", "2026-03-10T15:00:00Z"}, {"end_iso", "2026-03-10T15:30:00Z"}, {"label", "Tue"}}};
+  const auto reply = [&](json fields) {
+    json value = {{"proposal_id", "p1"}, {"recipient_name", "Dana"}, {"reply_snippet", "Tuesday works"},
+                  {"ambiguous", true}, {"duration_minutes", 30}, {"recipient_email", "dana@acme.io"},
+                  {"proposed_slots", slots}, {"internal_team", json::array()}, {"calendar_checked", false},
+                  {"calendar_conflict", false}, {"alternative_slots", json::array()}};
+    return *protocol::json::from_value<protocol::SchedulingReplyNotification>(with(value, fields));
+  };
+  const auto proposal = [&](json fields) {
+    json value = {{"id", "p2"}, {"recipient_email", "dana@acme.io"}, {"recipient_name", "Dana"},
+                  {"subject", "Demo"}, {"body", "Hi"}, {"proposed_slots", slots}, {"duration_minutes", 30},
+                  {"internal_team", json::array()}, {"status", "replied"}, {"created_at", "2026-03-01T00:00:00Z"},
+                  {"calendar_checked", true}, {"calendar_conflict", false}, {"alternative_slots", json::array()}};
+    return *protocol::json::from_value<protocol::SchedulingProposalResponse>(with(value, fields));
+  };
+  struct Case {
+    const char* name;
+    SchedulingReplyPreview preview;
+    const char* title;
+    bool ambiguous;
+    json slot_index;
+    const char* snippet;
+  };
+  const Case cases[] = {
+      {"reply with an empty subject", notification_reply_preview(reply({{"subject", ""}, {"slot_index", 0}})), "",
+       true, 0, "Tuesday works"},
+      {"reply without a subject", notification_reply_preview(reply({{"company_name", "Acme"}})),
+       "Acme <> Voro: Intro", true, nullptr, "Tuesday works"},
+      {"replied, blank subject, nothing chosen",
+       proposal_to_reply_preview(proposal({{"subject", "  "}, {"company_name", "Acme"}})), "Acme <> Voro: Intro", true,
+       nullptr, ""},
+      {"replied with a chosen start",
+       proposal_to_reply_preview(proposal({{"selected_start_iso", "2026-03-10T15:00:00Z"}, {"reply_snippet", "ok"}})),
+       "Demo", false, nullptr, "ok"},
+      {"replied with a chosen slot", proposal_to_reply_preview(proposal({{"selected_slot_index", 0}})), "Demo", false,
+       0, ""},
+      {"selected", selected_slot_preview(proposal({{"selected_slot_index", 0}})), "Call with Dana", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const json card = as_json(c.preview);
+    EXPECT_EQ(card.size(), 16u) << c.name;
+    EXPECT_EQ(card.at("title"), c.title) << c.name;
+    EXPECT_EQ(card.at("ambiguous"), c.ambiguous) << c.name;
+    EXPECT_EQ(card.at("slot_index"), c.slot_index) << c.name;
+    EXPECT_EQ(card.at("reply_snippet"), c.snippet) << c.name;
+    EXPECT_EQ(card.at("slots"), slots) << c.name;
+  }
+}
+
+// The commands as the notch calls them, against the local service.
+class SchedulingCommandsTest : public client::SessionServiceTest {
+ protected:
+  void SetUp() override {
+    SessionServiceTest::SetUp();
+    client::SessionStore session(account_token(system_clock(), 3600s), std::nullopt);
+    probe.app.states.emplace<ask::GatewayHandle>(runtime,
+                                                 client::VoroClient::with_session(runtime, {}, std::move(session)));
+    register_act_commands(probe.commands, runtime);
+  }
+  std::vector<std::string> requests() const {
+    std::vector<std::string> seen;
+    for (const auto& request : service.requests()) seen.push_back(request.method + " " + request.path);
+    return seen;
+  }
+
+  net::Runtime runtime;
+  voro::testing::CommandProbe probe;
+};
+
+const json kSend = {{"subject", "Demo"}, {"body", "Hi Dana"}, {"recipientEmail", "dana@acme.io"},
+                    {"recipientName", "Dana"}, {"proposedSlots", json::array()}, {"durationMinutes", 30},
+                    {"internalTeam", json::array()}};
+
+TEST_F(SchedulingCommandsTest, WithTheFlagOffNothingIsAsked) {
+  EXPECT_EQ(probe.call("scheduling_list_waiting"), "[]");
+  EXPECT_EQ(probe.call("scheduling_list_replied"), "[]");
+  const std::string refused = "error: \"feature `scheduling_act` is not enabled for this team\"";
+  EXPECT_EQ(probe.call("voro_scheduling_check_replies"), refused);
+  EXPECT_EQ(probe.call("voro_scheduling_select_slot", json{{"proposalId", "p1"}, {"slotIndex", 0}}), refused);
+  EXPECT_EQ(probe.call("voro_act_scheduling_send", kSend), refused);
+  EXPECT_EQ(probe.call("voro_act_scheduling_book",
+                       json{{"proposalId", "p1"}, {"title", "Demo"}, {"startIso", "2026-03-10T10:00:00Z"},
+                            {"durationMinutes", 30}, {"recipientEmail", "dana@acme.io"},
+                            {"internalTeam", json::array()}, {"addMeet", true}}),
+            refused);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(SchedulingCommandsTest, SendsRegistersAndFollowsTheReplies) {
+  services::set_enabled({"scheduling_act"});
+  // Arguments that do not read are refused before any request.
+  json bad = kSend;
+  bad["style"] = "This_Week";
+  EXPECT_TRUE(probe.call("voro_act_scheduling_send", bad).starts_with("error: "));
+  bad = kSend;
+  bad["tzOffsetMinutes"] = 1.5;
+  EXPECT_TRUE(probe.call("voro_act_scheduling_send", bad).starts_with("error: "));
+  bad = kSend;
+  bad["internalTeam"] = json::array({json::array({"u1", "Ada"})});
+  EXPECT_TRUE(probe.call("voro_act_scheduling_send", bad).starts_with("error: "));
+  EXPECT_TRUE(
+      probe.call("voro_scheduling_select_slot", json{{"proposalId", "p1"}, {"slotIndex", -1}}).starts_with("error: "));
+  EXPECT_TRUE(service.requests().empty());
+
+  service.script_json("POST", "/v1/composio/connections", 200,
+                      {{"connections", {{{"id", "cal"}, {"provider", "google_calendar"}, {"status", "active"}},
+                                        {{"id", "G"}, {"provider", "Gmail"}, {"status", "active"}},
+                                        {{"id", "gm-1"}, {"provider", "gmail"}, {"status", "failed"}}}}});
+  service.script_json("POST", "/v1/composio/execute", 200,
+                      {{"status", "ok"}, {"message", R"({"data":{"threadId":"t-9","id":"m-9"}})"}});
+  service.script_json("POST", "/v1/scheduling/proposals", 200, {{"unused", true}});
+  // An answer that does not read as a proposal is an error, although the e-mail is out.
+  EXPECT_EQ(probe.call("voro_act_scheduling_send", kSend), "error: \"http: error decoding response body\"");
+  EXPECT_EQ(requests(), (std::vector<std::string>{"POST /v1/composio/connections", "POST /v1/composio/execute",
+                                                  "POST /v1/scheduling/proposals"}));
+  const auto executed = json::parse(service.requests_to("POST", "/v1/composio/execute").at(0).body);
+  EXPECT_EQ(executed.at("connection_id"), "gm-1");
+  EXPECT_EQ(executed.at("params"), json::parse(R"({"to":"dana@acme.io","subject":"Demo","body":"Hi Dana"})"));
+  const auto registered = json::parse(service.requests_to("POST", "/v1/scheduling/proposals").at(0).body);
+  EXPECT_EQ(registered.at("gmail_thread_id"), "t-9");
+  EXPECT_EQ(registered.at("gmail_message_id"), "m-9");
+
+  // The reply the shared fixture shows, as the service notifies it, then two more.
+  const json card = voro::testing::contract_case("events/scheduling-reply.json", "first_reply").at("payload");
+  json notification = with(card, {{"proposed_slots", card.at("slots")}, {"subject", nullptr}});
+  for (const char* key : {"slots", "title"}) notification.erase(key);
+  json three = json::array();
+  for (const char* id : {"prop-1", "p2", "p3"}) three.push_back(with(notification, {{"proposal_id", id}}));
+  service.script_json("POST", "/v1/scheduling/check-replies", 200, {{"connected", true}, {"notifications", three}});
+  const json cards = json::parse(probe.call("voro_scheduling_check_replies"));
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0], card);
+  EXPECT_EQ(cards[2].at("proposal_id"), "p3");
+  const auto sent = probe.events->sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].event, kSchedulingReplyEvent);
+  EXPECT_EQ(json::parse(sent[0].payload), card);
+  EXPECT_EQ(json::parse(service.requests_to("POST", "/v1/scheduling/check-replies").at(0).body), json::object());
+
+  // No notifications at all: no cards and no event.
+  service.script_json("POST", "/v1/scheduling/check-replies", 200, {{"connected", false}});
+  EXPECT_EQ(probe.call("voro_scheduling_check_replies"), "[]");
+  EXPECT_EQ(probe.events->sent().size(), 1u);
+}
+
+TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
+  services::set_enabled({"scheduling_act"});
+  service.script_json("POST", "/v1/composio/execute", 200, {{"status", "ok"}, {"message", "Event created."}});
+  const json proposal = {{"id", "p/1"}, {"recipient_email", "dana@acme.io"}, {"recipient_name", "Dana"},
+                         {"subject", "Demo"}, {"body", "Hi"}, {"proposed_slots", json::array()},
+                         {"duration_minutes", 30}, {"internal_team", json::array()}, {"status", "booked"},
+                         {"created_at", "2026-03-01T00:00:00Z"}, {"calendar_checked", false},
+                         {"calendar_conflict", false}, {"alternative_slots", json::array()}};
+  service.script_json("POST", "/v1/scheduling/proposals/p%2F1/booked", 200, proposal);
+  const std::string answer = probe.call(
+      "voro_act_scheduling_book",
+      json{{"proposalId", "p/1"}, {"title", "Demo"}, {"startIso", "2026-03-10T10:00:00Z"}, {"durationMinutes", 30},
+           {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}});
+  EXPECT_FALSE(answer.starts_with("error")) << answer;
+  const auto marked = service.requests_to("POST", "/v1/scheduling/proposals/p%2F1/booked");
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].body, R"({"calendar_event_id":null})");
+  const auto step = json::parse(service.requests_to("POST", "/v1/composio/execute").at(0).body);
+  EXPECT_EQ(step.at("action"), "composio_calendar_create_event");
+  EXPECT_EQ(step.at("params").at("description"), "Sent with Voro");
+
+  // The replied list as the shared fixture shows it.
+  const json replied = voro::testing::contract_case("commands/scheduling_list_replied.json", "conflict").at("result");
+  json stored = with(replied[0], {{"id", "prop-1"}, {"subject", replied[0].at("title")},
+                                  {"proposed_slots", replied[0].at("slots")}, {"selected_slot_index", 0},
+                                  {"body", "Hi"}, {"status", "replied"}, {"created_at", "2026-03-01T00:00:00Z"}});
+  for (const char* key : {"proposal_id", "title", "slots", "slot_index", "ambiguous"}) stored.erase(key);
+  service.script_json("GET", "/v1/scheduling/proposals/replied", 200, json::array({stored}));
+  EXPECT_EQ(json::parse(probe.call("scheduling_list_replied")), replied);
+
+  // The waiting list is written back as received, without absent optional keys.
+  service.script_json("GET", "/v1/scheduling/proposals", 200, json::array({proposal}));
+  EXPECT_EQ(json::parse(probe.call("scheduling_list_waiting")), json::array({proposal}));
+  service.script_json("POST", "/v1/scheduling/proposals/p%2F1/select-slot", 200,
+                      with(proposal, {{"selected_slot_index", 1}}));
+  const json chosen = json::parse(probe.call("voro_scheduling_select_slot", json{{"proposalId", "p/1"}, {"slotIndex", 1}}));
+  EXPECT_EQ(chosen.at("title"), "Call with Dana");
+  EXPECT_EQ(chosen.at("slot_index"), 1);
+  EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals/p%2F1/select-slot").at(0).body,
+            R"({"slot_index":1})");
+}
+
+}  // namespace
+}  // namespace voro::act
