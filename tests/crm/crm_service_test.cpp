@@ -13,7 +13,6 @@
 #include "crm/demo_crm.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
-#include "support/contract_case.h"
 
 namespace voro::crm {
 namespace {
@@ -217,8 +216,8 @@ TEST_F(CrmServiceTest, SeedDemoFindsOrCreatesTheDemoCustomer) {
   // Present already: the list, then her preparation, nothing created.
   service.script_json("GET", "/v1/crm/contacts", 200,
                       Json::array({{{"id", "jane"}, {"email", std::string(kDemoContactEmail)}}}));
-  EXPECT_EQ(Json::parse(call("crm_seed_demo")),
-            testing::contract_case("commands/crm_seed_demo.json", "jane").at("result"));
+  EXPECT_EQ(call("crm_seed_demo"),
+            R"({"id":"jane","first_name":"Jane","last_name":"Doe","call_mode":"ae","company_name":null})");
   EXPECT_EQ(seen(), (std::vector<std::string>{"GET /v1/crm/contacts", "GET /v1/crm/contacts/jane"}));
 
   // An address in other letter case is someone else: the full set is created; failing notes change nothing.
