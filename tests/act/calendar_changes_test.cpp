@@ -198,6 +198,13 @@ TEST_F(CalendarTest, HandsTheHomeCalendarOnInCamelCase) {
   connected_ = false;
   EXPECT_EQ(json::parse(protocol::json::to_text(*run([&] { return home_calendar_google(runtime_, context().clients, 0); }))),
             voro::testing::contract_case("commands/home_calendar_google.json", "not_connected").at("result"));
+  connected_ = true;
+  events_ = json::array({event("evt-acme", 1772564400000, 1772566200000,
+                               {{{"name", "Riley Rep"}, {"email", "riley@voro.test"}, {"organizer", true}},
+                                {{"name", "Dana Reyes"}, {"email", "dana@acme.io"}, {"organizer", false}}},
+                               "https://meet.example/acme")});
+  EXPECT_EQ(json::parse(protocol::json::to_text(*run([&] { return home_calendar_google(runtime_, context().clients, -300); }))),
+            voro::testing::contract_case("commands/home_calendar_google.json", "acme_today").at("result"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "crm/crm_fixture.h"
 #include "feature_flags/feature_flags.h"
+#include "support/contract_case.h"
 #include "support/temp_dir.h"
 
 namespace voro::crm {
@@ -50,7 +51,8 @@ class ChatWindowTest : public CrmTest {
 };
 
 TEST_F(ChatWindowTest, ToggleOpensCentredThenHidesWithoutMoving) {
-  EXPECT_EQ(call("chat_toggle"), "null");
+  EXPECT_EQ(nlohmann::json::parse(call("chat_toggle")),
+            testing::contract_case("commands/chat_toggle.json", "toggled").at("result"));
   EXPECT_THAT(take_calls(),
               ::testing::ElementsAre("set_position chat 1112,382", "show chat", "focus chat"));
   EXPECT_EQ(call("chat_toggle"), "null");

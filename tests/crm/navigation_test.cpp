@@ -153,6 +153,10 @@ TEST_F(CrmTest, PayloadsMatchTheContracts) {
             contract_case("commands/notch_take_pending_records.json", "accounts").at("result"));
   EXPECT_EQ(nlohmann::json::parse(call("notch_take_pending_records")),
             contract_case("commands/notch_take_pending_records.json", "empty").at("result"));
+  EXPECT_EQ(nlohmann::json::parse(call("crm_take_pending_review_queue_filter")),
+            contract_case("commands/crm_take_pending_review_queue_filter.json", "revival").at("result"));
+  EXPECT_EQ(nlohmann::json::parse(call("crm_take_pending_review_queue_filter")),
+            contract_case("commands/crm_take_pending_review_queue_filter.json", "empty").at("result"));
 }
 
 }  // namespace

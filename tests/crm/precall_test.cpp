@@ -71,6 +71,17 @@ TEST_F(PrecallTest, SendsTheArgumentsAsTheyStandAndAnswersTheDossier) {
   EXPECT_TRUE(sent[0].header("x-voro-trace-id").has_value());
 }
 
+TEST_F(PrecallTest, EachCardStateTheHomeViewIsScriptedWithIsWhatTheCommandAnswers) {
+  for (const char* name : {"waiting_on_you", "first_touch", "enrichment_miss", "meeting_only"}) {
+    SCOPED_TRACE(name);
+    const Json contract = testing::contract_case("commands/precall_dossier.json", name);
+    service.script_json("POST", std::string(kPrecallDossierPath), 200, contract.at("result"));
+    const std::string answer = call(contract.at("args"));
+    ASSERT_FALSE(answer.starts_with("error")) << answer;
+    EXPECT_EQ(Json::parse(answer), contract.at("result"));
+  }
+}
+
 TEST_F(PrecallTest, FailuresAnswerTheClientsLine) {
   service.script_json("POST", std::string(kPrecallDossierPath), 200, {{"hello", "world"}});
   EXPECT_TRUE(call({{"attendeeEmails", Json::array()}, {"tzOffsetMinutes", 0}}).starts_with(R"(error: "http: )"));

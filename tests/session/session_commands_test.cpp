@@ -123,12 +123,18 @@ TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
   EXPECT_EQ(authorization(), contract("no_session"));
 
   // The roles come from the token's claims as they stand; the pages decide what each role may do.
-  for (const auto& [sales_role, role] : {std::pair{"manager", "owner"}, std::pair{"sdr", "rep"}}) {
+  struct Seat {
+    const char* sales_role;
+    const char* role;
+    const char* contract_case;
+  };
+  for (const auto& seat : {Seat{"manager", "owner", "owner"}, Seat{"sdr", "rep", "rep"},
+                           Seat{"manager", "rep", "misconfigured_manager"}}) {
     auto claims = testing::account_claims(clock.wall_now() + 3600s);
-    claims["sales_role"] = sales_role;
-    claims["role"] = role;
+    claims["sales_role"] = seat.sales_role;
+    claims["role"] = seat.role;
     remember_session_token(testing::make_test_jwt(claims));
-    EXPECT_EQ(authorization(), contract(role));
+    EXPECT_EQ(authorization(), contract(seat.contract_case));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "net/runtime.h"
 #include "protocol/json/record.h"
 #include "session/session_fixture.h"
+#include "support/contract_case.h"
 
 namespace voro::team {
 namespace {
@@ -69,6 +70,18 @@ TEST_F(HandoffsTest, BodiesCarryOnlyWhatIsGivenAndIdsStayInTheirRoute) {
   EXPECT_EQ(service.requests_to("GET", "/v1/handoffs").at(0).target, "/v1/handoffs?direction=inbox&status=pending");
   service.script_json("GET", "/v1/handoffs/team", 200, {{"handoffs", {summary(), {{"type", "odd"}}}}});
   EXPECT_EQ(run(list_handoffs_team(runtime)), "error: http: error decoding response body");
+}
+
+TEST_F(HandoffsTest, ListsAnswerWhatThePagesAreScriptedWith) {
+  services::set_enabled({std::string(services::kHandoffWorkflowsFlag)});
+  sign_in();
+  const auto listed = [](const char* file) {
+    return testing::contract_case(std::string("commands/") + file, "with_briefs").at("result");
+  };
+  service.script_json("GET", "/v1/handoffs/team", 200, listed("handoff_list_team.json"));
+  service.script_json("GET", "/v1/handoffs", 200, listed("handoff_list_inbox.json"));
+  EXPECT_EQ(nlohmann::json::parse(run(list_handoffs_team(runtime))), listed("handoff_list_team.json"));
+  EXPECT_EQ(nlohmann::json::parse(run(list_handoffs_inbox(runtime))), listed("handoff_list_inbox.json"));
 }
 
 TEST_F(HandoffsTest, PolicyChangesAreReadWholeBeforeAnySessionWork) {

@@ -10,6 +10,7 @@ export interface HarnessEntry {
 }
 
 export const components: Record<string, HarnessEntry> = {
+  CrmPanel: { component: () => import('$lib/crm/CrmPanel.svelte'), callbacks: ['onOpenCall'] },
   ContactAvatar: { component: () => import('$lib/display/ContactAvatar.svelte'), callbacks: [] },
   AmbientSignalsPanel: { component: () => import('$lib/live-call/AmbientSignalsPanel.svelte'), callbacks: [] },
   InboxWorkspace: {

@@ -78,7 +78,7 @@ export function inReviewTab(item: ReviewItem, tab: ReviewTab): boolean {
   }
 }
 
-export function filterReviewItems(items: ReviewItem[], tab: ReviewTab): ReviewItem[] {
+export function filterReviewItems<T extends ReviewItem>(items: T[], tab: ReviewTab): T[] {
   return items.filter((item) => inReviewTab(item, tab));
 }
 
@@ -93,18 +93,18 @@ export function reviewCounts(items: ReviewItem[], unlinkedExtra: number) {
   };
 }
 
-export interface ReviewGroup {
+export interface ReviewGroup<T extends ReviewItem = ReviewItem> {
   id: string;
   company: string;
   contact: string | null;
-  items: ReviewItem[];
+  items: T[];
 }
 
 const NEEDS_LINKING = 'Needs linking';
 const NO_ACCOUNT = 'No account';
 
-export function groupReviewItems(items: ReviewItem[], tab: ReviewTab): ReviewGroup[] {
-  const groups = new Map<string, ReviewGroup>();
+export function groupReviewItems<T extends ReviewItem>(items: T[], tab: ReviewTab): ReviewGroup<T>[] {
+  const groups = new Map<string, ReviewGroup<T>>();
   for (const item of filterReviewItems(items, tab)) {
     const company = item.company_name || (item.linked ? NO_ACCOUNT : NEEDS_LINKING);
     const contact = item.contact_name || null;
