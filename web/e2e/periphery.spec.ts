@@ -61,7 +61,7 @@ function crmScenario(extra: FakeScenario['commands'] = {}): FakeScenario {
     'crm_api#crm_tasks',
     'crm_api#team_members',
     'crm_api#contacts',
-    'crm_api#review_queue',
+    'crm_api#crm_panel_review_queue',
     'crm_api#call_history_recent',
     'crm_api#crm_call_notes',
     'crm_api#create_task'

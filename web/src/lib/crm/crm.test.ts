@@ -7,13 +7,13 @@ import { DUE_INVALID, TITLE_REQUIRED, emptyTaskForm, isOverdue, minutesAndSecond
 import { boardEmptyText, boardGroups, groupTitle, mainActionDisabled, readReviewQueue, reviewBannerText, sourceTabFor, type UnlinkedCall } from './reviewBoard';
 
 const answer = (reference: string) => contractAnswer(reference).answer;
-const queue = () => readReviewQueue((answer('crm_api#review_queue') as { result: unknown }).result);
+const queue = () => readReviewQueue((answer('crm_api#crm_panel_review_queue') as { result: unknown }).result);
 const NOW = Date.parse('2026-03-03T12:00:00Z');
 
 const routes = (extra: FakeByArgs['byArgs'] = []): FakeByArgs => ({
   byArgs: [
     ...extra,
-    ...contractByArgs(['crm_api#crm_tasks', 'crm_api#team_members', 'crm_api#contacts', 'crm_api#review_queue', 'crm_api#call_history_recent', 'crm_api#crm_call_notes']).byArgs
+    ...contractByArgs(['crm_api#crm_tasks', 'crm_api#team_members', 'crm_api#contacts', 'crm_api#crm_panel_review_queue', 'crm_api#call_history_recent', 'crm_api#crm_call_notes']).byArgs
   ]
 });
 
