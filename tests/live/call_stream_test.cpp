@@ -2,7 +2,9 @@
 // the local Voro service's call socket.
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -226,26 +228,55 @@ TEST_F(CallStreamTest, TheCommandsAnswerTheirContractCases) {
   for (const auto& [command, name] : cases) expect_case(command, name);
 }
 
-TEST_F(CallStreamTest, AServiceCloseEndsTheStreamAndTellsTheWebInterface) {
-  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
-  auto socket = service.wait_for_socket();
-  ASSERT_TRUE(socket->wait_until([](const auto& frames) { return has_text(frames, {{"type", "ping"}}); }));
-  socket->close(1000, "done");
-  ASSERT_TRUE(wait_for_event("voro://call-stream-ended"));
-  EXPECT_EQ(events->sent().back().payload,
-            fmt::format(R"({{"call_id":"{}","stream_generation":1,"error":null}})", kCallId));
-  EXPECT_TRUE(wait_idle());
-  EXPECT_EQ(call("live_call_stream_stop", target(1)), R"(error: "call stream scope changed")");
-}
+// The ways a running stream ends: the client closes the socket itself only when it ends the stream, never says
+// "stop" when the stream was taken from it first, and tells the web interface only of ends the service caused.
+// Every end stops the stream's captures.
+TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInterfaceAsItShould) {
+  struct End {
+    const char* name;
+    std::function<void(testing::FakeSocket&, const Json& target)> end;
+    bool client_closes;
+    std::optional<Json> ended_error;  // the ended event's "error"; none: no event
+  };
+  const Json interrupted = "Live transcription connection was interrupted. Retry to reconnect.";
+  const End ends[] = {
+      {"the stop command", [this](auto&, const Json& target) {
+         EXPECT_EQ(call("live_call_stream_stop", target), "null");
+       }, true, std::nullopt},
+      {"a close from the service", [](auto& socket, const Json&) { socket.close(1000, "done"); }, false, nullptr},
+      {"the service's connection breaks", [](auto& socket, const Json&) { socket.drop(); }, false, interrupted},
+      {"a frame cut off", [](auto& socket, const Json&) { socket.drop_mid_frame(); }, false, interrupted},
+      // Last: the session it leaves behind starts no further stream.
+      {"an account boundary", [this](auto&, const Json&) {
+         EXPECT_TRUE(client::prepare_account_boundary(app));
+       }, true, std::nullopt},
+  };
+  std::uint64_t generation = 0;
+  for (const End& row : ends) {
+    SCOPED_TRACE(row.name);
+    const std::size_t ended_before = count_events("voro://call-stream-ended");
+    ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
+    auto socket = service.wait_for_socket(generation++);
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->wait_until([](const auto& frames) { return has_text(frames, {{"type", "ping"}}); }));
+    ASSERT_NE(call("start_native_microphone_capture", target(generation)).find(R"("active":true)"), std::string::npos);
+    ASSERT_NE(call("start_system_audio_capture", target(generation)).find(R"("active":true)"), std::string::npos);
 
-TEST_F(CallStreamTest, AnAccountBoundaryClosesTheStreamWithoutStopOrEndedEvent) {
-  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
-  auto socket = service.wait_for_socket();
-  ASSERT_TRUE(client::prepare_account_boundary(app));
-  ASSERT_TRUE(socket->wait_ended());
-  EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
-  EXPECT_EQ(call("live_call_stream_status"), kIdle);
-  EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+    row.end(*socket, target(generation));
+    ASSERT_TRUE(socket->wait_ended());
+    if (row.ended_error) {
+      ASSERT_TRUE(wait_for_event("voro://call-stream-ended", ended_before + 1));
+      EXPECT_EQ(Json::parse(events->sent().back().payload),
+                (Json{{"call_id", kCallId}, {"stream_generation", generation}, {"error", *row.ended_error}}));
+    }
+    ASSERT_TRUE(wait_idle());
+    if (row.client_closes) EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Close, ""));
+    EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
+    EXPECT_EQ(count_events("voro://call-stream-ended"), ended_before + (row.ended_error ? 1 : 0));
+    EXPECT_EQ(call("native_microphone_capture_status"), R"({"active":false,"reason":null})");
+    EXPECT_NE(call("system_audio_capture_status").find(R"("active":false)"), std::string::npos);
+    EXPECT_EQ(call("live_call_stream_stop", target(generation)), R"(error: "call stream scope changed")");
+  }
 }
 
 TEST_F(CallStreamTest, ARefusedConnectionLeavesNoStreamAndBadArgumentsAreRefused) {
