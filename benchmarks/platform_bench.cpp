@@ -2,10 +2,9 @@
 // a text with a 5 MB PNG that travels INCR both ways) against another owner, and the paste shortcut from the XTest
 // press to the key event in a focused window. Each reports its median and 99th percentile in microseconds.
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,7 @@
 #include "platform/linux/xtest_key_strokes.h"
 #include "support/desktop_session.h"
 
-// Last: Xlib's macros (None, Bool) would clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "support/key_window.h"  // last: it brings Xlib's macros
 
 namespace voro::bench {
 namespace {
@@ -80,48 +77,24 @@ BENCHMARK(BM_ClipboardSnapshotAndRestore)
 // A focused window of our own hears Ctrl+V as the paste target would.
 void BM_PasteShortcutToKeyEvent(benchmark::State& state) {
   testing::DesktopSession desktop;
-  Display* display = desktop.ready() ? XOpenDisplay(nullptr) : nullptr;
-  if (display == nullptr) {
+  std::optional<testing::KeyWindow> window;
+  if (desktop.ready()) window.emplace();
+  if (!window || !window->ready()) {
     state.SkipWithError("no virtual X server");
     return;
   }
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-  XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
-  XMapWindow(display, window);
-  XEvent event;
-  do XNextEvent(display, &event);
-  while (event.type != MapNotify);
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  XSync(display, False);
-  const KeyCode v = XKeysymToKeycode(display, XK_v);
   platform::linux_adapter::XTestKeyStrokes keys;
   std::vector<double> samples_us;
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (!keys.press(U'v', platform::KeyModifiers{.control = true})) {
-      state.SkipWithError("the key press failed");
-      break;
-    }
-    bool heard = false;
-    while (!heard && Clock::now() - start < std::chrono::seconds(10)) {
-      while (!heard && XPending(display) > 0) {
-        XNextEvent(display, &event);
-        heard = event.type == KeyPress && event.xkey.keycode == v && (event.xkey.state & ControlMask) != 0;
-      }
-      if (!heard) {
-        pollfd ready{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&ready, 1, 10);
-      }
-    }
-    const auto elapsed = std::chrono::duration<double>(Clock::now() - start);
-    if (!heard) {
+    if (!keys.press(U'v', platform::KeyModifiers{.control = true}) || window->wait_for("^v") != "^v") {
       state.SkipWithError("the window never heard Ctrl+V");
       break;
     }
+    const auto elapsed = std::chrono::duration<double>(Clock::now() - start);
     state.SetIterationTime(elapsed.count());
     samples_us.push_back(elapsed.count() * 1e6);
   }
-  XCloseDisplay(display);
   report_spread(state, std::move(samples_us));
 }
 BENCHMARK(BM_PasteShortcutToKeyEvent)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
