@@ -9,7 +9,8 @@ chmod 700 "$run"
 xvfb=
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$run"
+  # A web process of the ended program may still be finishing its shader cache.
+  rm -rf "$run" 2>/dev/null || { sleep 1; rm -rf "$run"; }
 }
 trap cleanup EXIT
 mkdir -m 700 "$run/data" "$run/config" "$run/cache" "$run/runtime" "$run/control" "$run/home"
