@@ -1,11 +1,26 @@
 #include "context/commands.h"
 
+#include <string_view>
 #include <utility>
 
 #include "base/app_paths.h"
+#include "context/diagnostics.h"
 
 namespace voro::context {
 namespace {
+
+constexpr std::string_view kRefusedAfterStart = "Screen Recording was refused as capture started";
+
+// Whether the started engine can read the screen: permitted when asked again and the probe works. Every "no"
+// marks the diagnostics degraded, so that the debug status never disagrees with the degraded event; the second
+// question alone can say no (a display connection refused at that moment), and the probe would not run then.
+bool screen_readable(CaptureHost& host, EngineDiagnostics& diagnostics) {
+  if (!host.screen_recording_granted()) {
+    mark_screen_recording_degraded(&diagnostics, kRefusedAfterStart);
+    return false;
+  }
+  return host.probe_screen_recording(diagnostics);
+}
 
 void start_capture(CaptureHost& host, ContextEngine& engine) {
   if (!host.screen_recording_granted()) {
@@ -14,9 +29,7 @@ void start_capture(CaptureHost& host, ContextEngine& engine) {
   }
   // The only start failure is "engine already running", which counts as started here.
   (void)engine.start();
-  if (!host.screen_recording_granted() || !host.probe_screen_recording(engine.diagnostics())) {
-    host.emit_context_degraded();
-  }
+  if (!screen_readable(host, engine.diagnostics())) host.emit_context_degraded();
   engine.release_permission_hold();
   // A granted permission ends only the permission hold: a pause the user asked for stays, and so does its state.
   if (auto* state = host.assistant_state(); state != nullptr && !engine.user_paused()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,7 +33,12 @@ class FakeCaptureHost final : public CaptureHost {
     ++setups;
     return desktop.setup();
   }
-  bool screen_recording_granted() override { return granted; }
+  bool screen_recording_granted() override {
+    if (next_grants.empty()) return granted;
+    const bool answer = next_grants.front();
+    next_grants.pop_front();
+    return answer;
+  }
   bool probe_screen_recording(EngineDiagnostics& diagnostics) override {
     if (!probe_works) mark_screen_recording_degraded(&diagnostics, "Screen Recording probe failed");
     return probe_works;
@@ -45,6 +51,7 @@ class FakeCaptureHost final : public CaptureHost {
   FakeAssistantState assistant;
   bool notch_registered = true;
   bool granted = true;
+  std::deque<bool> next_grants;  // answered first, one per question, before `granted`
   bool probe_works = true;
   int setups = 0;
   int degraded_events = 0;
@@ -98,6 +105,15 @@ TEST_F(ContextCommandsTest, CaptureThatDoesNotWorkIsReportedEachTimeAndCaptureGo
   EXPECT_EQ(host_.degraded_events, 2);
   EXPECT_TRUE(host_.engine->debug_status().degraded);
   EXPECT_EQ(host_.assistant.shown.back(), VoroState::Capturing);
+}
+
+TEST_F(ContextCommandsTest, APermissionRefusedOnceCaptureStartedIsDegradedInTheEventAndTheStatus) {
+  host_.next_grants = {true, false};
+  ASSERT_TRUE(configure(host_).ok());
+  EXPECT_EQ(host_.degraded_events, 1);
+  EXPECT_TRUE(host_.engine->debug_status().degraded);
+  EXPECT_TRUE(running());
+  EXPECT_FALSE(host_.engine->capture_held());
 }
 
 TEST_F(ContextCommandsTest, SetCapturePaused) {

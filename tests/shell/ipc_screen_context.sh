@@ -31,9 +31,11 @@ cat > "$dir/expected" <<'EXPECTED'
 EXPECTED
 diff "$dir/expected" "$dir/answers"
 
-# -br: the root window, and so the whole screen, is black.
+# -br: the root window, and so the whole screen, is black. -noreset: the driver's connections are short and it keeps
+# none open, so without it the server resets each time the last one closes and refuses connections meanwhile; a
+# desktop session never does that under a running program.
 exec 3<> "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -br -screen 0 1024x768x24 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -br -noreset -screen 0 1024x768x24 2>/dev/null &
 xvfb=$!
 for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || { echo "Xvfb did not start"; exit 1; }
