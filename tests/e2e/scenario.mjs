@@ -322,7 +322,9 @@ async function scenario() {
       await sleep(1500);
       xdotool('keyup', 'super+grave');
       const released = performance.now();
-      await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000);
+      await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000).catch((failure) => {
+        throw new Error(`round ${round + 1}: ${failure.message}; the entry holds ${JSON.stringify(entry.text)}`);
+      });
       timings.push(performance.now() - released);
       await tone;
     }
@@ -379,7 +381,9 @@ for (const folder of ['data', 'config', 'cache']) {
 
 for (const [name, ms] of figures) console.log(`figure: ${name}: ${ms.toFixed(0)} ms`);
 if (failed) {
-  console.error(`program log: ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
+  // The run's folder goes with the run: keep the logs beside the snapshots for whoever reads the failure.
+  for (const log of ['program.log', 'service.out']) fs.copyFileSync(path.join(run, log), path.join(shots, log));
+  console.error(`program log (whole in ${shots}): ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
   process.exit(1);
 }
 console.log('the scenario passed');

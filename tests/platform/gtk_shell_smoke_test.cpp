@@ -484,6 +484,45 @@ TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
   EXPECT_EQ(heard.size(), 2u);
 }
 
+// While a shortcut is held, the window that had the focus keeps it: dictation reads and pastes into its field.
+TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
+  std::vector<ShortcutState> heard;
+  const Shortcut dictate{Shortcut::Super, "grave"};
+  ASSERT_TRUE(shell_->shortcuts().register_shortcut(dictate, [&](ShortcutState s) { heard.push_back(s); }));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  gtk_widget_show_all(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+  XSync(display, False);
+  XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(window)), RevertToParent, CurrentTime);
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+
+  const auto key = [&](const char* name, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
+    XFlush(display);
+  };
+  key("Super_L", true);
+  key("grave", true);
+  ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
+  // Whatever focus events the press caused are in once the server has answered a round trip after it.
+  XSync(display, False);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window))) << "the held key took the focus away";
+  EXPECT_TRUE(gtk_widget_has_focus(entry));
+
+  key("grave", false);
+  key("Super_L", false);
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window)));
+  gtk_widget_destroy(window);
+  shell_->shortcuts().unregister(dictate);
+}
+
 // A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's
 // properties and reports a click as a desktop would.
 TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
