@@ -315,10 +315,10 @@ async function scenario() {
       }
       const tone = playTone(3);
       xdotool('keydown', 'super+grave');
-      if (round === 0) {
-        await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
-        await snapshot('notch', '08-dictation-pill.png');
-      }
+      // The pill shows once the microphone records; a loaded machine can take a while to get there, and what
+      // the user says before it is not heard, so the hold counts from then on.
+      await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
+      if (round === 0) await snapshot('notch', '08-dictation-pill.png');
       await sleep(1500);
       xdotool('keyup', 'super+grave');
       const released = performance.now();
