@@ -32,6 +32,7 @@ struct Connection {
   net::WebSocket socket;
   std::deque<Frame> frames;
   net::CancelSource* wake = nullptr;  // the session's current wait, woken by every frame
+  bool reading = true;                // the read still holds the socket
 };
 
 net::Task<void> read_frames(std::shared_ptr<Connection> connection) {
@@ -39,6 +40,7 @@ net::Task<void> read_frames(std::shared_ptr<Connection> connection) {
     Frame frame = co_await connection->socket.read();
     const bool last = !frame || frame->kind == net::WsMessageKind::Close;
     connection->frames.push_back(std::move(frame));
+    if (last) connection->reading = false;
     if (connection->wake != nullptr) connection->wake->cancel();
     if (last) co_return;
   }
@@ -144,6 +146,43 @@ net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection, client:
   }
 }
 
+// Opens the socket; `abandon` ends only the opening, so a cancel after it still sends its close frame.
+net::Task<Result<net::WebSocket, net::WsError>> connect(net::Runtime& runtime, net::WsRequest request,
+                                                        const StreamLimits& limits, const net::CancelToken& abandon) {
+  const net::CancelSource opening(abandon);
+  net::WsOptions options;
+  options.write_timeout = limits.write_timeout;
+  co_return co_await net::WebSocket::connect(runtime, std::move(request), options, opening.token());
+}
+
+// From the upgrade on: the wait for "ready", then the stream.
+net::Task<Outcome> session(net::Runtime& runtime, Connection& connection, client::CallStreamSessionSnapshot& snapshot,
+                           net::ChannelReceiver<DictationOutbound>& outbound, net::OneShotSender<ReadySignal>& ready,
+                           const StreamLimits& limits) {
+  const net::Deadline deadline = runtime.deadline_after(limits.ready_wait);
+  if (auto failed = co_await wait_for_ready(runtime, connection, deadline)) {
+    if (failed->empty()) co_return ending("connect_timeout");
+    ready.try_send(err(std::move(*failed)));
+    co_return ending("setup_failed");
+  }
+  if (!keep_session(snapshot, runtime.clock())) {
+    ready.try_send(err(std::string("session changed during dictation setup")));
+    co_return ending("session_changed");
+  }
+  ready.try_send(ReadySignal{});
+  co_return co_await stream(runtime, connection, snapshot, outbound, limits);
+}
+
+// Drops the connection and waits until the read has let go of it: the socket then goes with the session, on its
+// strand, instead of with whatever last wakes the read (after the runtime, at exit).
+net::Task<void> stop_reading(net::Runtime& runtime, Connection& connection) {
+  connection.socket.cancel();
+  while (connection.reading) {
+    connection.frames.clear();
+    co_await next_frame(runtime, connection, {});
+  }
+}
+
 }  // namespace
 
 bool keep_session(client::CallStreamSessionSnapshot& snapshot, const Clock& clock) {
@@ -161,7 +200,7 @@ std::optional<std::string> stream_url() {
 
 net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSnapshot snapshot,
                               std::uint32_t sample_rate, net::ChannelReceiver<DictationOutbound> outbound,
-                              net::OneShotSender<ReadySignal> ready, StreamLimits limits) {
+                              net::OneShotSender<ReadySignal> ready, net::CancelToken abandon, StreamLimits limits) {
   // The queue closes at every ending, so a later send fails at once instead of waiting for room.
   struct CloseOnExit {
     net::ChannelReceiver<DictationOutbound>& queue;
@@ -180,34 +219,18 @@ net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSn
   if (!net::is_valid_header_value(rate)) co_return ending("invalid_sample_rate");
 
   net::WsRequest request{*url, {{"authorization", std::move(authorization)}, {"x-voro-audio-sample-rate", rate}}};
-  net::WsOptions options;
-  options.write_timeout = limits.write_timeout;
-  auto connected = co_await net::WebSocket::connect(runtime, std::move(request), options);
+  auto connected = co_await connect(runtime, std::move(request), limits, abandon);
   if (!connected) {
     if (connected.error().kind == net::WsErrorKind::InvalidRequest) co_return ending("invalid_url");
+    if (connected.error().kind == net::WsErrorKind::Cancelled) co_return ending("cancelled");
     ready.try_send(err(std::string("Could not connect live dictation.")));
     co_return ending("connect_failed");
   }
   auto connection = std::make_shared<Connection>(std::move(*connected));
-  // Whatever ends the session drops the connection, which also ends the outstanding read.
-  struct DropOnExit {
-    std::shared_ptr<Connection> connection;
-    ~DropOnExit() { connection->socket.cancel(); }
-  } drop_on_exit{connection};
   boost::asio::co_spawn(co_await boost::asio::this_coro::executor, read_frames(connection), boost::asio::detached);
-
-  const net::Deadline deadline = runtime.deadline_after(limits.ready_wait);
-  if (auto failed = co_await wait_for_ready(runtime, *connection, deadline)) {
-    if (failed->empty()) co_return ending("connect_timeout");
-    ready.try_send(err(std::move(*failed)));
-    co_return ending("setup_failed");
-  }
-  if (!keep_session(snapshot, runtime.clock())) {
-    ready.try_send(err(std::string("session changed during dictation setup")));
-    co_return ending("session_changed");
-  }
-  ready.try_send(ReadySignal{});
-  co_return co_await stream(runtime, *connection, snapshot, outbound, limits);
+  Outcome outcome = co_await session(runtime, *connection, snapshot, outbound, ready, limits);
+  co_await stop_reading(runtime, *connection);
+  co_return outcome;
 }
 
 }  // namespace voro::dictation

@@ -50,10 +50,12 @@ std::optional<std::string> stream_url();
 
 // The final transcript, or one failure code ("session_changed", "connect_failed", ...). The outbound queue's
 // receiving end is closed at every ending; the ready sender carries a value only where the session reached that
-// point (it is dropped without one otherwise).
+// point (it is dropped without one otherwise). `abandon` gives up a connection still opening ("cancelled"); once
+// open, the session ends through its queue. The connection is gone, reader included, when the task returns.
 net::Task<Result<std::string, std::string>> run_stream(net::Runtime& runtime, client::CallStreamSessionSnapshot snapshot,
                                                        std::uint32_t sample_rate,
                                                        net::ChannelReceiver<DictationOutbound> outbound,
-                                                       net::OneShotSender<ReadySignal> ready, StreamLimits limits = {});
+                                                       net::OneShotSender<ReadySignal> ready, net::CancelToken abandon,
+                                                       StreamLimits limits = {});
 
 }  // namespace voro::dictation

@@ -1,5 +1,6 @@
 #include "dictation/stream_commands.h"
 
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -30,14 +31,27 @@ Result<Uuid, Message> session_id_from(std::string_view text) {
   return err(Message("invalid dictation session"));
 }
 
+// Counts a streaming task as running until it is destroyed (see end_streams_at_exit).
+struct EndRunning {
+  void operator()(DictationStreamState* state) const {
+    {
+      std::lock_guard lock(state->mutex);
+      --state->running_tasks;
+    }
+    state->task_ended.notify_all();
+  }
+};
+using RunningTask = std::unique_ptr<DictationStreamState, EndRunning>;
+
 // The stream's own task: runs the session and hands its outcome to finish; empties the slot itself when the session
 // ended before finish took the result.
 net::Task<void> streaming_task(net::Runtime& runtime, DictationStreamState& state, client::CallStreamSessionSnapshot snapshot,
                                std::uint32_t sample_rate, net::ChannelReceiver<DictationOutbound> outbound,
                                net::OneShotSender<ReadySignal> ready, net::OneShotSender<FinalResult> result,
-                               Uuid session_id, StreamLimits limits) {
+                               Uuid session_id, net::CancelToken abandon, StreamLimits limits,
+                               [[maybe_unused]] RunningTask running) {
   auto outcome = co_await run_stream(runtime, std::move(snapshot), sample_rate, std::move(outbound), std::move(ready),
-                                     limits);
+                                     std::move(abandon), limits);
   FinalResult value = outcome ? FinalResult(std::move(*outcome)) : FinalResult(err(Message(kInterrupted)));
   static_cast<void>(result.try_send(std::move(value)));
   std::lock_guard lock(state.mutex);
@@ -58,6 +72,8 @@ net::Task<Result<nlohmann::json, Message>> start(net::Runtime& runtime, Dictatio
   auto [sender, receiver] = net::make_bounded_channel<DictationOutbound>(kOutboundCapacity);
   auto [result_sender, result_receiver] = net::make_oneshot<FinalResult>();
   auto [ready_sender, ready_receiver] = net::make_oneshot<ReadySignal>();
+  RunningTask running;
+  net::CancelToken abandon;
   {
     std::lock_guard lock(state.mutex);
     if (state.active) co_return err(Message("a dictation stream is already active"));
@@ -65,13 +81,17 @@ net::Task<Result<nlohmann::json, Message>> start(net::Runtime& runtime, Dictatio
       co_return err(Message("session changed during dictation start"));
     }
     // The slot holds the only sending end: once it is emptied the session's queue closes.
-    state.active = ActiveDictationStream{std::move(result_receiver), *snapshot, std::move(sender), session_id};
+    state.active =
+        ActiveDictationStream{std::move(result_receiver), *snapshot, std::move(sender), session_id, net::CancelSource{}};
+    abandon = state.active->abandon_connect.token();
+    ++state.running_tasks;
+    running.reset(&state);
   }
   runtime.spawn([&runtime, &state, snapshot = *snapshot, sample_rate, receiver = std::move(receiver),
                  ready = std::move(ready_sender), result = std::move(result_sender), session_id,
-                 stream_limits = limits.stream]() mutable {
+                 abandon = std::move(abandon), stream_limits = limits.stream, running = std::move(running)]() mutable {
     return streaming_task(runtime, state, std::move(snapshot), sample_rate, std::move(receiver), std::move(ready),
-                          std::move(result), session_id, stream_limits);
+                          std::move(result), session_id, std::move(abandon), stream_limits, std::move(running));
   });
 
   const net::Deadline deadline = runtime.deadline_after(limits.start_wait);
@@ -162,8 +182,15 @@ void cancel_active(DictationStreamState& state, const std::optional<Uuid>& sessi
     taken = std::move(state.active);
     state.active.reset();
   }
+  taken->abandon_connect.cancel();
   // A full or closed queue takes no cancel: the session then ends as its queue closes.
   static_cast<void>(taken->outbound.try_send(OutboundCancel{}));
+}
+
+bool end_streams_at_exit(DictationStreamState& state, std::chrono::steady_clock::duration limit) {
+  cancel_active(state, std::nullopt);
+  std::unique_lock lock(state.mutex);
+  return state.task_ended.wait_for(lock, limit, [&state] { return state.running_tasks == 0; });
 }
 
 void clear_session(DictationStreamState& state, const Uuid& session_id) {

@@ -7,6 +7,9 @@
 //   dictation::register_dictation_stream_commands(commands, runtime);
 //   dictation::install_dictation_stream_hooks(app);   // the account boundary cancels the stream
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,12 +32,16 @@ struct ActiveDictationStream {
   client::CallStreamSessionSnapshot snapshot;
   net::ChannelSender<DictationOutbound> outbound;
   Uuid session_id{};
+  net::CancelSource abandon_connect;  // fired by cancel_active: a connection still opening is given up
 };
 
 // The one slot; registered once, empty, as shared state.
 struct DictationStreamState {
   std::mutex mutex;
   std::optional<ActiveDictationStream> active;
+  // Streaming tasks whose connection is not yet gone; the exit waits for none to be left.
+  std::size_t running_tasks = 0;
+  std::condition_variable task_ended;
 };
 
 struct DictationStreamLimits {
@@ -45,6 +52,10 @@ struct DictationStreamLimits {
 
 // Ends the active stream, or only the one with `session_id`; never waits.
 void cancel_active(DictationStreamState& state, const std::optional<Uuid>& session_id);
+// At exit, before the runtime goes: cancels the active stream and waits, at most `limit`, until no streaming task
+// holds a connection. A connection the runtime tore down would be destroyed later, by whatever last held its task,
+// after the I/O services it needs. False when the limit passed first.
+bool end_streams_at_exit(DictationStreamState& state, std::chrono::steady_clock::duration limit);
 // Forgets the active stream when it has this id; queues nothing.
 void clear_session(DictationStreamState& state, const Uuid& session_id);
 // A sending end for the stream with this id while it may take audio, or the message why not. A renewed token of

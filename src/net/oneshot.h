@@ -85,18 +85,17 @@ class OneShotSender {
   }
 
  private:
+  // The state is let go of outside its lock: the last holder's release frees the mutex too.
   void close() {
     if (!state_) return;
+    const auto state = std::move(state_);
+    bool was_sending = false;
     {
-      std::lock_guard lock(state_->mutex);
-      if (state_->sender_done) {
-        state_.reset();
-        return;
-      }
-      state_->sender_done = true;
+      std::lock_guard lock(state->mutex);
+      was_sending = !state->sender_done;
+      state->sender_done = true;
     }
-    state_->wake(std::nullopt);
-    state_.reset();
+    if (was_sending) state->wake(std::nullopt);
   }
 
   std::shared_ptr<detail::OneShotState<T>> state_;

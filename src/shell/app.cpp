@@ -185,6 +185,15 @@ EnginePorts program_engine_ports(net::Runtime& runtime) {
   return ports;
 }
 
+void end_live_sessions(ipc::App& app) {
+  constexpr auto kExitLimit = std::chrono::seconds(3);
+  if (const auto dictation = app.states.get<dictation::DictationStreamState>()) {
+    if (!dictation::end_streams_at_exit(*dictation, kExitLimit)) {
+      log::warn(kTarget, "live dictation did not end before exit");
+    }
+  }
+}
+
 int run_headless() {
   // The loop takes charge of the termination signals before the work starts: one that comes during start-up ends
   // the loop as soon as it runs.
@@ -196,9 +205,10 @@ int run_headless() {
     return setup(app, SetupPorts{.runtime = *runtime, .windows = windows, .engine = program_engine_ports(*runtime),
                                  .start_updater = {}});
   };
-  return run_app(webapp::build_context, hook, [&](ipc::App&) {
+  return run_app(webapp::build_context, hook, [&](ipc::App& app) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
+    end_live_sessions(app);
     runtime.reset();
   });
 }

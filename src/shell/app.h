@@ -55,6 +55,10 @@ int run_app(const ContextBuilder& build_context, const SetupHook& hook, const Ev
 // handler; a reopen restores the primary window, and a failure to do so is logged.
 void handle_run_event(ipc::App& app, const platform::RunEvent& event);
 
+// At exit, before the runtime goes: ends the sessions whose connections must go while the runtime's I/O still
+// runs (a live dictation), waiting a few seconds at most.
+void end_live_sessions(ipc::App& app);
+
 // The program without a desktop session: run_app with the real setup, then waits for SIGINT or SIGTERM. Logging
 // must be set up.
 int run_headless();

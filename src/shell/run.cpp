@@ -175,6 +175,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     if (update_events) update_events->close();
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
+    end_live_sessions(app);
     runtime.reset();
   });
   return status != 0 ? status : exit_status;

@@ -196,5 +196,6 @@ int main(int argc, char** argv) {
   shell::IpcDriver driver(commands, writer);
   driver.run_on_main_thread(std::cin, *desktop);
   notch::stop_notch(app);
+  shell::end_live_sessions(app);
   return 0;
 }

@@ -1,13 +1,21 @@
 #include "act/scheduling_planners.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
+#include "act/act_commands.h"
 #include "act/act_fixture.h"
 #include "act/scheduling_recipient.h"
+#include "ask/gateway.h"
 #include "base/text.h"
+#include "client/session_tokens.h"
 #include "protocol/json/record.h"
+#include "session/session_fixture.h"
+#include "support/command_probe.h"
 #include "support/contract_case.h"
 #include "support/fake_voro_service.h"
+#include "support/temp_dir.h"
 
 namespace voro::act {
 namespace {
@@ -29,28 +37,44 @@ json member(const char* id, const char* name, const char* email, bool self = fal
   return {{"user_id", id}, {"name", name}, {"email", email}, {"role", self ? "owner" : "member"}, {"is_self", self}};
 }
 
-// The service the planners talk to, with its answers set per test; every request is recorded.
-class SchedulingTest : public ::testing::Test {
+// What the service answers the planners, set per test; served on the routes of a local service, which records
+// every request.
+class ScriptedScheduling {
  protected:
-  SchedulingTest() {
-    service_.route("POST", "/v1/composio/connections", [this](const net::ServerRequest&) {
+  void serve(voro::testing::FakeVoroService& service) {
+    service.route("POST", "/v1/composio/connections", [this](const net::ServerRequest&) {
       return ServerResponse::json(200, {{"connections", connections_}});
     });
-    service_.route("GET", "/v1/crm/contacts", [this](const net::ServerRequest&) {
+    service.route("GET", "/v1/crm/contacts", [this](const net::ServerRequest&) {
       return contacts_.is_null() ? ServerResponse::json(500, {{"error", "crm down"}})
                                  : ServerResponse::json(200, contacts_);
     });
-    service_.route("GET", "/v1/team/members", [this](const net::ServerRequest&) {
+    service.route("GET", "/v1/team/members", [this](const net::ServerRequest&) {
       return members_.is_null() ? ServerResponse::json(503, {{"error", "team down"}})
                                 : ServerResponse::json(200, members_);
     });
-    service_.route("GET", "/v1/teams", [this](const net::ServerRequest&) {
+    service.route("GET", "/v1/teams", [this](const net::ServerRequest&) {
       return ServerResponse::json(200, {{"teams", teams_}});
     });
-    service_.route("POST", "/v1/scheduling/suggest-slots", [this](const net::ServerRequest&) {
+    service.route("POST", "/v1/scheduling/suggest-slots", [this](const net::ServerRequest&) {
       return ServerResponse::json(200, slots_);
     });
   }
+
+  json connections_ = json::array({{{"id", "c1"}, {"provider", "gmail"}, {"status", "active"}},
+                                   {{"id", "c2"}, {"provider", "google_calendar"}, {"status", "failed"}}});
+  json contacts_ = json::array();
+  json members_ = {{"team_name", "Northwind"}, {"members", json::array({member("u1", "ada  lovelace", "ada@nw.io", true)})}};
+  json teams_ = json::array();
+  json slots_ = {{"connected", true},
+                 {"slots", {{{"start_iso", "2026-03-05T15:00:00Z"}, {"end_iso", "2026-03-05T15:30:00Z"},
+                             {"label", "Thu Mar 5, 10:00 AM UTC-5"}}}}};
+};
+
+// The planners themselves, at a fixed moment.
+class SchedulingTest : public ::testing::Test, protected ScriptedScheduling {
+ protected:
+  SchedulingTest() { serve(service_); }
 
   SchedulingContext context() {
     return {[this]() -> net::Task<Result<client::VoroClient, client::ClientError>> {
@@ -66,21 +90,10 @@ class SchedulingTest : public ::testing::Test {
   auto run(F make_task) {
     return runtime_.block_on(std::move(make_task));
   }
-  std::string answer_text(const Result<ActPreview, std::string>& answer) {
-    return answer ? protocol::json::to_text(*answer) : answer.error();
-  }
 
   ManualClock clock_;
   net::Runtime runtime_{{.clock = &clock_}};
   voro::testing::FakeVoroService service_;
-  json connections_ = json::array({{{"id", "c1"}, {"provider", "gmail"}, {"status", "active"}},
-                                   {{"id", "c2"}, {"provider", "google_calendar"}, {"status", "failed"}}});
-  json contacts_ = json::array();
-  json members_ = {{"team_name", "Northwind"}, {"members", json::array({member("u1", "ada  lovelace", "ada@nw.io", true)})}};
-  json teams_ = json::array();
-  json slots_ = {{"connected", true},
-                 {"slots", {{{"start_iso", "2026-03-05T15:00:00Z"}, {"end_iso", "2026-03-05T15:30:00Z"},
-                             {"label", "Thu Mar 5, 10:00 AM UTC-5"}}}}};
 };
 
 TEST_F(SchedulingTest, ResolvesTheRecipientFromContactsThenTeamMembers) {
@@ -188,11 +201,11 @@ TEST_F(SchedulingTest, CoordinatesAProposalOrSaysWhatIsMissing) {
 TEST_F(SchedulingTest, OffersACompanysContactsWithoutAskingForSlots) {
   contacts_ = json::array({contact("Dana", "Reyes", "dana@acme.io", "Acme"), contact("Lee", "Park", "lee@acme.io", "Acme")});
   members_ = {{"team_name", "Northwind"}, {"members", json::array({member("u2", "Grace", "g@nw.io")})}};
-  const auto picker = run([&] { return plan_coordinate(context(), "find time with acme", std::nullopt, std::nullopt); });
-  ASSERT_TRUE(picker);
-  EXPECT_EQ(picker->summary, "Who should receive the proposal at Acme?");
-  EXPECT_EQ(picker->calendar_attendees->contacts.size(), 2u);
-  EXPECT_FALSE(picker->scheduling_proposal);
+  // The planner reaches this for a request to find time with a company.
+  const auto golden = voro::testing::contract_case("commands/voro_act_plan.json", "company_picker");
+  const auto picker = run([&] { return plan_coordinate(context(), golden.at("args").at("intent"), std::nullopt, std::nullopt); });
+  ASSERT_TRUE(picker) << picker.error();
+  EXPECT_EQ(json::parse(protocol::json::to_text(*picker)), golden.at("result"));
   EXPECT_EQ(count("POST", "/v1/scheduling/suggest-slots"), 0u);
 
   // Without the user among the members the proposal signs with "Voro".
@@ -282,11 +295,14 @@ TEST_F(SchedulingTest, SchedulesTheFollowUpOfACall) {
 
   testing::ActFixture f;
   connections_ = json::array({{{"id", "c2"}, {"provider", "google_calendar"}, {"status", "active"}}});
+  // Planned on a Wednesday: the card is for Thursday, the next weekday, at 10:00.
+  const auto golden = voro::testing::contract_case("commands/voro_scheduling_post_call_followup.json", "preview");
   const auto preview = run([&] {
-    return schedule_post_call_followup(f.act, f.state_setter(), context(), {" dana@acme.example ", std::nullopt, std::nullopt});
+    return schedule_post_call_followup(f.act, f.state_setter(), context(),
+                                       {golden.at("args").at("contactEmail"), std::nullopt, std::nullopt});
   });
   ASSERT_TRUE(preview) << preview.error();
-  EXPECT_EQ(preview->calendars.at(0).start_iso, "2026-03-05T10:00:00-05:00");  // Thursday, the next weekday
+  EXPECT_EQ(json::parse(protocol::json::to_text(*preview)), golden.at("result"));
   EXPECT_EQ(f.states, std::vector{VoroState::Confirm});
   const TakenAct taken = f.act.take_pending();
   ASSERT_TRUE(taken.pending);
@@ -305,6 +321,75 @@ TEST_F(SchedulingTest, SchedulesTheFollowUpOfACall) {
   EXPECT_EQ(changed.error(), "The account changed while Voro was preparing this action. Start again.");
   EXPECT_EQ(f.states.back(), VoroState::Capturing);
   EXPECT_FALSE(f.act.take_pending().pending);
+}
+
+// The scheduling commands as the notch calls them, signed in against the local service. The zone is five hours
+// behind UTC all year and has no name of its own, so its label comes from the offset: the golden files' "ET".
+class SchedulingPlanCommandsTest : public client::SessionServiceTest, protected ScriptedScheduling {
+ protected:
+  void SetUp() override {
+    SessionServiceTest::SetUp();
+    serve(service);
+    service.route("POST", "/v1/composio/execute", [](const net::ServerRequest&) {
+      return ServerResponse::json(200, {{"status", "ok"}, {"message", ""}});
+    });
+    client::remember_session_token(account_token(system_clock(), std::chrono::hours{1}));
+    services::set_enabled({"act_automation", "scheduling_act"});
+    probe.app.states.emplace<ask::GatewayHandle>(runtime, client::VoroClient::new_ephemeral(runtime));
+    actions::ActionPorts ports;
+    ports.clock = &system_clock();
+    ASSERT_TRUE(configure(probe.app, std::move(ports)));
+    register_act_commands(probe.commands, runtime);
+  }
+  json answer(const std::string& command, const json& args) {
+    const std::string text = probe.call(command, args);
+    return text.starts_with("error: ") ? json{{"error", json::parse(text.substr(7))}} : json::parse(text);
+  }
+
+  voro::testing::ScopedEnv zone{"TZ", "<-05>5"};
+  net::Runtime runtime;
+  voro::testing::CommandProbe probe;
+};
+
+TEST_F(SchedulingPlanCommandsTest, AProposalAnswersItsGoldenAndAFollowUpIsSentOnConfirm) {
+  connections_ = json::array({{{"id", "c1"}, {"provider", "gmail"}, {"status", "active"}},
+                              {{"id", "c2"}, {"provider", "google_calendar"}, {"status", "active"}}});
+  contacts_ = json::array({contact("Dana", "Reyes", "dana@acme.example", "Acme", "co-1")});
+  const auto proposal = voro::testing::contract_case("commands/voro_act_scheduling_continue.json", "proposal");
+  EXPECT_EQ(answer("voro_act_scheduling_continue", proposal.at("args")), proposal.at("result"));
+
+  const auto no_address = voro::testing::contract_case("commands/voro_scheduling_post_call_followup.json", "no_address");
+  const json refused = {{"error", no_address.at("error")}};
+  EXPECT_EQ(answer("voro_scheduling_post_call_followup", no_address.at("args")), refused);
+  EXPECT_EQ(probe.call("voro_act_confirm"), R"(error: {"message":"no pending action","retainConfirmation":false})");
+
+  // The card is for the next weekday at 10:00 here.
+  const json preview = answer("voro_scheduling_post_call_followup", {{"contactEmail", " dana@acme.example "}});
+  ASSERT_EQ(preview.at("calendars").size(), 1u) << preview;
+  const std::string start = preview.at("calendars").at(0).at("start_iso");
+  ASSERT_TRUE(start.ends_with("T10:00:00-05:00")) << start;
+  using namespace std::chrono;
+  const sys_days today = floor<days>(system_clock::now() - hours{5});
+  int y = 0;
+  unsigned m = 0, d = 0;
+  ASSERT_EQ(std::sscanf(start.c_str(), "%d-%u-%u", &y, &m, &d), 3);
+  const sys_days booked{year{y} / month{m} / day{d}};
+  EXPECT_TRUE(booked > today && booked - today <= days{3}) << start;
+  EXPECT_NE(weekday{booked}, Saturday);
+  EXPECT_NE(weekday{booked}, Sunday);
+
+  // Confirming sends the stored plan's one step to the calendar provider.
+  EXPECT_EQ(probe.call("voro_act_confirm"), R"("Calendar invite sent.")");
+  const auto executed = service.requests_to("POST", "/v1/composio/execute");
+  ASSERT_EQ(executed.size(), 1u);
+  json body = json::parse(executed[0].body);
+  ASSERT_TRUE(body.at("params").at("confirmation_id").is_string()) << body;
+  body["params"].erase("confirmation_id");
+  EXPECT_EQ(body, json::parse(R"({"connection_id":"","action":"composio_calendar_create_event","params":{)"
+                              R"("add_meet":true,"attendees":["dana@acme.example"],"description":"Sent with Voro",)"
+                              R"("duration_minutes":30,"start_iso":")" + start + R"(","title":"Call with Dana",)"
+                              R"("tz_offset_minutes":-300}})"));
+  EXPECT_EQ(probe.call("voro_act_confirm"), R"(error: {"message":"no pending action","retainConfirmation":false})");
 }
 
 }  // namespace

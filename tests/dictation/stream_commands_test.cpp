@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ipc/runtime_spawner.h"
+#include "raw_http_server.h"
 #include "support/command_probe.h"
 #include "session/session_fixture.h"
 #include "session/session_hooks.h"
@@ -13,6 +14,9 @@
 namespace voro::dictation {
 namespace {
 
+// The raw server's helpers have a namespace of that name in dictation too.
+namespace testing = ::voro::testing;
+using RawHttpServer = dictation::testing::RawHttpServer;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing::FakeSocket;
@@ -33,17 +37,10 @@ class DictationStreamTest : public client::SessionServiceTest {
     install_dictation_stream_hooks(app);
     register_dictation_stream_commands(commands, runtime);
   }
-  // A WebSocket must not outlive the runtime that runs it: every stream is ended, and its connection dropped,
-  // before the runtime goes.
+  // Whatever a test leaves open ends as it does at the program's exit, before the runtime goes: a connection
+  // still held by a stream's task then would be torn down later, after the runtime's I/O services.
   void TearDown() override {
-    cancel_active(*app.states.get<DictationStreamState>(), std::nullopt);
-    for (const auto& socket : service.sockets()) {
-      for (int second = 0; second < 120 && !socket->wait_ended(20ms); ++second) {
-        clock.advance(1s);
-        runtime.check_timers();
-      }
-    }
-    runtime.block_on([]() -> net::Task<void> { co_return; });
+    EXPECT_TRUE(end_streams_at_exit(*app.states.get<DictationStreamState>(), 60s));
     SessionServiceTest::TearDown();
   }
 
@@ -241,6 +238,27 @@ TEST_F(DictationStreamTest, CancelAndTheAccountBoundaryEndTheStreamAtOnce) {
   client::session_hooks(app).cancel_dictation_stream(app);
   EXPECT_EQ(send_audio(id, "AAA="), kClosed);
   EXPECT_EQ(call("voro_dictation_stream_finish", {{"sessionId", id}}), kClosed);
+}
+
+TEST_F(DictationStreamTest, ExitEndsTheStreamAndGivesUpAConnectionStillOpening) {
+  DictationStreamState& state = *app.states.get<DictationStreamState>();
+  ASSERT_EQ(start().size(), 36U);
+  EXPECT_TRUE(end_streams_at_exit(state, 60s));
+  const auto socket = service.wait_for_socket(0);
+  EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Text, R"({"type":"cancel"})"));
+  EXPECT_TRUE(socket->wait_ended());
+
+  // A service that never answers the upgrade holds no exit.
+  std::promise<void> asked;
+  RawHttpServer stalled([&asked](RawHttpServer& server, int connection, const std::string&) {
+    asked.set_value();
+    server.hold(connection);
+  });
+  testing::ScopedEnv api("VORO_API_URL", stalled.url(""));
+  const auto starting = send("voro_dictation_stream_start", {{"sampleRateHz", 16000}});
+  asked.get_future().wait();
+  EXPECT_TRUE(end_streams_at_exit(state, 60s));
+  EXPECT_EQ(call_as_time_passes(starting), R"(error: "Live dictation ended before connecting.")");
 }
 
 TEST(DictationStreamUrl, RewritesOnlyTheExactSchemesAndKeepsPortAndPath) {

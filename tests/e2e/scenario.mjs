@@ -300,6 +300,23 @@ async function scenario() {
     await until('the close-the-loop card to close', async () => !(await page('notch', MARK, { kind: 'text', name: CALL_SUMMARY, exact: false, token: 'probe' })), 30_000);
   });
 
+  await step('the workspace’s Home and Records tabs', async () => {
+    await hoverTopCentre();
+    // Another tab and back: Home opens in its main view even when it last showed a meeting's dossier.
+    await click('notch', 'button', 'Inbox', { exact: true });
+    await click('notch', 'button', 'Home', { exact: true });
+    await find('notch', 'text', 'Voro handled');
+    await find('notch', 'heading', 'Today’s calendar');
+    await snapshot('notch', '08-home.png');
+    await click('notch', 'button', 'Records', { exact: true });
+    await click('notch', 'button', 'Open Contacts', { exact: true });
+    await find('notch', 'field', 'Search contacts');
+    await snapshot('notch', '08-records-contacts.png');
+    // Away from the notch, so the workspace closes before dictation needs the notch's pill.
+    xdotool('mousemove', '--sync', 960, 900);
+    await until('the workspace to close', () => page('notch', `return document.querySelector('.workspace-host.closed') !== null;`), 30_000);
+  });
+
   await step('dictate into another application', async () => {
     const entry = startEntryWindow();
     await until('the entry window to show', () => entry.ready, 30_000);

@@ -2,7 +2,9 @@
 // the local Voro service's call socket.
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_commands.h"
-#include "base/base64.h"
 #include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "live/call_stream_commands.h"
 #include "live/speaker_timeline.h"
+#include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/recording_event_emitter.h"
 #include "session/account_boundary.h"
 #include "session/session_fixture.h"
@@ -27,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
+using platform::CaptureSourceKind;
 using testing::FrameKind;
 
 constexpr std::string_view kCallId = "6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f";  // the contract cases' call
@@ -37,12 +40,26 @@ bool has_text(const std::vector<testing::Frame>& frames, const Json& message) {
   return testing::has_frame(frames, FrameKind::Text, message.dump());
 }
 
+// A binary frame of one lane: the lane byte, then a tenth of a second of 16 kHz 16-bit audio, silent or not.
+bool has_lane_frame(const std::vector<testing::Frame>& frames, char lane, bool silent) {
+  for (const auto& frame : frames) {
+    if (frame.kind != FrameKind::Binary || frame.data.size() != 3201 || frame.data[0] != lane) continue;
+    const bool all_zero = frame.data.find_first_not_of('\0', 1) == std::string::npos;
+    if (all_zero == silent) return true;
+  }
+  return false;
+}
+
 class CallStreamTest : public client::SessionServiceTest {
  protected:
   void SetUp() override {
     SessionServiceTest::SetUp();
     app.events = events;
     audio::register_audio_states(app.states);
+    audio::register_audio_commands(commands, {capture, capture_clock});
+    const platform::InputDevice microphone{"built-in", "Built-in Microphone", true};
+    capture.set_input_devices({microphone});
+    capture.set_default_input(microphone);
     register_call_stream_states(app.states);
     app.states.emplace<SpeakerTimeline>();
     install_call_stream_session_hooks(app);
@@ -92,15 +109,23 @@ class CallStreamTest : public client::SessionServiceTest {
     return false;
   }
 
+  // The captures' device and clock outlive the application: a stopped capture releases its device on a thread of
+  // its own, still reporting to the stream's sinks in the application's states, which the release wait protects.
+  ManualClock capture_clock;
+  platform::fake::FakeAudioCapture capture;
   std::shared_ptr<platform::fake::RecordingEventEmitter> events =
       std::make_shared<platform::fake::RecordingEventEmitter>();
   ipc::App app;
+  struct ReleaseWait {
+    platform::fake::FakeAudioCapture& capture;
+    ~ReleaseWait() { capture.wait_until_released(); }
+  } release_wait{capture};
   net::Runtime runtime;
   ipc::RuntimeSpawner spawner{runtime};
   ipc::Dispatcher commands{app, spawner};
 };
 
-TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWithoutItsStopMessage) {
+TEST_F(CallStreamTest, AStreamCarriesBothCapturesAndControlsOutAndEventsBackAndStopsWithoutItsStopMessage) {
   EXPECT_EQ(call("live_call_stream_status"), kIdle);
   // The braced upper-case form is accepted; the address gets the plain lower-case form.
   const std::string braced = "{6F1C2B9E-4D1A-4C53-9A8E-1F2B3C4D5E6F}";
@@ -135,11 +160,23 @@ TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWit
   EXPECT_EQ(call("live_call_stream_wait_transcription_ready", target(2)), "null");
   EXPECT_EQ(count_events("voro://call-audio-status"), 2u);
 
-  const std::string pcm(3200, '\x01');
-  EXPECT_EQ(call("live_call_stream_send_audio", with({{"audioBase64", " " + base64_encode(pcm) + "\n"}}, 2)), "null");
-  ASSERT_TRUE(socket->wait_until([&](const auto& frames) {
-    return testing::has_frame(frames, FrameKind::Binary, std::string(1, '\0') + pcm);
+  // The device's audio reaches both lanes through the captures: the microphone on lane 0, the call on lane 1.
+  const std::string microphone = call("start_native_microphone_capture", target(2));
+  EXPECT_NE(microphone.find(R"("active":true)"), std::string::npos) << microphone;
+  const std::string call_audio = call("start_system_audio_capture", target(2));
+  EXPECT_NE(call_audio.find(R"("active":true)"), std::string::npos) << call_audio;
+  // 100 ms at the devices' 48 kHz: a quiet microphone and a call that is heard, so each lane shows its source.
+  const std::vector<float> quiet(4800, 0.0F);
+  const std::vector<float> heard(4800, 0.25F);
+  // The microphone lane holds its two newest frames back, so a few tenths go in before one comes out.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(capture.deliver_interleaved(CaptureSourceKind::Microphone, quiet));
+    ASSERT_TRUE(capture.deliver_interleaved(CaptureSourceKind::SystemAudio, heard));
+  }
+  ASSERT_TRUE(socket->wait_until([](const auto& frames) {
+    return has_lane_frame(frames, '\0', true) && has_lane_frame(frames, '\1', false);
   }));
+  EXPECT_FALSE(has_lane_frame(socket->received(), '\0', false));
 
   socket->send_json({{"type", "pong"}});
   socket->send_json({{"type", "capture_integrity_ack"}, {"request_id", "not-a-uuid"}});
@@ -157,6 +194,8 @@ TEST_F(CallStreamTest, AStreamCarriesAudioAndControlsOutAndEventsBackAndStopsWit
   EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
   EXPECT_EQ(call("live_call_stream_status"), kIdle);
   EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+  EXPECT_EQ(call("native_microphone_capture_status"), R"({"active":false,"reason":null})");
+  EXPECT_NE(call("system_audio_capture_status").find(R"("active":false)"), std::string::npos);
 }
 
 TEST_F(CallStreamTest, TheCommandsAnswerTheirContractCases) {
@@ -189,26 +228,55 @@ TEST_F(CallStreamTest, TheCommandsAnswerTheirContractCases) {
   for (const auto& [command, name] : cases) expect_case(command, name);
 }
 
-TEST_F(CallStreamTest, AServiceCloseEndsTheStreamAndTellsTheWebInterface) {
-  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
-  auto socket = service.wait_for_socket();
-  ASSERT_TRUE(socket->wait_until([](const auto& frames) { return has_text(frames, {{"type", "ping"}}); }));
-  socket->close(1000, "done");
-  ASSERT_TRUE(wait_for_event("voro://call-stream-ended"));
-  EXPECT_EQ(events->sent().back().payload,
-            fmt::format(R"({{"call_id":"{}","stream_generation":1,"error":null}})", kCallId));
-  EXPECT_TRUE(wait_idle());
-  EXPECT_EQ(call("live_call_stream_stop", target(1)), R"(error: "call stream scope changed")");
-}
+// The ways a running stream ends: the client closes the socket itself only when it ends the stream, never says
+// "stop" when the stream was taken from it first, and tells the web interface only of ends the service caused.
+// Every end stops the stream's captures.
+TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInterfaceAsItShould) {
+  struct End {
+    const char* name;
+    std::function<void(testing::FakeSocket&, const Json& target)> end;
+    bool client_closes;
+    std::optional<Json> ended_error;  // the ended event's "error"; none: no event
+  };
+  const Json interrupted = "Live transcription connection was interrupted. Retry to reconnect.";
+  const End ends[] = {
+      {"the stop command", [this](auto&, const Json& target) {
+         EXPECT_EQ(call("live_call_stream_stop", target), "null");
+       }, true, std::nullopt},
+      {"a close from the service", [](auto& socket, const Json&) { socket.close(1000, "done"); }, false, nullptr},
+      {"the service's connection breaks", [](auto& socket, const Json&) { socket.drop(); }, false, interrupted},
+      {"a frame cut off", [](auto& socket, const Json&) { socket.drop_mid_frame(); }, false, interrupted},
+      // Last: the session it leaves behind starts no further stream.
+      {"an account boundary", [this](auto&, const Json&) {
+         EXPECT_TRUE(client::prepare_account_boundary(app));
+       }, true, std::nullopt},
+  };
+  std::uint64_t generation = 0;
+  for (const End& row : ends) {
+    SCOPED_TRACE(row.name);
+    const std::size_t ended_before = count_events("voro://call-stream-ended");
+    ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
+    auto socket = service.wait_for_socket(generation++);
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->wait_until([](const auto& frames) { return has_text(frames, {{"type", "ping"}}); }));
+    ASSERT_NE(call("start_native_microphone_capture", target(generation)).find(R"("active":true)"), std::string::npos);
+    ASSERT_NE(call("start_system_audio_capture", target(generation)).find(R"("active":true)"), std::string::npos);
 
-TEST_F(CallStreamTest, AnAccountBoundaryClosesTheStreamWithoutStopOrEndedEvent) {
-  ASSERT_NE(call("live_call_stream_start", {{"callId", kCallId}}).find(R"("active":true)"), std::string::npos);
-  auto socket = service.wait_for_socket();
-  ASSERT_TRUE(client::prepare_account_boundary(app));
-  ASSERT_TRUE(socket->wait_ended());
-  EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
-  EXPECT_EQ(call("live_call_stream_status"), kIdle);
-  EXPECT_EQ(count_events("voro://call-stream-ended"), 0u);
+    row.end(*socket, target(generation));
+    ASSERT_TRUE(socket->wait_ended());
+    if (row.ended_error) {
+      ASSERT_TRUE(wait_for_event("voro://call-stream-ended", ended_before + 1));
+      EXPECT_EQ(Json::parse(events->sent().back().payload),
+                (Json{{"call_id", kCallId}, {"stream_generation", generation}, {"error", *row.ended_error}}));
+    }
+    ASSERT_TRUE(wait_idle());
+    if (row.client_closes) EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Close, ""));
+    EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
+    EXPECT_EQ(count_events("voro://call-stream-ended"), ended_before + (row.ended_error ? 1 : 0));
+    EXPECT_EQ(call("native_microphone_capture_status"), R"({"active":false,"reason":null})");
+    EXPECT_NE(call("system_audio_capture_status").find(R"("active":false)"), std::string::npos);
+    EXPECT_EQ(call("live_call_stream_stop", target(generation)), R"(error: "call stream scope changed")");
+  }
 }
 
 TEST_F(CallStreamTest, ARefusedConnectionLeavesNoStreamAndBadArgumentsAreRefused) {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Live dictation through the IPC driver against the local service run on its own: after an e-mail sign-in, a
-# stream starts, takes a 2,048-byte chunk, finishes with the service's transcript, and a cancel answers null.
+# stream starts, takes a 2,048-byte chunk, finishes with the service's transcript, and a cancel answers null. A
+# stream still open when the input ends is ended before the driver exits, which it does cleanly.
 # usage: ipc_dictation_stream.sh <voro-dev-service> <voro-ipc>
 set -euo pipefail
 . "$(dirname "$0")/../support/local_service.sh"
@@ -32,4 +33,11 @@ expect "$(ask "{\"cmd\":\"voro_dictation_stream_send_audio\",\"args\":{\"session
 expect "$(ask "{\"cmd\":\"voro_dictation_stream_finish\",\"args\":{\"sessionId\":\"$session\"},\"id\":4}" 4)" \
   '{"id":4,"ok":true,"value":{"text":"hello from the local voro service","path":"cloud"}}'
 expect "$(ask '{"cmd":"voro_dictation_stream_cancel","args":{},"id":5}' 5)" '{"id":5,"ok":true,"value":null}'
+started="$(ask '{"cmd":"voro_dictation_stream_start","args":{"sampleRateHz":16000},"id":6}' 6)"
+case "$started" in *'"sessionId"'*) ;; *) echo "start answered: $started"; exit 1 ;; esac
+exec {DRIVER[1]}>&-
+status=0
+wait "$driver" || status=$?
+driver=
+expect "exit status $status" "exit status 0"
 echo ok

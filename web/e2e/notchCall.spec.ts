@@ -151,7 +151,8 @@ test('the call cards and the ambient panel', async ({ openApp, openHarness }) =>
   await app.page.getByRole('button', { name: 'Start' }).click();
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming', { timeout: 60_000 });
   await app.page.keyboard.down('Alt');
-  await expect(app.page.getByRole('region', { name: 'Signals' })).toBeVisible();
+  // No contact was chosen or matched for this call, so the panel names it by its platform.
+  await expect(app.page.getByRole('region', { name: 'Signals' })).toContainText('Zoom');
   await app.page.screenshot({ path: screenshotPath('u2b', 'ambient-panel.png') });
   await app.page.keyboard.up('Alt');
   expect(app.problems).toEqual([]);

@@ -206,3 +206,62 @@ test('Home’s dictation mode shows the stored activity and the writing settings
   await page.screenshot({ path: shot('dictation-writing.png') });
   expect(realProblems(app)).toEqual([]);
 });
+
+const history = { method: 'GET', path: '/v1/calls/history?limit=5' };
+const noCalendar = { home_calendar_google: answer('home_calendar_google#not_connected') };
+
+test('Home’s handled lane tells a latest call it could not check from no call', async ({ openApp }) => {
+  const app = await openNotch(
+    openApp,
+    tabsScenario({ ...noCalendar, crm_api: { byArgs: [{ args: history, answer: { error: 'Service unavailable' } }, { args: { method: 'GET' }, answer: { result: [] } }] } })
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  const lane = page.getByRole('button', { name: /Voro handled/ });
+  await expect(lane).toContainText('Recent work unavailable');
+  await lane.click();
+  await expect(page.getByRole('alert')).toHaveText('Service unavailable');
+  await page.screenshot({ path: shot('home-handled-unavailable.png') });
+  expect(realProblems(app)).toEqual([]);
+});
+
+test('Records points the latest call with several linked records at its review', async ({ openApp }) => {
+  const call = {
+    call: { id: 'call-9', title: 'Acme pilot review', state: 'ready', contact_id: 'ct-1' },
+    participants: [
+      { id: 'p-1', display_name: 'Dana Reyes', contact_id: 'ct-1' },
+      { id: 'p-2', display_name: 'Sam Lee', contact_id: 'ct-2' },
+      { id: 'p-3', display_name: 'Guest' }
+    ],
+    followup_draft: { body: 'Thanks for the time today.' }
+  };
+  const app = await openNotch(
+    openApp,
+    tabsScenario({
+      ...noCalendar,
+      crm_api: {
+        byArgs: [
+          { args: history, answer: { result: { items: [{ id: 'call-9', title: 'Acme pilot review', ended_at: '2026-03-02T08:30:00Z' }] } } },
+          { args: { method: 'GET', path: '/v1/calls/call-9' }, answer: { result: call } },
+          { args: { method: 'GET', path: '/v1/calls/call-9/relationships' }, answer: { result: { call: call.call, participants: call.participants } } },
+          { args: { method: 'GET', path: '/v1/crm/contacts' }, answer: { result: contacts.slice(0, 3) } },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      }
+    })
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  await expect(page.getByRole('button', { name: /Voro handled/ })).toContainText('1 call summarized');
+  await workspaceTab(page, 'Records').click();
+  await page.getByRole('button', { name: 'Open Contacts' }).click();
+  await expect(page.getByText('One call · linked to Dana Reyes, Sam Lee')).toBeVisible();
+  await page.screenshot({ path: shot('records-shared-call.png') });
+  await page.getByRole('button', { name: '2 records ›' }).click();
+  await expect
+    .poll(async () => (await app.calls('product_event')).map((entry) => (entry.args.args as { name: string }).name))
+    .toContain('retention_follow_up_review_opened');
+  await expect(workspaceTab(page, 'Calls')).toHaveAttribute('aria-selected', 'true');
+  await expect(page.getByRole('heading', { name: 'Acme pilot review' })).toBeVisible();
+  expect(realProblems(app)).toEqual([]);
+});

@@ -178,7 +178,7 @@ describe('notch page controller', () => {
   it('resets the call and the user data on sign-out', async () => {
     notch.s.liveCallState = 'failed';
     notch.workspaceOpen = true;
-    notch.activeContact = { id: 'p1', firstName: 'Dana', companyName: null };
+    notch.activeContact = { id: 'p1', firstName: 'Dana', lastName: '', companyName: null };
     const generation = notch.accountGeneration;
     fake.push('auth:signed-out');
     await flush();

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../tests/fake-native';
-import { contactLine, derivePillState, deriveTier, initialNotchState, readActiveContact, readNotchTier, type NotchStateRecord, type PillState } from './pillState';
+import { callHeaderName, contactLine, derivePillState, deriveTier, initialNotchState, readActiveContact, readNotchTier, type NotchStateRecord, type PillState } from './pillState';
 import { dictationAppIcon, handoffLines, listeningStatus, signalIcon } from './pieces';
 import { reportSize } from './resizeReporter';
 
@@ -123,6 +123,17 @@ describe('small pill pieces', () => {
     expect(contactLine(readActiveContact({ id: 'p1', first_name: 'Dana', company_name: 'Acme' }))).toBe('Dana · Acme');
     expect(contactLine(readActiveContact({ id: 'p1', first_name: 'Dana', company_name: ' ' }))).toBe('Dana');
     expect(readActiveContact('Dana')).toBeNull();
+  });
+
+  it.each([
+    ['the chosen contact’s full name', { first_name: 'Dana', last_name: 'Reyes' }, 'Sam', 'zoom', 'Dana Reyes'],
+    ['a chosen contact without a name', { first_name: ' ' }, 'Sam', 'zoom', 'Listening'],
+    ['who identification matched', null, ' Sam Lee ', 'zoom', 'Sam Lee'],
+    ['the platform', null, null, 'zoom', 'Zoom'],
+    ['no label for a demo call', null, null, 'demo', 'Listening'],
+    ['no label for another platform', null, '', 'other', 'Listening']
+  ])('names the live call by %s', (_case, contact, identified, platform, name) => {
+    expect(callHeaderName(readActiveContact(contact), identified, platform)).toBe(name);
   });
 });
 

@@ -199,6 +199,7 @@ export function platformLabel(platform: string | null): string {
 export interface ActiveContact {
   id: string | null;
   firstName: string;
+  lastName: string;
   companyName: string | null;
 }
 
@@ -210,6 +211,7 @@ export function readActiveContact(value: unknown): ActiveContact | null {
   return {
     id: text(record.id),
     firstName: text(record.first_name) ?? '',
+    lastName: text(record.last_name) ?? '',
     companyName: text(record.company_name)?.trim() || null
   };
 }
@@ -218,4 +220,15 @@ export function readActiveContact(value: unknown): ActiveContact | null {
 export function contactLine(contact: ActiveContact | null): string {
   if (!contact || contact.firstName.trim() === '') return '';
   return contact.companyName ? `${contact.firstName} · ${contact.companyName}` : contact.firstName;
+}
+
+/**
+ * The live call's name in the dossier's call strip and the signals panel: the chosen contact's full name, else who
+ * identification matched, else where the call runs ("Listening" when none of them says anything).
+ */
+export function callHeaderName(contact: ActiveContact | null, identifiedName: string | null, platform: string | null): string {
+  if (contact) return `${contact.firstName.trim()} ${contact.lastName.trim()}`.trim() || 'Listening';
+  if (identifiedName?.trim()) return identifiedName.trim();
+  if (platform && platform !== 'other' && platform !== 'demo') return platformLabel(platform);
+  return 'Listening';
 }

@@ -142,58 +142,56 @@ export function isRecentCall(row: Record<string, unknown>, now: number): boolean
   return Number.isFinite(time) && now - time < POST_CALL_WINDOW_MS;
 }
 
-/** The card for the most recent call the user has not put away; null when there is none or anything fails. */
+/**
+ * The card for the most recent call the user has not put away; null when there is none. A failing history or call
+ * read reaches the caller, so the pages can tell "nothing to show" from "could not check"; a failing read of the
+ * proposed updates only leaves the card without them.
+ */
 export async function loadLatestCallCard(now: () => number = Date.now): Promise<LatestCallCard | null> {
-  try {
-    const history = asList(field(await crmRequest('GET', '/v1/calls/history?limit=5'), 'items')).filter(isRecord);
-    const row = history.find(
-      (item) =>
-        typeof item.id === 'string' &&
-        !isPostCallDismissed(item.id) &&
-        isRecentCall(item, now()) &&
-        (Boolean(item.ended_at) || isCallProcessing(trimmedText(item.state)))
-    );
-    if (!row) return null;
-    const callId = row.id as string;
-    const [detail, proposed] = await Promise.all([
-      crmRequest('GET', `/v1/calls/${pathId(callId)}`),
-      crmRequest('GET', `/v1/review/updates?${query([['call_id', callId], ['status', 'proposed'], ['limit', 10]])}`).catch(
-        () => []
-      )
-    ]);
-    const call = field(detail, 'call');
-    const detailId = trimmedText(field(call, 'id'));
-    if (isPostCallDismissed(callId) || (detailId && isPostCallDismissed(detailId))) return null;
+  const history = asList(field(await crmRequest('GET', '/v1/calls/history?limit=5'), 'items')).filter(isRecord);
+  const row = history.find(
+    (item) =>
+      typeof item.id === 'string' &&
+      !isPostCallDismissed(item.id) &&
+      isRecentCall(item, now()) &&
+      (Boolean(item.ended_at) || isCallProcessing(trimmedText(item.state)))
+  );
+  if (!row) return null;
+  const callId = row.id as string;
+  const [detail, proposed] = await Promise.all([
+    crmRequest('GET', `/v1/calls/${pathId(callId)}`),
+    crmRequest('GET', `/v1/review/updates?${query([['call_id', callId], ['status', 'proposed'], ['limit', 10]])}`).catch(() => [])
+  ]);
+  const call = field(detail, 'call');
+  const detailId = trimmedText(field(call, 'id'));
+  if (isPostCallDismissed(callId) || (detailId && isPostCallDismissed(detailId))) return null;
 
-    const title = trimmedText(field(call, 'title')) ?? trimmedText(row.title) ?? 'Recent call';
-    const contactName = trimmedText(row.contact_name);
-    const summary = trimmedText(field(field(field(detail, 'summary'), 'payload'), 'call_summary')) ?? trimmedText(row.summary_preview);
-    const state = trimmedText(field(call, 'state')) ?? '';
-    const draft = trimmedText(field(field(detail, 'followup_draft'), 'body'));
-    const updates = asList(proposed).filter(isRecord);
-    const detailParticipants = asList(field(detail, 'participants')).filter(isRecord) as CallParticipant[];
-    const participants = detailParticipants
-      .filter((participant) => trimmedText(participant.display_name))
-      .map((participant) => ({ name: (participant.display_name as string).trim(), linked: Boolean(participant.contact_id) }));
-    const counts = countCallRecords(trimmedText(field(call, 'contact_id')), detailParticipants);
-    return {
-      callId,
-      title,
-      durationSeconds: numberOrNull(field(call, 'duration_seconds')) ?? numberOrNull(row.duration_seconds),
-      contactName,
-      companyName: companyFromCallTitle(title, contactName),
-      summary,
-      summaryLoading: isCallProcessing(state) && !summary,
-      hasFollowUpDraft: draft !== null,
-      followUpDraftBody: draft,
-      reviewCount: updates.length,
-      reviewPreviews: updates.slice(0, 4).map((update) => (typeof update.summary === 'string' ? update.summary : '')),
-      participants,
-      participantLabel: formatParticipantLabel(participants),
-      ...counts,
-      state
-    };
-  } catch {
-    return null;
-  }
+  const title = trimmedText(field(call, 'title')) ?? trimmedText(row.title) ?? 'Recent call';
+  const contactName = trimmedText(row.contact_name);
+  const summary = trimmedText(field(field(field(detail, 'summary'), 'payload'), 'call_summary')) ?? trimmedText(row.summary_preview);
+  const state = trimmedText(field(call, 'state')) ?? '';
+  const draft = trimmedText(field(field(detail, 'followup_draft'), 'body'));
+  const updates = asList(proposed).filter(isRecord);
+  const detailParticipants = asList(field(detail, 'participants')).filter(isRecord) as CallParticipant[];
+  const participants = detailParticipants
+    .filter((participant) => trimmedText(participant.display_name))
+    .map((participant) => ({ name: (participant.display_name as string).trim(), linked: Boolean(participant.contact_id) }));
+  const counts = countCallRecords(trimmedText(field(call, 'contact_id')), detailParticipants);
+  return {
+    callId,
+    title,
+    durationSeconds: numberOrNull(field(call, 'duration_seconds')) ?? numberOrNull(row.duration_seconds),
+    contactName,
+    companyName: companyFromCallTitle(title, contactName),
+    summary,
+    summaryLoading: isCallProcessing(state) && !summary,
+    hasFollowUpDraft: draft !== null,
+    followUpDraftBody: draft,
+    reviewCount: updates.length,
+    reviewPreviews: updates.slice(0, 4).map((update) => (typeof update.summary === 'string' ? update.summary : '')),
+    participants,
+    participantLabel: formatParticipantLabel(participants),
+    ...counts,
+    state
+  };
 }

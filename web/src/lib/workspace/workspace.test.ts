@@ -138,7 +138,7 @@ describe('post-call card helpers', () => {
     ]);
   });
 
-  it('builds the latest call card, and answers null when anything fails', async () => {
+  it('builds the latest call card; a failing read reaches the caller while failing proposals only leave it without them', async () => {
     const now = Date.parse('2026-03-02T12:00:00Z');
     installFakeNative({
       commands: {
@@ -172,7 +172,7 @@ describe('post-call card helpers', () => {
       state: 'ready'
     });
     installFakeNative({ commands: { crm_api: { error: 'offline' } } });
-    await expect(loadLatestCallCard(() => now)).resolves.toBeNull();
+    await expect(loadLatestCallCard(() => now)).rejects.toThrow('offline');
   });
 });
 

@@ -184,7 +184,7 @@ export class CallIdentification {
       this.identified = { id: auto.contactId, name: name || 'contact', companyName: choice?.companyName ?? '' };
       this.identifiedVia = auto.identifiedVia || null;
       this.confidence = auto.confidence;
-      notch.activeContact = { id: auto.contactId, firstName: choice?.firstName ?? '', companyName: choice?.companyName || null };
+      notch.activeContact = { id: auto.contactId, firstName: choice?.firstName ?? '', lastName: choice?.lastName ?? '', companyName: choice?.companyName || null };
       this.matchNote = matchedNote(name, auto.identifiedVia);
     } catch (error) {
       warn('live_call_set_contact failed for automatic match', error);

@@ -16,7 +16,7 @@ import {
   type AudioStatusEvent
 } from '$lib/live-call/viewHelpers';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '../notchPage.svelte';
-import { readActiveContact } from '../pillState';
+import { callHeaderName, readActiveContact } from '../pillState';
 import { callerPhoneFrom, isSameEndedMeeting } from './callRules';
 import { CallMicrophone, CallMicrophoneError } from './callMicrophone';
 import { LiveSignals, type StreamTarget } from './liveSignals.svelte';
@@ -122,6 +122,11 @@ export class LiveCall {
   get systemAudioWarning(): string | null {
     const texts = [this.microphoneError, this.systemAudioError, this.integrityNotice, ...listAudioIssues(this.audioHealth).map(audioIssueText)];
     return [...new Set(texts.filter((text): text is string => !!text))].join(' ') || null;
+  }
+
+  /** Who the call is with, as the dossier's call strip and the signals panel name it. */
+  get headerName(): string {
+    return callHeaderName(this.notch.activeContact, this.identification.identified?.name ?? null, this.notch.s.callPlatform);
   }
 
   /** The elapsed time as the workspace's call strip shows it: minutes, a colon and two-digit seconds. */

@@ -45,7 +45,9 @@ describe('home model', () => {
     vi.restoreAllMocks();
   });
 
-  function frameWith(events: unknown[], dossiers: Record<string, unknown>) {
+  type CrmCase = { args: Record<string, unknown>; answer: { result: unknown } | { error: string } };
+
+  function frameWith(events: unknown[], dossiers: Record<string, unknown>, crmCases: CrmCase[] = []) {
     const fake = installFakeNative({
       commands: {
         home_calendar_google: { result: { connected: true, events } },
@@ -53,7 +55,7 @@ describe('home model', () => {
         voro_composio_connections: { result: [] },
         team_list_members: { result: { members: [{ is_self: true, name: 'Ada Lovelace' }] } },
         revival_insights: { result: { candidates: [] } },
-        crm_api: { byArgs: [{ args: { method: 'GET' }, answer: { result: [] } }] }
+        crm_api: { byArgs: [...crmCases, { args: { method: 'GET' }, answer: { result: [] } }] }
       }
     });
     const frame = new WorkspaceFrameModel({ onAsk: async () => '', onAskCrm: async () => '', onSwipeForward: () => false });
@@ -97,5 +99,20 @@ describe('home model', () => {
     await settle();
     expect(setup.fake.callsOf('precall_dossier')).toEqual([]);
     expect(setup.frame.home.nextMeeting?.id).toBe('m4');
+  });
+
+  it('tells a latest call it could not check from no call at all', async () => {
+    const history = { method: 'GET', path: '/v1/calls/history?limit=5' };
+    let setup = frameWith([], {}, [{ args: history, answer: { error: 'Service unavailable (503)' } }]);
+    setup.frame.home.activate();
+    await settle();
+    expect(setup.frame.home.handledText).toBe('Recent work unavailable');
+    expect(setup.frame.home.cardError).not.toBe('');
+
+    setup = frameWith([], {}, [{ args: history, answer: { result: { items: [] } } }]);
+    setup.frame.home.activate();
+    await settle();
+    expect(setup.frame.home.handledText).toBe('Nothing new yet');
+    expect(setup.frame.home.cardError).toBe('');
   });
 });

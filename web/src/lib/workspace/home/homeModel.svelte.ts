@@ -1,6 +1,6 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord, textOrNull } from '$lib/bridge/events';
-import { userErrorText } from '$lib/errors/errorText';
+import { Fallback, userErrorText } from '$lib/errors/errorText';
 import { dossierIsForMeeting, precallDossier } from '$lib/helpers/session';
 import { cleanSubject, isEventRegistration } from '$lib/inbox/loopModel';
 import type { CalendarCreated } from '$lib/notch/workspaceHandle';
@@ -69,7 +69,8 @@ export class HomeModel {
   promises: InboxRow[] = $state([]);
   card: LatestCallCard | null = $state(null);
   cardLoading = $state(false);
-  cardFailed = $state(false);
+  /** Why the latest call could not be checked; empty when it could. */
+  cardError = $state('');
   revival: RevivalCandidate | null = $state(null);
   handledOpen = $state(false);
   notice = $state('');
@@ -111,7 +112,7 @@ export class HomeModel {
   }
 
   get handledText(): string {
-    return handledLaneText({ loading: this.cardLoading, failed: this.cardFailed, card: this.card, appliedCount: this.frame.review.applied.length });
+    return handledLaneText({ loading: this.cardLoading, failed: this.cardError !== '', card: this.card, appliedCount: this.frame.review.applied.length });
   }
 
   private current(request: number): boolean {
@@ -314,33 +315,44 @@ export class HomeModel {
     const request = ++this.cardRequest;
     this.stopCardPoll();
     this.cardLoading = true;
-    this.cardFailed = false;
-    const card = await loadLatestCallCard(this.now);
+    const card = await this.readCard(request);
     if (request !== this.cardRequest) return;
-    this.card = card;
     this.cardLoading = false;
-    if (card && isCallProcessing(card.state)) this.pollCard(card.callId, this.now() + CARD_POLL_LIMIT_MS);
+    if (card && isCallProcessing(card.state)) this.pollCard(this.now() + CARD_POLL_LIMIT_MS);
+  }
+
+  /** Reads the card into the lane; a failure leaves no card and the lane's error. Undefined: the answer is stale. */
+  private async readCard(request: number): Promise<LatestCallCard | null | undefined> {
+    try {
+      const card = await loadLatestCallCard(this.now);
+      if (request !== this.cardRequest) return undefined;
+      this.card = card;
+      this.cardError = '';
+      return card;
+    } catch (error) {
+      if (request !== this.cardRequest) return undefined;
+      this.card = null;
+      this.cardError = userErrorText(error, Fallback.postCallSummary);
+      return null;
+    }
   }
 
   /** A call still being processed is re-read every 2 s; each new card extends the limit. */
-  private pollCard(callId: string, until: number): void {
+  private pollCard(until: number): void {
     this.cardPoll = setTimeout(async () => {
       this.cardPoll = null;
       const request = this.cardRequest;
-      const card = await loadLatestCallCard(this.now);
-      if (request !== this.cardRequest) return;
+      const before = JSON.stringify(this.card);
+      const card = await this.readCard(request);
+      if (card === undefined || this.cardError !== '') return;
       if (card && isCallProcessing(card.state)) {
-        const changed = JSON.stringify(card) !== JSON.stringify(this.card);
-        this.card = card;
-        const limit = changed ? this.now() + CARD_POLL_LIMIT_MS : until;
-        if (this.now() < limit) this.pollCard(card.callId, limit);
+        const limit = JSON.stringify(card) !== before ? this.now() + CARD_POLL_LIMIT_MS : until;
+        if (this.now() < limit) this.pollCard(limit);
         return;
       }
-      this.card = card;
       void this.frame.review.load();
       if (this.dossierEventId) void this.loadDossier(this.dossierEventId);
     }, CARD_POLL_MS);
-    void callId;
   }
 
   private stopCardPoll(): void {
@@ -480,6 +492,8 @@ export class HomeModel {
     this.autoOpenedEventId = null;
     this.promises = [];
     this.card = null;
+    this.cardLoading = false;
+    this.cardError = '';
     this.revival = null;
     this.handledOpen = false;
     this.notice = '';

@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../../tests/fake-native';
 import { contactMatches, normalizeStage, readContact, RecordsModel, SELECTION_REFUSED, type RecordContact } from './recordsModel.svelte';
+import { openSharedCall, sharedCall } from './sharedCall';
+import type { LatestCallCard } from '$lib/workspace/postCall';
 
 const uuid = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const contact = (n: number, extra: Partial<RecordContact> = {}): RecordContact => ({
@@ -89,5 +91,50 @@ describe('records contacts', () => {
     expect(opened).toEqual([[uuid(9), null]]);
     expect(fake.callsOf('crm_api')[0]).toMatchObject({ method: 'GET', path: `/v1/crm/contacts/${uuid(9)}` });
     expect(records.openContact).toMatchObject({ id: uuid(9), first_name: 'Lee', stage: 'prospect', company_id: null });
+  });
+});
+
+describe('shared call card', () => {
+  const card = (extra: Partial<LatestCallCard>): LatestCallCard => ({
+    callId: 'call-1',
+    title: 'Acme sync',
+    durationSeconds: null,
+    contactName: null,
+    companyName: null,
+    summary: null,
+    summaryLoading: false,
+    hasFollowUpDraft: false,
+    followUpDraftBody: null,
+    reviewCount: 0,
+    reviewPreviews: [],
+    participants: [],
+    participantLabel: null,
+    linkedRecordCount: 2,
+    unresolvedParticipantCount: 0,
+    state: 'ready',
+    ...extra
+  });
+
+  it.each([
+    ['one linked record', card({ linkedRecordCount: 1 }), null],
+    ['linked names', card({ participants: [{ name: 'Dana', linked: true }, { name: 'Guest', linked: false }, { name: 'Sam', linked: true }] }), 'One call · linked to Dana, Sam'],
+    ['no linked name', card({ linkedRecordCount: 3, participants: [{ name: 'Guest', linked: false }] }), 'One call · linked to 3 records']
+  ])('%s', (_name, given, line) => {
+    expect(sharedCall(given)?.line ?? null).toBe(line);
+  });
+
+  it('opens the call’s review with the metric of its follow-up draft', () => {
+    const fake = installFakeNative({ commands: { product_event: { result: null } } });
+    const opened: string[] = [];
+    for (const hasFollowUpDraft of [true, false]) {
+      const call = sharedCall(card({ linkedRecordCount: 4, hasFollowUpDraft }))!;
+      expect(call.recordsLabel).toBe('4 records ›');
+      openSharedCall(call, (id) => opened.push(id));
+    }
+    expect(opened).toEqual(['call-1', 'call-1']);
+    expect(fake.callsOf('product_event').map((args) => args.args)).toEqual([
+      { name: 'retention_follow_up_review_opened', surface: 'notch', state: null, detection: null },
+      { name: 'retention_crm_review_opened', surface: 'notch', state: null, detection: null }
+    ]);
   });
 });
