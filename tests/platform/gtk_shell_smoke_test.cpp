@@ -25,6 +25,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -504,6 +505,7 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
     XFlush(display);
   };
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 50, 20);  // a quick repeat, so a short hold sees it
   key("Super_L", true);
   key("grave", true);
   ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
@@ -514,11 +516,15 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
   EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window))) << "the held key took the focus away";
   EXPECT_TRUE(gtk_widget_has_focus(entry));
 
-  key("grave", false);
+  // The modifier goes up first; the key, held on past the keyboard's repeat delay, must not type into the field.
   key("Super_L", false);
+  spin_until([] { return false; }, 300ms);
+  key("grave", false);
   ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }));
   EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
   EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window)));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 660, 40);
   gtk_widget_destroy(window);
   shell_->shortcuts().unregister(dictate);
 }
