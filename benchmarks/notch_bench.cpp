@@ -1,11 +1,13 @@
 // The notch on the private virtual X server: one hover tick reading the pointer through X11, what the hover
 // thread costs over an idle minute, and how soon a released hold-to-dictate shortcut stops dictation.
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,11 +54,17 @@ void install_environment(ipc::App& app, platform::Pointer& pointer) {
   app.states.emplace<NotchPanelState>();
 }
 
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// The time on a CPU of this process's thread named `name`, in seconds; none while no such thread runs.
+std::optional<double> thread_cpu_seconds(std::string_view name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double on_cpu_ns = 0;
+    if (schedstat >> on_cpu_ns) return on_cpu_ns / 1e9;
+  }
+  return std::nullopt;
 }
 
 void BM_NotchHoverTick(benchmark::State& state) {
@@ -72,7 +80,8 @@ void BM_NotchHoverTick(benchmark::State& state) {
 }
 BENCHMARK(BM_NotchHoverTick)->Unit(benchmark::kMicrosecond);
 
-// The hover thread alone for a minute with the pointer away from the notch; the counter is its share of one core.
+// The hover thread for a minute with the pointer away from the notch; the counter is that thread's share of one
+// core (the toolkit's own threads are not counted).
 void BM_NotchHoverIdleMinute(benchmark::State& state) {
   if (!bench::desktop().ready) {
     state.SkipWithError("no virtual X server");
@@ -83,14 +92,18 @@ void BM_NotchHoverIdleMinute(benchmark::State& state) {
   install_environment(app, pointer);
   for (auto _ : state) {
     HoverThread thread;
-    const double cpu_before = cpu_seconds();
     const auto started = SteadyClock::now();
     thread.start(app, kScreen);
     std::this_thread::sleep_for(60s);
-    thread.stop();
+    const auto cpu = thread_cpu_seconds("voro-notch-hover");
     const double wall = std::chrono::duration<double>(SteadyClock::now() - started).count();
+    thread.stop();
     state.SetIterationTime(wall);
-    state.counters["cpu_percent_of_one_core"] = (cpu_seconds() - cpu_before) / wall * 100;
+    if (!cpu) {
+      state.SkipWithError("the hover thread was not found");
+      return;
+    }
+    state.counters["cpu_percent_of_one_core"] = *cpu / wall * 100;
   }
 }
 BENCHMARK(BM_NotchHoverIdleMinute)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

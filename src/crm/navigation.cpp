@@ -85,41 +85,41 @@ void register_navigation_commands(ipc::Dispatcher& commands) {
       ipc::optional_arg<std::string>("section"), ipc::app_handle());
   commands.sync(
       "crm_open_contact",
-      [](const std::string& contact_id, ipc::App& app, PendingContact& contact, PendingReview& review,
-         PendingCallPage& call_page) {
+      [](ipc::App& app, PendingContact& contact, PendingReview& review, PendingCallPage& call_page,
+         const std::string& contact_id) {
         review.clear();
         call_page.clear();
         contact.set(contact_id);
         open_notch_records(app, "contacts", contact_id);
       },
-      ipc::arg<std::string>("contactId"), ipc::app_handle(), ipc::state<PendingContact>("contactState"),
-      ipc::state<PendingReview>("reviewState"), ipc::state<PendingCallPage>("callPageState"));
+      ipc::app_handle(), ipc::state<PendingContact>("contactState"), ipc::state<PendingReview>("reviewState"),
+      ipc::state<PendingCallPage>("callPageState"), ipc::arg<std::string>("contactId"));
   commands.sync("notch_open_records", open_notch_records, ipc::app_handle(), ipc::arg<std::string>("subTab"),
                 ipc::optional_arg<std::string>("contactId"));
   commands.sync(
       "crm_open", [](ipc::App& app) { open_notch_records(app, "pipeline", std::nullopt); }, ipc::app_handle());
   commands.sync(
       "crm_open_call_page",
-      [](const std::string& call_id, std::optional<bool> anchor_review, ipc::App& app, PendingCallPage& slot) {
+      [](ipc::App& app, PendingCallPage& slot, const std::string& call_id, std::optional<bool> anchor_review) {
         return open_call_page(app, slot, CallPageTarget{call_id, anchor_review.value_or(false)});
       },
-      ipc::arg<std::string>("callId"), ipc::optional_arg<bool>("anchorReview"), ipc::app_handle(),
-      ipc::state<PendingCallPage>("state"));
+      ipc::app_handle(), ipc::state<PendingCallPage>("state"), ipc::arg<std::string>("callId"),
+      ipc::optional_arg<bool>("anchorReview"));
   commands.sync(
       "crm_open_call_review",
-      [](const std::string& call_id, ipc::App& app, PendingCallPage& slot, PendingReview& review) {
+      [](ipc::App& app, PendingCallPage& slot, PendingReview& review, const std::string& call_id) {
         review.clear();
         return open_call_page(app, slot, CallPageTarget{call_id, true});
       },
-      ipc::arg<std::string>("callId"), ipc::app_handle(), ipc::state<PendingCallPage>("callPageState"),
-      ipc::state<PendingReview>("reviewState"));
+      ipc::app_handle(), ipc::state<PendingCallPage>("callPageState"), ipc::state<PendingReview>("reviewState"),
+      ipc::arg<std::string>("callId"));
   commands.sync(
       "crm_open_review_queue",
-      [](std::optional<std::string> source_filter, ipc::App& app, PendingReviewQueueFilter& slot) {
+      [](ipc::App& app, PendingReviewQueueFilter& slot, std::optional<std::string> source_filter) {
         return open_review_queue(app, slot, std::move(source_filter));
       },
-      ipc::optional_arg<std::string>("sourceFilter"), ipc::app_handle(),
-      ipc::state<PendingReviewQueueFilter>("state"));
+      ipc::app_handle(), ipc::state<PendingReviewQueueFilter>("state"),
+      ipc::optional_arg<std::string>("sourceFilter"));
   register_section(commands, "crm_open_call_library", "calls");
   register_section(commands, "home_open", "home");
   register_section(commands, "morning_brief_open", "home");

@@ -104,6 +104,8 @@ class DesktopWindows {
   virtual Result<void, std::string> center(std::string_view label) = 0;
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
+  // Destroys the window and its page; afterwards the label names no window until it is created again.
+  virtual Result<void, std::string> close(std::string_view label) = 0;
   virtual Result<void, std::string> minimize(std::string_view label) = 0;
   virtual Result<void, std::string> unminimize(std::string_view label) = 0;
   virtual Result<void, std::string> focus(std::string_view label) = 0;

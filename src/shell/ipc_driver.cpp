@@ -1,5 +1,6 @@
 #include "shell/ipc_driver.h"
 
+#include <future>
 #include <thread>
 
 #include <fmt/format.h>
@@ -52,6 +53,18 @@ Result<void, std::string> read_request(const nlohmann::json& line, Request& requ
   return {};
 }
 
+bool is_wait_request(const nlohmann::json& line) {
+  const auto wait = line.find("wait");
+  return wait != line.end() && *wait == true;
+}
+
+// Most lines are commands: only a line that mentions the key is parsed to tell.
+bool is_wait_line(std::string_view line) {
+  if (line.find("\"wait\"") == std::string_view::npos) return false;
+  const auto parsed = json::parse<nlohmann::json>(line);
+  return parsed && parsed->is_object() && is_wait_request(*parsed);
+}
+
 }  // namespace
 
 void LineWriter::write(std::string_view line) {
@@ -85,7 +98,7 @@ void IpcDriver::handle_line(std::string_view line) {
     answer("null", ipc::error_answer(fmt::format("invalid request line: {}", why)));
     return;
   }
-  if (const auto wait = parsed->find("wait"); wait != parsed->end() && *wait == true) {
+  if (is_wait_request(*parsed)) {
     wait_for_answers();
     return;
   }
@@ -124,7 +137,18 @@ void IpcDriver::run_on_main_thread(std::istream& in, platform::fake::FakeDesktop
   in.tie(nullptr);
   std::thread reader([&] {
     std::string line;
-    while (std::getline(in, line)) desktop.run_on_main([this, line] { handle_line(line); });
+    while (std::getline(in, line)) {
+      if (!is_wait_line(line)) {
+        desktop.run_on_main([this, line] { handle_line(line); });
+        continue;
+      }
+      // The wait happens here, off the main thread: an answer may need the main thread (a prompt, a window) to
+      // come at all. The lines posted before it are dispatched first, so their answers are the ones counted.
+      std::promise<void> dispatched;
+      desktop.run_on_main([&dispatched] { dispatched.set_value(); });
+      dispatched.get_future().wait();
+      wait_for_answers();
+    }
     desktop.run_on_main([&finished] { finished = true; });
   });
   desktop.run_main_loop(finished);

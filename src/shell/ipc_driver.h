@@ -60,7 +60,8 @@ class IpcDriver {
   // Handles every line until the end of input, then waits for the answers.
   void run(std::istream& in);
   // The same with the desktop's main thread: lines are read on a thread of their own and handled as main-thread
-  // tasks, so synchronous commands and the window work other threads post there share the calling thread.
+  // tasks, so synchronous commands and the window work other threads post there share the calling thread. A wait
+  // line holds back the lines after it, never the main thread, so answers that need the main thread still come.
   void run_on_main_thread(std::istream& in, platform::fake::FakeDesktopShell& desktop);
 
  private:

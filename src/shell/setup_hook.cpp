@@ -36,6 +36,18 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 using Outcome = Result<void, std::string>;
 using RestoreResult = Result<bool, std::string>;
 
+// The program's web-view windows as the start-up cuts see them; none without a desktop.
+class ShellAppWindows final : public platform::AppWindows {
+ public:
+  explicit ShellAppWindows(ipc::App& app) : app_(app) {}
+  bool has_window(std::string_view label) override { return app_.desktop && app_.desktop->windows().exists(label); }
+  Result<void, std::string> hide(std::string_view label) override { return app_.desktop->windows().hide(label); }
+  Result<void, std::string> close(std::string_view label) override { return app_.desktop->windows().close(label); }
+
+ private:
+  ipc::App& app_;
+};
+
 // The files the program rewrites whole. A write cut short by a crash or a kill leaves a temporary sibling that
 // nothing else would ever remove.
 void remove_interrupted_state_writes() {
@@ -115,6 +127,8 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto notch = notch::start_notch(app); !notch) return notch;
   live::configure_meeting(app, ports.windows);
   if (auto ask = ask::configure(app, ports.runtime); !ask) return ask;
+  ShellAppWindows optional_windows(app);
+  services::apply_surface_cuts(optional_windows);
   // Screen context from the start, so that its commands answer before sign-in; a capture database that cannot be
   // opened now is tried again when the engine starts.
   if (auto context = ensure_ask_services(app); !context) {

@@ -14,6 +14,7 @@
 #include "platform/fake/fake_desktop_actions.h"
 #include "platform/linux/xtest_key_strokes.h"
 #include "support/desktop_session.h"
+#include "support/key_window.h"
 #include "support/temp_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
@@ -27,61 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window of a client of its own that takes the focus and writes down the keys it receives ("^a" for Ctrl+A).
-class KeyWindow {
- public:
-  KeyWindow() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-    XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
-    XMapWindow(display_, window_);
-    XEvent event;
-    do XNextEvent(display_, &event);
-    while (event.type != MapNotify);
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-  ~KeyWindow() {
-    if (display_) XCloseDisplay(display_);
-  }
-
-  // The keys received until `expected` is complete or a generous deadline passes.
-  std::string wait_for(const std::string& expected) {
-    std::string typed;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (typed.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
-      if (!XPending(display_)) {
-        pollfd ready{ConnectionNumber(display_), POLLIN, 0};
-        ::poll(&ready, 1, 100);
-        continue;
-      }
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type != KeyPress) continue;
-      char text[8] = {};
-      KeySym keysym = 0;
-      XKeyEvent plain = event.xkey;
-      plain.state &= ~static_cast<unsigned>(ControlMask);
-      if (XLookupString(&plain, text, sizeof text, &keysym, nullptr) == 1) {
-        if (event.xkey.state & ControlMask) typed += '^';
-        typed += text[0];
-      }
-    }
-    return typed;
-  }
-  bool ready() const { return display_ != nullptr; }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
-
 TEST(DesktopPlan, KeysReachTheFocusedWindowAndThePlanIsAuditedOnce) {
   testing::DesktopSession desktop;
   if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
   testing::TempDir data;
   const testing::ScopedEnv data_home{"XDG_DATA_HOME", data.path().string()};
-  KeyWindow window;
+  testing::KeyWindow window;
   ASSERT_TRUE(window.ready());
 
   platform::linux_adapter::XTestKeyStrokes keys;
@@ -119,7 +71,7 @@ TEST(DesktopPlan, KeysReachTheFocusedWindowAndThePlanIsAuditedOnce) {
 TEST(DesktopKeys, AShortcutLiftsTheModifiersTheUserHoldsAndPutsThemBack) {
   testing::DesktopSession desktop;
   if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
-  KeyWindow window;
+  testing::KeyWindow window;
   ASSERT_TRUE(window.ready());
   // The user still holds Shift (or the dictation shortcut's Super) when the paste comes.
   Display* user = XOpenDisplay(nullptr);

@@ -8,9 +8,10 @@
 
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
+
+import { Control } from './control.mjs';
 
 const env = process.env;
 const build = env.VORO_E2E_BUILD;
@@ -22,54 +23,6 @@ fs.mkdirSync(shots, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const xdotool = (...args) => execFileSync('xdotool', args.map(String));
-
-// ---- the control socket -------------------------------------------------------------------------------------
-
-class Control {
-  static async connect(socketPath, deadlineMs) {
-    const until = performance.now() + deadlineMs;
-    for (;;) {
-      try {
-        return await new Promise((resolve, reject) => {
-          const socket = net.connect(socketPath, () => resolve(new Control(socket)));
-          socket.once('error', reject);
-        });
-      } catch (failure) {
-        if (performance.now() > until) throw new Error(`the program's control socket never answered: ${failure}`);
-        await sleep(100);
-      }
-    }
-  }
-
-  constructor(socket) {
-    this.socket = socket;
-    this.pending = [];
-    this.buffer = '';
-    socket.setEncoding('utf8');
-    socket.on('data', (chunk) => {
-      this.buffer += chunk;
-      for (let at = this.buffer.indexOf('\n'); at >= 0; at = this.buffer.indexOf('\n')) {
-        const line = this.buffer.slice(0, at);
-        this.buffer = this.buffer.slice(at + 1);
-        this.pending.shift()?.(JSON.parse(line));
-      }
-    });
-    socket.on('close', () => this.pending.splice(0).forEach((settle) => settle({ ok: false, error: 'closed' })));
-  }
-
-  async request(message) {
-    const answer = await new Promise((resolve) => {
-      this.pending.push(resolve);
-      this.socket.write(`${JSON.stringify(message)}\n`);
-    });
-    if (!answer.ok) throw new Error(`${message.op} ${message.window ?? ''}: ${answer.error}`);
-    return answer.value;
-  }
-
-  close() {
-    this.socket.end();
-  }
-}
 
 // ---- finding things in a page -------------------------------------------------------------------------------
 

@@ -281,6 +281,14 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   const auto received = [&] { return run_in_page(meeting, "return window.received;"); };
   ASSERT_TRUE(spin_until([&] { return received().size() == 1; }));
   EXPECT_EQ(received()[0]["payload"], (json{{"call_id", "call-1"}}));
+
+  // Closing destroys it with its page: the label names no window until the next open builds it again.
+  ASSERT_TRUE(shell_->windows().close("meeting"));
+  EXPECT_FALSE(shell_->windows().exists("meeting"));
+  EXPECT_FALSE(shell_->windows().show("meeting"));
+  EXPECT_FALSE(shell_->windows().close("meeting"));
+  create_meeting();
+  EXPECT_TRUE(shell_->windows().show("meeting"));
 }
 
 TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {

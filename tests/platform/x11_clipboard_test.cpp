@@ -2,9 +2,14 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,18 +26,68 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A plain client of the test's own that reads the clipboard the way a program pasting does: it converts
-// CLIPBOARD to a target and reads the answer, following INCR.
-class PastingClient {
+// A plain X client of the test's own: a connection and an invisible window that hears its property changes.
+class TestClient {
  public:
-  PastingClient() : display_(XOpenDisplay(nullptr)) {
+  TestClient() : display_(XOpenDisplay(nullptr)) {
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
                             CWEventMask, &attributes);
   }
-  ~PastingClient() { XCloseDisplay(display_); }
+  ~TestClient() { XCloseDisplay(display_); }
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
 
+ protected:
+  struct Property {
+    Atom type = None;
+    std::string bytes;        // 8-bit data
+    std::vector<Atom> atoms;  // 32-bit data
+  };
+
+  Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+
+  // Waits for the next event of `type`, dropping others; false at the limit or once `stopping` is set.
+  bool next(int type, XEvent* event, std::chrono::milliseconds limit = 60s,
+            const std::atomic<bool>* stopping = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && (stopping == nullptr || !*stopping)) {
+      while (XPending(display_) > 0) {
+        XNextEvent(display_, event);
+        if (event->type == type) return true;
+      }
+      pollfd ready{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&ready, 1, 20);
+    }
+    return false;
+  }
+
+  // Reads and deletes a property of our window.
+  Property take(Atom property) {
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Property taken;
+    XGetWindowProperty(display_, window_, property, 0, 0x1fffffff, True, AnyPropertyType, &taken.type, &format,
+                       &items, &remaining, &data);
+    if (data != nullptr && format == 8) taken.bytes.assign(reinterpret_cast<char*>(data), items);
+    if (data != nullptr && format == 32) {
+      taken.atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + items);
+    }
+    if (data != nullptr) XFree(data);
+    return taken;
+  }
+
+  Display* display_;
+  Window window_ = None;
+};
+
+// Reads the clipboard the way a program pasting does: it converts CLIPBOARD to a target and reads the answer,
+// following INCR.
+class PastingClient : public TestClient {
+ public:
   bool has_owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) != None; }
 
   std::optional<std::string> paste(const char* target) {
@@ -40,50 +95,88 @@ class PastingClient {
     XConvertSelection(display_, atom("CLIPBOARD"), atom(target), property, window_, CurrentTime);
     XEvent event;
     if (!next(SelectionNotify, &event) || event.xselection.property == None) return std::nullopt;
-    auto [type, data] = take(property);
-    if (type != atom("INCR")) return data;
+    Property first = take(property);
+    if (first.type != atom("INCR")) return first.bytes;
     std::string whole;
     for (;;) {
       do {
         if (!next(PropertyNotify, &event)) return std::nullopt;
       } while (event.xproperty.state != PropertyNewValue || event.xproperty.atom != property);
-      auto piece = take(property).second;
+      std::string piece = take(property).bytes;
       if (piece.empty()) return whole;
       whole += piece;
     }
   }
+};
+
+// A clipboard manager on a thread of its own: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the
+// clipboard's targets with one MULTIPLE conversion, as desktop clipboard managers do, keeps what came and
+// answers the request.
+class ClipboardManager : public TestClient {
+ public:
+  ClipboardManager() {
+    XSetSelectionOwner(display_, atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ClipboardManager() {
+    stopping_ = true;
+    thread_.join();
+  }
+  ClipboardManager(const ClipboardManager&) = delete;
+  ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+  std::map<std::string, std::string> saved() {
+    std::lock_guard lock(mutex_);
+    return saved_;
+  }
 
  private:
-  Atom atom(const char* name) { return XInternAtom(display_, name, False); }
-
-  bool next(int type, XEvent* event) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (XPending(display_) > 0) {
-        XNextEvent(display_, event);
-        if (event->type == type) return true;
-      }
-      pollfd ready{ConnectionNumber(display_), POLLIN, 0};
-      ::poll(&ready, 1, 100);
+  void serve() {
+    while (!stopping_) {
+      XEvent event;
+      if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
+      const XSelectionRequestEvent request = event.xselectionrequest;
+      const bool kept = request.target == atom("SAVE_TARGETS") && save();
+      XEvent reply{};
+      reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
+                          kept ? request.property : None, request.time};
+      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+      XFlush(display_);
     }
-    return false;
   }
 
-  std::pair<Atom, std::string> take(Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, window_, property, 0, 0x1fffffff, True, AnyPropertyType, &type, &format, &items,
-                       &remaining, &data);
-    std::string bytes = format == 8 && data != nullptr ? std::string(reinterpret_cast<char*>(data), items) : "";
-    if (data != nullptr) XFree(data);
-    return {type, bytes};
+  bool save() {
+    const Atom list = atom("VORO_TEST_TARGETS");
+    XConvertSelection(display_, atom("CLIPBOARD"), atom("TARGETS"), list, window_, CurrentTime);
+    XEvent event;
+    if (!next(SelectionNotify, &event) || event.xselection.property == None) return false;
+    std::vector<Atom> pairs;
+    for (const Atom target : take(list).atoms) {
+      if (target == atom("TARGETS") || target == atom("TIMESTAMP") || target == atom("MULTIPLE")) continue;
+      pairs.push_back(target);
+      pairs.push_back(atom(("VORO_TEST_SAVED_" + std::to_string(pairs.size())).c_str()));
+    }
+    const Atom request = atom("VORO_TEST_MULTIPLE");
+    XChangeProperty(display_, window_, request, atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    XConvertSelection(display_, atom("CLIPBOARD"), atom("MULTIPLE"), request, window_, CurrentTime);
+    if (!next(SelectionNotify, &event) || event.xselection.property == None) return false;
+    const std::vector<Atom> answered = take(request).atoms;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i + 1 < answered.size(); i += 2) {
+      if (answered[i + 1] == None) continue;
+      char* name = XGetAtomName(display_, answered[i]);
+      saved_[name] = take(answered[i + 1]).bytes;
+      XFree(name);
+    }
+    return true;
   }
 
-  Display* display_;
-  Window window_ = None;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::map<std::string, std::string> saved_;
+  std::thread thread_;
 };
 
 class X11ClipboardTest : public ::testing::Test {
@@ -159,6 +252,43 @@ TEST_F(X11ClipboardTest, TextAndFilesAreOfferedInTheUsualTargets) {
   EXPECT_EQ(reader.paste("x-special/gnome-copied-files"), "copy\nfile:///tmp/voro%20voice%20notes/note.webm");
   ASSERT_TRUE(clipboard.write_items({}));
   EXPECT_FALSE(reader.has_owner());
+}
+
+TEST_F(X11ClipboardTest, AClipboardManagerKeepsWhatWeOwnWhenWeGo) {
+  ClipboardManager manager;
+  {
+    X11Clipboard clipboard;
+    ASSERT_TRUE(clipboard.write_items({PasteboardItem{{{"text/plain", "kept after exit"}, {"image/png", "\x89PNG"}}}}));
+  }
+  const std::map<std::string, std::string> kept{{"text/plain", "kept after exit"}, {"image/png", "\x89PNG"}};
+  EXPECT_EQ(manager.saved(), kept);
+
+}
+
+TEST_F(X11ClipboardTest, AClipboardOverTheLimitIsLeftAloneAndTheNextPasteIsClean) {
+  X11Clipboard other;
+  const std::string huge(actions::kClipboardPreserveLimit + 1, 'x');
+  ASSERT_TRUE(other.write_items({PasteboardItem{{{"text/plain", "the user's copy"}, {"image/png", huge}}}}));
+  X11Clipboard clipboard({.conversion = 60s});
+  fake::FakeKeyStrokes keys;
+  ManualClock clock;
+  const auto changes = other.change_count();
+  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "exec: clipboard is too large to preserve for inline paste");
+  EXPECT_TRUE(keys.presses().empty());
+  EXPECT_EQ(other.change_count(), changes);
+  EXPECT_EQ(PastingClient().paste("text/plain"), "the user's copy");
+
+  // The transfer given up midway, which the first owner would go on with, leaves nothing in the next one.
+  X11Clipboard next_owner;
+  ASSERT_TRUE(next_owner.write_items({PasteboardItem{{{"text/plain", "a smaller copy"}, {"image/png", png}}}}));
+  ASSERT_TRUE(actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello"));
+  PastingClient third;
+  EXPECT_EQ(third.paste("text/plain"), "a smaller copy");
+  const auto image = third.paste("image/png");
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(*image == png) << image->size() << " bytes";
 }
 
 }  // namespace

@@ -1,37 +1,19 @@
 #!/bin/bash
 # Dictation into another program on a private X server and accessibility bus: voro-ipc --real-input probes the
 # focused GTK entry over AT-SPI, pastes the text with Ctrl+V through XTest, and puts the earlier clipboard back.
-# usage: ipc_dictation_into_entry.sh <voro-ipc> <voro-entry-window>     (exit 77: the desktop tools are missing)
+# usage: tests/support/with_accessibility_bus.sh ipc_dictation_into_entry.sh <voro-ipc> <voro-entry-window>
+#        (exit 77: the desktop tools are missing)
 set -euo pipefail
-for tool in Xvfb dbus-run-session xdotool gdbus /usr/libexec/at-spi-bus-launcher; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-if [ "${1:-}" != "--inside" ]; then
-  dir=$(mktemp -d)
-  trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
-  exec 3<> "$dir/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.1; done
-  DISPLAY=":$(head -n1 "$dir/display")" dir="$dir" dbus-run-session -- "$0" --inside "$@" 2>/dev/null
-  exit $?
-fi
-shift
+command -v xdotool >/dev/null || { echo "skipped: xdotool is missing"; exit 77; }
+dir=$(mktemp -d)
 pids=()
-trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$dir"' EXIT
 wait_for() {
   local what="$1"; shift
   for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
   echo "$what did not come"; exit 1
 }
-has_bus_name() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
-}
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=($!)
-wait_for "the accessibility bus" has_bus_name org.a11y.Bus
 "$2" "Notes" "the earlier clipboard" > "$dir/entry" &
 entry=$!
 pids+=("$entry")

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "ipc/runtime_spawner.h"
+#include "net/runtime.h"
+#include "platform/fake/fake_desktop_shell.h"
 #include "support/manual_spawner.h"
 
 namespace voro::shell {
@@ -100,6 +106,32 @@ TEST_F(IpcDriverTest, WaitsForAsynchronousAnswersBeforeEnding) {
   driver.wait_for_answers();
   runner.join();
   EXPECT_EQ(lines(), "{\"id\":1,\"ok\":true,\"value\":{\"a\":2,\"b\":1}}\n");
+}
+
+// A prompt or a window answers on the main thread: a wait line must not hold that thread while such an answer is
+// outstanding, and the lines after the wait still come after the answers before it.
+TEST(IpcDriverMainThread, AWaitLeavesTheMainThreadToTheAnswersItWaitsFor) {
+  std::ostringstream out;
+  LineWriter writer{out};
+  platform::fake::FakeDesktopShell desktop;
+  net::Runtime runtime;
+  ipc::App app;
+  ipc::RuntimeSpawner spawner(runtime);
+  ipc::Dispatcher commands{app, spawner};
+  commands.sync("get_keystone_url", [] { return std::string("http://service.test"); });
+  commands.async("voro_ask", [&desktop]() -> std::string {
+    auto answered = std::make_shared<std::promise<std::string>>();
+    desktop.run_on_main([answered] { answered->set_value("from the main thread"); });
+    auto answer = answered->get_future();
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "the main thread was held";
+    return answer.get();
+  });
+  IpcDriver driver{commands, writer};
+  std::istringstream in("{\"id\":1,\"cmd\":\"voro_ask\"}\n{\"wait\":true}\n{\"id\":2,\"cmd\":\"get_keystone_url\"}\n");
+  driver.run_on_main_thread(in, desktop);
+  EXPECT_EQ(out.str(),
+            "{\"id\":1,\"ok\":true,\"value\":\"from the main thread\"}\n"
+            "{\"id\":2,\"ok\":true,\"value\":\"http://service.test\"}\n");
 }
 
 }  // namespace

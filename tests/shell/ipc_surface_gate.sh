@@ -22,7 +22,7 @@ printf '%s\n' \
   '{"cmd":"settings_open","args":{"section":"team"},"id":10}' \
   '{"cmd":"notch_resize","args":{"tier":"medium","height":10},"id":11}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" |
-  grep -v '"id":[24],\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
+  grep -v '"id":2,\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
 
 cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://hotkey-armed","payload":false}
@@ -30,6 +30,7 @@ cat > "$dir/expected" <<'EXPECTED'
 {"id":1,"ok":false,"error":"state not managed for field `state` on command `get_call_state`. The state must be registered with the application before this command is used."}
 {"id":3,"ok":true,"value":null}
 {"event":"voro://onboarding-step","payload":{"step":5,"completed":true}}
+{"id":4,"ok":true,"value":5}
 {"event":"voro://notch-tier","payload":"small"}
 {"event":"voro://notch-panel","payload":false}
 {"id":5,"ok":true,"value":null}

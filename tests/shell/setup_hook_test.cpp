@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -115,6 +116,25 @@ TEST_F(SetupHookTest, AStoredFinishedAccountStartsOnTheNotchWithTheEngine) {
   EXPECT_TRUE(engine_started());
   EXPECT_EQ(detections, 1);
   EXPECT_NE(app.states.get<calls::MicOwnerFlag>(), nullptr);
+}
+
+TEST_F(SetupHookTest, OptionalWindowsWhoseFlagsAreOffAreClosedBeforeTheFirstSurface) {
+  for (const std::string_view label : {"buddy", "chat"}) {
+    auto optional = *webapp::find_window_declaration("onboarding");
+    optional.label = label;
+    ASSERT_TRUE(desktop->fake_windows.create(optional));
+  }
+  store(client::kSessionJwtAccount, account_token());
+  store(client::kEnabledFeaturesAccount, R"(["chat_window"])");
+  ASSERT_TRUE(run_setup());
+  EXPECT_FALSE(desktop->fake_windows.exists("buddy"));
+  EXPECT_TRUE(desktop->fake_windows.exists("chat"));
+  const auto& calls = desktop->fake_windows.calls;
+  const auto hidden = std::find(calls.begin(), calls.end(), "hide buddy");
+  ASSERT_NE(hidden, calls.end());
+  EXPECT_EQ(*std::next(hidden), "close buddy");
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.ends_with(" chat"); }),
+            0);
 }
 
 TEST_F(SetupHookTest, StoredFeaturesRuleTheFirstSurface) {

@@ -78,6 +78,11 @@ class FakeDesktopWindows final : public DesktopWindows {
   Result<void, std::string> hide(std::string_view label) override {
     return change("hide", label, "", [](FakeWindow& w) { w.visible = false; });
   }
+  Result<void, std::string> close(std::string_view label) override {
+    if (auto closed = change("close", label, "", [](FakeWindow&) {}); !closed) return closed;
+    windows_.erase(windows_.find(label));
+    return {};
+  }
   Result<void, std::string> minimize(std::string_view label) override {
     return change("minimize", label, "", [](FakeWindow& w) { w.minimized = true; });
   }

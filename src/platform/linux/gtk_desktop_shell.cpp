@@ -531,6 +531,14 @@ Result<void, std::string> GtkDesktopShell::hide(std::string_view label) {
   return {};
 }
 
+// The window's destroy handler drops its entry, its events and its page.
+Result<void, std::string> GtkDesktopShell::close(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  gtk_widget_destroy(GTK_WIDGET(found.value()->window));
+  return {};
+}
+
 Result<void, std::string> GtkDesktopShell::minimize(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());

@@ -67,6 +67,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<void, std::string> center(std::string_view label) override;
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
+  Result<void, std::string> close(std::string_view label) override;
   Result<void, std::string> minimize(std::string_view label) override;
   Result<void, std::string> unminimize(std::string_view label) override;
   Result<void, std::string> focus(std::string_view label) override;

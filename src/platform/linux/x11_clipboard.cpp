@@ -35,6 +35,8 @@ constexpr const char* kTransferProperty = "VORO_CLIPBOARD";
 constexpr const char* kTimestampProperty = "VORO_TIMESTAMP";
 // Pieces of an INCR transfer we serve.
 constexpr std::size_t kIncrPiece = 64 * 1024;
+// Pairs of one MULTIPLE request we answer; a clipboard holds a few dozen targets at most.
+constexpr long kMaxMultiplePairs = 1024;
 // Targets that describe the selection rather than hold its data.
 constexpr std::array<const char*, 6> kMetaTargets{"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
                                                   "INCR"};
@@ -83,6 +85,7 @@ struct X11Clipboard::Owner {
     targets = x->atom("TARGETS");
     timestamp = x->atom("TIMESTAMP");
     incr = x->atom("INCR");
+    multiple = x->atom("MULTIPLE");
     transfer = x->atom(kTransferProperty);
     utf8 = x->atom("UTF8_STRING");
     if (auto failed = x->take_error()) {
@@ -99,6 +102,7 @@ struct X11Clipboard::Owner {
 
   ~Owner() {
     if (!thread.joinable()) return;
+    on_thread([this] { hand_over(); });
     stopping = true;
     nudge();
     thread.join();
@@ -188,38 +192,95 @@ struct X11Clipboard::Owner {
     reply.target = request.target;
     reply.time = request.time;
     reply.property = request.property != None ? request.property : request.target;  // obsolete clients name none
-    Display* display = x->display();
     if (!owned || request.selection != clipboard) {
       reply.property = None;
-    } else if (request.target == targets) {
-      std::vector<Atom> offered{targets, timestamp};
-      for (const auto& entry : content) offered.push_back(x->atom(entry.type.c_str()));
-      XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
-    } else if (request.target == timestamp) {
-      const long time = static_cast<long>(owned_at);
-      XChangeProperty(display, request.requestor, reply.property, XA_INTEGER, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&time), 1);
-    } else if (const PasteboardEntry* entry = stored(request.target)) {
-      const Atom type = property_type_for(request.target);
-      if (entry->data.size() > largest_property) {
-        XSelectInput(display, request.requestor, PropertyChangeMask);
-        const long size = static_cast<long>(entry->data.size());
-        XChangeProperty(display, request.requestor, reply.property, incr, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&size), 1);
-        outgoing.push_back({request.requestor, reply.property, type, entry->data, 0});
-      } else {
-        XChangeProperty(display, request.requestor, reply.property, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(entry->data.data()),
-                        static_cast<int>(entry->data.size()));
-      }
-    } else {
+    } else if (request.target == multiple) {
+      if (request.property == None || !put_each(request.requestor, request.property)) reply.property = None;
+    } else if (!put(request.requestor, request.target, reply.property)) {
       reply.property = None;
     }
     XEvent event{};
     event.xselection = reply;
-    XSendEvent(display, request.requestor, False, NoEventMask, &event);
+    XSendEvent(x->display(), request.requestor, False, NoEventMask, &event);
     // A requestor that vanished meanwhile is no failure of ours.
+    static_cast<void>(x->take_error());
+  }
+
+  // Writes `target` of what we hold into the requestor's property (INCR when large); false when we hold no such
+  // target.
+  bool put(Window requestor, Atom target, Atom property) {
+    Display* display = x->display();
+    if (target == targets) {
+      std::vector<Atom> offered{targets, timestamp, multiple};
+      for (const auto& entry : content) offered.push_back(x->atom(entry.type.c_str()));
+      XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+      return true;
+    }
+    if (target == timestamp) {
+      const long time = static_cast<long>(owned_at);
+      XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&time), 1);
+      return true;
+    }
+    const PasteboardEntry* entry = stored(target);
+    if (entry == nullptr) return false;
+    const Atom type = property_type_for(target);
+    if (entry->data.size() > largest_property) {
+      XSelectInput(display, requestor, PropertyChangeMask);
+      const long size = static_cast<long>(entry->data.size());
+      XChangeProperty(display, requestor, property, incr, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      outgoing.push_back({requestor, property, type, entry->data, 0});
+    } else {
+      XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(entry->data.data()), static_cast<int>(entry->data.size()));
+    }
+    return true;
+  }
+
+  // MULTIPLE: the requestor's property lists (target, property) pairs; each is answered as a request of its own,
+  // and a pair we cannot answer gets None as its property.
+  bool put_each(Window requestor, Atom pairs_property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(x->display(), requestor, pairs_property, 0, kMaxMultiplePairs * 2, False,
+                                          AnyPropertyType, &type, &format, &items, &remaining, &data);
+    if (x->take_error() || status != Success || data == nullptr || format != 32) {
+      if (data != nullptr) XFree(data);
+      return false;
+    }
+    std::vector<Atom> pairs(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + items / 2 * 2);
+    XFree(data);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      const bool meta = pairs[i] == multiple;  // no nesting
+      if (pairs[i + 1] == None || meta || !put(requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = None;
+    }
+    XChangeProperty(x->display(), requestor, pairs_property, type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    return true;
+  }
+
+  // At exit, while we own the clipboard and a clipboard manager runs, the manager is asked to keep a copy of the
+  // content, so that what we pasted or gave back outlives the program. It reads the content from us while we wait.
+  void hand_over() {
+    if (!owned) return;
+    Display* display = x->display();
+    const Atom manager = x->atom("CLIPBOARD_MANAGER");
+    if (XGetSelectionOwner(display, manager) == None) return;
+    std::vector<Atom> saved;
+    for (const auto& entry : content) saved.push_back(x->atom(entry.type.c_str()));
+    XChangeProperty(display, window, transfer, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int>(saved.size()));
+    XConvertSelection(display, manager, x->atom("SAVE_TARGETS"), transfer, window, CurrentTime);
+    static_cast<void>(wait_for(
+        [&](const XEvent& e) {
+          return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == manager;
+        },
+        Clock::now() + limits.hand_over));
     static_cast<void>(x->take_error());
   }
 
@@ -301,13 +362,25 @@ struct X11Clipboard::Owner {
                    e.xproperty.state == PropertyNewValue;
           },
           Clock::now() + limits.conversion);
-      if (!arrived) return std::nullopt;
-      auto piece = take_property();
-      if (!piece) return std::nullopt;
+      auto piece = arrived ? take_property() : std::nullopt;
+      if (!piece) {
+        abandon_transfer();
+        return std::nullopt;
+      }
       if (piece->data.empty()) return data;
       data += piece->data;
-      if (data.size() > max_bytes) return data;  // the caller sees it is too large; the owner's transfer is dropped
+      if (data.size() > max_bytes) {
+        abandon_transfer();
+        return data;  // the caller sees it is too large
+      }
     }
+  }
+
+  // An owner goes on with an INCR transfer each time the property is deleted, so one we give up midway would
+  // write into the next conversion: later conversions use a property of their own.
+  void abandon_transfer() {
+    ++abandoned_transfers;
+    transfer = x->atom(fmt::format("{}_{}", kTransferProperty, abandoned_transfers).c_str());
   }
 
   struct Property {
@@ -363,13 +436,14 @@ struct X11Clipboard::Owner {
   std::optional<X11Connection> x;
   std::string open_error;
   Window window = None;
-  Atom clipboard = None, targets = None, timestamp = None, incr = None, transfer = None, utf8 = None;
+  Atom clipboard = None, targets = None, timestamp = None, incr = None, multiple = None, transfer = None, utf8 = None;
   std::size_t largest_property = 0;
   // Only touched on the owner's thread.
   std::vector<PasteboardEntry> content;
   bool owned = false;
   Time owned_at = CurrentTime;
   std::vector<OutgoingTransfer> outgoing;
+  std::uint64_t abandoned_transfers = 0;
 
   std::atomic<std::uint64_t> changes{0};
   std::atomic<bool> stopping{false};

@@ -2,7 +2,8 @@
 // The CLIPBOARD selection as the dictation clipboard, served by a thread and an X connection of its own. Pasting
 // holds the main thread until the target program has read the clipboard, so an owner served by the main loop would
 // never answer it. While we own the selection an invisible window of ours answers TARGETS, TIMESTAMP and every
-// stored target (INCR for large data); reading another owner converts each target with a time limit.
+// stored target (INCR for large data), alone or in a MULTIPLE request; reading another owner converts each target
+// with a time limit. Destroying it hands what we own to a running clipboard manager (SAVE_TARGETS) first.
 //
 // The clipboard holds one item on X11: a snapshot has one item (or none when nobody owns the selection), and
 // writing several items keeps the targets of the first. Without a display every write fails with
@@ -18,6 +19,8 @@ namespace voro::platform::linux_adapter {
 struct X11ClipboardLimits {
   // How long one conversion (or one INCR chunk) of another owner may take.
   std::chrono::milliseconds conversion = std::chrono::milliseconds(1000);
+  // How long the exit waits for a clipboard manager to copy what we own.
+  std::chrono::milliseconds hand_over = std::chrono::milliseconds(3000);
 };
 
 class X11Clipboard final : public Pasteboard {
