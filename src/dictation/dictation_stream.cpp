@@ -147,12 +147,13 @@ net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection, client:
 }
 
 // Opens the socket; `abandon` ends only the opening, so a cancel after it still sends its close frame.
-net::Task<Result<net::WebSocket, net::WsError>> connect(net::Runtime& runtime, net::WsRequest request,
-                                                        const StreamLimits& limits, const net::CancelToken& abandon) {
+net::Task<Result<net::WebSocket, net::WsError>> open_socket(net::Runtime& runtime, net::WsRequest request,
+                                                            const StreamLimits& limits, const net::CancelToken& abandon) {
   const net::CancelSource opening(abandon);
+  net::CancelToken token = opening.token();  // named: see the co_await note in runtime.h
   net::WsOptions options;
   options.write_timeout = limits.write_timeout;
-  co_return co_await net::WebSocket::connect(runtime, std::move(request), options, opening.token());
+  co_return co_await net::WebSocket::connect(runtime, std::move(request), options, std::move(token));
 }
 
 // From the upgrade on: the wait for "ready", then the stream.
@@ -219,7 +220,7 @@ net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSn
   if (!net::is_valid_header_value(rate)) co_return ending("invalid_sample_rate");
 
   net::WsRequest request{*url, {{"authorization", std::move(authorization)}, {"x-voro-audio-sample-rate", rate}}};
-  auto connected = co_await connect(runtime, std::move(request), limits, abandon);
+  auto connected = co_await open_socket(runtime, std::move(request), limits, abandon);
   if (!connected) {
     if (connected.error().kind == net::WsErrorKind::InvalidRequest) co_return ending("invalid_url");
     if (connected.error().kind == net::WsErrorKind::Cancelled) co_return ending("cancelled");

@@ -22,6 +22,7 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 # Waits up to 60 s for a condition (a loaded CI machine can be slow to start a daemon).
 wait_for() {
@@ -43,6 +44,10 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$run/display"
 pids+=($!)
 wait_for "the X server" test -s "$run/display"
 export DISPLAY=":$(head -n 1 "$run/display")"
+# The scripted hold of the dictation key must not repeat: each repeat grabs the keyboard for a moment, and a
+# focus probe that meets one of those moments finds no focused field (repeats of a real keyboard are the
+# desktop's to set).
+xset r off
 
 # The code is eight digits not starting with 0, so no log timestamp's microseconds can match it by chance.
 otp="$(shuf -i 10000000-99999999 -n 1)"
@@ -54,8 +59,11 @@ export VORO_API_URL="$(sed -n 's/.*listening on //p' "$run/service.out")"
 export VORO_E2E_RUN="$run" VORO_E2E_OTP="$otp" VORO_E2E_BUILD="$build"
 export VORO_E2E_CONTROL="$run/control/voro.sock"
 export VORO_E2E_KEYRING_PASSWORD="$(head -c 18 /dev/urandom | base64)"
+# The whole run has a deadline of its own, under the test runner's: on it everything in the session gets
+# SIGTERM, so the daemons are still stopped by the scripts' own clean-up.
 set +e
-dbus-run-session -- bash "$root/tests/e2e/desktop-session.sh"
+timeout -k 10 240 dbus-run-session -- bash "$root/tests/e2e/desktop-session.sh"
 status=$?
+[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 240 s" >&2
 set -e
 exit "$status"

@@ -285,14 +285,16 @@ async function scenario() {
       }
       const tone = playTone(3);
       xdotool('keydown', 'super+grave');
-      if (round === 0) {
-        await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
-        await snapshot('notch', '08-dictation-pill.png');
-      }
+      // The pill shows once the microphone records; a loaded machine can take a while to get there, and what
+      // the user says before it is not heard, so the hold counts from then on.
+      await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
+      if (round === 0) await snapshot('notch', '08-dictation-pill.png');
       await sleep(1500);
       xdotool('keyup', 'super+grave');
       const released = performance.now();
-      await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000);
+      await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000).catch((failure) => {
+        throw new Error(`round ${round + 1}: ${failure.message}; the entry holds ${JSON.stringify(entry.text)}`);
+      });
       timings.push(performance.now() - released);
       await tone;
     }
@@ -349,7 +351,9 @@ for (const folder of ['data', 'config', 'cache']) {
 
 for (const [name, ms] of figures) console.log(`figure: ${name}: ${ms.toFixed(0)} ms`);
 if (failed) {
-  console.error(`program log: ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
+  // The run's folder goes with the run: keep the logs beside the snapshots for whoever reads the failure.
+  for (const log of ['program.log', 'service.out']) fs.copyFileSync(path.join(run, log), path.join(shots, log));
+  console.error(`program log (whole in ${shots}): ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
   process.exit(1);
 }
 console.log('the scenario passed');

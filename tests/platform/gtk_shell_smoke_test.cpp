@@ -25,6 +25,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -490,6 +491,50 @@ TEST_F(GtkShellSmoke, ShortcutsHearPressAndReleaseOnce) {
   XSync(display, False);
   spin_until([] { return false; }, 200ms);  // no event may come: give a wrong one the chance
   EXPECT_EQ(heard.size(), 2u);
+}
+
+// While a shortcut is held, the window that had the focus keeps it: dictation reads and pastes into its field.
+TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
+  std::vector<ShortcutState> heard;
+  const Shortcut dictate{Shortcut::Super, "grave"};
+  ASSERT_TRUE(shell_->shortcuts().register_shortcut(dictate, [&](ShortcutState s) { heard.push_back(s); }));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  gtk_widget_show_all(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+  XSync(display, False);
+  XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(window)), RevertToParent, CurrentTime);
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+
+  const auto key = [&](const char* name, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
+    XFlush(display);
+  };
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 50, 20);  // a quick repeat, so a short hold sees it
+  key("Super_L", true);
+  key("grave", true);
+  ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
+  // Whatever focus events the press caused are in once the server has answered a round trip after it.
+  XSync(display, False);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window))) << "the held key took the focus away";
+  EXPECT_TRUE(gtk_widget_has_focus(entry));
+
+  // The modifier goes up first; the key, held on past the keyboard's repeat delay, must not type into the field.
+  key("Super_L", false);
+  spin_until([] { return false; }, 300ms);
+  key("grave", false);
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window)));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 660, 40);
+  gtk_widget_destroy(window);
+  shell_->shortcuts().unregister(dictate);
 }
 
 // A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's

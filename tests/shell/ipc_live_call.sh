@@ -40,4 +40,6 @@ cat > "$dir/expected" <<EXPECTED
 {"id":8,"ok":true,"value":null}
 {"id":9,"ok":true,"value":$idle}
 EXPECTED
-sed 1d "$dir/answers" | diff "$dir/expected" -
+# The service reports the lanes' transcription ready as the stream opens; when those events land among the
+# answers depends on timing, so they are left out here.
+sed 1d "$dir/answers" | grep -v '"event":"voro://call-audio-status"' | diff "$dir/expected" -

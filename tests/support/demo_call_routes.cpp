@@ -295,12 +295,20 @@ Json transcript_frame(std::string_view speaker, int speaker_index, std::string_v
           {"speaker_spans", Json::array()}, {"text", text}, {"started_at_ms", at_ms}, {"is_final", true}};
 }
 
-Json lane_ready(std::string_view source) {
+// A lane's transcription is running. The rep lane's report names the audio format it was started for: the program
+// counts it ready only for the format it announced last.
+Json lane_ready(std::string_view source, const Json& rep_format = Json::object()) {
   Json status = {{"type", "audio_status"}, {"source", source}, {"stage", "transcription"}, {"status", "active"},
                  {"installed", true}};
-  if (source == "rep") status["sample_rate"] = 16000;
+  if (source == "rep") status.update(rep_format);
   return status;
 }
+
+// What one stream socket has been told and has said.
+struct StreamScript {
+  Json rep_format = {{"sample_rate", 16000}};  // the program's rep format until it announces another
+  bool spoken = false;
+};
 
 }  // namespace
 
@@ -314,22 +322,45 @@ std::string polish_dictation(std::string_view text) {
 }
 
 SocketBehaviour scripted_call_stream() {
-  // The answers of the plain stream (pong, acknowledgements, the close on "stop") plus the script, sent once per
-  // socket on its first audio frame.
+  // The answers of the plain stream (pong, acknowledgements, the close on "stop") plus what a running service
+  // says: both lanes ready as soon as the socket opens and again when processing is switched back on, the rep
+  // lane ready again for each audio format announced, and the script once per socket on its first audio frame.
   auto plain = default_call_stream_behaviour();
-  auto spoken = std::make_shared<std::map<const FakeSocket*, bool>>();
+  auto scripts = std::make_shared<std::map<const FakeSocket*, StreamScript>>();
   auto mutex = std::make_shared<std::mutex>();
-  return {nullptr, [plain, spoken, mutex](FakeSocket& socket, const Frame& frame) {
+  const auto announce_ready = [](FakeSocket& socket, const Json& rep_format) {
+    socket.send_json(lane_ready("rep", rep_format));
+    socket.send_json(lane_ready("customer"));
+  };
+  return {[announce_ready](FakeSocket& socket) { announce_ready(socket, StreamScript{}.rep_format); },
+          [plain, scripts, mutex, announce_ready](FakeSocket& socket, const Frame& frame) {
             if (frame.kind != FrameKind::Binary) {
-              plain.on_frame(socket, frame);
+              const Json message = Json::parse(frame.data, nullptr, false);
+              const std::string type = message.is_object() ? message.value("type", "") : "";
+              std::unique_lock lock(*mutex);
+              StreamScript& script = (*scripts)[&socket];
+              if (type == "audio_config" && message.value("source", "") == "rep") {
+                script.rep_format = {{"sample_rate", message.value("sample_rate", 0)}};
+                if (message.contains("voice_focus") && message["voice_focus"].is_string()) {
+                  script.rep_format["voice_focus"] = message["voice_focus"];
+                }
+                const Json rep_format = script.rep_format;
+                lock.unlock();
+                socket.send_json(lane_ready("rep", rep_format));
+              } else if (type == "call_processing" && message.value("enabled", false)) {
+                const Json rep_format = script.rep_format;
+                lock.unlock();
+                announce_ready(socket, rep_format);
+              } else {
+                lock.unlock();
+                plain.on_frame(socket, frame);
+              }
               return;
             }
             {
               std::lock_guard lock(*mutex);
-              if (std::exchange((*spoken)[&socket], true)) return;
+              if (std::exchange((*scripts)[&socket].spoken, true)) return;
             }
-            socket.send_json(lane_ready("rep"));
-            socket.send_json(lane_ready("customer"));
             const Json rep = transcript_frame("rep", 0, kDemoRepLine, 0);
             const Json customer = transcript_frame("customer", 1, kDemoCustomerLine, 2400);
             socket.send_json(rep);

@@ -19,6 +19,8 @@
 #include "crm/crm_bindings.h"
 #include "crm/demo_crm.h"
 #include "crm/demo_voice.h"
+#include "live/call_stream_controls.h"
+#include "live/stream_rules.h"
 #include "net/url.h"
 #include "net/websocket_client.h"
 #include "protocol/auth.h"
@@ -275,37 +277,64 @@ TEST_F(DemoServiceTest, ACallIsRegisteredConsentedFinalisedAndReviewed) {
   EXPECT_NE(unknown.error().text().find("not_found"), std::string::npos) << "the finalise recovery looks for it";
 }
 
-// The scripted stream, the demo voice and the polish, read by the readers the program uses.
+// The scripted stream, the demo voice and the polish, read by the readers the program uses. The program waits for
+// both lanes' readiness before it sends any audio, and again for the rep lane after announcing its own format, so
+// the stream must report readiness unprompted and per announced format.
 TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramReadsThem) {
   const net::WsRequest request{.url = *net::websocket_base_from_api_base(service.base_url()) +
                                       "/v1/calls/0b6c1f4e-2a3d-4e5f-8a9b-1c2d3e4f5a6b/stream",
                                .headers = {{"authorization", "Bearer token-1"}}};
-  const auto frames = runtime.block_on([&]() -> net::Task<std::vector<std::string>> {
-    std::vector<std::string> seen;
+  const std::optional<std::string> focus = "near-field";
+  // Frames read before the format is announced, after it, and after the audio (up to the pong).
+  const auto frames = runtime.block_on([&]() -> net::Task<std::vector<std::vector<std::string>>> {
+    std::vector<std::vector<std::string>> seen(3);
     auto socket = co_await net::WebSocket::connect(runtime, request);
     if (!socket) co_return seen;
-    (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));
-    (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));  // spoken once per stream
-    (void)co_await socket->send_text(R"({"type":"ping"})");
-    while (seen.empty() || seen.back() != R"({"type":"pong"})") {
-      auto message = co_await socket->read();
-      if (!message || message->kind != net::WsMessageKind::Text) break;
-      seen.push_back(message->data);
+    for (std::size_t phase = 0; phase < seen.size(); ++phase) {
+      if (phase == 1) (void)co_await socket->send_text(live::audio_config_control(48000, focus));
+      if (phase == 2) {
+        (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));
+        (void)co_await socket->send_binary(std::vector<std::uint8_t>(3200, 0));  // spoken once per stream
+        (void)co_await socket->send_text(R"({"type":"ping"})");
+      }
+      const std::size_t wanted = phase == 0 ? 2 : 1;
+      while (phase == 2 ? (seen[2].empty() || seen[2].back() != R"({"type":"pong"})") : seen[phase].size() < wanted) {
+        auto message = co_await socket->read();
+        if (!message || message->kind != net::WsMessageKind::Text) co_return seen;
+        seen[phase].push_back(message->data);
+      }
     }
     co_return seen;
   });
-  ASSERT_EQ(frames.size(), 6U);
+  ASSERT_EQ(frames[0].size(), 2U);
+  ASSERT_EQ(frames[1].size(), 1U);
+  ASSERT_EQ(frames[2].size(), 4U);
+
+  live::TranscriptionReadiness ready;
   std::vector<std::string> texts;
-  for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
-    const auto message = protocol::json::parse<protocol::live::CallStreamServerMessage>(frames[i]);
-    ASSERT_TRUE(message) << frames[i] << ": " << message.error().text();
-    if (const auto* transcript = std::get_if<protocol::live::TranscriptMessage>(&*message)) {
-      texts.push_back(transcript->speaker + ": " + transcript->text);
+  const auto read_phase = [&](const std::vector<std::string>& phase, std::uint32_t rate,
+                              const std::optional<std::string>& voice_focus) {
+    for (const auto& frame : phase) {
+      if (frame == R"({"type":"pong"})") continue;
+      const auto message = protocol::json::parse<protocol::live::CallStreamServerMessage>(frame);
+      ASSERT_TRUE(message) << frame << ": " << message.error().text();
+      if (const auto* status = std::get_if<protocol::live::AudioStatusMessage>(&*message)) {
+        ready = live::readiness_after(*status, rate, voice_focus, ready);
+      }
+      if (const auto* transcript = std::get_if<protocol::live::TranscriptMessage>(&*message)) {
+        texts.push_back(transcript->speaker + ": " + transcript->text);
+      }
+      if (const auto* notes = std::get_if<protocol::live::LiveNoteBatchMessage>(&*message)) {
+        texts.push_back("note: " + notes->batch.items.at(0).text);
+      }
     }
-    if (const auto* notes = std::get_if<protocol::live::LiveNoteBatchMessage>(&*message)) {
-      texts.push_back("note: " + notes->batch.items.at(0).text);
-    }
-  }
+  };
+  read_phase(frames[0], 16000, std::nullopt);
+  EXPECT_EQ(ready, (live::TranscriptionReadiness{true, true})) << "both lanes ready before any audio";
+  ready.rep = false;  // what announcing another format does to the rep lane
+  read_phase(frames[1], 48000, focus);
+  EXPECT_EQ(ready, (live::TranscriptionReadiness{true, true})) << "the rep lane ready for the announced format";
+  read_phase(frames[2], 48000, focus);
   EXPECT_THAT(texts, ::testing::ElementsAre(std::string("rep: ") + std::string(kDemoRepLine),
                                             std::string("customer: ") + std::string(kDemoCustomerLine),
                                             std::string("note: ") + std::string(kDemoLiveNote)));

@@ -24,6 +24,14 @@ unsigned int x11_modifiers(std::uint8_t modifiers) {
 // The grab is made once per state of the lock keys, so Caps Lock and Num Lock do not hide the combination.
 constexpr std::array<unsigned int, 4> kLockVariants{0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned int kRelevantModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+// How often a held shortcut's key is looked at for its release.
+constexpr guint kReleaseWatchMs = 10;
+
+bool key_down(Display* display, KeyCode keycode) {
+  std::array<char, 32> keys{};
+  XQueryKeymap(display, keys.data());
+  return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+}
 
 }  // namespace
 
@@ -40,8 +48,11 @@ struct X11Shortcuts::Impl {
   Window root = 0;
   std::vector<Grab> grabs;
   bool filtering = false;
+  guint release_watch = 0;
 
   ~Impl() {
+    if (release_watch != 0) g_source_remove(release_watch);
+    for (auto& grab : grabs) end_hold(grab);
     if (filtering) gdk_window_remove_filter(nullptr, filter, this);
     for (const auto& grab : grabs) ungrab(grab);
   }
@@ -49,6 +60,48 @@ struct X11Shortcuts::Impl {
   void ungrab(const Grab& grab) const {
     for (const unsigned int lock : kLockVariants) XUngrabKey(display, grab.keycode, grab.modifiers | lock, root);
     XFlush(display);
+  }
+
+  void grab_key(const Grab& grab) const {
+    for (const unsigned int lock : kLockVariants) {
+      XGrabKey(display, grab.keycode, grab.modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
+    }
+  }
+
+  // While held, the key is grabbed with any modifiers: once the modifier goes up, the key's repeats no longer
+  // match the shortcut's own grab and would type the key into the focused field.
+  void begin_hold(Grab& grab) const {
+    grab.held = true;
+    XGrabKey(display, grab.keycode, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XFlush(display);
+  }
+
+  // Ungrabbing any modifiers drops every grab of the key, so the shortcuts on it are grabbed again.
+  void end_hold(Grab& grab) const {
+    if (!grab.held) return;
+    grab.held = false;
+    XUngrabKey(display, grab.keycode, AnyModifier, root);
+    for (const auto& other : grabs) {
+      if (other.keycode == grab.keycode) grab_key(other);
+    }
+    XFlush(display);
+  }
+
+  // Reports the release of a held shortcut whose key went up while the keyboard was not grabbed (see below).
+  static gboolean watch_releases(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    for (auto& grab : self->grabs) {
+      if (!grab.held || key_down(self->display, grab.keycode)) continue;
+      self->end_hold(grab);
+      const ShortcutHandler handler = grab.handler;  // the handler may unregister its own shortcut
+      handler(ShortcutState::Released);
+      return G_SOURCE_CONTINUE;
+    }
+    for (const auto& grab : self->grabs) {
+      if (grab.held) return G_SOURCE_CONTINUE;
+    }
+    self->release_watch = 0;
+    return G_SOURCE_REMOVE;
   }
 
   static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
@@ -60,12 +113,19 @@ struct X11Shortcuts::Impl {
     for (auto& grab : self->grabs) {
       if (grab.keycode != key.keycode) continue;
       if (event->type == KeyPress) {
+        // The press turned the key grab into a grab of the whole keyboard. It ends at once: while another
+        // program holds the keyboard, toolkits count their windows as unfocused, so the field a held shortcut
+        // is about (dictation's target) would lose its focus for as long as the key is down. The release then
+        // goes to the focused window, so it is watched for here instead.
+        XUngrabKeyboard(self->display, key.time);
+        XFlush(self->display);
         // A press while held is the keyboard repeating; the release ends the hold whatever modifiers are left.
         if (grab.held || (key.state & kRelevantModifiers) != grab.modifiers) continue;
-        grab.held = true;
+        self->begin_hold(grab);
+        if (self->release_watch == 0) self->release_watch = g_timeout_add(kReleaseWatchMs, watch_releases, self);
         grab.handler(ShortcutState::Pressed);
       } else if (grab.held) {
-        grab.held = false;
+        self->end_hold(grab);
         grab.handler(ShortcutState::Released);
       }
       return GDK_FILTER_REMOVE;
@@ -96,9 +156,7 @@ Result<void, std::string> X11Shortcuts::register_shortcut(const Shortcut& shortc
   const unsigned int modifiers = x11_modifiers(shortcut.modifiers);
 
   gdk_x11_display_error_trap_push(gdk_display);
-  for (const unsigned int lock : kLockVariants) {
-    XGrabKey(impl.display, keycode, modifiers | lock, impl.root, False, GrabModeAsync, GrabModeAsync);
-  }
+  impl.grab_key({shortcut, keycode, modifiers, nullptr});
   XSync(impl.display, False);
   if (gdk_x11_display_error_trap_pop(gdk_display) != 0) {
     Impl::Grab failed{shortcut, keycode, modifiers, nullptr};
@@ -117,6 +175,7 @@ void X11Shortcuts::unregister(const Shortcut& shortcut) {
   auto& grabs = impl_->grabs;
   for (auto it = grabs.begin(); it != grabs.end(); ++it) {
     if (it->shortcut == shortcut) {
+      impl_->end_hold(*it);
       impl_->ungrab(*it);
       grabs.erase(it);
       return;

@@ -81,6 +81,9 @@ export class DictationController {
   private sessionId: string | null = null;
   private begin: Promise<string | null> | null = null;
   private recording: Recording | null = null;
+  /** The generation whose recording is still opening its microphone, and the one whose stop came meanwhile. */
+  private opening: number | null = null;
+  private stopWhenOpen: number | null = null;
   private streamSession: Promise<string | null> | null = null;
   private sendChain: Promise<void> = Promise.resolve();
   private sendError: unknown = null;
@@ -144,6 +147,8 @@ export class DictationController {
     const s = this.notch.s;
     if (s.recording || s.transcribing || s.busy) return;
     const generation = ++this.generation;
+    this.opening = generation;
+    this.stopWhenOpen = null;
     this.mode = mode;
     const account = this.notch.accountGeneration;
     this.notch.workspaceOpen = false;
@@ -220,6 +225,9 @@ export class DictationController {
     };
     s.recording = true;
     setMicOwner('assistant');
+    this.opening = null;
+    // The key went up while the microphone was opening: the recording stops now instead of running to the cap.
+    if (this.stopWhenOpen === generation) void this.finish();
   }
 
   /** Stops and processes an ask recording 1.5 s after the speaker went quiet; answers the detector's stop. */
@@ -327,7 +335,10 @@ export class DictationController {
   async finish(): Promise<void> {
     const s = this.notch.s;
     const recording = this.recording;
-    if (!s.recording || !recording) return;
+    if (!s.recording || !recording) {
+      if (this.opening === this.generation) this.stopWhenOpen = this.generation;
+      return;
+    }
     this.recording = null;
     const generation = this.generation;
     const account = this.notch.accountGeneration;

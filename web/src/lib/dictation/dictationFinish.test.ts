@@ -120,6 +120,24 @@ describe('finishing a dictation', () => {
     expect(sent('voro_dictation_deliver')).toEqual([]);
   });
 
+  it('stops a recording whose key went up while the microphone was still opening', async () => {
+    setUp();
+    let grant: (stream: unknown) => void = () => {};
+    Object.defineProperty(navigator, 'mediaDevices', {
+      configurable: true,
+      value: { getUserMedia: () => new Promise((resolve) => (grant = resolve)) }
+    });
+    const starting = dictation.start('paste');
+    await vi.advanceTimersByTimeAsync(1);
+    await dictation.finish();
+    grant({ getTracks: () => [{ stop() {} }] });
+    await drive(starting);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(notch.s.recording).toBe(false);
+    expect(notch.s.dictationFeedback).toBe('silent');
+    expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
+  });
+
   it('sends the chunks recorded before the stream answered after it, in order', async () => {
     setUp({ voro_dictation_stream_start: { result: { sessionId: 'stream-1' }, afterMs: 500 } });
     await drive(dictation.start('paste'));
