@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -143,6 +144,13 @@ void draw_pointer(X11Connection& x, const ScreenRect& rect, RgbImage& picture) {
   XFree(cursor);
 }
 
+// The RandR and XFixes client libraries keep process-wide per-display records that are not safe to use from two
+// threads at once (two concurrent grabs corrupted the heap), so screen reads take turns.
+std::mutex& screen_reads() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 bool screen_capture_granted() { return X11Connection::open().ok(); }
@@ -150,6 +158,7 @@ bool screen_capture_granted() { return X11Connection::open().ok(); }
 bool X11ScreenCapture::available() { return screen_capture_granted(); }
 
 Result<ScreenRect, std::string> X11ScreenCapture::primary_output() {
+  const std::scoped_lock turn(screen_reads());
   auto x = X11Connection::open();
   if (!x) return err(std::move(x.error()));
   auto rect = randr_primary(*x);
@@ -158,6 +167,7 @@ Result<ScreenRect, std::string> X11ScreenCapture::primary_output() {
 }
 
 Result<ScreenRect, std::string> X11ScreenCapture::window_rect(std::int64_t window_number) {
+  const std::scoped_lock turn(screen_reads());
   auto x = X11Connection::open();
   if (!x) return err(std::move(x.error()));
   const auto window = static_cast<Window>(window_number);
@@ -179,6 +189,7 @@ Result<ScreenRect, std::string> X11ScreenCapture::window_rect(std::int64_t windo
 }
 
 Result<RgbImage, std::string> X11ScreenCapture::grab(const ScreenRect& rect, PointerInCapture pointer) {
+  const std::scoped_lock turn(screen_reads());
   auto x = X11Connection::open();
   if (!x) return err(std::move(x.error()));
   const ScreenRect screen = root_rect(*x);
