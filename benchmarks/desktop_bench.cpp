@@ -162,7 +162,7 @@ void BM_DesktopIpcRoundTrip(benchmark::State& state) {
   Arrivals arrivals;
   auto shell = make_shell(storage.path(), arrivals);
   if (!shell->create_declared_windows() || !shell->windows().create(*webapp::find_window_declaration("meeting")) ||
-      !spin_until([&] { return page_loaded(shell->web_view("meeting")); })) {
+      !shell->windows().show("meeting") || !spin_until([&] { return page_loaded(shell->web_view("meeting")); })) {
     state.SkipWithError("the page did not load");
     return;
   }

@@ -129,11 +129,6 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto ask = ask::configure(app, ports.runtime); !ask) return ask;
   ShellAppWindows optional_windows(app);
   services::apply_surface_cuts(optional_windows);
-  // Screen context from the start, so that its commands answer before sign-in; a capture database that cannot be
-  // opened now is tried again when the engine starts.
-  if (auto context = ensure_ask_services(app); !context) {
-    log::warn(kTarget, "screen context could not be configured", {{"error", context.error()}});
-  }
   register_initial_states(app.states);
   dictation::install_dictation_stream_hooks(app);
   dictation::install_dictation_session_hooks(app);

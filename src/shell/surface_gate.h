@@ -35,8 +35,9 @@ EngineStarter detect_calls_with(std::shared_ptr<platform::CallEvidence> evidence
 
 struct EnginePorts {
   EngineStarter start_detection;
-  // Steps of the engine whose subsystems are not part of the program yet; each answers success when empty.
-  // The ask gateway and the screen context; the guide window (only with "buddy_window" on); the act planner.
+  // The engine's configure steps, each success when left empty: the ask gateway and the screen context (which
+  // starts reading the screen, so nothing calls it before the engine or onboarding's permission step); the guide
+  // window (only with "buddy_window" on); the act planner.
   std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context;
   std::function<Result<void, std::string>(ipc::App&)> configure_guide;
   std::function<Result<void, std::string>(ipc::App&)> configure_act;

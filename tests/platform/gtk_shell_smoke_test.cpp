@@ -291,6 +291,33 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_TRUE(shell_->windows().show("meeting"));
 }
 
+// The first surface has the web process to itself: hidden windows' pages load once its page has, or when shown.
+TEST_F(GtkShellSmoke, HiddenPagesWaitForTheFirstSurface) {
+  const auto app_page = [&](std::string_view label) {
+    const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
+    return uri != nullptr && std::string_view(uri).starts_with("voro-app://");
+  };
+  create_meeting();
+  // Long enough for a page that was asked for to be on its way.
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(shell_->web_view("notch")); }));
+  EXPECT_FALSE(app_page("notch"));
+  EXPECT_FALSE(app_page("meeting"));
+
+  // A waiting window that is shown loads at once; the others follow its page.
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  EXPECT_TRUE(app_page("meeting"));
+  EXPECT_FALSE(app_page("onboarding"));
+  loaded("meeting");
+  loaded("onboarding");
+  loaded("notch");
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->gtk_window("notch"))));
+
+  // From then on a window made hidden loads its page straight away.
+  ASSERT_TRUE(shell_->windows().close("meeting"));
+  create_meeting();
+  EXPECT_TRUE(app_page("meeting"));
+}
+
 TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
   create_meeting();
   int requests = 0;
@@ -350,17 +377,26 @@ int web_processes() {
 
 TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   create_meeting();
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* notch = loaded("notch");
   WebKitWebView* onboarding = loaded("onboarding");
   loaded("meeting");
   EXPECT_EQ(web_processes(), 1);
 
+  // The pages may still be making calls of their own while they boot: look only at the ones this test makes.
+  const auto keystone_calls = [&] {
+    std::vector<IpcInvocation> found;
+    std::copy_if(invocations_.begin(), invocations_.end(), std::back_inserter(found),
+                 [](const IpcInvocation& call) { return call.command == "get_keystone_url"; });
+    return found;
+  };
+
   // Each page speaks only as its own window: its invocations carry its label, whatever it claims.
   invocations_.clear();
   EXPECT_EQ(run_in_page(notch, "return await window.__VORO_IPC__.invoke('get_keystone_url', {window: 'onboarding'});"),
             "https://keystone.test");
-  ASSERT_EQ(invocations_.size(), 1U);
-  EXPECT_EQ(invocations_[0].window_label, "notch");
+  ASSERT_EQ(keystone_calls().size(), 1U);
+  EXPECT_EQ(keystone_calls()[0].window_label, "notch");
 
   // A message on the page's channel without its own window's token is refused, and nothing reaches the program.
   invocations_.clear();
@@ -369,7 +405,7 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
       JSON.stringify({ token: '00112233445566778899aabbccddeeff', command: 'get_keystone_url', args: {} }));
     return JSON.parse(text);)js");
   EXPECT_EQ(forged, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(invocations_.empty());
+  EXPECT_TRUE(keystone_calls().empty());
 
   // Sharing a process gives a page no handle on another window: no opener, and a named window is not ours.
   EXPECT_EQ(run_in_page(onboarding, "return window.opener === null;"), true);
@@ -381,6 +417,7 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
 }
 
 TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* view = loaded("onboarding");
   // A script cannot take the window elsewhere, and nothing opens on its behalf (not even for a script run by
   // the shell, which counts as a user gesture).
@@ -449,11 +486,13 @@ bool local_storage_holds(const std::filesystem::path& data, std::string_view key
 }
 
 TEST_F(GtkShellSmoke, LocalStorageSurvivesARestart) {
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* view = loaded("onboarding");
   run_in_page(view, "localStorage.setItem('voro.kept', 'yes');");
   ASSERT_TRUE(poll_until([&] { return local_storage_holds(storage_.path() / "data", "voro.kept"); }));
   shell_.reset();
   start_shell();
+  ASSERT_TRUE(shell_->windows().show("notch"));
   view = loaded("notch");
   EXPECT_EQ(run_in_page(view, "return localStorage.getItem('voro.kept');"), "yes");
 }

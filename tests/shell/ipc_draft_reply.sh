@@ -1,5 +1,6 @@
 #!/bin/sh
-# A draft reply for a named e-mail thread through the IPC driver against the local service: before sign-in the
+# A draft reply for a named e-mail thread through the IPC driver against the local service, with the background
+# engine started (it opens the screen context the draft reads): before sign-in the
 # draft ends in the notch with "not authenticated" (and, on this screenless session without accessibility, the
 # one prompt of the run); after the e-mail sign-in the service's draft is shown in the notch.
 # usage: ipc_draft_reply.sh <voro-dev-service> <voro-ipc>
@@ -9,6 +10,7 @@ start_local_service "$1"
 
 draft='{"cmd":"voro_draft_reply","args":{"forceNotch":true,"steerThreadSubject":"Renewal"},"id":ID}'
 printf '%s\n' \
+  '{"cmd":"start_voro_command","id":0}' \
   "$(echo "$draft" | sed 's/ID/1/')" \
   '{"wait":true}' \
   '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":2}' \

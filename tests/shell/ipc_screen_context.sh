@@ -1,8 +1,8 @@
 #!/bin/bash
-# Screen context through the IPC driver, each run with a fresh data folder. Without a display the user's pause and
-# resume answer "paused" and "capturing", the history is empty and nothing is called degraded; on a private X
-# server with a black screen the capture probe sees only black, so every start reports the degraded screen and the
-# debug status shows it.
+# Screen context through the IPC driver, each run with a fresh data folder and the background engine started (the
+# screen context opens with it, never before). Without a display the user's pause and resume answer "paused" and
+# "capturing", the history is empty and nothing is called degraded; on a private X server with a black screen the
+# capture probe sees only black, so every start reports the degraded screen and the debug status shows it.
 # usage: ipc_screen_context.sh <voro-ipc>     (exit 77: Xvfb is missing)
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "skipped: Xvfb is missing"; exit 77; }
@@ -15,6 +15,7 @@ run_driver() {
   local data
   data=$(mktemp -d "$dir/data.XXXXXX")
   printf '%s\n' \
+    '{"cmd":"start_voro_command","id":0}' \
     '{"cmd":"set_capture_paused","args":{"paused":true},"id":1}' \
     '{"cmd":"get_context_history","args":{"limit":0},"id":2}' \
     '{"cmd":"set_capture_paused","args":{"paused":false},"id":3}' \
@@ -24,6 +25,7 @@ run_driver() {
 
 (unset DISPLAY; run_driver "$1") > "$dir/answers"
 cat > "$dir/expected" <<'EXPECTED'
+{"id":0,"ok":true,"value":null}
 {"id":1,"ok":true,"value":"paused"}
 {"id":2,"ok":true,"value":[]}
 {"id":3,"ok":true,"value":"capturing"}
@@ -42,6 +44,7 @@ for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.1; done
 DISPLAY=":$(head -n1 "$dir/display")" run_driver "$1" > "$dir/answers"
 cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://context-degraded","payload":true}
+{"id":0,"ok":true,"value":null}
 {"id":1,"ok":true,"value":"paused"}
 {"id":2,"ok":true,"value":[]}
 {"event":"voro://context-degraded","payload":true}

@@ -58,7 +58,12 @@ class SetupHookTest : public client::KeychainTest {
     return setup(app, SetupPorts{
                           .runtime = runtime,
                           .windows = protection,
-                          .engine = {.start_detection = [this](ipc::App&, const EngineWiring&) { ++detections; }},
+                          .engine = {.start_detection = [this](ipc::App&, const EngineWiring&) { ++detections; },
+                                     .configure_ask_and_context =
+                                         [this](ipc::App&) -> Outcome {
+                                       ++context_configures;
+                                       return {};
+                                     }},
                           .start_updater = [this](ipc::App&) { updater_started = true; },
                       });
   }
@@ -74,6 +79,7 @@ class SetupHookTest : public client::KeychainTest {
   std::shared_ptr<platform::fake::FakeDesktopShell> desktop = std::make_shared<platform::fake::FakeDesktopShell>();
   ipc::App app;
   int detections = 0;
+  int context_configures = 0;  // the screen context, which captures the screen once open
   bool updater_started = false;
 };
 
@@ -93,6 +99,7 @@ TEST_F(SetupHookTest, AFreshStartShowsOnboardingAndRegistersEveryState) {
   EXPECT_FALSE(visible("notch"));
   EXPECT_FALSE(engine_started());
   EXPECT_EQ(detections, 0);
+  EXPECT_EQ(context_configures, 0) << "nothing reads the screen before sign-in and onboarding";
   EXPECT_TRUE(updater_started);
   EXPECT_NE(app.states.get<services::AppPrefsHandle>(), nullptr);
   EXPECT_NE(app.states.get<notch::NotchPanelState>(), nullptr);
@@ -115,6 +122,7 @@ TEST_F(SetupHookTest, AStoredFinishedAccountStartsOnTheNotchWithTheEngine) {
   EXPECT_FALSE(visible("onboarding"));
   EXPECT_TRUE(engine_started());
   EXPECT_EQ(detections, 1);
+  EXPECT_EQ(context_configures, 1);
   EXPECT_NE(app.states.get<calls::MicOwnerFlag>(), nullptr);
 }
 

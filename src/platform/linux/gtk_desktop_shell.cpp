@@ -32,6 +32,8 @@ struct GtkDesktopShell::WindowEntry {
   std::optional<Press> last_press;
   // Runs in place of closing when set.
   std::function<void()> close_requested;
+  // A hidden window made before the first surface's page loaded: its page waits for that, or for its own show.
+  bool page_waiting = false;
 };
 
 namespace {
@@ -346,10 +348,27 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
   windows_.emplace(std::string(declaration.label), std::move(owned));
-  webkit_web_view_load_uri(entry.view, page_uri(declaration.route).c_str());
+  if (declaration.visible || first_surface_loaded_) {
+    load_page(entry);
+  } else {
+    // The web process starts now all the same, while the start-up decides which surface to show.
+    entry.page_waiting = true;
+    webkit_web_view_load_uri(entry.view, "about:blank");
+  }
   if (declaration.visible) gtk_widget_show(GTK_WIDGET(entry.window));
   log::debug(kTarget, "window created", {{"label", declaration.label}, {"route", declaration.route}});
   return {};
+}
+
+void GtkDesktopShell::load_page(WindowEntry& entry) {
+  entry.page_waiting = false;
+  webkit_web_view_load_uri(entry.view, page_uri(entry.declaration.route).c_str());
+}
+
+void GtkDesktopShell::load_waiting_pages() {
+  for (auto& [label, entry] : windows_) {
+    if (entry->page_waiting) load_page(*entry);
+  }
 }
 
 void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
@@ -486,10 +505,17 @@ gboolean GtkDesktopShell::on_permission_request(WebKitWebView* view, WebKitPermi
   return TRUE;
 }
 
-void GtkDesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void GtkDesktopShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
+  GtkDesktopShell* shell = entry->shell;
   // A new page starts with no listeners; it announces its own.
-  if (event == WEBKIT_LOAD_COMMITTED) entry->shell->events_.forget_window(entry->declaration.label);
+  if (event == WEBKIT_LOAD_COMMITTED) shell->events_.forget_window(entry->declaration.label);
+  // The first surface is on screen: the hidden windows' pages may load now, after the events already queued.
+  if (event == WEBKIT_LOAD_FINISHED && !shell->first_surface_loaded_ &&
+      gtk_widget_get_visible(GTK_WIDGET(entry->window)) && view_origin(view) == webapp::kAppOrigin) {
+    shell->first_surface_loaded_ = true;
+    shell->run_on_main([shell] { shell->load_waiting_pages(); });
+  }
 }
 
 gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -519,6 +545,7 @@ Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   if (!found) return err(found.error());
   GtkWindow* window = found.value()->window;
   gtk_widget_show(GTK_WIDGET(window));
+  if (found.value()->page_waiting) load_page(*found.value());
   gtk_window_deiconify(window);
   if (found.value()->declaration.focus) gtk_window_present(window);
   return {};

@@ -93,6 +93,8 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
 
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
+  void load_page(WindowEntry& entry);
+  void load_waiting_pages();
   void run_script(std::string_view label, const std::string& script);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell);
@@ -113,6 +115,9 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   desktop::ShellPlugins plugins_;
   desktop::IpcRouter router_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  // Every page runs in one web process: until a shown window's page has loaded, hidden windows' pages wait, so
+  // that the first surface the user sees does not share the process with pages nobody sees yet.
+  bool first_surface_loaded_ = false;
   StatusTray tray_;
   X11Shortcuts shortcuts_;
   // Tasks queued for the main thread hold a weak reference: those still pending when the shell goes are dropped.
