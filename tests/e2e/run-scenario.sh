@@ -44,10 +44,6 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$run/display"
 pids+=($!)
 wait_for "the X server" test -s "$run/display"
 export DISPLAY=":$(head -n 1 "$run/display")"
-# The scripted hold of the dictation key must not repeat: each repeat grabs the keyboard for a moment, and a
-# focus probe that meets one of those moments finds no focused field (repeats of a real keyboard are the
-# desktop's to set).
-xset r off
 
 # The code is eight digits not starting with 0, so no log timestamp's microseconds can match it by chance.
 otp="$(shuf -i 10000000-99999999 -n 1)"

@@ -547,15 +547,28 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
   XSync(display, False);
   XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(window)), RevertToParent, CurrentTime);
   ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+  int focus_losses = 0;
+  g_signal_connect_swapped(window, "focus-out-event", G_CALLBACK(+[](int* count) -> gboolean {
+                             ++*count;
+                             return FALSE;
+                           }), &focus_losses);
 
   const auto key = [&](const char* name, bool down) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
     XFlush(display);
   };
+  const auto repeats = [&](const char* name) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+    XKeyboardState state{};
+    XGetKeyboardControl(display, &state);
+    return (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+  };
   XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 50, 20);  // a quick repeat, so a short hold sees it
+  ASSERT_TRUE(repeats("grave"));
   key("Super_L", true);
   key("grave", true);
   ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
+  EXPECT_FALSE(repeats("grave"));
   // Whatever focus events the press caused are in once the server has answered a round trip after it.
   XSync(display, False);
   while (g_main_context_iteration(nullptr, FALSE)) {
@@ -571,6 +584,9 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
   EXPECT_EQ(heard, (std::vector<ShortcutState>{ShortcutState::Pressed, ShortcutState::Released}));
   EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window)));
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+  // The press itself hands the focus back at once; the held key's repeats take it no more.
+  EXPECT_LE(focus_losses, 1);
+  EXPECT_TRUE(repeats("grave")) << "the key's repeat came back with its release";
   XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 660, 40);
   gtk_widget_destroy(window);
   shell_->shortcuts().unregister(dictate);

@@ -5,6 +5,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -33,6 +34,36 @@ bool key_down(Display* display, KeyCode keycode) {
   return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
+// The keyboards whose auto-repeat of `keycode` is on, each as its device id.
+std::vector<XID> keyboards_repeating(Display* display, KeyCode keycode) {
+  std::vector<XID> found;
+  int count = 0;
+  XDeviceInfo* devices = XListInputDevices(display, &count);
+  for (int i = 0; i < count; ++i) {
+    if (devices[i].use != IsXKeyboard && devices[i].use != IsXExtensionKeyboard) continue;
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    keyboard->device_spec = static_cast<unsigned short>(devices[i].id);
+    if (XkbGetControls(display, XkbPerKeyRepeatMask, keyboard) == Success && keyboard->ctrls != nullptr &&
+        (keyboard->ctrls->per_key_repeat[keycode / 8] & (1 << (keycode % 8))) != 0) {
+      found.push_back(devices[i].id);
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+  }
+  if (devices != nullptr) XFreeDeviceList(devices);
+  return found;
+}
+
+void set_key_repeat(Display* display, XID device, KeyCode keycode, bool on) {
+  XkbDescPtr keyboard = XkbAllocKeyboard();
+  keyboard->device_spec = static_cast<unsigned short>(device);
+  if (XkbGetControls(display, XkbPerKeyRepeatMask, keyboard) == Success && keyboard->ctrls != nullptr) {
+    unsigned char& bits = keyboard->ctrls->per_key_repeat[keycode / 8];
+    bits = on ? (bits | (1 << (keycode % 8))) : (bits & ~(1 << (keycode % 8)));
+    XkbSetControls(display, XkbPerKeyRepeatMask, keyboard);
+  }
+  XkbFreeKeyboard(keyboard, 0, True);
+}
+
 }  // namespace
 
 struct X11Shortcuts::Impl {
@@ -42,6 +73,7 @@ struct X11Shortcuts::Impl {
     unsigned int modifiers = 0;
     ShortcutHandler handler;
     bool held = false;
+    std::vector<XID> repeat_paused_on;  // keyboards whose repeat of the key is off while it is held
   };
 
   Display* display = nullptr;
@@ -68,11 +100,19 @@ struct X11Shortcuts::Impl {
     }
   }
 
-  // While held, the key is grabbed with any modifiers: once the modifier goes up, the key's repeats no longer
-  // match the shortcut's own grab and would type the key into the focused field.
+  // While held, the key is grabbed with any modifiers: once the modifier goes up, a repeat would no longer match
+  // the shortcut's own grab and would type the key into the focused field. Nor does it repeat while held, on any
+  // keyboard (XTest's included): each repeat would activate the key grab again and take the focus from the field
+  // for a moment, many times a second. Its repeat comes back with the release.
   void begin_hold(Grab& grab) const {
     grab.held = true;
     XGrabKey(display, grab.keycode, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
+    // A keyboard that went away meanwhile answers with an error, which must not end the program.
+    gdk_x11_display_error_trap_push(gdk_display);
+    grab.repeat_paused_on = keyboards_repeating(display, grab.keycode);
+    for (const XID keyboard : grab.repeat_paused_on) set_key_repeat(display, keyboard, grab.keycode, false);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
     XFlush(display);
   }
 
@@ -80,6 +120,11 @@ struct X11Shortcuts::Impl {
   void end_hold(Grab& grab) const {
     if (!grab.held) return;
     grab.held = false;
+    GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (const XID keyboard : grab.repeat_paused_on) set_key_repeat(display, keyboard, grab.keycode, true);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    grab.repeat_paused_on.clear();
     XUngrabKey(display, grab.keycode, AnyModifier, root);
     for (const auto& other : grabs) {
       if (other.keycode == grab.keycode) grab_key(other);
