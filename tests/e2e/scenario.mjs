@@ -97,6 +97,17 @@ async function click(window, kind, name, options) {
 
 const typeText = (text) => xdotool('type', '--delay', '15', text);
 
+// Types into a page's field and waits until the field holds the text: a web view takes keys and clicks through
+// queues of their own, so on a loaded machine the next step's click could overtake keys still on their way.
+async function typeInto(window, name, text, { replacing = false } = {}) {
+  await click(window, 'field', name);
+  if (replacing) xdotool('key', 'ctrl+a');
+  typeText(text);
+  const selector = await find(window, 'field', name);
+  await until(`the field "${name}" to hold what was typed`, () =>
+    page(window, 'return document.querySelector(args.selector)?.value === args.text;', { selector, text }), 30_000);
+}
+
 // ---- the rest of the desktop ---------------------------------------------------------------------------------
 
 // What the local service says in the scripted call and in dictation (tests/support/demo_call_routes.h and the
@@ -190,21 +201,16 @@ async function scenario() {
     await find('onboarding', 'heading', 'Always be closing.');
     await snapshot('onboarding', '01-signin.png');
     await click('onboarding', 'button', 'Continue with email', { exact: true });
-    await click('onboarding', 'field', 'Email');
-    typeText('closer@example.com');
-    await click('onboarding', 'field', 'Password');
-    typeText('a long pass phrase');
+    await typeInto('onboarding', 'Email', 'closer@example.com');
+    await typeInto('onboarding', 'Password', 'a long pass phrase');
     await click('onboarding', 'button', 'Continue', { exact: true });
     await find('onboarding', 'heading', 'Check your email');
     const wrong = String((Number(otp) % 89_999_999) + 10_000_001);
-    await click('onboarding', 'field', 'Verification code');
-    typeText(wrong);
+    await typeInto('onboarding', 'Verification code', wrong);
     await click('onboarding', 'button', 'Verify email', { exact: true });
     await find('onboarding', 'text', 'Invalid code');
     await snapshot('onboarding', '02-code-error.png');
-    await click('onboarding', 'field', 'Verification code');
-    xdotool('key', 'ctrl+a');
-    typeText(otp);
+    await typeInto('onboarding', 'Verification code', otp, { replacing: true });
     await click('onboarding', 'button', 'Verify email', { exact: true });
     await find('onboarding', 'heading', 'Connect your work');
   });
