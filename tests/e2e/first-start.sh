@@ -7,10 +7,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 run="$(mktemp -d)"
 chmod 700 "$run"
 xvfb=
+# shellcheck source=../support/remove_run_folder.sh
+. "$here/../support/remove_run_folder.sh"
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  # A web process of the ended program may still be finishing its shader cache.
-  rm -rf "$run" 2>/dev/null || { sleep 1; rm -rf "$run"; }
+  remove_run_folder "$run"
 }
 trap cleanup EXIT
 mkdir -m 700 "$run/data" "$run/config" "$run/cache" "$run/runtime" "$run/control" "$run/home"

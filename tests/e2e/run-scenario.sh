@@ -13,13 +13,15 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
+# shellcheck source=../support/remove_run_folder.sh
+. "$root/tests/support/remove_run_folder.sh"
 run="$(mktemp -d)"
 chmod 700 "$run"
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$run"
+  remove_run_folder "$run"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
