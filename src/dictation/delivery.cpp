@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "base/log.h"
 #include "base/text.h"
 
 namespace voro::dictation {
 namespace {
+
+constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
 
 // What is in front now: the focused field when the process may read it, else the application alone.
 struct CurrentTarget {
@@ -112,6 +115,11 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed); !copied) {
     return err(copied.error().text());
   }
+  // Why a dictation did not land where the user was typing; the applications are named, never the text.
+  log::info(kTarget, "dictation left on the clipboard",
+            {{"reason", plan.clipboard_reason()},
+             {"target_app", planned->running.target.bundle_id},
+             {"current_app", planned->current.bundle_id}});
   return clipboard(plan.clipboard_reason(), plan.app_kind);
 }
 
