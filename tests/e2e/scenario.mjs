@@ -150,7 +150,7 @@ function startEntryWindow() {
   const child = spawn(path.join(build, 'tests', 'support', 'voro-entry-window'), [ENTRY_TITLE, ENTRY_CLIPBOARD], {
     stdio: ['ignore', 'pipe', 'inherit']
   });
-  const window = { ready: false, text: '', output: '' };
+  const window = { ready: false, text: '', clipboard: [], output: '' };
   child.stdout.setEncoding('utf8');
   child.stdout.on('data', (chunk) => {
     window.output += chunk;
@@ -158,6 +158,7 @@ function startEntryWindow() {
       if (line === 'ready') window.ready = true;
       if (line.startsWith('text: ')) window.text = line.slice(6);
     }
+    window.clipboard = window.output.split('\n').filter((l) => l.startsWith('clipboard now: ')).map((l) => l.slice(15));
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   window.close = async () => {
@@ -290,6 +291,7 @@ async function scenario() {
         await until('the entry to be cleared', () => entry.text === '', 30_000);
       }
       const tone = playTone(3);
+      const clipboardChanges = entry.clipboard.length;
       xdotool('keydown', 'super+grave');
       // The pill shows once the microphone records; a loaded machine can take a while to get there, and what
       // the user says before it is not heard, so the hold counts from then on.
@@ -302,6 +304,12 @@ async function scenario() {
         throw new Error(`round ${round + 1}: ${failure.message}; the entry holds ${JSON.stringify(entry.text)}`);
       });
       timings.push(performance.now() - released);
+      // The paste puts the text on the clipboard and gives the clipboard back a moment later: the entry reads
+      // the clipboard after both changes of owner.
+      await until('the clipboard to be given back', () => {
+        const changes = entry.clipboard.slice(clipboardChanges);
+        return changes.length >= 2 && changes[changes.length - 1] === ENTRY_CLIPBOARD;
+      }, 30_000);
       await tone;
     }
     timings.sort((a, b) => a - b);

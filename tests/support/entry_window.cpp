@@ -2,7 +2,8 @@
 // argument with one text entry; at start it puts its second argument on the clipboard, and when it closes (window
 // closed or SIGTERM) it prints two lines: "entry: <the entry's text>" and "clipboard: <the clipboard's text>".
 // Every change of the entry's text is printed as it happens, as "text: <the entry's text>", so a test can wait
-// for a paste without reading the window.
+// for a paste without reading the window; every change of the clipboard's owner is followed by the clipboard's
+// text as "clipboard now: <text>", so it can wait for a clipboard to be restored.
 
 #include <csignal>
 #include <cstdio>
@@ -51,7 +52,15 @@ int main(int argc, char** argv) {
     report_and_quit();
     return G_SOURCE_REMOVE;
   }, nullptr);
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), argv[2], -1);
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  g_signal_connect(clipboard, "owner-change", G_CALLBACK(+[](GtkClipboard* changed, GdkEvent*, gpointer) {
+                     gtk_clipboard_request_text(changed, +[](GtkClipboard*, const gchar* text, gpointer) {
+                       std::printf("clipboard now: %s\n", text != nullptr ? text : "");
+                       std::fflush(stdout);
+                     }, nullptr);
+                   }),
+                   nullptr);
+  gtk_clipboard_set_text(clipboard, argv[2], -1);
   gtk_widget_show_all(window);
   std::printf("ready\n");
   std::fflush(stdout);
