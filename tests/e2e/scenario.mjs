@@ -154,11 +154,13 @@ function startEntryWindow() {
   child.stdout.setEncoding('utf8');
   child.stdout.on('data', (chunk) => {
     window.output += chunk;
+    const clipboard = [];
     for (const line of window.output.split('\n')) {
       if (line === 'ready') window.ready = true;
       if (line.startsWith('text: ')) window.text = line.slice(6);
+      if (line.startsWith('clipboard now: ')) clipboard.push(line.slice(15));
     }
-    window.clipboard = window.output.split('\n').filter((l) => l.startsWith('clipboard now: ')).map((l) => l.slice(15));
+    window.clipboard = clipboard;
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   window.close = async () => {
