@@ -40,6 +40,8 @@ cat > "$dir/expected" <<EXPECTED
 {"id":8,"ok":true,"value":null}
 {"id":9,"ok":true,"value":$idle}
 EXPECTED
-# The service reports the lanes' transcription ready as the stream opens; when those events land among the
-# answers depends on timing, so they are left out here.
-sed 1d "$dir/answers" | grep -v '"event":"voro://call-audio-status"' | diff "$dir/expected" -
+# The service reports the lanes' transcription ready as the stream opens, and speaks its scripted lines (two
+# segments and a note batch) once the audio reaches it; when those events land among the answers depends on
+# timing (even a stop's answer can overtake a line the stream was delivering), so they are left out.
+spoken='"event":"voro://(transcript-segment|live-note-batch|live-note-status)"'
+sed 1d "$dir/answers" | grep -v '"event":"voro://call-audio-status"' | grep -Ev "$spoken" | diff "$dir/expected" -

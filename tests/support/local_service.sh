@@ -13,7 +13,8 @@ trap cleanup EXIT
 # Starts the local service (the executable given) on a free port and sets `url` to its address. A loaded machine
 # can take a while to start it, so it gets up to 60 s.
 start_local_service() {
-  "$1" --port 0 > "$dir/service.out" &
+  : > "$dir/service.out"
+  "$1" --port 0 >> "$dir/service.out" &
   service=$!
   tries=0
   until grep -q 'listening on' "$dir/service.out"; do
