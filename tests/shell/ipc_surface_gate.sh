@@ -2,7 +2,8 @@
 # The first surface and the engine through the IPC driver against the local service: a fresh start shows
 # onboarding and has no call state; a signed-in user who finishes onboarding enters the notch home, which starts
 # the engine once; settings open as a section of the notch page; a tier given by name is refused before the
-# resize runs.
+# resize runs. While the settings panel is open the notch streams the pointer's position on a timer, so those
+# events are left out.
 # usage: ipc_surface_gate.sh <voro-dev-service> <voro-ipc>
 set -eu
 . "$(dirname "$0")/../support/local_service.sh"
@@ -22,7 +23,7 @@ printf '%s\n' \
   '{"cmd":"settings_open","args":{"section":"team"},"id":10}' \
   '{"cmd":"notch_resize","args":{"tier":"medium","height":10},"id":11}' |
   XDG_DATA_HOME="$dir" VORO_API_URL="$url" "$2" |
-  grep -v '"id":2,\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,' > "$dir/answers"
+  grep -v '"id":2,\|auth:\|meeting-closed\|onboarding-handoff-pending\|"step":2,\|notch-cursor' > "$dir/answers"
 
 cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://hotkey-armed","payload":false}
