@@ -257,19 +257,31 @@ void CallDetector::poll_once() {
 }
 
 void CallDetector::run() {
-  for (;;) {
+  do {
     poll_once();
-    wake_.wait_for_next_poll();
-  }
+  } while (wake_.wait_for_next_poll());
 }
 
-void start_call_detection(std::shared_ptr<EventSink> events, std::shared_ptr<SharedCallState> calls,
-                          std::shared_ptr<MicOwnerFlag> mic_owner, std::shared_ptr<DetectorWake> wake,
-                          std::shared_ptr<platform::CallEvidence> evidence) {
+CallDetection::CallDetection(std::shared_ptr<DetectorWake> wake, std::thread thread)
+    : wake_(std::move(wake)), thread_(std::move(thread)) {}
+
+CallDetection::~CallDetection() { stop(); }
+
+void CallDetection::stop() {
+  wake_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<CallDetection> start_call_detection(std::shared_ptr<EventSink> events,
+                                                    std::shared_ptr<SharedCallState> calls,
+                                                    std::shared_ptr<MicOwnerFlag> mic_owner,
+                                                    std::shared_ptr<DetectorWake> wake,
+                                                    std::shared_ptr<platform::CallEvidence> evidence) {
   try {
-    std::thread([events, calls, mic_owner, wake, evidence] {
+    std::thread thread([events, calls, mic_owner, wake, evidence] {
       CallDetector(*events, *calls, *mic_owner, *wake, *evidence).run();
-    }).detach();
+    });
+    return std::make_shared<CallDetection>(std::move(wake), std::move(thread));
   } catch (const std::system_error& error) {
     log::error(kLogTarget, "failed to spawn thread", {{"error", error.what()}});
     std::abort();

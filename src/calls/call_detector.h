@@ -3,6 +3,7 @@
 // shared call state, announcing each with its event.
 
 #include <memory>
+#include <thread>
 
 #include "base/clock.h"
 #include "calls/call_state.h"
@@ -31,7 +32,8 @@ class CallDetector {
   // One poll: gathers the evidence, then updates the call state under its lock and emits what changed. Does
   // not wait; run() waits between polls.
   void poll_once();
-  [[noreturn]] void run();
+  // Polls until the wake is stopped.
+  void run();
 
  private:
   EventSink& events_;
@@ -42,9 +44,29 @@ class CallDetector {
   const Clock& clock_;
 };
 
-// Starts the detector on a thread of its own that runs for the life of the process.
-void start_call_detection(std::shared_ptr<EventSink> events, std::shared_ptr<SharedCallState> calls,
-                          std::shared_ptr<MicOwnerFlag> mic_owner, std::shared_ptr<DetectorWake> wake,
-                          std::shared_ptr<platform::CallEvidence> evidence);
+// The detector's thread. It must end before the process exits: it emits through the application and reads
+// the system, and neither may be torn down under a poll. Stopping (or destroying the handle) ends it after the
+// poll in progress.
+class CallDetection {
+ public:
+  CallDetection(std::shared_ptr<DetectorWake> wake, std::thread thread);
+  ~CallDetection();
+  CallDetection(const CallDetection&) = delete;
+  CallDetection& operator=(const CallDetection&) = delete;
+
+  // Returns once the thread has ended; later calls do nothing. Never called on the detector's own thread.
+  void stop();
+
+ private:
+  std::shared_ptr<DetectorWake> wake_;
+  std::thread thread_;
+};
+
+// Starts the detector on a thread of its own, which runs until the handle is stopped.
+std::shared_ptr<CallDetection> start_call_detection(std::shared_ptr<EventSink> events,
+                                                    std::shared_ptr<SharedCallState> calls,
+                                                    std::shared_ptr<MicOwnerFlag> mic_owner,
+                                                    std::shared_ptr<DetectorWake> wake,
+                                                    std::shared_ptr<platform::CallEvidence> evidence);
 
 }  // namespace voro::calls

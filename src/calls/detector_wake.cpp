@@ -34,15 +34,25 @@ void DetectorWake::arm_until(TimePoint deadline) {
   woken_.notify_all();
 }
 
-void DetectorWake::wait_for_next_poll() {
+bool DetectorWake::wait_for_next_poll() {
   std::unique_lock lock(mutex_);
+  if (stopped_) return false;
   if (state_.wake_pending) {
     state_.wake_pending = false;
-    return;
+    return true;
   }
   // One wait only: a wake or a spurious return both end it, and the next poll looks again.
   woken_.wait_for(lock, poll_interval_locked());
   state_.wake_pending = false;
+  return !stopped_;
+}
+
+void DetectorWake::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  woken_.notify_all();
 }
 
 std::chrono::milliseconds DetectorWake::poll_interval() {

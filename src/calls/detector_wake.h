@@ -34,8 +34,10 @@ class DetectorWake {
   // Extends the calendar window to `deadline` and wakes the detector; an earlier deadline changes nothing.
   void arm_until(TimePoint deadline);
   // Between polls: returns at once when a wake arrived since the last wait, else waits the current interval
-  // (on real time) or until woken.
-  void wait_for_next_poll();
+  // (on real time) or until woken. False once the detector is stopped: the poll loop ends.
+  bool wait_for_next_poll();
+  // Ends the polling for good: a wait in progress returns at once, and every later one, with false.
+  void stop();
 
   // The interval the next wait would last; drops windows that have passed.
   std::chrono::milliseconds poll_interval();
@@ -48,6 +50,7 @@ class DetectorWake {
   mutable std::mutex mutex_;
   std::condition_variable woken_;
   Snapshot state_;
+  bool stopped_ = false;
 };
 
 }  // namespace voro::calls

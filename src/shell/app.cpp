@@ -36,6 +36,7 @@
 #include "notch/assistant_state.h"
 #include "notch/notch_app_state.h"
 #include "shell/setup_hook.h"
+#include "shell/surface_gate.h"
 #include "shell/startup_thread.h"
 #include "shell/wake_sources.h"
 #include "webapp/window_declarations.h"
@@ -208,6 +209,7 @@ int run_headless() {
   return run_app(webapp::build_context, hook, [&](ipc::App& app) {
     shell.run_until_terminated();
     log::info(kTarget, "Voro stopped");
+    stop_call_detection(app);
     end_live_sessions(app);
     runtime.reset();
   });

@@ -40,6 +40,7 @@
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "shell/setup_hook.h"
+#include "shell/surface_gate.h"
 #include "webapp/window_declarations.h"
 
 namespace voro::shell {
@@ -170,6 +171,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kTarget, "Voro stopped");
+    stop_call_detection(app);
     notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.
     if (update_events) update_events->close();

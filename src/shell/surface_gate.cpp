@@ -101,10 +101,14 @@ Outcome start_engine(ipc::App& app) {
 EngineStarter detect_calls_with(std::shared_ptr<platform::CallEvidence> evidence,
                                 std::shared_ptr<platform::InputActivityMonitor> input) {
   return [evidence = std::move(evidence), input = std::move(input)](ipc::App& app, const EngineWiring& wiring) {
-    calls::start_call_detection(std::make_shared<calls::AppEventSink>(app), wiring.calls, wiring.mic_owner,
-                                wiring.wake, evidence);
+    app.states.manage(calls::start_call_detection(std::make_shared<calls::AppEventSink>(app), wiring.calls,
+                                                  wiring.mic_owner, wiring.wake, evidence));
     calls::start_input_listener(wiring.wake, *input);
   };
+}
+
+void stop_call_detection(ipc::App& app) {
+  if (const auto detection = app.states.get<calls::CallDetection>()) detection->stop();
 }
 
 void install_surface_gate(ipc::App& app, EnginePorts ports) {

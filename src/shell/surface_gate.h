@@ -29,9 +29,13 @@ struct EngineWiring {
 };
 using EngineStarter = std::function<void(ipc::App&, const EngineWiring&)>;
 
-// Call detection on `evidence` and the microphone listener on `input`, both running for the rest of the process.
+// Call detection on `evidence` and the microphone listener on `input`. The listener runs for the rest of the
+// process; the detector until stop_call_detection.
 EngineStarter detect_calls_with(std::shared_ptr<platform::CallEvidence> evidence,
                                 std::shared_ptr<platform::InputActivityMonitor> input);
+// At exit, before the windows and the application go: ends the detector's thread, which emits through them.
+// Nothing to do when the engine never started.
+void stop_call_detection(ipc::App& app);
 
 struct EnginePorts {
   EngineStarter start_detection;

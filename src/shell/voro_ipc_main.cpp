@@ -55,6 +55,7 @@
 #include "shell/commands.h"
 #include "shell/ipc_driver.h"
 #include "shell/setup_hook.h"
+#include "shell/surface_gate.h"
 #include "shell/wake_sources.h"
 #include "webapp/generated_context.h"
 
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
 
   shell::IpcDriver driver(commands, writer);
   driver.run_on_main_thread(std::cin, *desktop);
+  shell::stop_call_detection(app);
   notch::stop_notch(app);
   shell::end_live_sessions(app);
   return 0;

@@ -233,6 +233,22 @@ TEST_F(DetectorTest, OnlyAnUnknownProgramThatRecordsAndPlaysIsAnOtherCall) {
   EXPECT_EQ(platform(), CallPlatform::Other);
 }
 
+// The detection's thread polls at once and ends with the stop, so nothing of it outlives the application.
+TEST(CallDetectionTest, AStopEndsTheThreadAfterItsPoll) {
+  auto events = std::make_shared<RecordingEventSink>();
+  auto evidence = std::make_shared<platform::fake::FakeCallEvidence>();
+  const auto wake = std::make_shared<DetectorWake>();
+  auto detection = start_call_detection(events, std::make_shared<SharedCallState>(),
+                                        std::make_shared<MicOwnerFlag>(), wake, evidence);
+  detection->stop();
+  // Read only after the stop: the thread is gone, so the counts hold still.
+  const int safari_queries = evidence->name_queries["Safari"];
+  EXPECT_GE(safari_queries, 1) << "the first poll runs before any wait";
+  wake->wake_hot("after the stop");
+  detection->stop();
+  EXPECT_EQ(evidence->name_queries["Safari"], safari_queries);
+}
+
 TEST_F(DetectorTest, ZoomMediaSocketsAreAMeetingSignal) {
   evidence.zoom_udp = true;
   poll(4);

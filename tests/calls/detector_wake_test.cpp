@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "calls/wake_sources.h"
 #include "platform/fake/fake_app_activity.h"
 #include "platform/fake/fake_input_activity.h"
@@ -32,6 +35,21 @@ TEST(DetectorWakeTest, PendingWakesSkipOneWaitOnly) {
   wake.wake_hot("two");
   wake.wait_for_next_poll();  // returns at once
   EXPECT_FALSE(wake.snapshot().wake_pending);
+}
+
+TEST(DetectorWakeTest, AStopEndsTheWaitInProgressAndEveryLaterOne) {
+  ManualClock clock;
+  DetectorWake wake(clock);
+  wake.arm_until(clock.now() + seconds(60));
+  EXPECT_TRUE(wake.wait_for_next_poll()) << "a pending wake";
+  // The waiter would otherwise sleep its whole interval of real time; the stop must end it.
+  std::promise<bool> waited;
+  std::thread waiter([&] { waited.set_value(wake.wait_for_next_poll()); });
+  wake.stop();
+  EXPECT_FALSE(waited.get_future().get());
+  waiter.join();
+  wake.wake_hot("after the stop");
+  EXPECT_FALSE(wake.wait_for_next_poll());
 }
 
 TEST(DetectorWakeTest, CalendarWindowsOnlyGrow) {
