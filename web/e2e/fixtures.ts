@@ -7,7 +7,8 @@ import { installFakeNative, type FakeCall, type FakeScenario } from '../tests/fa
 export interface AppPage {
   page: Page;
   calls(command?: string): Promise<FakeCall[]>;
-  push(event: string, payload?: unknown): Promise<boolean>;
+  /** Delivers a native event, waiting until the page listens to it. */
+  push(event: string, payload?: unknown): Promise<void>;
   problems: string[];
 }
 
@@ -15,6 +16,12 @@ export interface AppPage {
 export interface HarnessPage extends AppPage {
   reported(callback?: string): Promise<unknown[][]>;
 }
+
+/**
+ * How long an answer the test releases itself takes, on the page clock the test moves: further than the clock's
+ * own running carries it while the test looks at what shows before the answer.
+ */
+export const HELD_ANSWER_MS = 20_000;
 
 /** Window size, and a page clock the test moves (installed at `clockAt`, running until the test pauses it). */
 export interface PageOptions {
@@ -58,9 +65,24 @@ async function openPage(context: BrowserContext, url: string, scenario: FakeScen
     problems,
     calls: (command) =>
       page.evaluate((name) => (window.__voroFake?.calls ?? []).filter((call) => !name || call.command === name), command),
-    push: (event, payload = null) =>
-      page.evaluate(([name, value]) => window.__voroFake?.push(name, value) ?? false, [event, payload] as const)
+    push: (event, payload = null) => pushWhenHeard(page, event, payload)
   };
+}
+
+const LISTEN_DEADLINE_MS = 20_000;
+
+/**
+ * Delivers a native event once the page listens to it. A page subscribes after its first render, and the shell
+ * drops what nobody listens to, so a push straight after the page shows would race its subscription.
+ */
+async function pushWhenHeard(page: Page, event: string, payload: unknown): Promise<void> {
+  const deadline = Date.now() + LISTEN_DEADLINE_MS;
+  for (;;) {
+    const delivered = await page.evaluate(([name, value]) => window.__voroFake?.push(name, value) ?? false, [event, payload] as const);
+    if (delivered) return;
+    if (Date.now() > deadline) throw new Error(`the page never listened to ${event}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 function servedFolder(folder: string) {

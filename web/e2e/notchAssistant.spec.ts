@@ -1,4 +1,4 @@
-import { test, expect, screenshotPath, type AppPage, type PageOptions } from './fixtures';
+import { test, expect, screenshotPath, HELD_ANSWER_MS, type AppPage, type PageOptions } from './fixtures';
 import { commandContract, contractAnswer } from '../tests/contracts';
 import type { FakeAnswer, FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
@@ -64,10 +64,10 @@ test('chat asks a question, then plans, confirms and sends an e-mail', async ({ 
   const app = await openNotch(
     openApp,
     assistantScenario({
-      voro_ask: { ...answer('voro_ask#cited'), afterMs: 1_500 },
+      voro_ask: { ...answer('voro_ask#cited'), afterMs: HELD_ANSWER_MS },
       voro_act_plan: {
         byArgs: [
-          { args: { intent: 'Email Dana the pricing for Acme' }, answer: { ...answer('voro_act_plan#email'), afterMs: 1_000 } },
+          { args: { intent: 'Email Dana the pricing for Acme' }, answer: { ...answer('voro_act_plan#email'), afterMs: HELD_ANSWER_MS } },
           { args: { intent: 'Set up a demo and a pricing review with Acme' }, answer: answer('voro_act_plan#calendar_drafts') },
           { args: { intent: 'Schedule a demo with Dana' }, answer: answer('voro_act_plan#proposal') }
         ]
@@ -91,7 +91,7 @@ test('chat asks a question, then plans, confirms and sends an e-mail', async ({ 
   await input.press('Enter');
   await expect(state(app)).toHaveAttribute('data-state', 'thinking');
   await page.screenshot({ path: screenshotPath('u3b', 'thinking.png') });
-  await page.clock.runFor(1_600);
+  await page.clock.runFor(HELD_ANSWER_MS + 100);
   await expect(state(app)).toHaveAttribute('data-state', 'answer');
   expect((await app.calls('voro_ask')).map((call) => call.args)).toEqual([{ question: 'Where are we with Acme?', history: [] }]);
   await expect(page.getByTitle('Grounded in your CRM history')).toHaveText(['call with Dana, Mar 3', 'deal: Acme renewal']);
@@ -107,7 +107,7 @@ test('chat asks a question, then plans, confirms and sends an e-mail', async ({ 
   await expect
     .poll(async () => (await app.calls('plugin:event|emit')).filter((call) => call.args.event === 'voro://agent-runs').map((call) => (call.args.payload as { runs: { id: string }[] }).runs.map((run) => run.id)))
     .toContainEqual(['plan']);
-  await page.clock.runFor(1_100);
+  await page.clock.runFor(HELD_ANSWER_MS + 100);
   await expect(page.getByRole('heading', { name: 'Send email' })).toBeVisible();
   await expect(page.getByRole('textbox', { name: 'Body' })).toHaveValue('Hi Dana,\n\nHere is the pricing we discussed.');
   await page.screenshot({ path: screenshotPath('u3b', 'confirm-email.png') });

@@ -54,7 +54,8 @@ test('dictation streams 16 kHz audio and pastes the polished text', async ({ ope
   const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
-  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(3);
+  // Nine chunks of 1,024 samples at 16 kHz hold more than the 500 ms a dictation needs to count.
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(8);
   await app.page.screenshot({ path: screenshotPath('u3a', 'dictation-recording.png') });
   expect((await app.calls('voro_dictation_stream_start'))[0].args).toEqual({ sampleRateHz: 16_000 });
   const chunk = (await app.calls('voro_dictation_stream_send_audio'))[0].args;
@@ -93,11 +94,11 @@ test('without a media recorder and a dictation stream the recording is transcrib
 
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
   const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
+  // The key comes up while the microphone is still opening: the recording stops as it opens, with no audio to count.
   await app.push('voro://dictation-start', { purpose: 'paste' });
-  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
-  await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
   await app.push('voro://dictation-stop');
   await expect(app.page.getByRole('status').filter({ hasText: 'Couldn’t hear you' })).toBeVisible();
+  expect(await app.calls('voro_dictation_begin')).toHaveLength(1);
   await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-silent.png') });
   expect(app.problems).toEqual([]);

@@ -110,7 +110,7 @@ test('/crm opens the review board on the e-mail tab and deletes a call', async (
   await app.page.screenshot({ path: screenshotPath('u7a', 'crm-review-board.png') });
 
   await app.page.getByRole('button', { name: '← Back' }).click();
-  await app.page.evaluate(() => window.__voroFake?.push('voro://crm-review-queue', { source_filter: 'call_extraction' }));
+  await app.push('voro://crm-review-queue', { source_filter: 'call_extraction' });
   await expect(app.page.getByRole('tab', { name: 'Calls' })).toHaveAttribute('aria-selected', 'true');
   expect(app.problems).toEqual([]);
 });

@@ -1,4 +1,4 @@
-import { test, expect, screenshotPath, type HarnessPage } from './fixtures';
+import { test, expect, screenshotPath, HELD_ANSWER_MS, type HarnessPage } from './fixtures';
 import { commandContract, contractAnswer, contractByArgs, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 
@@ -193,7 +193,7 @@ test('the contact dossier shows the seed at once, then the journal, and moves th
     'RecordsPanel',
     { contactId: 'c/1', seedDossier, callActive: true, callContactName: 'Dana Reyes', callElapsedLabel: '12:04' },
     scenario({
-      memory_contact_dossier: { ...answer('memory_contact_dossier#every_kind'), afterMs: 1_000 },
+      memory_contact_dossier: { ...answer('memory_contact_dossier#every_kind'), afterMs: HELD_ANSWER_MS },
       get_session_authorization: answer('get_session_authorization#owner'),
       crm_api: contractByArgs(['crm_api#contact', 'crm_api#companies', 'crm_api#call_relationships_unmatched', 'crm_api#stage_proposal']),
       live_call_detail: { result: (answer('live_call_detail#with_participants') as { result: unknown }).result }
@@ -202,7 +202,7 @@ test('the contact dossier shows the seed at once, then the journal, and moves th
   );
   await expect(app.page.getByText('Dana Reyes is VP Sales at Acme.')).toBeVisible();
   await expect(app.page.getByText('Loading activity…')).toBeVisible();
-  await app.page.clock.runFor(1_100);
+  await app.page.clock.runFor(HELD_ANSWER_MS + 100);
   await expect(app.page.getByText('Dana leads the renewal and owns the budget.')).toBeVisible();
   const journal = app.page.getByRole('region', { name: 'Relationship journal' });
   await expect(journal.getByText(/linked to 3 records/)).toBeVisible();
