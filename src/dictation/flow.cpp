@@ -19,9 +19,9 @@ std::size_t count_chars(std::string_view text) {
 
 std::string FlowError::text() const {
   return std::visit(
-      [](const auto& failure) {
-        using Failure = std::decay_t<decltype(failure)>;
-        return fmt::format("{}: {}", std::is_same_v<Failure, SttError> ? "stt" : "paste", failure.text());
+      [](const auto& cause) {
+        using Cause = std::decay_t<decltype(cause)>;
+        return fmt::format("{}: {}", std::is_same_v<Cause, SttError> ? "stt" : "paste", cause.text());
       },
       failure);
 }

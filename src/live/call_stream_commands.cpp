@@ -366,14 +366,14 @@ void register_call_stream_commands(ipc::Dispatcher& commands, net::Runtime& runt
 
 void install_call_stream_session_hooks(ipc::App& app) {
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
-    hooks.stop_live_capture = [](ipc::App& app) -> Done {
-      if (auto microphone = app.states.get<audio::MicrophoneCaptureState>()) {
+    hooks.stop_live_capture = [](ipc::App& signed_in) -> Done {
+      if (auto microphone = signed_in.states.get<audio::MicrophoneCaptureState>()) {
         audio::stop_capture_for_account_boundary(*microphone);
       }
-      if (auto system_audio = app.states.get<audio::SystemAudioState>()) {
+      if (auto system_audio = signed_in.states.get<audio::SystemAudioState>()) {
         audio::stop_capture_for_account_boundary(*system_audio);
       }
-      if (auto stream = app.states.get<CallStreamState>()) stop_stream_for_account_boundary(*stream);
+      if (auto stream = signed_in.states.get<CallStreamState>()) stop_stream_for_account_boundary(*stream);
       return {};
     };
   });

@@ -58,7 +58,7 @@ using OutboundSender = net::ChannelSender<StreamOutbound>;
 using OutboundReceiver = net::ChannelReceiver<StreamOutbound>;
 
 struct CallStreamState {
-  explicit CallStreamState(Clock& clock = system_clock()) : clock(clock), echo_gate(clock) {}
+  explicit CallStreamState(Clock& time = system_clock()) : clock(time), echo_gate(time) {}
 
   Clock& clock;
   std::mutex mutex;

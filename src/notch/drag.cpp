@@ -41,7 +41,7 @@ struct Decision {
   std::string error;
 };
 
-void set_large_panel(ipc::App& app, NotchPanelState& state, bool detached, bool sized) {
+void set_large_panel(NotchPanelState& state, bool detached, bool sized) {
   state.detached.set(detached);
   state.expanded.set(true);
   state.sized_panel.set(sized);
@@ -58,7 +58,7 @@ Decision restore_attached(ipc::App& app, NotchPanelState& state, DesktopWindows&
   (void)windows.set_logical_size(kLabel, kWorkspaceSize);
   (void)windows.set_position(kLabel, start);
   (void)windows.show(kLabel);
-  set_large_panel(app, state, false, true);
+  set_large_panel(state, false, true);
   emit_event(app, kTierEvent, "large");
   emit_event(app, kPanelEvent, true);
   emit_event(app, kDetachedEvent, false);
@@ -69,7 +69,7 @@ Decision snap_back(ipc::App& app, NotchPanelState& state, DesktopWindows& window
   if (auto moved = windows.set_position(kLabel, start); !moved) {
     return restore_attached(app, state, windows, start, moved.error());
   }
-  set_large_panel(app, state, false, true);
+  set_large_panel(state, false, true);
   emit_event(app, kTierEvent, "large");
   emit_event(app, kPanelEvent, true);
   return {NotchDragOutcome::kNoop, {}};
@@ -82,7 +82,7 @@ Decision detach(ipc::App& app, NotchPanelState& state, DesktopWindows& windows, 
   if (step) step = set_detached_window_level(windows);
   if (step) step = windows.show(kLabel);
   if (!step) return restore_attached(app, state, windows, start, step.error());
-  set_large_panel(app, state, true, false);
+  set_large_panel(state, true, false);
   state.hover_suppressed.store(false, std::memory_order_release);
   emit_event(app, kTierEvent, "large");
   emit_event(app, kPanelEvent, true);

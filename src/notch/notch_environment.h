@@ -23,13 +23,13 @@ struct NotchEnvironment {
   // Starts `body` on a thread of its own with this name; fails with the system's error text.
   std::function<Result<void, std::string>(std::string name, std::function<void()> body)> start_thread;
   // Registers the notch's global shortcuts when they are not registered yet.
-  std::function<void(ipc::App&)> register_hotkeys;
+  std::function<void(ipc::App&)> register_hotkeys{};
   // Starts restoring the session in the background; a restored session re-applies the surface gate.
-  std::function<void(ipc::App&)> restore_session;
+  std::function<void(ipc::App&)> restore_session{};
   // Opens the notch's Records on the contacts tab (the tray's "Open Contacts").
-  std::function<void(ipc::App&)> open_contacts;
+  std::function<void(ipc::App&)> open_contacts{};
   // Hands the session held in memory to the application-wide service client, when it is fresh.
-  std::function<void(ipc::App&)> sync_gateway_session;
+  std::function<void(ipc::App&)> sync_gateway_session{};
 };
 
 // The registered environment, or the default one.

@@ -94,8 +94,8 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
   if (!cleared) return err(fmt::format("clear session: {}", cleared.error().text()));
   if (hooks.clear_tray_meeting) {
-    if (auto cleared = hooks.clear_tray_meeting(app); !cleared) {
-      return err(fmt::format("clear menu-bar meeting: {}", cleared.error()));
+    if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {
+      return err(fmt::format("clear menu-bar meeting: {}", meeting_cleared.error()));
     }
   }
   if (hooks.unregister_notch_hotkeys) hooks.unregister_notch_hotkeys(app);

@@ -38,16 +38,16 @@ EngineStarter detect_calls_with(std::shared_ptr<platform::CallEvidence> evidence
 void stop_call_detection(ipc::App& app);
 
 struct EnginePorts {
-  EngineStarter start_detection;
+  EngineStarter start_detection{};
   // The engine's configure steps, each success when left empty: the ask gateway and the screen context (which
   // starts reading the screen, so nothing calls it before the engine or onboarding's permission step); the guide
   // window (only with "buddy_window" on); the act planner.
-  std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context;
-  std::function<Result<void, std::string>(ipc::App&)> configure_guide;
-  std::function<Result<void, std::string>(ipc::App&)> configure_act;
+  std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context{};
+  std::function<Result<void, std::string>(ipc::App&)> configure_guide{};
+  std::function<Result<void, std::string>(ipc::App&)> configure_act{};
   // Wake sources beyond the microphone: application launches and the calendar pre-arm. Called once, after call
   // detection started.
-  EngineStarter start_wake_sources;
+  EngineStarter start_wake_sources{};
 };
 
 // Present once the engine has started; every later start_voro returns at once.

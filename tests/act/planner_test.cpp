@@ -395,7 +395,7 @@ TEST(ScreenInputs, ContextAndPictureComeFromTheNewestCapture) {
   for (const std::size_t bytes : {std::size_t{201}, std::size_t{200}}) {
     desktop.clock.advance(1s);
     std::string text;
-    for (int word = 0; text.size() < bytes; ++word) text += std::to_string(word * bytes) + " w ";
+    for (std::size_t word = 0; text.size() < bytes; ++word) text += std::to_string(word * bytes) + " w ";
     text.resize(bytes);
     text.back() = 'x';
     desktop.ocr->set_text(text);
@@ -408,7 +408,9 @@ TEST(ScreenInputs, ContextAndPictureComeFromTheNewestCapture) {
     EXPECT_EQ(context->a11y_text, record->a11y_text);
     const auto picture = ActHandle::capture_vision(*engine, screen);
     EXPECT_EQ(picture.has_value(), bytes == 200) << bytes;
-    if (picture) EXPECT_EQ(picture->media_type, "image/jpeg");
+    if (picture) {
+      EXPECT_EQ(picture->media_type, "image/jpeg");
+    }
   }
   screen.fail_grabs("cannot open display");
   EXPECT_FALSE(ActHandle::capture_vision(*engine, screen));

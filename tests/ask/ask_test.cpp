@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 TEST(AskCommandErrorTest, EveryClientErrorHasItsRow) {
   protocol::ApiErrorResponse with_ids{"Service busy", std::nullopt, "req_1", "trace_1", std::nullopt};
   protocol::ApiErrorResponse coded{"Slow down", "rate_limited", std::nullopt, "trace_2", std::nullopt};
+  protocol::ApiErrorResponse missing_route{
+      "Voro server route not found (/v1/complete) — restart keystone after updating", std::nullopt, std::nullopt,
+      std::nullopt, std::nullopt};
   struct Case {
     client::ClientError error;
     AskCommandError expected;
@@ -40,7 +43,7 @@ TEST(AskCommandErrorTest, EveryClientErrorHasItsRow) {
       {client::NotAuthenticated{}, {"Sign in to continue.", "not_authenticated", false, {}}},
       {client::ApiFailure{503, with_ids}, {"Service busy", "ask_http_503", true, "req_1"}},
       {client::ApiFailure{429, coded}, {"Slow down", "rate_limited", true, "trace_2"}},
-      {client::ApiFailure{404, {"Voro server route not found (/v1/complete) — restart keystone after updating"}},
+      {client::ApiFailure{404, missing_route},
        {"Voro server route not found (/v1/complete) — restart keystone after updating", "ask_http_404", false, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(AskCommandError::from(c.error), c.expected) << c.error.text();

@@ -145,11 +145,11 @@ TEST_F(GatewayTest, FreshClientAndSyncAdoptOnlyAFreshInMemoryToken) {
 }
 
 TEST_F(GatewayTest, ConfigureRegistersOnceAndTheAppOperationsWaitForIt) {
-  protocol::AuthTokenResponse tokens;
-  tokens.access_token = token("sign-in", Token::Fresh);
-  tokens.refresh_token = "refresh";
+  protocol::AuthTokenResponse signed_in;
+  signed_in.access_token = token("sign-in", Token::Fresh);
+  signed_in.refresh_token = "refresh";
   client::remember_session_token(token("memory", Token::Fresh));
-  adopt_gateway_tokens(app, tokens);
+  adopt_gateway_tokens(app, signed_in);
   sync_gateway_session(app);
   EXPECT_EQ(app.states.get<GatewayHandle>(), nullptr);
 
@@ -166,8 +166,8 @@ TEST_F(GatewayTest, ConfigureRegistersOnceAndTheAppOperationsWaitForIt) {
   EXPECT_EQ(app.states.get<VisionCaptureHandle>(), vision);
   EXPECT_EQ(held(*first), token("memory", Token::Fresh));
 
-  adopt_gateway_tokens(app, tokens);
-  EXPECT_EQ(held(*first), tokens.access_token);
+  adopt_gateway_tokens(app, signed_in);
+  EXPECT_EQ(held(*first), signed_in.access_token);
   EXPECT_EQ(first->with_client().session().refresh_token(), "refresh");
   sync_gateway_session(app);
   EXPECT_EQ(held(*first), token("later", Token::Fresh));

@@ -18,7 +18,7 @@ struct RefusingPaste {
 };
 
 TEST(FlowControllerTest, EachStageFailsWithItsOwnTextAndStopsThePipeline) {
-  const FlowController<LocalWhisperStub, RefusingPaste> flow{.polish = true};
+  const FlowController<LocalWhisperStub, RefusingPaste> flow{.polish = true, .stt = {}, .paste = {}};
   const auto empty = flow.run({});
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().text(), "stt: no audio buffered");

@@ -254,7 +254,7 @@ TEST_F(DictationStreamTest, ExitEndsTheStreamAndGivesUpAConnectionStillOpening) 
     asked.set_value();
     server.hold(connection);
   });
-  testing::ScopedEnv api("VORO_API_URL", stalled.url(""));
+  testing::ScopedEnv stalled_api("VORO_API_URL", stalled.url(""));
   const auto starting = send("voro_dictation_stream_start", {{"sampleRateHz", 16000}});
   asked.get_future().wait();
   EXPECT_TRUE(end_streams_at_exit(state, 60s));

@@ -80,7 +80,7 @@ class CallStreamTest : public client::SessionServiceTest {
   }
   std::size_t count_events(std::string_view name) const {
     std::size_t count = 0;
-    for (const auto& sent : events->sent()) count += sent.event == name ? 1 : 0;
+    for (const auto& sent : events->sent()) count += sent.event == name ? 1U : 0U;
     return count;
   }
   // Polls for an event the runtime emits; the deadline is a safety net only.
@@ -270,7 +270,9 @@ TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInter
                 (Json{{"call_id", kCallId}, {"stream_generation", generation}, {"error", *row.ended_error}}));
     }
     ASSERT_TRUE(wait_idle());
-    if (row.client_closes) EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Close, ""));
+    if (row.client_closes) {
+      EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Close, ""));
+    }
     EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
     EXPECT_EQ(count_events("voro://call-stream-ended"), ended_before + (row.ended_error ? 1 : 0));
     EXPECT_EQ(call("native_microphone_capture_status"), R"({"active":false,"reason":null})");

@@ -42,8 +42,8 @@ class HotkeysTest : public NotchTest {
     client::remember_session_token(
         voro::testing::make_test_jwt(voro::testing::account_claims(clock.wall_now() + valid_for)));
   }
-  void send(std::size_t index, ShortcutState state) { desktop->fake_shortcuts.send(shortcut_at(index), state); }
-  void backtick(ShortcutState state) { send(4, state); }
+  void send(std::size_t index, ShortcutState key) { desktop->fake_shortcuts.send(shortcut_at(index), key); }
+  void backtick(ShortcutState key) { send(4, key); }
   // The hold timers started so far run (each sleeps its 180 ms on the manual clock), then the main thread.
   void let_timers_fire() {
     auto timers = std::move(deferred_threads);

@@ -22,7 +22,7 @@ namespace voro::notch {
 // Reads whichever pointer the test points it at.
 class RoutedPointer final : public platform::Pointer {
  public:
-  explicit RoutedPointer(platform::Pointer& target) : target(&target) {}
+  explicit RoutedPointer(platform::Pointer& first) : target(&first) {}
   std::optional<platform::PointerLocation> location() override { return target->location(); }
   bool primary_button_down() override { return target->primary_button_down(); }
   platform::Pointer* target;

@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"resize_detached", detached, [](ipc::App& a) { return notch_resize(a, 3, 300, 300); }, {}, {}},
         Row{"resize_bad_tier_signed_out", signed_out, [](ipc::App& a) { return notch_resize(a, 1, 300, 300); }, {},
             {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(NotchTest, ResizeRefusesTiersWithoutBounds) {
-  for (std::uint8_t tier : {0, 1, 4, 255}) {
+  for (const std::uint8_t tier : std::initializer_list<std::uint8_t>{0, 1, 4, 255}) {
     auto resized = notch_resize(app, tier, 100, std::nullopt);
     ASSERT_FALSE(resized);
     EXPECT_EQ(resized.error(), "unsupported notch resize tier: " + std::to_string(tier));

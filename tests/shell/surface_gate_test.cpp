@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"DeviceSessionOnboarded", false, true, false, false},
                       GateCase{"RestoreSignedInOnboarded", true, true, true, true},
                       GateCase{"RestoreNotOnboarded", true, false, true, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST_F(SurfaceGateTest, AWindowFailureIsTheAnswerAndAnEngineFailureOnlyLogged) {
   register_state();

@@ -191,7 +191,7 @@ TEST_F(SignInFlowTest, BrowserSignInReportsTheBeginAndOpenerFailures) {
 // A service address that cannot form a request is a failed sign-in, not an unreachable service.
 TEST_F(SignInFlowTest, AnUnusableServiceAddressIsNeverReportedAsOffline) {
   for (const char* address : {"", "not a url", "ftp://127.0.0.1:9"}) {
-    const testing::ScopedEnv api("VORO_API_URL", address);
+    const testing::ScopedEnv unusable("VORO_API_URL", address);
     EXPECT_EQ(run([&] { return sign_in_with_email(runtime, app, onboarding(), "a@b.c", "pw"); }).error(),
               "Sign-in failed — please try again")
         << address;

@@ -26,12 +26,12 @@ struct FakeWindow {
   bool dragging = false;
   PhysicalPosition position;
   PhysicalSize size;
-  std::optional<webapp::LogicalSize> min_size;
+  std::optional<webapp::LogicalSize> min_size{};
   bool resizable = true;
   bool shadow = true;
-  std::optional<WindowLevel> level;
+  std::optional<WindowLevel> level{};
   bool pointer_motion = false;
-  std::function<void()> close_requested;
+  std::function<void()> close_requested{};
 };
 
 class FakeDesktopWindows final : public DesktopWindows {

@@ -52,9 +52,10 @@ struct OutgoingTransfer {
 
 std::string percent_encoded_path(const std::string& path) {
   std::string out;
-  for (const unsigned char c : path) {
+  for (const char byte : path) {
+    const auto c = static_cast<unsigned char>(byte);
     const bool plain = std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    out += plain ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+    out += plain ? std::string(1, byte) : fmt::format("%{:02X}", c);
   }
   return out;
 }

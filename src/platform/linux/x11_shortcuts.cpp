@@ -73,7 +73,7 @@ struct X11Shortcuts::Impl {
     unsigned int modifiers = 0;
     ShortcutHandler handler;
     bool held = false;
-    std::vector<XID> repeat_paused_on;  // keyboards whose repeat of the key is off while it is held
+    std::vector<XID> repeat_paused_on{};  // keyboards whose repeat of the key is off while it is held
   };
 
   Display* display = nullptr;

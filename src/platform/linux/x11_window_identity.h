@@ -27,9 +27,9 @@ inline constexpr std::string_view kOwnAppName = "Voro";
 struct X11WindowIdentity {
   XWindow window = 0;
   std::optional<std::int32_t> pid;  // none when _NET_WM_PID is missing or mistyped
-  std::string bundle_id;
-  std::string app_name;
-  std::string title;
+  std::string bundle_id{};
+  std::string app_name{};
+  std::string title{};
 
   bool operator==(const X11WindowIdentity&) const = default;
 };
