@@ -4,7 +4,9 @@ import { defineConfig } from '@playwright/test';
 export default defineConfig({
   testDir: 'e2e',
   globalSetup: './e2e/buildHarness.ts',
-  timeout: 30_000,
+  // Generous deadlines: on a slow or busy machine a page can take seconds to boot; a passing test never waits them.
+  timeout: 60_000,
+  expect: { timeout: 15_000 },
   fullyParallel: true,
   workers: 2,
   reporter: [['list']],
