@@ -42,11 +42,17 @@ test('a rep never sees Admin', async ({ openApp }) => {
 test('navigation opens Home; "/" on the Inbox opens the Ask conversation and shows the answer', async ({ openApp }) => {
   const app = await openNotch(openApp, workspaceScenario());
   const page = app.page;
+  const inbox = async () => {
+    await page.getByRole('tab', { name: 'Inbox' }).click();
+    await expect(page.getByRole('group', { name: 'Inbox action type' })).toBeVisible();
+  };
+  // Away from Home first, so Home's tab shows the navigation done (a click before then could be overridden).
+  await push(app, 'notch-hover#entered');
+  await inbox();
   await app.push('voro://app-navigate', { section: ' Brief ' });
   await expect(page.getByRole('tab', { name: 'Home' })).toHaveAttribute('aria-selected', 'true');
 
-  await page.getByRole('tab', { name: 'Inbox' }).click();
-  await expect(page.getByRole('group', { name: 'Inbox action type' })).toBeVisible();
+  await inbox();
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   await page.keyboard.press('/');
   const composer = page.getByRole('textbox', { name: 'Ask Voro' });
