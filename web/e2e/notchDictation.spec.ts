@@ -94,11 +94,13 @@ test('without a media recorder and a dictation stream the recording is transcrib
 
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
   const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
-  // The key comes up while the microphone is still opening: the recording stops as it opens, with no audio to count.
+  // The page's time stands still, so the press lasts no time however slowly the page runs; its timers still run.
+  await app.page.clock.setFixedTime(new Date('2026-03-03T17:00:00Z'));
   await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
   await app.push('voro://dictation-stop');
   await expect(app.page.getByRole('status').filter({ hasText: 'Couldn’t hear you' })).toBeVisible();
-  expect(await app.calls('voro_dictation_begin')).toHaveLength(1);
   await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-silent.png') });
   expect(app.problems).toEqual([]);
