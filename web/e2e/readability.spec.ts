@@ -23,19 +23,31 @@ async function expectReadable(page: Page, state: string): Promise<void> {
   expect(faults, `text that is hard to read in ${state}`).toEqual([]);
 }
 
-/** What the window shows of the element, scrolled as far as its scrolling ancestors let it: all of it. */
+/**
+ * All of the element can be brought into the window by what the user can scroll: scrolled to its start and to its
+ * end, it lies inside, and no container that hides its overflow had to move for it.
+ */
 async function expectInsideWindow(element: Locator, what: string): Promise<void> {
   await expect(element).toBeVisible();
   const reach = await element.evaluate((node) => {
+    const clipping: Element[] = [];
+    for (let parent = node.parentElement; parent; parent = parent.parentElement) {
+      const { overflowX, overflowY } = getComputedStyle(parent);
+      if ([overflowX, overflowY].some((overflow) => overflow === 'hidden' || overflow === 'clip')) clipping.push(parent);
+    }
+    const offsets = () => clipping.map((parent) => `${parent.scrollLeft},${parent.scrollTop}`).join(' ');
+    const before = offsets();
     const inside = () => {
       const box = node.getBoundingClientRect();
       return { top: box.top >= -0.5, left: box.left >= -0.5, bottom: box.bottom <= innerHeight + 0.5, right: box.right <= innerWidth + 0.5 };
     };
     node.scrollIntoView({ block: 'start', inline: 'start' });
     const start = inside();
+    const startHidden = offsets() !== before;
     node.scrollIntoView({ block: 'end', inline: 'end' });
     const end = inside();
-    return { top: start.top, left: start.left, bottom: end.bottom, right: end.right };
+    const endHidden = offsets() !== before;
+    return { top: start.top && !startHidden, left: start.left && !startHidden, bottom: end.bottom && !endHidden, right: end.right && !endHidden };
   });
   expect(reach, `${what} reaches past its window`).toEqual({ top: true, left: true, bottom: true, right: true });
 }
@@ -111,6 +123,10 @@ test('the workspace tabs, the help popover and the dictation writing view read c
   await page.getByRole('button', { name: 'Open dictation dashboard' }).click();
   await page.getByRole('button', { name: 'Open Writing' }).click();
   await expect(page.getByRole('switch', { name: 'Natural corrections' })).toHaveAttribute('aria-checked', 'true');
+  // The heading starts at the content's left edge under the way back, not pushed to the right beside it.
+  const back = (await page.getByRole('button', { name: 'Back to Dictation' }).boundingBox())!;
+  const heading = (await page.getByRole('heading', { name: 'Writing' }).boundingBox())!;
+  expect(Math.abs(heading.x - back.x)).toBeLessThan(2);
   await expectInsideWindow(page.getByRole('heading', { name: 'Writing' }), 'the Writing heading');
   await expectReadable(page, 'the dictation Writing view');
   await shot(page, 'dictation-writing.png');
