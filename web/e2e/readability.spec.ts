@@ -105,6 +105,12 @@ test('the workspace tabs, the help popover and the dictation writing view read c
   await shot(page, 'help-popover.png');
   await page.keyboard.press('Escape');
 
+  await page.getByRole('button', { name: 'Add or manage integrations' }).click();
+  await expectPopoverInside(page, page.getByRole('region', { name: 'Integrations' }).locator('.menu'), 'the integrations menu');
+  await expectReadable(page, 'the integrations menu');
+  await shot(page, 'integrations-menu.png');
+  await page.getByRole('button', { name: 'Close integrations' }).click();
+
   await workspaceTab(page, 'Inbox').click();
   await expect(page.getByRole('button', { name: /Reply|Open/ }).first()).toBeVisible();
   await expectReadable(page, 'Inbox');
