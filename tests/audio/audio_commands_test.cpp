@@ -278,6 +278,8 @@ TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {
        "rep_callback_recovered"},
       {{call, 1, Lane::Customer, HealthKind::FirstPcm, "core_audio_tap", std::nullopt, std::nullopt},
        "customer_first_pcm"},
+      {{"c/1", 3, Lane::Customer, HealthKind::LaneSilent, "screen_capture_kit", std::nullopt, std::nullopt},
+       "guest_lane_silent"},
   };
   for (const auto& [health, name] : rows) EXPECT_EQ(capture_health_payload(health), event(name)) << name;
   EXPECT_EQ(capture_start_failed_payload(CallStreamTarget{call, 4, 1}), event("customer_capture_start_failed"));
