@@ -399,14 +399,34 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   ASSERT_EQ(keystone_calls().size(), 1U);
   EXPECT_EQ(keystone_calls()[0].window_label, "notch");
 
-  // A message on the page's channel without its own window's token is refused, and nothing reaches the program.
+  // The page's scripts have no way to the native channel but the bridge: the message handler is not theirs to post to.
+  EXPECT_EQ(run_in_page(notch, "return typeof window.webkit?.messageHandlers?.voro;"), "undefined");
+
+  // A page script that hooks what serialisation consults (a toJSON or token getter on every object, a replaced
+  // JSON.stringify) sees only the call it made, never the token the bridge sends with it.
   invocations_.clear();
-  const json forged = run_in_page(notch, R"js(
-    const text = await window.webkit.messageHandlers.voro.postMessage(
-      JSON.stringify({ token: '00112233445566778899aabbccddeeff', command: 'get_keystone_url', args: {} }));
-    return JSON.parse(text);)js");
-  EXPECT_EQ(forged, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(keystone_calls().empty());
+  const json hooked = run_in_page(notch, R"js(
+    const seen = [];
+    const note = (object) => {
+      if (object === null || typeof object !== 'object') return;
+      seen.push(Object.getOwnPropertyNames(object));
+    };
+    Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, get() { note(this); return undefined; } });
+    const stringify = JSON.stringify;
+    JSON.stringify = (value, ...rest) => { note(value); return stringify(value, ...rest); };
+    try {
+      const url = await window.__VORO_IPC__.invoke('get_keystone_url', {});
+      return { url, seen };
+    } finally {
+      JSON.stringify = stringify;
+      delete Object.prototype.toJSON;
+    })js");
+  EXPECT_EQ(hooked["url"], "https://keystone.test");
+  EXPECT_EQ(keystone_calls().size(), 1U);
+  EXPECT_FALSE(hooked["seen"].empty());  // the hooks did see the call
+  for (const auto& names : hooked["seen"]) {
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "token") == names.end()) << names;
+  }
 
   // Sharing a process gives a page no handle on another window: no opener, and a named window is not ours.
   EXPECT_EQ(run_in_page(onboarding, "return window.opener === null;"), true);
@@ -439,19 +459,17 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
   EXPECT_EQ(opened_.front(), "https://example.com/pricing");
   EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
 
-  // A frame inside the page reaches the channel without the page's token and is refused.
+  // A frame inside the page finds neither a channel to post to nor a bridge. (Under the pages' content security
+  // policy an opaque-origin frame runs no script at all; the router refuses what such a frame would send.)
   const json framed = run_in_page(view, R"js(
     const frame = document.createElement('iframe');
     frame.srcdoc = '<p>mail</p>';
     const ready = new Promise((resolve) => frame.addEventListener('load', resolve));
     document.body.appendChild(frame);
     await ready;
-    const text = await frame.contentWindow.webkit.messageHandlers.voro.postMessage(
-      JSON.stringify({ command: 'get_keystone_url', args: {} }));
-    return JSON.parse(text);)js");
-  EXPECT_EQ(framed, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(std::none_of(invocations_.begin(), invocations_.end(),
-                           [](const IpcInvocation& call) { return call.command == "get_keystone_url"; }));
+    const inside = frame.contentWindow;
+    return { channel: typeof inside.webkit?.messageHandlers?.voro, bridge: typeof inside.__VORO_IPC__ };)js");
+  EXPECT_EQ(framed, (json{{"channel", "undefined"}, {"bridge", "undefined"}}));
 }
 
 TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
