@@ -1,14 +1,17 @@
 #pragma once
-// What every part of the demo service answers with: a request's JSON body, a path's segments, and the service's
-// error records.
+// What every part of the demo service answers with: a request's JSON body (as JSON or as a record), a path's
+// segments, the service's error records, and changes to records kept as JSON lists.
 
 #include <string>
-#include <vector>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "net/loopback_server.h"
+#include "protocol/json/record.h"
 
 namespace voro::testing::demo {
 
@@ -49,6 +52,14 @@ inline ServerResponse invalid(std::string_view why) {
 
 inline ServerResponse ok(const Json& body) { return ServerResponse::json(200, body); }
 
+// The body read as the record `T` by the record kit, or the service's answer to a body it cannot read.
+template <class T>
+Result<T, ServerResponse> read_body(const ServerRequest& request) {
+  auto read = protocol::json::from_value<T>(body_of(request));
+  if (!read) return err(invalid(read.error().text()));
+  return std::move(*read);
+}
+
 // The record of `list` whose id is the path segment at `id_segment`, changed by the body's members (the id
 // stays), answered as it is now.
 inline ServerResponse patch_record(std::vector<Json>& list, const ServerRequest& request, std::string_view what,
@@ -63,6 +74,14 @@ inline ServerResponse patch_record(std::vector<Json>& list, const ServerRequest&
     return ok(record);
   }
   return not_found(what);
+}
+
+// Removes the record of `list` whose id is the path segment at `id_segment`.
+inline ServerResponse delete_record(std::vector<Json>& list, const ServerRequest& request, std::string_view what,
+                                    std::size_t id_segment) {
+  const std::string id = segment_at(request.path, id_segment);
+  if (std::erase_if(list, [&](const Json& record) { return record.at("id") == id; }) == 0) return not_found(what);
+  return ok({{"deleted", true}});
 }
 
 }  // namespace voro::testing::demo

@@ -38,13 +38,6 @@ namespace {
 namespace json = protocol::json;
 namespace memory = protocol::memory;
 
-template <class T>
-Result<T, ServerResponse> read_body(const ServerRequest& request) {
-  auto read = json::from_value<T>(body_of(request));
-  if (!read) return err(invalid(read.error().text()));
-  return std::move(*read);
-}
-
 // Questions, plans and draft replies: a short answer naming the question, a plan e-mailing the demo customer
 // about the request (confirmed before it runs), short drafts with their sources, and a transcript naming the
 // audio's size.
@@ -327,8 +320,8 @@ protocol::drive::DriveArtifact pricing_sheet(const Clock& clock) {
 // Drive as the demo shows it: synced, with one pricing sheet.
 void install_drive(FakeVoroService& service, const Clock& clock) {
   const auto status = [&clock](const ServerRequest&) {
-    return ok(json::to_value(
-        protocol::drive::DriveSyncStatusResponse{true, "idle", 1, 1, std::nullopt, format_rfc3339_utc(clock.wall_now())}));
+    const std::string now = format_rfc3339_utc(clock.wall_now());
+    return ok(json::to_value(protocol::drive::DriveSyncStatusResponse{true, "idle", 1, 1, std::nullopt, now}));
   };
   service.route("GET", "/v1/drive/sync-status", status);
   service.route("POST", "/v1/drive/sync-now", status);

@@ -101,7 +101,8 @@ void install_history(FakeVoroService& service, const std::shared_ptr<CallData>& 
       }
       calls.push_back(&call);
     }
-    std::sort(calls.begin(), calls.end(), [](const DemoCall* a, const DemoCall* b) { return a->started_at > b->started_at; });
+    std::sort(calls.begin(), calls.end(),
+              [](const DemoCall* a, const DemoCall* b) { return a->started_at > b->started_at; });
     Json items = Json::array();
     for (const DemoCall* call : calls) items.push_back(history_item(*call));
     return ok({{"items", items}, {"next_cursor", nullptr}});
@@ -173,7 +174,9 @@ void install_call_log(FakeVoroService& service, const std::shared_ptr<CallData>&
   });
   for (const char* action : {"end", "link", "dismiss-link", "provisional-contact"}) {
     service.route("POST", std::string("/v1/crm/calls/*/") + action, [action](const ServerRequest& request) {
-      return ok({{"id", segment_at(request.path, 3)}, {"status", action}, {"contact_id", body_value(request, "contact_id")}});
+      return ok({{"id", segment_at(request.path, 3)},
+                 {"status", action},
+                 {"contact_id", body_value(request, "contact_id")}});
     });
   }
   service.route("POST", "/v1/crm/integration/call-note", [](const ServerRequest& request) {

@@ -182,7 +182,8 @@ std::vector<RouteCase> route_cases() {
        record<GoogleBeginResponse>()},
       {"POST", "/auth/google/exchange", body(GoogleExchangeRequest{"c", "s", "v", "http://127.0.0.1:1/callback", "d"}),
        record<AuthTokenResponse>()},
-      {"POST", "/auth/token/refresh", {{"refresh_token", "{refresh}"}, {"device_id", "d"}}, record<AuthTokenResponse>()},
+      {"POST", "/auth/token/refresh", {{"refresh_token", "{refresh}"}, {"device_id", "d"}},
+       record<AuthTokenResponse>()},
       // The team.
       {"GET", "/v1/teams", nullptr, record<TeamListResponse>(), "/teams"},
       {"POST", "/v1/teams/active", body(SwitchTeamRequest{std::string(kTestTeamId)}), record<SwitchTeamResponse>()},
@@ -202,7 +203,8 @@ std::vector<RouteCase> route_cases() {
       {"GET", "/v1/team/autopilot", nullptr, record<team_autopilot::TeamAutopilotResponse>()},
       {"PATCH", "/v1/team/autopilot", {{"autopilot", "suggest"}}, record<team_autopilot::TeamAutopilotResponse>()},
       {"GET", "/v1/team/business-frame", nullptr, record<team_business_frame::TeamBusinessFrameResponse>()},
-      {"PATCH", "/v1/team/business-frame", {{"frame", nothing}}, record<team_business_frame::TeamBusinessFrameResponse>()},
+      {"PATCH", "/v1/team/business-frame", {{"frame", nothing}},
+       record<team_business_frame::TeamBusinessFrameResponse>()},
       {"GET", "/v1/team/drive-policy", nullptr, record<drive::TeamDrivePolicyResponse>()},
       {"PATCH", "/v1/team/drive-policy", {{"drive", {{"folder_rules", Json::array()}}}},
        record<drive::TeamDrivePolicyResponse>()},
@@ -223,7 +225,8 @@ std::vector<RouteCase> route_cases() {
       {"GET", "/v1/handoffs/demo-handoff-jane/changes", nullptr, record<memory::ProfileChangesResponse>()},
       // Connections and the actions run through them.
       {"POST", "/v1/composio/connections", nothing, record<ComposioConnectionsResponse>()},
-      {"POST", "/v1/composio/connect/begin", {{"provider", "gmail"}, {"redirect_uri", "http://127.0.0.1:1/composio/callback"}},
+      {"POST", "/v1/composio/connect/begin",
+       {{"provider", "gmail"}, {"redirect_uri", "http://127.0.0.1:1/composio/callback"}},
        record<ComposioConnectBeginResponse>()},
       {"POST", "/v1/composio/connect/sync", nothing, record<ComposioConnectSyncResponse>()},
       {"POST", "/v1/composio/disconnect", {{"connection_id", "none"}}, record<ComposioConnectionsResponse>()},
@@ -263,13 +266,13 @@ std::vector<RouteCase> route_cases() {
        {"attribute", "/id"}},
       {"DELETE", "/v1/crm/schema/attributes/{attribute}?confirm=true", nullptr, any_json()},
       {"GET", "/v1/crm/records/deal/demo-deal-acme/values", nullptr, like("values")},
-      {"PUT", "/v1/crm/records/values", {{"object_key", "deal"}, {"record_id", "demo-deal-acme"}, {"values", Json::array()}},
-       like("values")},
+      {"PUT", "/v1/crm/records/values",
+       {{"object_key", "deal"}, {"record_id", "demo-deal-acme"}, {"values", Json::array()}}, like("values")},
       {"GET", "/v1/crm/hubspot/status", nullptr, like("hubspot_mirror_status")},
       {"POST", "/v1/crm/hubspot/sync", nullptr, like("hubspot_mirror_status")},
       {"GET", "/v1/crm/actions", nullptr, like("crm_tasks"), "/0"},
-      {"POST", "/v1/crm/actions", {{"title", "Send the security overview"}, {"due_at", nullptr}}, like("create_task"), "",
-       {"action", "/id"}},
+      {"POST", "/v1/crm/actions", {{"title", "Send the security overview"}, {"due_at", nullptr}},
+       like("create_task"), "", {"action", "/id"}},
       {"PATCH", "/v1/crm/actions/{action}", {{"completed", false}}, like("create_task")},
       {"POST", "/v1/crm/actions/{action}/complete", nullptr, like("create_task")},
       {"GET", "/v1/crm/call-notes", nullptr, like("crm_call_notes"), "/0"},
@@ -354,10 +357,13 @@ std::vector<RouteCase> route_cases() {
       {"POST", "/v1/draft-reply", {{"context", "x"}}, any_json()},
       {"POST", "/v1/transcribe", {{"audio_base64", "AAAA"}}, any_json()},
       {"POST", "/v1/metrics/product", {{"name", "app_opened"}, {"surface", "notch"}}, record<ProductEventResponse>()},
-      {"POST", "/v1/scheduling/suggest-slots", {{"style", "default"}}, record<SchedulingSuggestSlotsResponse>(), "/slots"},
-      {"POST", "/v1/scheduling/proposals", body(proposal), record<SchedulingProposalResponse>(), "", {"proposal", "/id"}},
+      {"POST", "/v1/scheduling/suggest-slots", {{"style", "default"}}, record<SchedulingSuggestSlotsResponse>(),
+       "/slots"},
+      {"POST", "/v1/scheduling/proposals", body(proposal), record<SchedulingProposalResponse>(), "",
+       {"proposal", "/id"}},
       {"GET", "/v1/scheduling/proposals", nullptr, record<std::vector<SchedulingProposalResponse>>(), "/0"},
-      {"POST", "/v1/scheduling/proposals/{proposal}/select-slot", {{"slot_index", 0}}, record<SchedulingProposalResponse>()},
+      {"POST", "/v1/scheduling/proposals/{proposal}/select-slot", {{"slot_index", 0}},
+       record<SchedulingProposalResponse>()},
       {"POST", "/v1/scheduling/proposals/{proposal}/booked", {{"calendar_event_id", nullptr}},
        record<SchedulingProposalResponse>()},
       {"GET", "/v1/scheduling/proposals/replied", nullptr, record<std::vector<SchedulingProposalResponse>>()},
@@ -432,7 +438,8 @@ std::set<std::string> routes_in(const std::string& text) {
   static const std::regex constant(R"(const\s+(\w+)\s*=\s*'(/(?:v1|auth)/[^']*)')");
   static const std::regex literal(R"re("(/(?:v1|auth)/[^"]*)"|'(/(?:v1|auth)/[^']*)'|`((?:[^`$]|\$\{[^}]*\})*)`)re");
   std::map<std::string, std::string> constants;
-  for (auto found = std::sregex_iterator(text.begin(), text.end(), constant); found != std::sregex_iterator(); ++found) {
+  const std::sregex_iterator end;
+  for (auto found = std::sregex_iterator(text.begin(), text.end(), constant); found != end; ++found) {
     constants[(*found)[1]] = (*found)[2];
   }
   std::string code;
@@ -446,7 +453,7 @@ std::set<std::string> routes_in(const std::string& text) {
     code += line + "\n";
   }
   std::set<std::string> routes;
-  for (auto found = std::sregex_iterator(code.begin(), code.end(), literal); found != std::sregex_iterator(); ++found) {
+  for (auto found = std::sregex_iterator(code.begin(), code.end(), literal); found != end; ++found) {
     std::string route = (*found)[1].matched ? (*found)[1] : (*found)[2].matched ? (*found)[2] : (*found)[3];
     if (route.starts_with("${")) {
       const auto name = route.substr(2, route.find('}') - 2);

@@ -113,12 +113,8 @@ void install_crm_changes(FakeVoroService& service, const std::shared_ptr<DemoDat
     return patch_record(data->companies, request, "company", 3);
   });
   service.route("DELETE", "/v1/crm/contacts/*", [data](const ServerRequest& request) {
-    const std::string id = segment_at(request.path, 3);
     std::lock_guard lock(data->mutex);
-    if (std::erase_if(data->contacts, [&](const Json& contact) { return contact.at("id") == id; }) == 0) {
-      return not_found("contact");
-    }
-    return ok({{"deleted", true}});
+    return delete_record(data->contacts, request, "contact", 3);
   });
   // Installed after the contact's own PATCH, which would take "bulk-stage" for an id.
   service.route("PATCH", "/v1/crm/contacts/bulk-stage", [data](const ServerRequest& request) {

@@ -40,14 +40,6 @@ struct TeamData {
   protocol::drive::TeamDrivePolicy drive;
 };
 
-// A request body read as `T`, or the reader's complaint.
-template <class T>
-Result<T, ServerResponse> read_body(const ServerRequest& request) {
-  auto read = json::from_value<T>(body_of(request));
-  if (!read) return err(invalid(read.error().text()));
-  return std::move(*read);
-}
-
 protocol::TeamSummary team_summary(const TeamData& data) {
   return {std::string(kTestTeamId), data.name, std::string(kTestAgentId), "owner", true};
 }
@@ -131,9 +123,8 @@ void install_team_and_members(FakeVoroService& service, const std::shared_ptr<Te
   service.route("DELETE", "/v1/team/members/*", [data](const ServerRequest& request) {
     const std::string id = segment_at(request.path, 3);
     std::lock_guard lock(data->mutex);
-    if (std::erase_if(data->members, [&](const auto& member) { return member.user_id == id && !member.is_self; }) == 0) {
-      return not_found("member");
-    }
+    const auto removable = [&](const protocol::TeamMember& member) { return member.user_id == id && !member.is_self; };
+    if (std::erase_if(data->members, removable) == 0) return not_found("member");
     return ok(json::to_value(protocol::RemoveTeamMemberResponse{true, id}));
   });
   const auto change_member = [data](const ServerRequest& request, auto change) {

@@ -89,12 +89,8 @@ void install_deals(FakeVoroService& service, const std::shared_ptr<WorkspaceData
     return patch_record(data->deals, request, "deal", 3);
   });
   service.route("DELETE", "/v1/crm/deals/*", [data](const ServerRequest& request) {
-    const std::string id = segment_at(request.path, 3);
     std::lock_guard lock(data->mutex);
-    if (std::erase_if(data->deals, [&](const Json& known) { return known.at("id") == id; }) == 0) {
-      return not_found("deal");
-    }
-    return ok({{"deleted", true}});
+    return delete_record(data->deals, request, "deal", 3);
   });
   service.route("GET", "/v1/crm/pipeline-config", [data](const ServerRequest&) {
     std::lock_guard lock(data->mutex);
@@ -129,10 +125,8 @@ void install_custom_fields(FakeVoroService& service, const std::shared_ptr<Works
     return patch_record(data->attributes, request, "attribute", 4);
   });
   service.route("DELETE", "/v1/crm/schema/attributes/*", [data](const ServerRequest& request) {
-    const std::string id = segment_at(request.path, 4);
     std::lock_guard lock(data->mutex);
-    std::erase_if(data->attributes, [&](const Json& known) { return known.at("id") == id; });
-    return ok({{"deleted", true}});
+    return delete_record(data->attributes, request, "attribute", 4);
   });
   // Values are not kept: a record reads as having none, a save answers with what was sent.
   service.route("GET", "/v1/crm/records/*/*/values", [](const ServerRequest&) {
@@ -190,7 +184,8 @@ void install_playbook(FakeVoroService& service, const std::shared_ptr<WorkspaceD
     std::lock_guard lock(data->mutex);
     for (const auto& change : defaults) {
       for (auto& card : data->battlecards) {
-        if (change.is_object() && card.at("id") == change.value("id", Json())) card["active"] = change.value("active", true);
+        if (!change.is_object() || card.at("id") != change.value("id", Json())) continue;
+        card["active"] = change.value("active", true);
       }
     }
     return ok({{"battlecards", data->battlecards}});
