@@ -26,6 +26,7 @@ struct DemoCall {
   nlohmann::json duration_seconds;
   nlohmann::json failure_reason;
   std::string summary;
+  nlohmann::json findings = nlohmann::json::object();  // the summary payload's objectives, objections, ...
   std::string notes_markdown;
   nlohmann::json participants = nlohmann::json::array();
 };
@@ -63,7 +64,7 @@ void seed_past_call(CallData& data, const Clock& clock);
 // The call's JSON as the detail, the history and the registration answers carry it.
 nlohmann::json call_json(const DemoCall& call);
 
-// The extraction's summary of a ready call (its payload's findings as {"value"} items); null before.
+// The extraction's summary of a ready call: its text, its next step and its findings; null before.
 nlohmann::json summary_json(const DemoCall& call);
 
 // What finished calls leave behind: the history, a call's notes, insights, relationships and transcript segments,

@@ -28,6 +28,13 @@ std::string call_title(const DemoCall& call) {
   return call.title.is_string() ? call.title.get<std::string>() : "Call on " + call.platform;
 }
 
+// Findings as the extraction writes them: {"value"} items.
+Json items(std::initializer_list<std::string_view> values) {
+  Json list = Json::array();
+  for (const auto value : values) list.push_back({{"value", value}, {"source_segment_ids", Json::array()}});
+  return list;
+}
+
 Json history_item(const DemoCall& call) {
   const bool jane = call.contact_id == kDemoContactId;
   return {{"id", call.id},
@@ -325,21 +332,13 @@ Json call_json(const DemoCall& call) {
 
 Json summary_json(const DemoCall& call) {
   if (call.state != "ready") return nullptr;
-  const auto items = [](std::initializer_list<std::string_view> values) {
-    Json list = Json::array();
-    for (const auto value : values) list.push_back({{"value", value}, {"source_segment_ids", Json::array()}});
-    return list;
-  };
-  return {{"payload",
-           {{"call_summary", call.summary},
-            {"customer_name", kJaneName},
-            {"company_name", kAcme},
-            {"objectives", items({"Roll Voro out to the AE team"})},
-            {"decisions", Json::array({"Start with a pilot"})},
-            {"objections", items({"Budget review first"})},
-            {"pain_points", items({"Notes lost between calls"})},
-            {"next_steps", items({kDemoCallTodo})},
-            {"commitments", Json::array()}}}};
+  Json payload = {{"call_summary", call.summary},
+                  {"customer_name", kJaneName},
+                  {"company_name", kAcme},
+                  {"next_steps", items({kDemoCallTodo})},
+                  {"commitments", Json::array()}};
+  payload.update(call.findings);
+  return {{"payload", payload}};
 }
 
 void seed_past_call(CallData& data, const Clock& clock) {
@@ -352,6 +351,10 @@ void seed_past_call(CallData& data, const Clock& clock) {
   call.started_at = format_rfc3339_utc(clock.wall_now() - std::chrono::hours(48));
   call.duration_seconds = 1560;
   call.summary = "Jane Doe walked through Acme Corp's AE team of 8 and asked for pricing before her budget review.";
+  call.findings = {{"objectives", items({"Roll Voro out to the AE team"})},
+                   {"decisions", Json::array({"Start with a pilot"})},
+                   {"objections", items({"Budget review first"})},
+                   {"pain_points", items({"Notes lost between calls"})}};
   call.notes_markdown = "- Jane asked about single sign-on\n- Budget review in three weeks\n- Wants a pilot first";
   call.participants = Json::array({{{"id", "participant-rep"}, {"display_name", "You"}, {"email", kDemoUserEmail},
                                     {"is_rep", true}, {"contact_id", nullptr}},
