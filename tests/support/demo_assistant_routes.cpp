@@ -114,18 +114,20 @@ void install_mail_actions(FakeVoroService& service) {
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest& request) {
     auto read = read_body<protocol::InboxLoopActionRequest>(request);
     if (!read) return read.error();
-    return ok(json::to_value(protocol::InboxLoopActionResponse{true, segment_at(request.path, 4)}));
+    return ok(json::to_value(protocol::InboxLoopActionResponse{true, segment_at(request.path, 3)}));
   });
+  // The loop's id as it came in the path, so what the program encoded shows in the answer.
   service.route("POST", "/v1/inbox/loops/*/mark-unread", [](const ServerRequest& request) {
+    const std::string loop = segment_at(request.path, 3);
     return ok(json::to_value(protocol::InboxMarkUnreadResponse{
-        true, segment_at(request.path, 4), new_uuid_v4(), protocol::MailboxMutationProviderState::kSucceeded}));
+        true, loop, "outbox-" + loop, protocol::MailboxMutationProviderState::kSucceeded}));
   });
   service.route("POST", "/v1/inbox/attention/*/mark-done", [](const ServerRequest& request) {
     auto read = read_body<protocol::AttentionMarkDoneRequest>(request);
     if (!read) return read.error();
     protocol::AttentionMarkDoneResponse done;
     done.ok = true;
-    done.disposition_id = segment_at(request.path, 4);
+    done.disposition_id = segment_at(request.path, 3);
     return ok(json::to_value(done));
   });
   service.route("POST", "/v1/inbox/attachment/download", [](const ServerRequest&) {
