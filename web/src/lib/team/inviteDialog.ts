@@ -135,7 +135,7 @@ export function createInviteDialog(): InviteDialog {
       whileIdle(async () => {
         try {
           const outcome = readInviteOutcome(
-            await invoke('team_accept_pending_invite', { inviteId: invite.id, invite_id: invite.id })
+            await invoke('team_accept_pending_invite', { inviteId: invite.id })
           );
           update({ outcome, ...(outcome?.ok ? { pendingInvite: null } : {}) });
         } catch (error) {

@@ -71,13 +71,13 @@ describe('team invite dialog', () => {
     expect(screen.getByText('Sales rep')).toBeTruthy();
   });
 
-  it('accepts with the id under both keys and shows where the old data stays', async () => {
+  it('accepts by the id the command reads and shows where the old data stays', async () => {
     const fake = installFakeNative(scenarioFromContracts(['team_pending_invites#two', 'team_accept_pending_invite#accepted']));
     render(TeamInviteDialog);
     await fireEvent.click(await screen.findByText('Join Northwind', { selector: 'button' }));
     expect(await screen.findByText("You're in")).toBeTruthy();
     expect(screen.getByText(/Your own Voro — Solo — is still there/)).toBeTruthy();
-    expect(fake.callsOf('team_accept_pending_invite')).toEqual([{ inviteId: 'inv-1', invite_id: 'inv-1' }]);
+    expect(fake.callsOf('team_accept_pending_invite')).toEqual([commandContract('team_accept_pending_invite').cases.accepted.args]);
     await fireEvent.click(screen.getByText('Continue'));
     expect(screen.queryByRole('alertdialog')).toBeNull();
   });
