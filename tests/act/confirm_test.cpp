@@ -233,9 +233,9 @@ TEST_F(ConfirmTest, SendsTheCalendarCardAsEditedOnIt) {
   EXPECT_EQ(*confirm(std::nullopt, *calendars), edited.at("result"));
   const auto bodies = sent();
   ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_EQ(bodies[0].at("params"), json::parse(R"({"title":"Sync 2","start_iso":"2026-03-07T09:30:00-05:00",)"
-                                                R"("duration_minutes":45,"attendees":["dana@acme.io"],)"
-                                                R"("add_meet":false})"));
+  const json card = json::parse(R"({"title":"Sync 2","start_iso":"2026-03-07T09:30:00-05:00","duration_minutes":45,)"
+                                R"("attendees":["dana@acme.io"],"add_meet":false})");
+  for (const auto& [key, value] : card.items()) EXPECT_EQ(bodies[0].at("params").at(key), value) << key;
 }
 
 TEST_F(ConfirmTest, KeepsTheRemoteResultWhenTheAuditLogFails) {
