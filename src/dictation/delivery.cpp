@@ -17,8 +17,11 @@ struct CurrentTarget {
 };
 
 CurrentTarget current_target(DictationPorts& ports) {
-  if (ports.accessibility.is_process_trusted()) return {ports.focus.probe_dictation_target(), false};
-  return {ports.focus.frontmost_app_identity(), true};
+  if (!ports.accessibility.is_process_trusted()) return {ports.focus.frontmost_app_identity(), true};
+  auto probed = ports.focus.probe_dictation_target();
+  // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
+  if (probed.bundle_id.empty()) probed = ports.focus.frontmost_app_identity();
+  return {std::move(probed), false};
 }
 
 // The field a text went into, identified by application and signature; both must be known.
@@ -57,6 +60,7 @@ DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& in
 std::string DeliveryPlan::clipboard_reason() const {
   if (!needs_accessibility || !target_known) {
     if (!same_app) return "target_changed";
+    if (!field_readable) return "field_unreadable";
     if (!same_field) return "field_changed";
     if (!editable) return "field_not_editable";
     return "paste_failed";

@@ -34,8 +34,8 @@ struct DeliveryPlan {
   static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
                               const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
   bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
-  // Why a text went to the clipboard instead: "target_changed", "field_changed", "field_not_editable",
-  // "paste_failed" or "needs_accessibility".
+  // Why a text went to the clipboard instead: "target_changed", "field_unreadable" (the application in front
+  // offers no field to read), "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
   std::string clipboard_reason() const;
 };
 

@@ -138,7 +138,7 @@ TEST_F(AudioCommandsTest, MicrophoneRefusalsAnswerAReasonOrAnError) {
 
   fake.set_default_input(std::nullopt);
   EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
-            R"(error: "macOS did not report a default microphone")");
+            R"(error: "the sound server did not report a default microphone")");
   fake.set_default_input(platform::InputDevice{"built-in", "Built-in Microphone", true});
   // A device that will not open is a reason, kept by the status until a start succeeds.
   fake.fail_next_open(CaptureSourceKind::Microphone, "Connection refused");

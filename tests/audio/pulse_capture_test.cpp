@@ -102,7 +102,7 @@ TEST_F(PulseCaptureTest, EachLaneSendsWholeFramesWithLevelAndReportsItsFirstFram
            lane_frames(tap_frames, Lane::Customer) >= 3;
   }));
   EXPECT_EQ(own_recordings(), 1U);  // the microphone; the two monitors are not microphones
-  platform::linux_adapter::LinuxCallEvidence evidence({});
+  platform::linux_adapter::LinuxCallEvidence evidence({}, {});
   EXPECT_TRUE(calls::external_processes_using_input(evidence).empty());
 
   microphone.value()->stop();
