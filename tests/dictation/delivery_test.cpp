@@ -159,6 +159,17 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
   EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "target_changed", "mail"}));
 }
 
+// A clipboard that could not be saved before the paste is left to the user: the dictation is not put over it.
+TEST_F(DeliveryTest, AClipboardThatCannotBeSavedIsKeptAndTheAnswerSaysWhy) {
+  pasteboard.set_unlisted(true);
+  const auto changes = pasteboard.change_count();
+  EXPECT_EQ(deliver(begin(), "hi").error(), kClipboardKept);
+  EXPECT_TRUE(pasted.empty());
+  EXPECT_EQ(pasteboard.change_count(), changes);
+  pasteboard.set_unlisted(false);
+  EXPECT_EQ(pasteboard.text(), "the user's copy");
+}
+
 TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {
   accessibility.set_trusted(false);
   const std::string id = begin();
