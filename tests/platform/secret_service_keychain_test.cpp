@@ -31,5 +31,25 @@ TEST(SecretServiceKeychain, NoSecretServiceIsAnErrorNeverSilentSuccess) {
   EXPECT_TRUE(removed.error().message.starts_with(prefix)) << removed.error().message;
 }
 
+// With a display but no session bus the store is out of reach: no bus may be started on the display (its keyring
+// would raise a password dialog), every operation fails with the reason.
+TEST(SecretServiceKeychain, NoSessionBusFailsWithoutStartingOne) {
+  testing::TempDir dir;
+  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  testing::ScopedEnv display("DISPLAY", ":97");
+  SecretServiceKeychain keychain;
+  const std::string reason = "Couldn't access platform secure storage: no session bus";
+  const auto written = keychain.write("so.voro.desktop.test", "session_jwt", "secret-value");
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().message.starts_with(reason)) << written.error().message;
+  const auto read = keychain.read("so.voro.desktop.test", "session_jwt");
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().message.starts_with(reason)) << read.error().message;
+  const auto removed = keychain.remove("so.voro.desktop.test", "session_jwt");
+  ASSERT_FALSE(removed);
+  EXPECT_TRUE(removed.error().message.starts_with(reason)) << removed.error().message;
+}
+
 }  // namespace
 }  // namespace voro::platform::linux_adapter
