@@ -105,7 +105,7 @@ class GtkShellSmoke : public ::testing::Test {
 
   void start_shell() {
     GtkShellOptions options{storage_.path() / "data", storage_.path() / "cache", true,
-                            [this](std::string_view url) -> Result<void, std::string> {
+                            [this](std::string_view url, const OpenerFailed&) -> Result<void, std::string> {
                               opened_.emplace_back(url);
                               return {};
                             }};
