@@ -72,10 +72,10 @@ test('"Draft saved" appears without moving the composer\'s buttons', async ({ op
   await app.page.locator('[data-loop-id="loop-reply"]').getByRole('button', { name: 'Reply', exact: true }).click();
   const buttons = () => Promise.all(['Cancel', 'Send'].map((name) => app.page.getByRole('button', { name, exact: true }).boundingBox()));
   const saved = app.page.getByText('Draft saved', { exact: true });
-  await expect(saved).toBeHidden();
+  await expect(saved).toHaveCSS('opacity', '0');
   const before = await buttons();
   await app.page.getByRole('textbox', { name: 'Reply' }).pressSequentially('Sounds good');
-  await expect(saved).toBeVisible();
+  await expect(saved).toHaveCSS('opacity', '1');
   expect(await buttons()).toEqual(before);
 });
 
