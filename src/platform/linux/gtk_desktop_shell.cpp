@@ -51,6 +51,16 @@ std::string hex_token() {
 
 std::string page_uri(std::string_view route) { return fmt::format("{}{}", webapp::kAppOrigin, route); }
 
+// Whether the pointer's `button` is down now, as the display tells it (events still queued do not count).
+bool button_held(GtkWindow* window, guint button) {
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  if (shown == nullptr || button < 1 || button > 5) return false;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(shown)));
+  GdkModifierType state{};
+  gdk_window_get_device_position(shown, pointer, nullptr, nullptr, &state);
+  return (state & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+}
+
 // Logical (GTK) to physical pixels and back.
 std::int32_t to_physical(int logical, int scale) { return static_cast<std::int32_t>(logical * scale); }
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
@@ -323,6 +333,11 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &entry);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
+                     static_cast<WindowEntry*>(data)->last_press.reset();
+                     return FALSE;
+                   }),
+                   &entry);
   return view;
 }
 
@@ -608,7 +623,10 @@ Result<void, std::string> GtkDesktopShell::focus(std::string_view label) {
 Result<void, std::string> GtkDesktopShell::start_dragging(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  const auto& press = found.value()->last_press;
+  auto& press = found.value()->last_press;
+  // The page asks only after its own press handler ran, by when a quick click may be over. A move begun then would
+  // follow the pointer until the next click wherever there is no window manager to end it.
+  if (press && !button_held(found.value()->window, press->button)) press.reset();
   if (!press) return err(std::string("no pointer button is down in the window"));
   gtk_window_begin_move_drag(found.value()->window, static_cast<gint>(press->button), press->root_x, press->root_y,
                              press->time);
