@@ -573,7 +573,7 @@ export class MeetingSession {
     } catch {
       if (!this.streamCurrent(target)) return;
       this.recoveryError =
-        kind === 'retry' ? 'Retry couldn’t start. Try again from the Voro notch.' : 'System Settings couldn’t be opened from Voro.';
+        kind === 'retry' ? 'Retry couldn’t start. Try again from the Voro notch.' : 'The desktop’s settings couldn’t be opened from Voro.';
     }
   }
 
