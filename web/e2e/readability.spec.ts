@@ -16,6 +16,15 @@ test.use({ timezoneId: 'UTC' });
 const shot = (page: Page, name: string) => page.screenshot({ path: screenshotPath('readability', name) });
 
 async function expectReadable(page: Page, state: string): Promise<void> {
+  // A panel fading or sliding in shows colours half-way to its own: judge what stays once it has settled.
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => null))
+    )
+  );
   const { violations } = await new AxeBuilder({ page }).withRules(['color-contrast']).analyze();
   const faults = violations.flatMap((violation) =>
     violation.nodes.map((node) => `${node.target.join(' ')} "${node.html.slice(0, 80)}": ${node.any.map((check) => check.message).join(' ')}`)
