@@ -30,6 +30,7 @@
 #include "support/timed_events.h"
 #include "support/test_jwt.h"
 #include "webapp/generated_context.h"
+#include "support/test_paths.h"
 
 // Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -159,7 +160,7 @@ TEST_F(NotchDesktop, HomeHoverAndTheLargeTierOnTheRealWindow) {
   // A screenshot for whoever looks at the build.
   WebKitWebView* view = shell->web_view("notch");
   ASSERT_TRUE(spin_until([&] { return voro::testing::page_loaded(view); }));
-  EXPECT_TRUE(voro::testing::save_snapshot(view, VORO_TEST_OUTPUT_DIR "/desktop-notch.png"));
+  EXPECT_TRUE(voro::testing::save_snapshot(view, (voro::testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-notch.png").string()));
 
   // The hover thread reads the pointer on its own X connection; the main loop only answers its geometry questions.
   const auto entered_from = std::chrono::steady_clock::now();

@@ -20,6 +20,7 @@
 #include "support/main_loop_wait.h"
 #include "support/temp_dir.h"
 #include "webapp/generated_context.h"
+#include "support/test_paths.h"
 
 // Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -261,7 +262,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }));
 
   // A screenshot for whoever looks at the build.
-  EXPECT_TRUE(testing::save_snapshot(onboarding, VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
+  EXPECT_TRUE(testing::save_snapshot(onboarding, (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-onboarding.png").string()));
 }
 
 TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
@@ -334,7 +335,7 @@ TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
   EXPECT_EQ(width, 440);
   EXPECT_EQ(height, 760);
   WebKitWebView* meeting = loaded("meeting");
-  ASSERT_TRUE(testing::save_snapshot(meeting, VORO_TEST_OUTPUT_DIR "/desktop-meeting.png"));
+  ASSERT_TRUE(testing::save_snapshot(meeting, (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-meeting.png").string()));
 
   // The close button asks instead of closing: the window stays, hidden by the handler.
   gtk_window_close(window);
