@@ -12,7 +12,7 @@ namespace {
 // One look at the process table; a poll takes at most one however many names it asks for.
 void BM_ProcessTableRead(benchmark::State& state) {
   const auto self = static_cast<std::int32_t>(::getpid());
-  for (auto _ : state) benchmark::DoNotOptimize(voro::platform::linux_adapter::command_lines(self));
+  for (auto _ : state) benchmark::DoNotOptimize(voro::platform::linux_adapter::running_process_names(self));
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 

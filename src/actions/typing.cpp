@@ -65,23 +65,45 @@ Result<void, ActError> preserving(const InputPorts& input, const std::function<R
 }  // namespace
 
 Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pasteboard) {
+  const auto item_types = pasteboard.item_types();
+  if (!item_types) return err(ActError::exec(std::string(kClipboardUnreadable)));
   ClipboardSnapshot snapshot;
   std::uint64_t total = 0;
-  const auto item_types = pasteboard.item_types();
-  for (std::size_t item = 0; item < item_types.size(); ++item) {
+  std::size_t largest = 0;
+  // Programs offer one text under several types (UTF8_STRING, text/plain, ...): the same bytes count once.
+  const auto seen = [&snapshot](const platform::PasteboardItem& copy, const std::string& data) {
+    const auto holds = [&data](const platform::PasteboardItem& item) {
+      return std::any_of(item.entries.begin(), item.entries.end(), [&data](const auto& entry) { return entry.data == data; });
+    };
+    return holds(copy) || std::any_of(snapshot.items.begin(), snapshot.items.end(), holds);
+  };
+  for (std::size_t item = 0; item < item_types->size(); ++item) {
     platform::PasteboardItem copy;
-    for (const auto& type : item_types[item]) {
-      auto data = pasteboard.read(item, type, kClipboardPreserveLimit - total);
+    for (const auto& type : (*item_types)[item]) {
+      // Enough to tell a repeat of data already kept, or that new data go past the limit.
+      const auto room = static_cast<std::size_t>(std::max<std::uint64_t>(kClipboardPreserveLimit - total, largest));
+      auto data = pasteboard.read(item, type, room);
       if (!data) continue;
-      total += data->size();
-      if (total > kClipboardPreserveLimit) {
-        return err(ActError::exec("clipboard is too large to preserve for inline paste"));
+      if (!seen(copy, *data)) {
+        total += data->size();
+        largest = std::max(largest, data->size());
+        if (total > kClipboardPreserveLimit) return err(ActError::exec(std::string(kClipboardTooLarge)));
       }
       copy.entries.push_back({type, std::move(*data)});
+    }
+    // An item none of whose data came (an owner that stopped answering) cannot be put back.
+    if (copy.entries.empty() && !(*item_types)[item].empty()) {
+      return err(ActError::exec(std::string(kClipboardUnreadable)));
     }
     snapshot.items.push_back(std::move(copy));
   }
   return snapshot;
+}
+
+bool clipboard_not_preserved(const ActError& error) {
+  const std::string text = error.text();
+  return text == ActError::exec(std::string(kClipboardTooLarge)).text() ||
+         text == ActError::exec(std::string(kClipboardUnreadable)).text();
 }
 
 Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot) {

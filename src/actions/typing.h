@@ -49,8 +49,16 @@ struct ClipboardSnapshot {
 // Fills the clipboard for a paste; the failure text becomes the paste's error.
 using PrepareClipboard = std::function<Result<void, std::string>(platform::Pasteboard&)>;
 
-// Exec "clipboard is too large to preserve for inline paste" past kClipboardPreserveLimit bytes in all.
+inline constexpr std::string_view kClipboardTooLarge = "clipboard is too large to preserve for inline paste";
+inline constexpr std::string_view kClipboardUnreadable = "clipboard could not be read to preserve it";
+
+// Exec kClipboardTooLarge past kClipboardPreserveLimit bytes of distinct data in all (the same data under several
+// types counts once); Exec kClipboardUnreadable when the content cannot be listed or an item none of whose data
+// could be read.
 Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pasteboard);
+// Whether a preserving call failed because it could not copy the clipboard first. The clipboard is then untouched,
+// and nothing may be written over it: what the user copied could not be given back.
+bool clipboard_not_preserved(const ActError& error);
 Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot);
 // The text becomes the clipboard's only content.
 Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);

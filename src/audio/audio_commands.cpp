@@ -23,6 +23,7 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
   using ipc::state;
   platform::AudioCapturePort& port = ports.port;
   const Clock& clock = ports.clock;
+  net::Runtime& runtime = ports.runtime;
 
   commands.sync("list_audio_output_devices",
                 [&port]() -> Result<std::vector<AudioOutputDevice>, std::string> {
@@ -31,13 +32,16 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
                   return list_output_devices(*outputs);
                 });
 
-  commands.sync(
+  commands.async(
       "start_native_microphone_capture",
-      [&port, &clock](const std::string& call_id, std::uint64_t stream_generation,
-                      const std::optional<std::string>& device_id, CallStreamHandle& stream,
-                      MicrophoneCaptureState& microphone) {
-        return start_native_microphone_capture(microphone, MicrophoneStart{port, clock, stream}, call_id,
-                                               stream_generation, device_id);
+      [&port, &clock, &runtime](const std::string& call_id, std::uint64_t stream_generation,
+                                const std::optional<std::string>& device_id, CallStreamHandle& stream,
+                                MicrophoneCaptureState& microphone)
+          -> ipc::Task<Result<MicrophoneCaptureStatus, std::string>> {
+        co_return co_await runtime.run_blocking([&] {
+          return start_native_microphone_capture(microphone, MicrophoneStart{port, clock, stream}, call_id,
+                                                 stream_generation, device_id);
+        });
       },
       arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
       optional_arg<std::string>("microphoneDeviceId"), state<CallStreamHandle>("callStream"),
@@ -53,16 +57,18 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
       },
       arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"), state<MicrophoneCaptureState>("state"));
 
-  commands.sync(
+  commands.async(
       "start_system_audio_capture",
-      [&port, &clock](ipc::App& app, const std::string& call_id, std::uint64_t stream_generation,
-                      CallStreamHandle& stream, SystemAudioState& system_audio,
-                      const std::optional<std::string>& platform) {
+      [&port, &clock, &runtime](ipc::App& app, const std::string& call_id, std::uint64_t stream_generation,
+                                CallStreamHandle& stream, SystemAudioState& system_audio,
+                                const std::optional<std::string>& platform)
+          -> ipc::Task<Result<SystemAudioCaptureStatus, std::string>> {
         std::optional<std::string> speaker;
         if (auto prefs = app.states.get<services::AppPrefsHandle>()) speaker = prefs->speaker_device_id();
         const SystemAudioStart start{port, clock, stream, *app.events, std::move(speaker),
                                      [] { services::audio_capture_probe().store(true); }};
-        return start_system_audio_capture(system_audio, start, call_id, stream_generation, platform);
+        co_return co_await runtime.run_blocking(
+            [&] { return start_system_audio_capture(system_audio, start, call_id, stream_generation, platform); });
       },
       ipc::app_handle(), arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"),
       state<CallStreamHandle>("callStream"), state<SystemAudioState>("systemAudio"),

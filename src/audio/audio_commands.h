@@ -4,14 +4,17 @@
 
 #include "base/clock.h"
 #include "ipc/dispatcher.h"
+#include "net/runtime.h"
 #include "platform/audio_capture.h"
 
 namespace voro::audio {
 
-// The port and clock outlive the dispatcher.
+// The port, clock and runtime outlive the dispatcher. Starting a capture opens a device stream, which may wait
+// for the platform's audio service: the starts run on the runtime's blocking pool, never on the main thread.
 struct AudioCommandPorts {
   platform::AudioCapturePort& port;
   const Clock& clock;
+  net::Runtime& runtime;
 };
 
 // The capture states, idle; registered once at start-up.

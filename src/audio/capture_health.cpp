@@ -10,16 +10,48 @@ std::optional<HealthKind> note_frame_accepted(CaptureHealthFlags& flags) {
   return std::nullopt;
 }
 
+namespace {
+
+// Below -78 dBFS: digital silence and the last bit of dither, never a voice however quiet.
+constexpr int kSilencePeak = 4;
+
+bool is_silent(std::span<const std::uint8_t> frame) {
+  for (std::size_t i = 0; i + 1 < frame.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(frame[i] | (frame[i + 1] << 8));
+    if (sample > kSilencePeak || sample < -kSilencePeak) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SilenceWatch::note_frame(std::span<const std::uint8_t> frame) {
+  if (!is_silent(frame)) {
+    silent_frames_ = 0;
+    return false;
+  }
+  return ++silent_frames_ == kSilentFramesBeforeWarning;
+}
+
 std::string_view health_event_name(HealthKind kind) {
   switch (kind) {
     case HealthKind::FirstPcm: return "first_pcm";
     case HealthKind::CallbackGap: return "callback_gap";
     case HealthKind::CallbackRecovered: return "callback_recovered";
+    case HealthKind::LaneSilent: return "lane_silent";
   }
   return "first_pcm";
 }
 
-std::string_view health_status(HealthKind kind) { return kind == HealthKind::CallbackGap ? "failed" : "active"; }
+std::string_view health_status(HealthKind kind) {
+  switch (kind) {
+    case HealthKind::CallbackGap: return "failed";
+    case HealthKind::LaneSilent: return "warning";
+    case HealthKind::FirstPcm:
+    case HealthKind::CallbackRecovered: break;
+  }
+  return "active";
+}
 
 std::optional<std::string_view> health_message(Lane lane, HealthKind kind) {
   const bool rep = lane == Lane::Rep;
@@ -30,6 +62,9 @@ std::optional<std::string_view> health_message(Lane lane, HealthKind kind) {
                  : "Customer audio capture stopped receiving PCM callbacks. Voro is attempting recovery.";
     case HealthKind::CallbackRecovered:
       return rep ? "Native microphone capture recovered." : "Customer audio capture recovered.";
+    case HealthKind::LaneSilent:
+      return rep ? "Voro hears only silence from the microphone. Check the selected input device."
+                 : "Voro hears only silence from the call’s audio. Check the speaker output chosen in Settings.";
   }
   return std::nullopt;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Capture health: each lane reports on "voro://call-audio-status" when its first frame reaches the stream, when
-// its device stops calling back, and when frames flow again after that.
+// its device stops calling back, when frames flow again after that, and when it has carried nothing but silence
+// for a long stretch (a speaker output nobody plays to, a muted input): the device calls back, so only the audio
+// itself shows it.
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +25,7 @@ struct CaptureHealthFlags {
   std::atomic<bool> gap_reported{false};    // a gap was reported and no frame has been accepted since
 };
 
-enum class HealthKind : std::uint8_t { FirstPcm, CallbackGap, CallbackRecovered };
+enum class HealthKind : std::uint8_t { FirstPcm, CallbackGap, CallbackRecovered, LaneSilent };
 
 // After the stream accepted a frame: the event it earns. A recovery outranks the first frame, so a capture that
 // recovers before its first frame never reports first_pcm.
@@ -30,6 +33,20 @@ std::optional<HealthKind> note_frame_accepted(CaptureHealthFlags& flags);
 
 // True when a gap is the first since the last accepted frame, i.e. worth an event.
 inline bool note_gap(CaptureHealthFlags& flags) { return !flags.gap_reported.exchange(true); }
+
+// 30 s of frames. Counted in frames, so it follows the audio that arrived, not the clock.
+inline constexpr std::size_t kSilentFramesBeforeWarning = 300;
+
+// Counts a lane's frames of silence in a row. A call has pauses, so only a long unbroken stretch is worth a
+// warning: once per stretch, and again only after sound has come and gone.
+class SilenceWatch {
+ public:
+  // True when this frame completes a silent stretch of kSilentFramesBeforeWarning frames.
+  bool note_frame(std::span<const std::uint8_t> frame);
+
+ private:
+  std::size_t silent_frames_ = 0;
+};
 
 struct CaptureHealthEvent {
   std::string call_id;

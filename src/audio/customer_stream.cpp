@@ -24,6 +24,7 @@ void CustomerChunker::on_audio(const platform::AudioDelivery& delivery) {
   frames_.clear();
   converter_.convert(delivery, frames_);
   for (PcmBytes& frame : frames_) {
+    if (silence_.note_frame(frame)) emit_customer_health(*link_, backend_, HealthKind::LaneSilent);
     if (auto queued = link_->frames.enqueue_frame(Lane::Customer, link_->target, std::move(frame)); !queued) {
       log::debug(backend_.log_target, backend_.enqueue_failed, {{"error", queued.error()}});
       continue;
@@ -37,18 +38,21 @@ Result<CustomerStream, std::string> create_customer_stream(platform::AudioCaptur
                                                            std::shared_ptr<CaptureLink> link,
                                                            const std::optional<std::string>& preferred_output) {
   platform::CaptureRequest request{backend.source, {}, 48000, 2};
-  if (backend.source == platform::CaptureSourceKind::SystemAudio) {
-    // Asked again at every recovery: access can be withdrawn during a call.
-    if (!port.capture_access_granted()) return err(std::string("screen_capture_permission_preflight_failed"));
-  } else {
-    // The output is chosen again at every open, so a recovery follows an unplugged speaker to the default.
-    auto outputs = port.output_devices();
-    if (!outputs) return err(std::move(outputs.error()));
-    auto output = resolve_output_uid(*outputs, preferred_output);
-    if (!output) return err(std::move(output.error()));
-    request.device_id = std::move(output.value());
-    request.channels = 1;
+  const bool screen_capture = backend.source == platform::CaptureSourceKind::SystemAudio;
+  // Asked again at every recovery: access can be withdrawn during a call.
+  if (screen_capture && !port.capture_access_granted()) {
+    return err(std::string("screen_capture_permission_preflight_failed"));
   }
+  // The output is chosen again at every open, so a recovery follows an unplugged speaker to the default. The
+  // screen-capture path can do without one: it then records what the platform takes for the machine's output.
+  auto outputs = port.output_devices();
+  auto output = outputs ? resolve_output_uid(*outputs, preferred_output) : err(std::move(outputs.error()));
+  if (output) {
+    request.device_id = std::move(output.value());
+  } else if (!screen_capture) {
+    return err(std::move(output.error()));
+  }
+  if (!screen_capture) request.channels = 1;
   CustomerStream stream;
   stream.chunker = std::make_unique<CustomerChunker>(std::move(link), backend);
   auto native = open_capture_stream(port, request, *stream.chunker);

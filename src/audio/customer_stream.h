@@ -30,6 +30,7 @@ class CustomerChunker final : public platform::AudioCaptureSink {
   std::mutex mutex_;
   LaneConverter converter_;
   std::vector<PcmBytes> frames_;
+  SilenceWatch silence_;
 };
 
 struct CustomerStream {
@@ -38,8 +39,9 @@ struct CustomerStream {
   std::unique_ptr<platform::AudioCaptureStream> native;
 };
 
-// The screen-capture path records the default output while capture access is granted; a tap records the
-// preferred output while it exists, else the default output. The preferred output is the user's speaker setting.
+// Both paths are asked for the preferred output while it exists, else the default output: a tap records it, and
+// a screen-capture path that can record only one output records it too. The screen-capture path needs capture
+// access. The preferred output is the user's speaker setting.
 Result<CustomerStream, std::string> create_customer_stream(platform::AudioCapturePort& port,
                                                            const CustomerBackend& backend,
                                                            std::shared_ptr<CaptureLink> link,

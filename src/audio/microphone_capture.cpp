@@ -9,7 +9,7 @@
 namespace voro::audio {
 namespace {
 
-constexpr std::string_view kNoDefaultMicrophone = "macOS did not report a default microphone";
+constexpr std::string_view kNoDefaultMicrophone = "the sound server did not report a default microphone";
 
 }  // namespace
 

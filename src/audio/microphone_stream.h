@@ -38,6 +38,7 @@ class MicrophoneChunker final : public platform::AudioCaptureSink {
   std::mutex mutex_;
   LaneConverter converter_{PlanarMix::FirstTwo};
   RepFrameHoldback holdback_;
+  SilenceWatch silence_;
   std::vector<PcmBytes> frames_;
 };
 

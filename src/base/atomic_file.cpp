@@ -78,8 +78,9 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 }
 
 Result<std::string, std::error_code> read_owned_file(const std::filesystem::path& path, std::size_t limit) {
-  // Non-blocking, so that opening a FIFO returns at once; a regular file reads the same either way.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO returns at once; a regular file reads the same either way. A link in
+  // the file's place is refused rather than followed: it could hand us any other file of the user's.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return err(last_error());
   struct stat info {};
   if (::fstat(fd, &info) != 0) {

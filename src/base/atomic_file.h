@@ -1,7 +1,8 @@
 #pragma once
 // Files we own are written to a temporary sibling and renamed into place, so a crash never leaves a
 // half-written file behind; and read back only as regular files of bounded size, so that something else put in
-// their place (a FIFO, a link to a device, a huge file) reads as damaged instead of hanging or exhausting memory.
+// their place (a FIFO, a link to a device or to another file, a huge file) reads as damaged instead of hanging,
+// exhausting memory or passing another file's content off as ours.
 
 #include <cstddef>
 #include <filesystem>
@@ -23,8 +24,8 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 // The largest state file (preferences, updater, onboarding) read back.
 inline constexpr std::size_t kStateFileLimit = 1024 * 1024;
 
-// One of our own files, read whole: an error when it cannot be read, is not a regular file (after following
-// links) or holds more than `limit` bytes. Never blocks on what is in the file's place.
+// One of our own files, read whole: an error when it cannot be read, is a symbolic link or anything else but a
+// regular file, or holds more than `limit` bytes. Never blocks on what is in the file's place.
 Result<std::string, std::error_code> read_owned_file(const std::filesystem::path& path,
                                                      std::size_t limit = kStateFileLimit);
 

@@ -72,20 +72,6 @@ std::string_view skip_slashes(std::string_view text) {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
 
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> result;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = text.find('\n', start);
-    auto line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    result.push_back(line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return result;
-}
-
 bool zoom_web_client_is_call(std::string_view after_marker) {
   const auto first = segment(after_marker);
   if (first.empty()) return false;
@@ -200,11 +186,12 @@ bool teams_window_title_is_call(std::string_view title) {
   return !is_one_of(section, kTeamsNonCallSections);
 }
 
-std::optional<std::string> apple_call_window_title(std::string_view app_name, std::string_view window_titles) {
+std::optional<std::string> apple_call_window_title(std::string_view app_name,
+                                                   const std::vector<std::string>& window_titles) {
   const bool facetime = app_name == "FaceTime";
   if (!facetime && app_name != "Phone") return std::nullopt;
-  for (const auto line : lines(window_titles)) {
-    const auto title = trim(line);
+  for (const auto& window_title : window_titles) {
+    const auto title = trim(window_title);
     if (title.empty()) continue;
     if (facetime ? is_one_of(title, kFacetimeNonCallTitles) : is_one_of(title, kPhoneNonCallTitles)) continue;
     return std::string(title);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voro::calls {
 
@@ -27,6 +28,8 @@ inline constexpr std::array<std::string_view, 21> kTitleScanBrowsers{
 inline constexpr std::array<std::string_view, 6> kZoomHelperProcesses{"CptHost",        "aomhost",
                                                                       "airhost",        "caphost",
                                                                       "ZoomHybridConf", "zCCIMeetingHost"};
+// The Zoom client, whose windows the diagnostics read.
+inline constexpr std::string_view kZoomAppProcess = "zoom";
 inline constexpr std::string_view kTeamsAudioProcess = "Teams Meeting Audio";
 inline constexpr std::array<std::string_view, 3> kTeamsAppProcesses{"MSTeams", "Microsoft Teams", "Teams"};
 
@@ -47,8 +50,9 @@ bool teams_tab_line_is_call(std::string_view line);
 // A Teams application window title of a meeting or call.
 bool teams_window_title_is_call(std::string_view title);
 
-// The call window title among the window titles (one per line) of "FaceTime" or "Phone": the first that is
-// not one of the application's own non-call windows. None for other applications.
-std::optional<std::string> apple_call_window_title(std::string_view app_name, std::string_view window_titles);
+// The call window title among the window titles of "FaceTime" or "Phone": the first that is not one of the
+// application's own non-call windows. None for other applications.
+std::optional<std::string> apple_call_window_title(std::string_view app_name,
+                                                   const std::vector<std::string>& window_titles);
 
 }  // namespace voro::calls

@@ -77,7 +77,6 @@ constexpr std::string_view kScriptProgram = "osascript";
 
 constexpr std::array<std::string_view, 4> kRefusalMarks{"not allowed", "(-1743)", "not authorized", "(-1719)"};
 constexpr std::array<std::string_view, 2> kMissingTargetMarks{"(-1728)", "Can't get application"};
-constexpr std::string_view kErrorPrefix = "ERROR:";
 
 bool contains_any(std::string_view text, const auto& marks) {
   return std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) { return contains(text, mark); });
@@ -102,16 +101,13 @@ bool zoom_helper_running(platform::CallEvidence& evidence) {
                      [&](std::string_view name) { return evidence.process_name_matches(name); });
 }
 
-// What one probe over a list of browsers learnt: a refusal and the latest error are remembered until the end, a
-// match ends the probe.
+// What the Meet tab probe learnt from the browsers it asked, short of a match.
 struct BrowserSweep {
   bool any_running = false;
   bool refused = false;
   std::optional<std::string> latest_error;
-  bool matched = false;
 
   MeetProbe resolve() const {
-    if (matched) return matched_probe(true);
     if (!any_running) return matched_probe(false);
     if (refused) return MeetProbePermissionDenied{};
     if (latest_error) return MeetProbeError{*latest_error};
@@ -119,42 +115,27 @@ struct BrowserSweep {
   }
 };
 
-MeetProbe zoom_window_scan(platform::ScriptRunner& scripts, const std::vector<std::string>& titles) {
-  if (!titles.empty()) {
-    return matched_probe(std::any_of(titles.begin(), titles.end(),
-                                     [](const std::string& title) { return zoom_window_title_is_active_call(title); }));
-  }
-  const auto outcome = run_osascript_probe(scripts, zoom_process_count_script());
-  switch (outcome.kind) {
-    case OsascriptOutcome::Kind::Output: {
-      const auto reading = read_script_output(outcome.text, false);
-      if (reading.kind == ScriptReading::Kind::PermissionDenied) return MeetProbePermissionDenied{};
-      if (reading.kind == ScriptReading::Kind::Error) return MeetProbeError{std::string(reading.text)};
-      return matched_probe(false);
-    }
-    case OsascriptOutcome::Kind::PermissionDenied:
-      return MeetProbePermissionDenied{};
-    case OsascriptOutcome::Kind::Failed:
-      return MeetProbeError{outcome.text};
-    case OsascriptOutcome::Kind::TimedOut:
-      break;
-  }
-  return MeetProbeError{"Zoom window scan timed out"};
+bool any_line(std::string_view output, bool (*rule)(std::string_view)) {
+  const auto lines = script_lines(output);
+  return std::any_of(lines.begin(), lines.end(), rule);
 }
 
-// A probe over a list of browsers: each running one gets its script; `read` looks at a script's output, noting a
-// refusal or an error in the sweep, and answers whether it shows a call.
-template <class Browsers, class Read>
-MeetProbe sweep_browsers(platform::CallEvidence& evidence, platform::ScriptRunner& scripts, const Browsers& browsers,
-                         std::string (*script_for)(std::string_view), std::string_view timed_out, Read read) {
+MeetProbe zoom_window_scan(const std::vector<std::string>& titles) {
+  return matched_probe(std::any_of(titles.begin(), titles.end(),
+                                   [](const std::string& title) { return zoom_window_title_is_active_call(title); }));
+}
+
+// Each running tab-scripting browser gets the Meet tab script; a refusal and the latest error are remembered until
+// the end, a match ends the probe.
+MeetProbe meet_tab_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
   BrowserSweep sweep;
-  for (const auto browser : browsers) {
+  for (const auto browser : kTabScriptingBrowsers) {
     if (!evidence.process_name_matches(browser)) continue;
     sweep.any_running = true;
-    const auto outcome = run_osascript_probe(scripts, script_for(browser));
+    const auto outcome = run_osascript_probe(scripts, meet_tab_urls_script(browser));
     switch (outcome.kind) {
       case OsascriptOutcome::Kind::Output:
-        if (read(outcome.text, sweep)) return matched_probe(true);
+        if (any_line(outcome.text, meet_tab_url_is_call)) return matched_probe(true);
         break;
       case OsascriptOutcome::Kind::PermissionDenied:
         sweep.refused = true;
@@ -163,36 +144,27 @@ MeetProbe sweep_browsers(platform::CallEvidence& evidence, platform::ScriptRunne
         sweep.latest_error = outcome.text;
         break;
       case OsascriptOutcome::Kind::TimedOut:
-        sweep.latest_error = fmt::format("{} {}", browser, timed_out);
+        sweep.latest_error = fmt::format("{} automation timed out", browser);
         break;
     }
   }
   return sweep.resolve();
 }
 
-bool any_line(std::string_view output, bool (*rule)(std::string_view)) {
-  const auto lines = script_lines(output);
-  return std::any_of(lines.begin(), lines.end(), rule);
+bool shows_meet(std::string_view title) {
+  const auto lowered = ascii_lower(title);
+  return contains(lowered, "google meet") || contains(lowered, kMeetHost);
 }
 
-MeetProbe meet_tab_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
-  return sweep_browsers(evidence, scripts, kTabScriptingBrowsers, meet_tab_urls_script, "automation timed out",
-                        [](std::string_view output, BrowserSweep&) { return any_line(output, meet_tab_url_is_call); });
-}
-
-MeetProbe meet_title_probe(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
-  return sweep_browsers(evidence, scripts, kTitleScanBrowsers, meet_window_titles_script, "title scan timed out",
-                        [](std::string_view output, BrowserSweep& sweep) {
-                          const auto reading = read_script_output(output);
-                          if (reading.kind == ScriptReading::Kind::PermissionDenied) {
-                            sweep.refused = true;
-                          } else if (reading.kind == ScriptReading::Kind::Error) {
-                            sweep.latest_error = std::string(reading.text);
-                          } else {
-                            return any_line(reading.text, meet_window_title_is_call);
-                          }
-                          return false;
-                        });
+// A browser's window titles are read or it shows none: this probe has no refusal and no error.
+MeetProbe meet_title_probe(platform::CallEvidence& evidence) {
+  for (const auto browser : kTitleScanBrowsers) {
+    if (!evidence.process_name_matches(browser)) continue;
+    for (const auto& title : evidence.window_titles(browser)) {
+      if (shows_meet(title) && meet_window_title_is_call(title)) return matched_probe(true);
+    }
+  }
+  return matched_probe(false);
 }
 
 // The Zoom decision, step by step; only the deciding step logs.
@@ -209,7 +181,7 @@ bool replay_zoom(platform::CallEvidence& evidence, platform::ScriptRunner& scrip
     log::debug(kLogTarget, "zoom: browser tab detected", {{"meeting_url", tab->url}});
     return true;
   }
-  for (const auto& title : collect_zoom_window_titles(scripts)) {
+  for (const auto& title : collect_zoom_window_titles(evidence)) {
     if (!zoom_window_title_is_active_call(title)) continue;
     log::debug(kLogTarget, "zoom: native window title detected", {{"title", title}});
     return true;
@@ -252,9 +224,7 @@ bool replay_teams(platform::CallEvidence& evidence, platform::ScriptRunner& scri
     }
   }
   for (const auto process : kTeamsAppProcesses) {
-    const auto titles = run_diagnostic_osascript(scripts, teams_window_list_script(process));
-    if (!titles) continue;
-    for (const auto title : script_lines(*titles)) {
+    for (const auto& title : evidence.window_titles(process)) {
       if (!teams_window_title_is_call(title)) continue;
       log::debug(kLogTarget, "teams: native window title detected", {{"title", title}});
       return true;
@@ -305,18 +275,6 @@ std::optional<std::string> run_diagnostic_osascript(platform::ScriptRunner& scri
   return std::move(ran.value().standard_output);
 }
 
-ScriptReading read_script_output(std::string_view output, bool refusal_includes_25211) {
-  using Kind = ScriptReading::Kind;
-  if (contains(output, "ERROR:-1719") || contains(output, "not authorized") ||
-      (refusal_includes_25211 && contains(output, "ERROR:-25211"))) {
-    return {Kind::PermissionDenied, {}};
-  }
-  if (output.size() >= kErrorPrefix.size() && output.starts_with(kErrorPrefix)) {
-    return {Kind::Error, trim(output.substr(kErrorPrefix.size()))};
-  }
-  return {Kind::Result, output};
-}
-
 std::vector<std::string_view> script_lines(std::string_view output) {
   std::vector<std::string_view> lines;
   while (!output.empty()) {
@@ -330,30 +288,17 @@ std::vector<std::string_view> script_lines(std::string_view output) {
   return lines;
 }
 
-AppleWindowProbe probe_apple_call_window(platform::ScriptRunner& scripts, std::string_view app_name) {
-  const auto outcome = run_osascript_probe(scripts, app_window_list_script(app_name));
-  switch (outcome.kind) {
-    case OsascriptOutcome::Kind::PermissionDenied:
-      return {MeetProbePermissionDenied{}, std::nullopt};
-    case OsascriptOutcome::Kind::Failed:
-      return {MeetProbeError{outcome.text}, std::nullopt};
-    case OsascriptOutcome::Kind::TimedOut:
-      return {MeetProbeError{fmt::format("{} window scan timed out", app_name)}, std::nullopt};
-    case OsascriptOutcome::Kind::Output:
-      break;
-  }
-  const auto reading = read_script_output(outcome.text);
-  if (reading.kind == ScriptReading::Kind::PermissionDenied) return {MeetProbePermissionDenied{}, std::nullopt};
-  if (reading.kind == ScriptReading::Kind::Error) return {MeetProbeError{std::string(reading.text)}, std::nullopt};
-  auto title = apple_call_window_title(app_name, reading.text);
+AppleWindowProbe probe_apple_call_window(platform::CallEvidence& evidence, std::string_view app_name) {
+  auto title = apple_call_window_title(app_name, evidence.window_titles(app_name));
   return {matched_probe(title.has_value()), std::move(title)};
 }
 
-std::vector<std::string> collect_zoom_window_titles(platform::ScriptRunner& scripts) {
-  const auto output = run_diagnostic_osascript(scripts, zoom_window_titles_script());
-  if (!output) return {};
-  const auto lines = script_lines(*output);
-  return {lines.begin(), lines.end()};
+std::vector<std::string> collect_zoom_window_titles(platform::CallEvidence& evidence) {
+  std::vector<std::string> titles;
+  for (const auto& title : evidence.window_titles(kZoomAppProcess)) {
+    if (const auto trimmed = trim(title); !trimmed.empty()) titles.emplace_back(trimmed);
+  }
+  return titles;
 }
 
 std::optional<std::string> chromium_tab_lines(platform::CallEvidence& evidence, platform::ScriptRunner& scripts,
@@ -384,16 +329,16 @@ CallDetectDiagnostics diagnose_call_detection(SharedCallState& calls, const MicO
   CallDetectDiagnostics record;
   record.mic_owner = mic_owner_text(mic_owner.value.load(std::memory_order_relaxed));
 
-  record.zoom_observed_window_titles = collect_zoom_window_titles(scripts);
-  record.zoom_window_scan = zoom_window_scan(scripts, record.zoom_observed_window_titles);
+  record.zoom_observed_window_titles = collect_zoom_window_titles(evidence);
+  record.zoom_window_scan = zoom_window_scan(record.zoom_observed_window_titles);
 
   record.process_mic_inputs = evidence.processes_using_input();
   record.process_mic_api_available = evidence.process_mic_api_available();
 
-  auto facetime = probe_apple_call_window(scripts, "FaceTime");
+  auto facetime = probe_apple_call_window(evidence, "FaceTime");
   record.facetime_window_scan = std::move(facetime.probe);
   record.facetime_observed_title = std::move(facetime.title);
-  auto phone = probe_apple_call_window(scripts, "Phone");
+  auto phone = probe_apple_call_window(evidence, "Phone");
   record.phone_window_scan = std::move(phone.probe);
   record.phone_observed_title = std::move(phone.title);
 
@@ -407,7 +352,7 @@ CallDetectDiagnostics diagnose_call_detection(SharedCallState& calls, const MicO
   record.chrome_running = evidence.process_name_matches("Google Chrome");
   record.safari_running = evidence.process_name_matches("Safari");
   record.meet_chrome_automation = meet_tab_probe(evidence, scripts);
-  record.meet_title_scan = meet_title_probe(evidence, scripts);
+  record.meet_title_scan = meet_title_probe(evidence);
 
   record.zoom_cpthost_running = replay_zoom(evidence, scripts);
   record.zoom_subprocess_active = zoom_helper_running(evidence);

@@ -1,8 +1,8 @@
 #pragma once
 // `diagnose_call_detection`: every call-detection probe run once on demand and answered as one record, which the
-// settings page shows line by line. Besides the probes the detector uses, it runs the desktop automation scripts
-// (window lists, browser tabs and titles) and replays the Zoom and Teams decisions step by step, logging the step
-// that decided. Nothing it learns is kept or acted upon.
+// settings page shows line by line. Besides the probes the detector uses, it reads the conferencing programs' and
+// browsers' window titles, runs the desktop automation scripts that read browser tabs, and replays the Zoom and
+// Teams decisions step by step, logging the step that decided. Nothing it learns is kept or acted upon.
 
 #include <chrono>
 #include <cstdint>
@@ -82,16 +82,6 @@ OsascriptOutcome run_osascript_probe(platform::ScriptRunner& scripts, const std:
 // Runs a script and gives its standard output only when it exited with status 0.
 std::optional<std::string> run_diagnostic_osascript(platform::ScriptRunner& scripts, const std::string& script);
 
-// Script output that may carry an "ERROR:" reply, read as a result, a refusal or an error message.
-struct ScriptReading {
-  enum class Kind : std::uint8_t { Result, PermissionDenied, Error };
-  Kind kind = Kind::Result;
-  std::string_view text;  // Result: the output; Error: the message after "ERROR:", trimmed
-};
-// `refusal_includes_25211`: whether the accessibility refusal -25211 counts as a refusal (every script but the
-// Zoom process count).
-ScriptReading read_script_output(std::string_view output, bool refusal_includes_25211 = true);
-
 // The non-empty lines of script output, each without a trailing carriage return and trimmed, in order.
 std::vector<std::string_view> script_lines(std::string_view output);
 
@@ -99,10 +89,11 @@ struct AppleWindowProbe {
   MeetProbe probe;
   std::optional<std::string> title;  // the call window's title, only when the probe matched
 };
-// The call window of "FaceTime" or "Phone".
-AppleWindowProbe probe_apple_call_window(platform::ScriptRunner& scripts, std::string_view app_name);
+// The call window among the windows of "FaceTime" or "Phone".
+AppleWindowProbe probe_apple_call_window(platform::CallEvidence& evidence, std::string_view app_name);
 
-std::vector<std::string> collect_zoom_window_titles(platform::ScriptRunner& scripts);
+// The titles of the Zoom program's windows, trimmed, in order.
+std::vector<std::string> collect_zoom_window_titles(platform::CallEvidence& evidence);
 
 // The tab lines of `browser` for tabs on the Zoom web host; none when it does not run or the script fails.
 std::optional<std::string> chromium_tab_lines(platform::CallEvidence& evidence, platform::ScriptRunner& scripts,

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "client/request_ids.h"
+#include "client/url_encode.h"
 
 namespace voro::client {
 namespace {
@@ -50,6 +51,9 @@ Result<void, ClientError> VoroClient::reload_session() {
 }
 
 net::Task<Result<std::string, ClientError>> VoroClient::send(Call call) {
+  if (auto sendable = check_route_segments(call.path); !sendable) {
+    co_return err(ClientError(HttpFailure{std::move(sendable.error()), false, false}));
+  }
   net::HttpRequest request{.method = call.method, .url = base_url_ + call.path};
   request.headers.push_back({"x-voro-request-id", new_request_id(runtime_->clock())});
   request.headers.push_back({"x-voro-trace-id", trace_id_});

@@ -6,6 +6,7 @@
 
 #include "client/api_base_url.h"
 #include "client/jwt.h"
+#include "client/url_encode.h"
 #include "client/session_tokens.h"
 #include "protocol/json/record.h"
 #include "session/session_renewal.h"
@@ -27,25 +28,6 @@ std::optional<net::HttpMethod> method_named(std::string_view name) {
     if (text == name) return method;
   }
   return std::nullopt;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// "." or "..", with any of its dots written "%2e" or "%2E".
-bool is_dot_segment(std::string_view segment) {
-  std::size_t dots = 0;
-  for (std::size_t i = 0; i < segment.size();) {
-    if (segment[i] == '.') {
-      ++i;
-    } else if (segment.size() - i >= 3 && segment[i] == '%' && segment[i + 1] == '2' &&
-               ascii_lower(segment[i + 2]) == 'e') {
-      i += 3;
-    } else {
-      return false;
-    }
-    ++dots;
-  }
-  return dots == 1 || dots == 2;
 }
 
 // A space or a byte above 0x7F percent-encoded, as a URL parser does; everything else as it stands.
@@ -89,13 +71,7 @@ Result<void, std::string> check_api_path(std::string_view path) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F || c == '\\') return refuse();
   }
-  std::string_view route = path.substr(0, path.find('?'));
-  while (!route.empty()) {
-    const auto slash = route.find('/');
-    if (is_dot_segment(route.substr(0, slash))) return refuse();
-    if (slash == std::string_view::npos) break;
-    route.remove_prefix(slash + 1);
-  }
+  if (!client::check_route_segments(path)) return refuse();
   return {};
 }
 

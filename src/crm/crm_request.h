@@ -37,8 +37,8 @@ std::optional<std::string> text_member(const nlohmann::json& record, std::string
 // "Voro server offline — run `…`" for a connection failure, else the HTTP client's description.
 std::string map_api_error(const net::HttpError& error);
 
-// Nothing when `path` may carry the token: it begins "/v1/", holds no "." or ".." segment before any "?" (also
-// percent-encoded), no backslash and no control byte. Otherwise "unsupported path: {}".
+// Nothing when `path` may carry the token: it begins "/v1/", holds no empty, "." or ".." segment before any "?"
+// (also percent-encoded), no backslash and no control byte. Otherwise "unsupported path: {}".
 Result<void, std::string> check_api_path(std::string_view path);
 
 // One exchange with `token`: "unsupported method: {}" unless the method is GET, PUT, POST, PATCH or DELETE;

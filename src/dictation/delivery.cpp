@@ -17,8 +17,11 @@ struct CurrentTarget {
 };
 
 CurrentTarget current_target(DictationPorts& ports) {
-  if (ports.accessibility.is_process_trusted()) return {ports.focus.probe_dictation_target(), false};
-  return {ports.focus.frontmost_app_identity(), true};
+  if (!ports.accessibility.is_process_trusted()) return {ports.focus.frontmost_app_identity(), true};
+  auto probed = ports.focus.probe_dictation_target();
+  // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
+  if (probed.bundle_id.empty()) probed = ports.focus.frontmost_app_identity();
+  return {std::move(probed), false};
 }
 
 // The field a text went into, identified by application and signature; both must be known.
@@ -57,6 +60,7 @@ DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& in
 std::string DeliveryPlan::clipboard_reason() const {
   if (!needs_accessibility || !target_known) {
     if (!same_app) return "target_changed";
+    if (!field_readable) return "field_unreadable";
     if (!same_field) return "field_changed";
     if (!editable) return "field_not_editable";
     return "paste_failed";
@@ -108,9 +112,13 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   const DeliveryPlan& plan = planned->plan;
   // Taken only now, so that a cancel during the wait wins and nothing is pasted or copied.
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
-  if (plan.inline_allowed() && actions::paste_preserving_clipboard(ports.input, trimmed)) {
-    session.remember_inline(ports.clock(), planned->current, trimmed);
-    return DictationDelivery{"inline", std::nullopt, plan.app_kind};
+  if (plan.inline_allowed()) {
+    const auto pasted = actions::paste_preserving_clipboard(ports.input, trimmed);
+    if (pasted) {
+      session.remember_inline(ports.clock(), planned->current, trimmed);
+      return DictationDelivery{"inline", std::nullopt, plan.app_kind};
+    }
+    if (auto kept = clipboard_kept(pasted.error(), *planned)) return err(std::move(*kept));
   }
   if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed); !copied) {
     return err(copied.error().text());
@@ -121,6 +129,15 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
              {"target_app", planned->running.target.bundle_id},
              {"current_app", planned->current.bundle_id}});
   return clipboard(plan.clipboard_reason(), plan.app_kind);
+}
+
+std::optional<std::string> clipboard_kept(const actions::ActError& paste_failure, const PlannedDelivery& planned) {
+  if (!actions::clipboard_not_preserved(paste_failure)) return std::nullopt;
+  log::info(kTarget, "dictation not delivered: the clipboard could not be saved",
+            {{"error", paste_failure.text()},
+             {"target_app", planned.running.target.bundle_id},
+             {"current_app", planned.current.bundle_id}});
+  return std::string(kClipboardKept);
 }
 
 std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
@@ -161,11 +178,13 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
   if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
   ports.clock().sleep_for(kUndoSettle);
-  if (actions::paste_preserving_clipboard(ports.input, corrected)) {
+  const auto pasted = actions::paste_preserving_clipboard(ports.input, corrected);
+  if (pasted) {
     session.remember_inline(ports.clock(), last->target, corrected);
     return DictationDelivery{"inline", std::nullopt, last->target.app_kind};
   }
   session.forget_inline();  // the old text is already undone
+  if (actions::clipboard_not_preserved(pasted.error())) return err(std::string(kClipboardKept));
   if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
     return err(copied.error().text());
   }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions/act_error.h"
 #include "base/result.h"
 #include "dictation/focus.h"
 #include "dictation/session.h"
@@ -18,6 +19,10 @@
 namespace voro::dictation {
 
 inline constexpr std::string_view kCancelledSession = "That dictation session was cancelled";
+// When an inline paste could not copy the user's clipboard first, the text is not left there either: what the user
+// copied could never be given back.
+inline constexpr std::string_view kClipboardKept =
+    "Voro could not save your clipboard, so the dictation was not pasted and your clipboard was left as it is";
 inline constexpr std::chrono::milliseconds kReactivateSettle{120};
 inline constexpr std::chrono::milliseconds kUndoSettle{80};
 
@@ -34,8 +39,8 @@ struct DeliveryPlan {
   static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
                               const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
   bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
-  // Why a text went to the clipboard instead: "target_changed", "field_changed", "field_not_editable",
-  // "paste_failed" or "needs_accessibility".
+  // Why a text went to the clipboard instead: "target_changed", "field_unreadable" (the application in front
+  // offers no field to read), "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
   std::string clipboard_reason() const;
 };
 
@@ -62,6 +67,10 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
                                                    std::string_view session_id, bool reactivate);
 // A new plan for the same session and probe against what is in front now.
 DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned);
+
+// After an inline paste that failed: the error to answer when it failed for want of a copy of the user's
+// clipboard (logged with the applications, never the text), else none and the text may go onto the clipboard.
+std::optional<std::string> clipboard_kept(const actions::ActError& paste_failure, const PlannedDelivery& planned);
 
 // {"delivery", "reason" (null when none), "appKind"}.
 nlohmann::ordered_json to_json(const DictationDelivery& delivery);

@@ -196,7 +196,10 @@ class Connection final : public WebSocket::Impl {
   Task<Result<void, WsError>> close(std::uint16_t code, std::string reason) override {
     if (auto aborted = aborted_error()) co_return err(std::move(*aborted));
     const TimerHandle limit = arm(options_.write_timeout);
-    websocket::close_reason close_reason(static_cast<websocket::close_code>(code), reason);
+    // No status is sent as a close frame without payload: 1005 only stands for that and must never be on the wire.
+    const websocket::close_reason close_reason = code == kNoCloseCode
+                                                     ? websocket::close_reason()
+                                                     : websocket::close_reason(static_cast<websocket::close_code>(code), reason);
     error_code error;
     co_await ws_.async_close(close_reason, with_error(error));
     if (aborted_ || error) co_return err(failure(WsErrorKind::Io, error));

@@ -58,7 +58,8 @@ struct WsOptions {
 
 enum class WsMessageKind : unsigned char { Text, Binary, Close };
 
-// The closing code sent as an empty close frame (no status code).
+// No status code: close() sends a close frame without payload for it, and a peer's close frame without one reads
+// as it. The code itself is never sent.
 inline constexpr std::uint16_t kNoCloseCode = 1005;
 
 struct WsMessage {
@@ -96,7 +97,7 @@ class WebSocket {
   Task<Result<WsMessage, WsError>> read();
   Task<Result<void, WsError>> send_text(std::string text);
   Task<Result<void, WsError>> send_binary(std::vector<std::uint8_t> bytes);
-  // Sends a close frame and waits for the peer's; kNoCloseCode sends one without a status code.
+  // Sends a close frame and waits for the peer's; kNoCloseCode sends one without payload (no code, no reason).
   Task<Result<void, WsError>> close(std::uint16_t code = 1000, std::string reason = {});
   // Thread-safe: ends pending and later operations with Cancelled and drops the connection.
   void cancel();

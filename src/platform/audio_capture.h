@@ -53,7 +53,8 @@ enum class CaptureSourceKind : std::uint8_t {
 struct CaptureRequest {
   CaptureSourceKind kind = CaptureSourceKind::Microphone;
   // The input device id for the microphone; the output device whose audio a tap records. The screen-capture
-  // path records the default output and ignores it.
+  // path records everything the machine plays; a platform that can record only one output records this one
+  // (the default output when it is empty or gone).
   std::string device_id;
   // What the caller would like; the stream's format() says what it got.
   std::uint32_t sample_rate = 48000;

@@ -30,8 +30,9 @@ struct PasteboardItem {
 class Pasteboard {
  public:
   virtual ~Pasteboard() = default;
-  // The types of every item, in order; empty for an empty clipboard.
-  virtual std::vector<std::vector<std::string>> item_types() = 0;
+  // The types of every item, in order; empty for an empty clipboard; none when the content could not be listed
+  // (its owner did not answer in time).
+  virtual std::optional<std::vector<std::vector<std::string>>> item_types() = 0;
   // The data of one type of one item; none when it cannot be read. At most max_bytes + 1 bytes are taken, so a
   // longer answer tells the caller that the data exceed max_bytes without holding all of it.
   virtual std::optional<std::string> read(std::size_t item, const std::string& type, std::size_t max_bytes) = 0;
@@ -48,7 +49,9 @@ class Pasteboard {
 // The clipboard of a process without a desktop: empty, and every write refused.
 class NoPasteboard final : public Pasteboard {
  public:
-  std::vector<std::vector<std::string>> item_types() override { return {}; }
+  std::optional<std::vector<std::vector<std::string>>> item_types() override {
+    return std::vector<std::vector<std::string>>{};
+  }
   std::optional<std::string> read(std::size_t, const std::string&, std::size_t) override { return std::nullopt; }
   Result<void, std::string> write_items(const std::vector<PasteboardItem>&) override { return err(refusal()); }
   Result<void, std::string> write_text(std::string_view) override { return err(refusal()); }

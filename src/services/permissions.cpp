@@ -37,21 +37,18 @@ constexpr std::string_view kCalendarScript =
     "ObjC.import('EventKit'); function run(){ var s = Number($.EKEventStore.authorizationStatusForEntityType(0)); "
     "return (s === 4 || s === 3) ? \"1\" : \"0\"; }";
 
-// The settings pane of each permission, handed to the desktop's URL opener.
-struct SettingsPane {
+// The command that opens each permission's settings pane.
+struct SettingsPaneCommand {
   std::string_view command;
-  std::string_view url;
+  platform::SettingsPane pane;
 };
-constexpr SettingsPane kSettingsPanes[] = {
-    {"open_calendar_settings", "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars"},
-    {"open_microphone_settings", "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"},
-    {"open_system_audio_settings", "x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture"},
-    {"open_accessibility_settings",
-     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"},
-    {"open_input_monitoring_settings",
-     "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"},
-    {"open_screen_recording_settings",
-     "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"},
+constexpr SettingsPaneCommand kSettingsPanes[] = {
+    {"open_calendar_settings", platform::SettingsPane::Calendar},
+    {"open_microphone_settings", platform::SettingsPane::Microphone},
+    {"open_system_audio_settings", platform::SettingsPane::SystemAudio},
+    {"open_accessibility_settings", platform::SettingsPane::Accessibility},
+    {"open_input_monitoring_settings", platform::SettingsPane::InputMonitoring},
+    {"open_screen_recording_settings", platform::SettingsPane::ScreenRecording},
 };
 
 // Set by the first accessibility request that finds the process untrusted: the prompt is shown once per process.
@@ -161,7 +158,9 @@ PermissionStatus get_permission_status(ipc::App& app, PermissionPorts& ports) {
   status.accessibility = platform.accessibility_trusted();
   status.input_monitoring = platform.input_monitoring_granted();
   status.microphone = platform.microphone_status() == MicrophoneStatus::Authorized;
-  status.system_audio = platform.screen_capture_granted() || audio_capture_probe().load();
+  // Capturing what is played needs the audio port's access (the screen-capture permission where the capture
+  // goes through the screen), or a capture of it that already worked.
+  status.system_audio = ports.audio.capture_access_granted() || audio_capture_probe().load();
   status.calendar = calendar_granted(ports.scripts);
   if (ports.hooks.register_hotkeys) ports.hooks.register_hotkeys(app);
   if (status.screen_recording && ports.hooks.start_screen_context) ports.hooks.start_screen_context(app);
@@ -173,16 +172,10 @@ void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts hel
   const auto ports = std::make_shared<PermissionPorts>(std::move(held));
   commands.sync("get_permission_status", [ports](ipc::App& app) { return get_permission_status(app, *ports); },
                 ipc::app_handle());
-  for (const auto& pane : kSettingsPanes) {
-    commands.sync(
-        pane.command,
-        [url = pane.url](ipc::App& app) -> Result<void, std::string> {
-          if (!app.desktop) return err(std::string("no desktop session"));
-          return app.desktop->open_url(url);
-        },
-        ipc::app_handle());
-  }
   auto& platform = ports->platform;
+  for (const auto& pane : kSettingsPanes) {
+    commands.sync(pane.command, [&platform, pane = pane.pane] { return platform.open_settings(pane); });
+  }
   commands.async(
       "request_accessibility_access", [ports](ipc::App& app) { return request_accessibility(app, *ports); },
       ipc::app_handle());
@@ -202,10 +195,10 @@ void register_permission_commands(ipc::Dispatcher& commands, PermissionPorts hel
       ipc::app_handle());
   commands.async(
       "request_system_audio_access",
-      [ports, &platform](ipc::App& app) {
+      [ports](ipc::App& app) {
         return request_with_preflight(
             app, *ports,
-            {.preflight = [&platform] { return platform.screen_capture_granted(); },
+            {.preflight = [&audio = ports->audio] { return audio.capture_access_granted(); },
              .prompt = [&audio = ports->audio](auto& sender) { probe_system_audio(audio, sender); },
              .limit = kLongPromptLimit,
              .after_grant = [](ipc::App&) { audio_capture_probe().store(true); },

@@ -171,13 +171,15 @@ std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on
 }
 
 EnginePorts program_engine_ports(net::Runtime& runtime) {
+  auto windows = std::make_shared<platform::linux_adapter::X11WindowList>();
   auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
-      [title = std::make_shared<platform::linux_adapter::X11FrontmostTitle>()] { return (*title)(); });
+      [title = std::make_shared<platform::linux_adapter::X11FrontmostTitle>()] { return (*title)(); },
+      [windows] { return windows->window_list(); });
   EnginePorts ports;
   ports.start_detection =
       detect_calls_with(std::move(evidence), std::make_shared<platform::linux_adapter::PulseInputActivityMonitor>());
   ports.configure_ask_and_context = configure_ask_and_context_on(
-      runtime, capture_ports(std::make_shared<platform::linux_adapter::X11WindowList>(),
+      runtime, capture_ports(std::move(windows),
                              std::make_shared<platform::linux_adapter::X11ScreenCapture>()));
   ports.configure_guide = notch::configure_guide;
   ports.configure_act = configure_act_on_this_desktop;

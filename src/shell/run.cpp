@@ -20,6 +20,7 @@
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/desktop_settings.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
@@ -33,6 +34,7 @@
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_screen_capture.h"
+#include "platform/linux/x11_window_list.h"
 #include "platform/linux/x11_pointer.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
@@ -137,9 +139,11 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   platform::linux_adapter::X11Pointer pointer;
   platform::linux_adapter::GdkDisplays displays;
   platform::linux_adapter::NoScriptRunner scripts;
-  // The diagnostics read no window title.
-  platform::linux_adapter::LinuxCallEvidence call_evidence({});
-  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
+  // The diagnostics read the titles of the programs' windows, not which one is in front.
+  platform::linux_adapter::X11WindowList window_list;
+  platform::linux_adapter::LinuxCallEvidence call_evidence({}, [&window_list] { return window_list.window_list(); });
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, audio, platform::linux_adapter::screen_capture_granted,
+                                                       platform::linux_adapter::open_desktop_settings);
   const auto build = [&](ipc::App& app) -> Result<void, std::string> {
     app.states.manage(program_notch_environment(pointer, *runtime));
     app.states.manage(std::make_shared<notch::GuideEnvironment>(notch::GuideEnvironment{*runtime, displays, scripts}));

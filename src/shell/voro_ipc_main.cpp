@@ -43,6 +43,7 @@
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/desktop_settings.h"
 #include "platform/linux/linux_permissions.h"
 #include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
@@ -87,10 +88,11 @@ int main(int argc, char** argv) {
   client::install_keychain(std::make_shared<platform::fake::FakeKeychain>());
 
   platform::fake::FakeAudioCapture fake_audio;
-  platform::linux_adapter::PulseAudioCapture real_audio;
-  const bool use_real_audio = has_flag(argc, argv, "--real-audio");
-  platform::AudioCapturePort& audio = use_real_audio ? static_cast<platform::AudioCapturePort&>(real_audio)
-                                                     : static_cast<platform::AudioCapturePort&>(fake_audio);
+  // Only made when asked for: it watches the sound server from the start.
+  std::optional<platform::linux_adapter::PulseAudioCapture> real_audio;
+  if (has_flag(argc, argv, "--real-audio")) real_audio.emplace();
+  platform::AudioCapturePort& audio = real_audio ? static_cast<platform::AudioCapturePort&>(*real_audio)
+                                                 : static_cast<platform::AudioCapturePort&>(fake_audio);
   const bool use_real_input = has_flag(argc, argv, "--real-input");
   platform::fake::FakeAccessibility fake_accessibility;
   platform::linux_adapter::X11AccessibilityTrust real_trust;
@@ -132,7 +134,8 @@ int main(int argc, char** argv) {
                                               : static_cast<platform::KeyStrokes&>(fake_keys);
   // The permission rows read what this machine allows, as the program does, with this session's accessibility.
   platform::linux_adapter::NoScriptRunner scripts;
-  platform::linux_adapter::LinuxPermissions permissions(accessibility, platform::linux_adapter::screen_capture_granted);
+  platform::linux_adapter::LinuxPermissions permissions(accessibility, audio, platform::linux_adapter::screen_capture_granted,
+                                                       platform::linux_adapter::open_desktop_settings);
   // The call-detection diagnostics see a quiet machine, as call detection does here.
   platform::fake::FakeCallEvidence call_evidence;
   const shell::CommandPorts ports{audio, accessibility, windows,  process,    system_clock(), runtime,

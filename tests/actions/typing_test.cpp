@@ -82,6 +82,49 @@ TEST_F(TypingTest, AClipboardOverSixtyFourMebibytesIsNeverTouched) {
   }
 }
 
+// One text offered under several types is one copy's worth of data: three 30 MiB entries of the same bytes fit,
+// while two different 40 MiB entries do not.
+TEST_F(TypingTest, TheSameDataUnderSeveralTypesCountsOnce) {
+  const std::string text(30 * 1024 * 1024, 't');
+  const std::vector<PasteboardItem> repeated{
+      PasteboardItem{{{"UTF8_STRING", text}, {"text/plain", text}, {kText, text}}}};
+  pasteboard.copy_from_elsewhere(repeated);
+  ASSERT_TRUE(paste_preserving_clipboard(input, "hi"));
+  EXPECT_TRUE(pasteboard.items() == repeated);
+
+  const std::vector<PasteboardItem> distinct{
+      PasteboardItem{{{"image/png", std::string(40 * 1024 * 1024, 'a')}, {kText, std::string(40 * 1024 * 1024, 'b')}}}};
+  pasteboard.copy_from_elsewhere(distinct);
+  const auto refused = paste_preserving_clipboard(input, "hi");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(clipboard_not_preserved(refused.error()));
+}
+
+// A clipboard that could not be copied is never written over: neither when its content cannot be listed nor when
+// none of an item's data came.
+TEST_F(TypingTest, AClipboardThatCannotBeReadIsNeverTouched) {
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole);
+    platform::fake::FakePasteboard unreadable;
+    InputPorts ports{unreadable, keys, clock};
+    unreadable.copy_from_elsewhere(kRichClipboard);
+    if (whole) {
+      unreadable.set_unlisted(true);
+    } else {
+      unreadable.set_unreadable("text/html");
+      unreadable.set_unreadable(kText);
+    }
+    const auto changes = unreadable.change_count();
+    const auto refused = paste_preserving_clipboard(ports, "hi");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
+    EXPECT_TRUE(clipboard_not_preserved(refused.error()));
+    EXPECT_EQ(unreadable.change_count(), changes);
+    EXPECT_TRUE(keys.presses().empty());
+  }
+  EXPECT_FALSE(clipboard_not_preserved(ActError::exec("could not create key-down event")));
+}
+
 TEST_F(TypingTest, AFailedStepPutsTheClipboardBackAtOnceAndReportsItsError) {
   pasteboard.copy_from_elsewhere(kRichClipboard);
   keys.fail_after(0, kKeyDownFailed);

@@ -6,6 +6,7 @@
 #include "audio/call_stream_handle.h"
 #include "audio/system_audio_control.h"
 #include "audio_test_support.h"
+#include "net/runtime.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "services/audio_capture_probe.h"
 #include "support/command_probe.h"
@@ -55,7 +56,7 @@ class AudioCommandsTest : public ::testing::Test {
     stream->current = CallStreamTarget{"call-1", 4, 1};
     probe.app.states.manage<CallStreamHandle>(stream);
     register_audio_states(probe.app.states);
-    register_audio_commands(probe.commands, AudioCommandPorts{fake, clock});
+    register_audio_commands(probe.commands, AudioCommandPorts{fake, clock, runtime});
   }
   void switch_stream(std::uint64_t generation) {
     std::lock_guard lock(stream->mutex);
@@ -69,6 +70,7 @@ class AudioCommandsTest : public ::testing::Test {
 
   // The clock outlives the fake, whose release waits for captures still stopping on other threads.
   ManualClock clock;
+  net::Runtime runtime;  // the starts run on its blocking pool
   platform::fake::FakeAudioCapture fake;
   std::shared_ptr<FakeCallStream> stream = std::make_shared<FakeCallStream>();
   // A stop hands the capture to a detached waiter that still reports to the stream's sinks and reads the clock.
@@ -138,7 +140,7 @@ TEST_F(AudioCommandsTest, MicrophoneRefusalsAnswerAReasonOrAnError) {
 
   fake.set_default_input(std::nullopt);
   EXPECT_EQ(probe.call("start_native_microphone_capture", target(2)),
-            R"(error: "macOS did not report a default microphone")");
+            R"(error: "the sound server did not report a default microphone")");
   fake.set_default_input(platform::InputDevice{"built-in", "Built-in Microphone", true});
   // A device that will not open is a reason, kept by the status until a start succeeds.
   fake.fail_next_open(CaptureSourceKind::Microphone, "Connection refused");
@@ -229,7 +231,7 @@ TEST_F(AudioCommandsTest, OutputListAndMissingStream) {
 
   voro::testing::CommandProbe bare;
   register_audio_states(bare.app.states);
-  register_audio_commands(bare.commands, AudioCommandPorts{fake, clock});
+  register_audio_commands(bare.commands, AudioCommandPorts{fake, clock, runtime});
   EXPECT_EQ(bare.call("start_system_audio_capture", target(1)).rfind("error: \"state not managed", 0), 0U);
 }
 
@@ -278,6 +280,8 @@ TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {
        "rep_callback_recovered"},
       {{call, 1, Lane::Customer, HealthKind::FirstPcm, "core_audio_tap", std::nullopt, std::nullopt},
        "customer_first_pcm"},
+      {{"c/1", 3, Lane::Customer, HealthKind::LaneSilent, "screen_capture_kit", std::nullopt, std::nullopt},
+       "guest_lane_silent"},
   };
   for (const auto& [health, name] : rows) EXPECT_EQ(capture_health_payload(health), event(name)) << name;
   EXPECT_EQ(capture_start_failed_payload(CallStreamTarget{call, 4, 1}), event("customer_capture_start_failed"));

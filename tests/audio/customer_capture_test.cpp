@@ -146,6 +146,45 @@ TEST_F(CustomerCaptureTest, FramesAreWholeAndRefusedFramesChangeNoHealth) {
   EXPECT_EQ(link_->callbacks.load(), 3U);
 }
 
+TEST_F(CustomerCaptureTest, ALaneOfSilenceWarnsOnceAfterThirtySecondsOfIt) {
+  auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, std::nullopt);
+  ASSERT_TRUE(stream.ok());
+  const std::vector<float> half_second(48000, 0.0F);  // five lane frames
+  for (std::size_t i = 0; i < kSilentFramesBeforeWarning / 5 - 1; ++i) fake_.deliver_interleaved(kSystem, half_second, 2);
+  EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm}));
+  for (int i = 0; i < 100; ++i) fake_.deliver_interleaved(kSystem, half_second, 2);
+  EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::LaneSilent}));
+  EXPECT_EQ(events_.events.back().backend, "screen_capture_kit");
+}
+
+// Where the platform records one output's sound, it records the one the user chose as the speaker.
+TEST_F(CustomerCaptureTest, BothPathsAskForTheChosenSpeakerWhileItExists) {
+  fake_.set_format(CaptureSourceKind::ProcessTap, {48000, 1, platform::SampleEncoding::Float32, false});
+  fake_.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}, {"headset", "Headset", 2}},
+                                                   std::string("speakers")});
+  const struct {
+    const CustomerBackend& backend;
+    std::optional<std::string> preferred;
+    const char* recorded;
+  } cases[] = {
+      {kScreenCaptureAudio, "headset", "headset"},
+      {kScreenCaptureAudio, "unplugged", "speakers"},
+      {kScreenCaptureAudio, std::nullopt, "speakers"},
+      {kProcessTapAudio, "headset", "headset"},
+      {kProcessTapAudio, "unplugged", "speakers"},
+  };
+  for (const auto& c : cases) {
+    auto stream = create_customer_stream(fake_, c.backend, link_, c.preferred);
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    EXPECT_EQ(fake_.requests().back().device_id, c.recorded) << c.backend.name << " " << c.preferred.value_or("-");
+  }
+  // Without a device list the screen-capture path still records, leaving the choice to the platform.
+  fake_.set_output_devices(err(std::string("the sound server did not answer within 4000 ms")));
+  ASSERT_TRUE(create_customer_stream(fake_, kScreenCaptureAudio, link_, "headset").ok());
+  EXPECT_EQ(fake_.requests().back().device_id, "");
+  EXPECT_FALSE(create_customer_stream(fake_, kProcessTapAudio, link_, "headset").ok());
+}
+
 TEST_F(CustomerCaptureTest, StartRefusesFailuresAndUnsupportedFormatsLeavingNothingRunning) {
   fake_.fail_next_open(kSystem, "screen_capture_permission_preflight_failed");
   auto refused = CustomerCapture::start(fake_, clock_, kScreenCaptureAudio, frames_, events_, link_->target, std::nullopt);

@@ -65,8 +65,39 @@ TEST(CaptureHealthTest, PayloadsFollowTheLaneAndKind) {
        R"({"backend":"screen_capture_kit","call_id":"c2","health_event":"callback_gap",)"
        R"("message":"Customer audio capture stopped receiving PCM callbacks. Voro is attempting recovery.",)"
        R"("sample_rate":16000,"source":"customer","status":"failed","stream_generation":9})"},
+      {{"c1", 4, Lane::Rep, HealthKind::LaneSilent, "pulse_microphone", "mic-1", "Mic"},
+       R"({"backend":"pulse_microphone","call_id":"c1","device_id":"mic-1","device_name":"Mic",)"
+       R"("health_event":"lane_silent","message":"Voro hears only silence from the microphone. Check the )"
+       R"(selected input device.","sample_rate":16000,"source":"rep","status":"warning","stream_generation":4})"},
   };
   for (const auto& c : cases) EXPECT_EQ(capture_health_payload(c.event).dump(), c.json);
+}
+
+// A frame at one constant sample value.
+PcmBytes frame_at(std::int16_t value) {
+  PcmBytes frame;
+  for (std::size_t i = 0; i < kFrameSamples; ++i) {
+    frame.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  return frame;
+}
+
+TEST(CaptureHealthTest, ALongUnbrokenSilenceIsReportedOncePerStretch) {
+  SilenceWatch watch;
+  const auto silent_run = [&](std::size_t frames, std::int16_t level) {
+    std::size_t reports = 0;
+    for (std::size_t i = 0; i < frames; ++i) reports += watch.note_frame(frame_at(level)) ? 1U : 0U;
+    return reports;
+  };
+  // Dither at the edge of silence counts as silence; one frame with any sound in it starts the count again.
+  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning - 1, 0), 0U);
+  EXPECT_FALSE(watch.note_frame(frame_at(5)));
+  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning - 1, -4), 0U);
+  EXPECT_EQ(silent_run(1, 4), 1U);
+  EXPECT_EQ(silent_run(3 * kSilentFramesBeforeWarning, 0), 0U);
+  EXPECT_FALSE(watch.note_frame(frame_at(-300)));
+  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning, 0), 1U);
 }
 
 TEST(CaptureHealthTest, RecoveryOutranksTheFirstFrameAndEachEpisodeReportsOnce) {

@@ -192,7 +192,7 @@ TEST_F(MicrophoneCaptureTest, ResolvesPreferredOrDefaultInput) {
   EXPECT_EQ(resolve_input_device(fake_, std::string("gone")).error(),
             "The selected microphone is no longer available. Choose another input in Voro Settings.");
   fake_.set_default_input(std::nullopt);
-  EXPECT_EQ(resolve_input_device(fake_, std::nullopt).error(), "macOS did not report a default microphone");
+  EXPECT_EQ(resolve_input_device(fake_, std::nullopt).error(), "the sound server did not report a default microphone");
 }
 
 TEST_F(MicrophoneCaptureTest, CaptureRunsOnItsOwnThreadUntilStopped) {

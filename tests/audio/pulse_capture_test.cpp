@@ -1,9 +1,12 @@
 // The captures on a real sound server that the test starts, when the server program is installed.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "audio/customer_capture.h"
 #include "audio/microphone_capture.h"
@@ -48,6 +51,16 @@ class PulseCaptureTest : public ::testing::Test {
     return false;
   }
 
+  // Whether the output shows in the device list, which follows the server a little behind.
+  bool lists_output(const std::string& id) {
+    const auto outputs = audio.output_devices();
+    if (!outputs) return false;
+    for (const auto& device : outputs->devices) {
+      if (device.id == id) return true;
+    }
+    return false;
+  }
+
   PulseAudioCapture audio;
   std::unique_ptr<SoundServerDaemon> server;
   testing::RecordingFrameSink frames;
@@ -74,6 +87,7 @@ TEST_F(PulseCaptureTest, EachLaneSendsWholeFramesWithLevelAndReportsItsFirstFram
   ASSERT_TRUE(SoundServerDaemon::control(
       {"load-module", "module-null-sink", "sink_name=call44", "rate=44100"}));
   ASSERT_TRUE(SoundServerDaemon::control({"load-module", "module-sine", "sink=call44", "frequency=500"}));
+  ASSERT_TRUE(eventually([&] { return lists_output("call44"); }));
 
   const CallStreamTarget target{"call-1", 1, 1};
   auto microphone = MicrophoneCapture::start(audio, system_clock(), frames, events, target,
@@ -102,7 +116,7 @@ TEST_F(PulseCaptureTest, EachLaneSendsWholeFramesWithLevelAndReportsItsFirstFram
            lane_frames(tap_frames, Lane::Customer) >= 3;
   }));
   EXPECT_EQ(own_recordings(), 1U);  // the microphone; the two monitors are not microphones
-  platform::linux_adapter::LinuxCallEvidence evidence({});
+  platform::linux_adapter::LinuxCallEvidence evidence({}, {});
   EXPECT_TRUE(calls::external_processes_using_input(evidence).empty());
 
   microphone.value()->stop();
@@ -120,6 +134,35 @@ TEST_F(PulseCaptureTest, EachLaneSendsWholeFramesWithLevelAndReportsItsFirstFram
   EXPECT_EQ(own_recordings(), 0U);
   const auto snapshot = platform::linux_adapter::read_sound_server(std::chrono::seconds(2));
   ASSERT_TRUE(snapshot);
+}
+
+// The call plays to a headset while the default output stays quiet: the guest lane records the chosen speaker,
+// and only a speaker that is gone falls back to the default output.
+TEST_F(PulseCaptureTest, GuestLaneRecordsTheChosenSpeakerElseTheDefaultOutput) {
+  ASSERT_TRUE(SoundServerDaemon::control({"load-module", "module-null-sink", "sink_name=headset"}));
+  ASSERT_TRUE(SoundServerDaemon::control({"load-module", "module-sine", "sink=headset", "frequency=400"}));
+  ASSERT_TRUE(eventually([&] { return lists_output("headset"); }));
+  const auto loud_and_all = [](const testing::RecordingFrameSink& sink) {
+    std::lock_guard lock(sink.mutex);
+    std::size_t loud = 0;
+    for (const auto& sent : sink.frames) loud += has_level(sent.frame) ? 1U : 0U;
+    return std::pair{loud, sink.frames.size()};
+  };
+
+  const CallStreamTarget target{"call-2", 1, 1};
+  auto chosen = CustomerCapture::start(audio, system_clock(), kScreenCaptureAudio, frames, events, target,
+                                       std::string("headset"));
+  ASSERT_TRUE(chosen.ok()) << chosen.error();
+  EXPECT_TRUE(eventually([&] { return loud_and_all(frames).first >= 3; }));
+  chosen.value()->stop();
+
+  testing::RecordingFrameSink fallback_frames;
+  auto fallback = CustomerCapture::start(audio, system_clock(), kScreenCaptureAudio, fallback_frames, events, target,
+                                         std::string("unplugged"));
+  ASSERT_TRUE(fallback.ok()) << fallback.error();
+  EXPECT_TRUE(eventually([&] { return loud_and_all(fallback_frames).second >= 3; }));
+  fallback.value()->stop();
+  EXPECT_EQ(loud_and_all(fallback_frames).first, 0U);
 }
 
 // Counts deliveries, as a capture's chunker would receive them.
@@ -151,15 +194,46 @@ TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   EXPECT_EQ(no_output.error(), "the output device nowhere is not available");
 }
 
+// Without a server every answer says so; none waits for the server, which answers the watch's thread only.
 TEST(PulseCaptureDownTest, NoServerGivesAnEmptyInputListAndAnOutputError) {
   voro::testing::ScopedEnv nowhere("PULSE_SERVER", std::string("unix:/nonexistent/voro-test/native"));
   PulseAudioCapture audio(std::chrono::milliseconds(500));
+  ASSERT_TRUE(eventually([&] { return audio.output_devices().error() != "the sound server has not answered yet"; }));
   EXPECT_TRUE(audio.input_devices().empty());
   EXPECT_EQ(audio.default_input_device(), std::nullopt);
   EXPECT_EQ(audio.output_devices().error(), "the sound server did not answer within 500 ms");
+  EXPECT_FALSE(audio.capture_access_granted());
+  EXPECT_EQ(audio.probe_process_tap().error(), "the sound server did not answer within 500 ms");
   CountingSink sink;
   auto stream = audio.open_stream({CaptureSourceKind::Microphone, "mic", 48000, 1}, sink);
   ASSERT_FALSE(stream.ok());
+  EXPECT_EQ(stream.error(), "the sound server did not answer within 500 ms");
+}
+
+// A server that takes a connection and never answers: the questions of a page are answered from what the watch
+// knows at once (nothing yet), not after the long limit the watch itself waits.
+TEST(PulseCaptureDownTest, ASilentServerIsNeverWaitedForByTheAsker) {
+  const voro::testing::TempDir folder;
+  const auto socket_path = folder.path() / "native";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  voro::testing::ScopedEnv silent("PULSE_SERVER", "unix:" + socket_path.string());
+  {
+    PulseAudioCapture audio(std::chrono::seconds(10));
+    EXPECT_EQ(audio.output_devices().error(), "the sound server has not answered yet");
+    EXPECT_TRUE(audio.input_devices().empty());
+    EXPECT_FALSE(audio.capture_access_granted());
+    CountingSink sink;
+    auto stream = audio.open_stream({CaptureSourceKind::SystemAudio, "", 48000, 2}, sink);
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.error(), "the sound server has not answered yet");
+  }
+  ::close(listener);
 }
 
 }  // namespace

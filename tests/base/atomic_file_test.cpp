@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Whatever sits where a state file should be, reading it answers at once: the bytes of a small regular file, an
-// error for anything else.
+// error for anything else, a link even to a small regular file.
 TEST(ReadOwnedFile, ReadsOnlyBoundedRegularFiles) {
   testing::TempDir dir;
   const fs::path small = dir.path() / "small.json";
@@ -36,10 +36,9 @@ TEST(ReadOwnedFile, ReadsOnlyBoundedRegularFiles) {
   fs::create_directory(folder);
 
   EXPECT_EQ(read_owned_file(small, 16).value(), "{}");
-  EXPECT_EQ(read_owned_file(to_small, 16).value(), "{}");
   EXPECT_EQ(read_owned_file(at_limit, 16).value(), std::string(16, 'a'));
   EXPECT_EQ(read_owned_file(over_limit, 16).error(), std::errc::file_too_large);
-  for (const fs::path& refused : {fifo, to_zero, folder}) {
+  for (const fs::path& refused : {fifo, to_zero, to_small, folder}) {
     EXPECT_FALSE(read_owned_file(refused, 16).ok()) << refused;
   }
   EXPECT_EQ(read_owned_file(dir.path() / "missing", 16).error(), std::errc::no_such_file_or_directory);

@@ -60,5 +60,21 @@ TEST_F(DeviceIdTest, DamagedFileIsReplaced) {
   EXPECT_EQ(device_id(), std::string(kDeviceIdFileLimit, 'b'));
 }
 
+// A link in the data folder never passes another file's content off as the id: the link is replaced by a file of
+// our own and what it pointed at is left as it was.
+TEST_F(DeviceIdTest, LinkedFileIsNotFollowed) {
+  const auto path = app_support_path("device_id");
+  const auto other = dir.path() / "elsewhere.txt";
+  ASSERT_TRUE(write_file_atomically(other, "someone-elses-secret").ok());
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::create_symlink(other, path);
+
+  const auto id = device_id();
+  EXPECT_EQ(id.size(), 36u);
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_file(path).value(), id);
+  EXPECT_EQ(read_file(other).value(), "someone-elses-secret");
+}
+
 }  // namespace
 }  // namespace voro

@@ -57,7 +57,7 @@ TEST(CallProbesTest, AWebKitHelperCountsAsABrowserOnlyWhileSafariRuns) {
   platform::fake::FakeCallEvidence evidence;
   const std::vector<ProcessMicInput> inputs{{"com.apple.WebKit.WebContent", 9, true, false}};
   EXPECT_FALSE(browser_process_holding_mic(evidence, inputs));
-  evidence.running_command_lines = {"/Applications/Safari.app/Contents/MacOS/Safari"};
+  evidence.running_processes = {"Safari"};
   EXPECT_TRUE(browser_process_holding_mic(evidence, inputs));
   EXPECT_FALSE(browser_process_holding_mic(evidence, {}));
 }
@@ -82,7 +82,7 @@ TEST(CallProbesTest, DictationIsSeenInTheListOrInTheProcessTable) {
   EXPECT_TRUE(dictation_app_holding_mic(evidence, inputs, true));
   EXPECT_TRUE(evidence.name_queries.empty());
   EXPECT_FALSE(dictation_app_holding_mic(evidence, inputs, false));
-  evidence.running_command_lines = {"/usr/bin/python3 -m whisper_server"};
+  evidence.running_processes = {"whisper"};
   EXPECT_TRUE(dictation_app_holding_mic(evidence, {}, false));
 }
 

@@ -82,10 +82,10 @@ TEST(CallClassifiersTest, TeamsTabsAndTitles) {
 }
 
 TEST(CallClassifiersTest, AppleCallWindows) {
-  EXPECT_EQ(apple_call_window_title("Phone", "Phone\r\nKeypad\n  +1 555 0100  \n"), "+1 555 0100");
-  EXPECT_EQ(apple_call_window_title("FaceTime", "FaceTime\nRecents\n\n"), std::nullopt);
-  EXPECT_EQ(apple_call_window_title("FaceTime", "facetime"), "facetime");
-  EXPECT_EQ(apple_call_window_title("Messages", "Jane Doe"), std::nullopt);
+  EXPECT_EQ(apple_call_window_title("Phone", {"Phone", "Keypad", "", "  +1 555 0100  "}), "+1 555 0100");
+  EXPECT_EQ(apple_call_window_title("FaceTime", {"FaceTime", "Recents", ""}), std::nullopt);
+  EXPECT_EQ(apple_call_window_title("FaceTime", {"facetime"}), "facetime");
+  EXPECT_EQ(apple_call_window_title("Messages", {"Jane Doe"}), std::nullopt);
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ TEST_F(DetectorTest, AMissBeforeTheStartResetsTheCount) {
 TEST_F(DetectorTest, WithoutTheProcessListTheRunningMicStartsAnOtherCallUnlessDictationRuns) {
   evidence.api_available = false;
   evidence.device_running = true;
-  evidence.running_command_lines = {"/opt/WisprFlow/wispr-flow --background"};
+  evidence.running_processes = {"wispr"};
   poll(20);
   EXPECT_EQ(starts(), 0U);
 
-  evidence.running_command_lines.clear();
+  evidence.running_processes.clear();
   poll(9);
   EXPECT_EQ(starts(), 0U);
   poll(1);
@@ -120,11 +120,11 @@ TEST_F(DetectorTest, WhileTheCallOwnsTheMicOnlyMeetingSignalsStartOrKeepHostedCa
   poll(30);
   EXPECT_EQ(starts(), 0U);
 
-  evidence.running_command_lines = {"/opt/zoom/CptHost -key 1"};
+  evidence.running_processes = {"CptHost"};
   poll(4);
   ASSERT_EQ(platform(), CallPlatform::Zoom);
 
-  evidence.running_command_lines.clear();  // the microphone stays in use, the signal is gone
+  evidence.running_processes.clear();  // the microphone stays in use, the signal is gone
   poll(19);
   EXPECT_EQ(platform(), CallPlatform::Zoom);
   poll(1);
@@ -201,7 +201,7 @@ TEST_F(DetectorTest, ManualAndDemoCallsAreLeftAloneWithoutProbing) {
 
 TEST_F(DetectorTest, AHostThatReleasesTheMicEndsTheCallDespiteALingeringSignal) {
   evidence.clients = {kZoomClient};
-  evidence.running_command_lines = {"/opt/zoom/aomhost"};
+  evidence.running_processes = {"aomhost"};
   poll(4);
   ASSERT_EQ(platform(), CallPlatform::Zoom);
   poll(1);

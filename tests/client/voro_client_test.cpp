@@ -242,8 +242,8 @@ TEST_F(VoroClientTest, DealProfileIdsStayInTheirSegmentAndTheWrapperIsUnwrapped)
   ASSERT_TRUE(deal) << deal.error().text();
   EXPECT_EQ(deal->id, "/v1/memory/deals/..%2F..%2Fauth%2Flogout%3Fall%3D1%23x/profile");
   EXPECT_EQ(deal->next_steps, std::vector<std::string>{"sign"});
-  ASSERT_TRUE(run([&] { return client.memory_deal_profile(".."); }));
-  EXPECT_EQ(service_.requests().at(1).path, "/v1/memory/deals/%2E%2E/profile");
+  EXPECT_FALSE(run([&] { return client.memory_deal_profile(".."); }));
+  EXPECT_EQ(service_.requests().size(), 1u);
 
   service_.script_json("GET", "/v1/memory/deals/d-1/profile", 200, {{"id", "d-1"}});
   const auto unwrapped = run([&] { return client.memory_deal_profile("d-1"); });
@@ -251,25 +251,33 @@ TEST_F(VoroClientTest, DealProfileIdsStayInTheirSegmentAndTheWrapperIsUnwrapped)
   EXPECT_EQ(unwrapped.error().text(), "http: error decoding response body");
 }
 
-// Dot segments in an id never move a request, and the user's token with it, to another route: the id is encoded
-// and the path reaches the service exactly as built.
-TEST_F(VoroClientTest, DotSegmentIdsStayInTheirSegment) {
+// An id never moves a request, and the user's token with it, to another route: one that holds "/" stays in its
+// segment, and one that is empty or a dot segment (which servers resolve away, even percent-encoded) is refused
+// with nothing sent.
+TEST_F(VoroClientTest, IdsStayInTheirSegmentOrNothingIsSent) {
   service_.route("GET", "/v1/calls/*/relationships",
                  [](const ServerRequest&) { return ServerResponse::json(200, nlohmann::json::object()); });
   VoroClient client = client_with("token-1");
-  const std::pair<std::string_view, std::string_view> ids[] = {
-      {".", "/v1/calls/%2E/relationships"},
-      {"..", "/v1/calls/%2E%2E/relationships"},
-      {"a/../b", "/v1/calls/a%2F..%2Fb/relationships"},
+  ASSERT_TRUE(get(client, route("/v1/calls/{}/relationships", "a/../b")));
+  EXPECT_EQ(service_.requests().back().path, "/v1/calls/a%2F..%2Fb/relationships");
+  ASSERT_TRUE(get(client, route("/v1/calls/{}/relationships", "...")));
+
+  struct Case {
+    std::string path, shown;
   };
-  for (const auto& [id, wire] : ids) {
-    ASSERT_TRUE(get(client, route("/v1/calls/{}/relationships", id))) << id;
-    EXPECT_EQ(service_.requests().back().path, wire);
+  const Case refused[] = {
+      {route("/v1/calls/{}/relationships", ""), "/v1/calls//relationships"},
+      {route("/v1/calls/{}/relationships", "."), "/v1/calls/./relationships"},
+      {route("/v1/calls/{}/relationships", ".."), "/v1/calls/../relationships"},
+      {route("/v1/team/members/{}", ""), "/v1/team/members/"},
+      {"/v1/calls/%2E%2E/relationships", "/v1/calls/%2E%2E/relationships"},
+  };
+  for (const auto& c : refused) {
+    const auto answer = run([&] { return client.delete_void(c.path, Auth::Bearer); });
+    ASSERT_FALSE(answer) << c.path;
+    EXPECT_EQ(answer.error().text(), "http: refused request path with an empty or dot segment: " + c.shown);
   }
-  // Even a path built by hand with a dot segment is sent as it stands, not collapsed by the HTTP layer.
-  (void)get(client, "/v1/calls/../relationships");
-  EXPECT_EQ(service_.requests().back().path, "/v1/calls/../relationships");
-  EXPECT_TRUE(service_.requests_to("GET", "/v1/relationships").empty());
+  EXPECT_EQ(service_.requests().size(), 2u);
 }
 
 TEST_F(VoroClientTest, TeamsContactsAndMembersComeBackTyped) {

@@ -114,6 +114,14 @@ TEST(Blocklist, BlocksByExactBundleIdOrWholeLowerCasedName) {
       {"COM.APPLE.KEYCHAINACCESS", "x", false},         // bundle ids are compared exactly
       {"com.apple.passwords", "x", false},
       {"com.example.a", "My Passwords", false},
+      // Linux programs: the identity is the binary's name, the name is the window's class.
+      {"keepassxc", "KeePassXC", true},
+      {"mono", "KeePass2", true},
+      {"pinentry-gnome3", "Pinentry-gnome3", true},
+      {"gcr-prompter", "Gcr-prompter", true},
+      {"org.gnome.seahorse.application", "Seahorse", true},
+      {"keepassxc-proxy", "KeePassXC Browser Proxy", false},
+      {"pinentry-tty", "xterm", false},
   };
   for (const auto& c : cases) EXPECT_EQ(blocklist.is_blocked(c.bundle_id, c.app_name), c.blocked) << c.app_name;
 }

@@ -45,6 +45,9 @@ TEST_F(ContactCsvTest, AnswersTheWholeTextOfASmallUtf8File) {
   const std::string at_limit(kContactCsvLimit, 'a');
   EXPECT_EQ(pick(file("big.csv", at_limit)).size(), at_limit.size() + 35);
   EXPECT_EQ(pick(file("bad-\xff.csv", "a,b\n")), R"({"filename":"contacts.csv","content":"a,b\n"})");
+  // A link the user chose leads to its file, under the name the user saw.
+  fs::create_symlink(file("target.csv", "x,y\n"), dir.path() / "chosen.csv");
+  EXPECT_EQ(pick(dir.path() / "chosen.csv"), R"({"filename":"chosen.csv","content":"x,y\n"})");
 }
 
 TEST_F(ContactCsvTest, RefusalsHaveTheirSentences) {

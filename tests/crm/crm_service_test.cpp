@@ -56,7 +56,8 @@ TEST_F(CrmServiceTest, ProxyAnswersAndRefusals) {
 // The token only ever goes to the service's own routes.
 TEST_F(CrmServiceTest, PathsThatWouldCarryTheTokenElsewhereAreRefused) {
   for (const std::string path : {"v1/x", "//evil/x", "@127.0.0.2:9/x", "/v1/../auth/logout", "/v1/%2e%2e/auth",
-                                 "/v1/.%2E/auth", "/v1/a/./b", "/v1/a\r\nX: y", "/v1/a\\b", "/v2/x"}) {
+                                 "/v1/.%2E/auth", "/v1/a/./b", "/v1/a\r\nX: y", "/v1/a\\b", "/v2/x", "/v1/a//b",
+                                 "/v1/calls/"}) {
     EXPECT_EQ(api("GET", path), "error: " + Json("unsupported path: " + path).dump()) << path;
   }
   EXPECT_TRUE(service.requests().empty());

@@ -45,6 +45,8 @@ TEST(DeliveryPlan, ResolvesEveryReasonOfBothRuleSets) {
       {"another field", capture, field, other_field, true, "field_changed", "slack"},
       {"a password field", capture, password, password, true, "field_not_editable", "slack"},
       {"no probe in time", capture, std::nullopt, field, true, "field_changed", "slack"},
+      {"no field to read, then or now", capture, nothing, capture, true, "field_unreadable", "slack"},
+      {"no probe in time, no field now", capture, std::nullopt, capture, true, "field_unreadable", "slack"},
       {"no probe, another application", capture, std::nullopt, mail, true, "target_changed", "slack"},
       {"nothing known at all", nothing, nothing, nothing, false, "target_changed", "generic"},
       {"no initial capture", std::nullopt, std::nullopt, mail, true, "target_changed", "mail"},
@@ -147,6 +149,25 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
   password.subrole = "AXSecureTextField";
   focused.set(password);
   EXPECT_EQ(*deliver(begin(), "hi"), (DictationDelivery{"clipboard", "field_not_editable", "slack"}));
+
+  // An application that offers no accessibility bridge: the user never left it, its field just cannot be read.
+  show(kSlack, std::nullopt);
+  EXPECT_EQ(*deliver(begin(), "hi"), (DictationDelivery{"clipboard", "field_unreadable", "slack"}));
+  show(kMail, std::nullopt);
+  const std::string id = begin();
+  show(kSlack, std::nullopt);
+  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "target_changed", "mail"}));
+}
+
+// A clipboard that could not be saved before the paste is left to the user: the dictation is not put over it.
+TEST_F(DeliveryTest, AClipboardThatCannotBeSavedIsKeptAndTheAnswerSaysWhy) {
+  pasteboard.set_unlisted(true);
+  const auto changes = pasteboard.change_count();
+  EXPECT_EQ(deliver(begin(), "hi").error(), kClipboardKept);
+  EXPECT_TRUE(pasted.empty());
+  EXPECT_EQ(pasteboard.change_count(), changes);
+  pasteboard.set_unlisted(false);
+  EXPECT_EQ(pasteboard.text(), "the user's copy");
 }
 
 TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {

@@ -21,8 +21,9 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
   }
   EXPECT_EQ(names.size(), table.size());
   EXPECT_EQ(table.size(), 297u);
-  EXPECT_EQ(sync, 144);
-  EXPECT_EQ(async, 153);
+  // The two capture starts run as tasks: opening a device stream may wait for the platform's audio service.
+  EXPECT_EQ(sync, 142);
+  EXPECT_EQ(async, 155);
   EXPECT_EQ(no_args, 16);
 }
 

@@ -56,7 +56,7 @@ class CallStreamTest : public client::SessionServiceTest {
     SessionServiceTest::SetUp();
     app.events = events;
     audio::register_audio_states(app.states);
-    audio::register_audio_commands(commands, {capture, capture_clock});
+    audio::register_audio_commands(commands, {capture, capture_clock, runtime});
     const platform::InputDevice microphone{"built-in", "Built-in Microphone", true};
     capture.set_input_devices({microphone});
     capture.set_default_input(microphone);

@@ -113,9 +113,7 @@ TEST_F(MemoryCommandsTest, RoutesEncodeEveryIdAndTheLimit) {
       {"memory_company_activity", {{"companyId", "k"}, {"limit", -5}}, "/v1/memory/companies/k/activity?limit=-5"},
       {"memory_company_activity", {{"companyId", "k"}, {"limit", 100000}},
        "/v1/memory/companies/k/activity?limit=100000"},
-      {"memory_profile", {{"contactId", ""}}, "/v1/memory/contacts//profile"},
       {"memory_profile", {{"contactId", "a/b?c#d&e"}}, "/v1/memory/contacts/a%2Fb%3Fc%23d%26e/profile"},
-      {"memory_company_profile", {{"companyId", ".."}}, "/v1/memory/companies/%2E%2E/profile"},
       {"memory_deal_profile", {{"dealId", "d 1"}}, "/v1/memory/deals/d%201/profile"},
       {"memory_contact_dossier", {{"contactId", "x#y"}}, "/v1/memory/contacts/x%23y/dossier"},
       {"memory_timeline", {{"contactId", "c1"}}, "/v1/memory/contacts/c1/timeline"},
@@ -132,6 +130,19 @@ TEST_F(MemoryCommandsTest, RoutesEncodeEveryIdAndTheLimit) {
     EXPECT_EQ(last_target(), c.target) << c.command << " " << c.args;
     EXPECT_EQ(service.requests().back().method, "GET");
   }
+}
+
+// An id that servers would resolve away ("..", ".") or drop ("") is refused before anything is sent.
+TEST_F(MemoryCommandsTest, EmptyOrDotIdsSendNothing) {
+  sign_in();
+  const auto refused = [](const std::string& path) {
+    return "error: \"http: refused request path with an empty or dot segment: " + path + "\"";
+  };
+  for (const std::string id : {"", ".", ".."}) {
+    EXPECT_EQ(call("memory_profile", {{"contactId", id}}), refused("/v1/memory/contacts/" + id + "/profile"));
+    EXPECT_EQ(call("handoff_changes", {{"handoffId", id}}), refused("/v1/handoffs/" + id + "/changes"));
+  }
+  EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(MemoryCommandsTest, ArgumentsOfTheWrongKindSendNothing) {

@@ -87,7 +87,7 @@ TEST_F(WebSocketTest, PingsAreAnsweredWithTheirPayloadWhileReading) {
   EXPECT_TRUE(socket->wait_until([](const auto& frames) { return has_frame(frames, FrameKind::Pong, "keep-1"); }));
 }
 
-TEST_F(WebSocketTest, CloseCarriesCodeAndReasonBothWays) {
+TEST_F(WebSocketTest, CloseCarriesCodeAndReasonBothWaysOrNoPayload) {
   const auto closed = with_socket<bool>(dictation_request(), [](WebSocket& socket) -> Task<bool> {
     (void)co_await socket.read();
     co_return static_cast<bool>(co_await socket.close(4001, "user stopped"));
@@ -100,6 +100,18 @@ TEST_F(WebSocketTest, CloseCarriesCodeAndReasonBothWays) {
   EXPECT_EQ(frames.back().kind, FrameKind::Close);
   EXPECT_EQ(frames.back().close_code, 4001);
   EXPECT_EQ(frames.back().data, "user stopped");
+
+  // Without a status the close frame carries no payload at all (the server reads no code, not 1005).
+  ASSERT_TRUE(with_socket<bool>(dictation_request(), [](WebSocket& socket) -> Task<bool> {
+    (void)co_await socket.read();
+    co_return static_cast<bool>(co_await socket.close(kNoCloseCode, "ignored"));
+  }));
+  const auto silent = service.wait_for_socket(1);
+  ASSERT_TRUE(silent->wait_ended());
+  ASSERT_FALSE(silent->received().empty());
+  EXPECT_EQ(silent->received().back().kind, FrameKind::Close);
+  EXPECT_EQ(silent->received().back().close_code, 0);
+  EXPECT_EQ(silent->received().back().data, "");
 
   // The service closing (here on "cancel") reaches the client as a Close message.
   const auto message = with_socket<WsMessage>(dictation_request(), [](WebSocket& client) -> Task<WsMessage> {

@@ -37,7 +37,16 @@ class DesktopRouting : public ::testing::Test {
     return answer.value_or(IpcReply{});
   }
   static json page(std::string command, json args = json::object()) {
-    return {{"token", "page-token"}, {"command", std::move(command)}, {"args", std::move(args)}};
+    return {{"token", "page-token"},
+            {"frame", {{"main", true}, {"origin", webapp::kAppOrigin}}},
+            {"command", std::move(command)},
+            {"args", std::move(args)}};
+  }
+
+  // The page's message as the bridge would stamp it from another frame.
+  static json framed(json message, json main, json origin) {
+    message["frame"] = {{"main", std::move(main)}, {"origin", std::move(origin)}};
+    return message;
   }
 
   std::vector<Delivered> delivered_;
@@ -87,6 +96,12 @@ TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication
        "Command get_keystone_url not allowed by ACL"},
       {"wrong token", {{"token", "guess"}, {"command", "plugin:app|version"}}, webapp::kAppOrigin,
        "Command plugin:app|version not allowed by ACL"},
+      {"the token from a frame inside the page", framed(page("get_keystone_url"), false, webapp::kAppOrigin),
+       webapp::kAppOrigin, "Command get_keystone_url not allowed by ACL"},
+      {"the token from an opaque origin", framed(page("get_keystone_url"), true, "null"), webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"the token without a frame stamp", framed(page("get_keystone_url"), json(), json()), webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
       {"plug-in command outside the list", page("plugin:window|set_always_on_top"), webapp::kAppOrigin,
        "Command plugin:window|set_always_on_top not allowed by ACL"},
       {"no command", {{"token", "page-token"}, {"args", json::object()}}, webapp::kAppOrigin,
@@ -207,8 +222,9 @@ TEST(NavigationPolicy, OriginOfAUri) {
   EXPECT_EQ(uri_origin("file:///etc/passwd"), "");
 }
 
-TEST(BridgeScript, CarriesTheTokenAndQuotesEventsAsJson) {
-  EXPECT_NE(bridge_script("abc123").find(R"(const token = "abc123";)"), std::string::npos);
+TEST(BridgeScript, OnlyTheChannelHalfCarriesTheTokenAndEventsAreQuotedAsJson) {
+  EXPECT_NE(bridge_channel_script("abc123").find(R"(const token = "abc123";)"), std::string::npos);
+  EXPECT_EQ(bridge_page_script().find("token"), std::string::npos);
   EXPECT_EQ(event_delivery_script("a\"b", R"({"k":1})"),
             R"(window.__VORO_IPC_EVENT__ && window.__VORO_IPC_EVENT__("a\"b", {"k":1});)");
 }

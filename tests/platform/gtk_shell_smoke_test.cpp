@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -403,14 +404,34 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   ASSERT_EQ(keystone_calls().size(), 1U);
   EXPECT_EQ(keystone_calls()[0].window_label, "notch");
 
-  // A message on the page's channel without its own window's token is refused, and nothing reaches the program.
+  // The page's scripts have no way to the native channel but the bridge: the message handler is not theirs to post to.
+  EXPECT_EQ(run_in_page(notch, "return typeof window.webkit?.messageHandlers?.voro;"), "undefined");
+
+  // A page script that hooks what serialisation consults (a toJSON or token getter on every object, a replaced
+  // JSON.stringify) sees only the call it made, never the token the bridge sends with it.
   invocations_.clear();
-  const json forged = run_in_page(notch, R"js(
-    const text = await window.webkit.messageHandlers.voro.postMessage(
-      JSON.stringify({ token: '00112233445566778899aabbccddeeff', command: 'get_keystone_url', args: {} }));
-    return JSON.parse(text);)js");
-  EXPECT_EQ(forged, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(keystone_calls().empty());
+  const json hooked = run_in_page(notch, R"js(
+    const seen = [];
+    const note = (object) => {
+      if (object === null || typeof object !== 'object') return;
+      seen.push(Object.getOwnPropertyNames(object));
+    };
+    Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, get() { note(this); return undefined; } });
+    const stringify = JSON.stringify;
+    JSON.stringify = (value, ...rest) => { note(value); return stringify(value, ...rest); };
+    try {
+      const url = await window.__VORO_IPC__.invoke('get_keystone_url', {});
+      return { url, seen };
+    } finally {
+      JSON.stringify = stringify;
+      delete Object.prototype.toJSON;
+    })js");
+  EXPECT_EQ(hooked["url"], "https://keystone.test");
+  EXPECT_EQ(keystone_calls().size(), 1U);
+  EXPECT_FALSE(hooked["seen"].empty());  // the hooks did see the call
+  for (const auto& names : hooked["seen"]) {
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "token") == names.end()) << names;
+  }
 
   // Sharing a process gives a page no handle on another window: no opener, and a named window is not ours.
   EXPECT_EQ(run_in_page(onboarding, "return window.opener === null;"), true);
@@ -443,19 +464,17 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
   EXPECT_EQ(opened_.front(), "https://example.com/pricing");
   EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
 
-  // A frame inside the page reaches the channel without the page's token and is refused.
+  // A frame inside the page finds neither a channel to post to nor a bridge. (Under the pages' content security
+  // policy an opaque-origin frame runs no script at all; the router refuses what such a frame would send.)
   const json framed = run_in_page(view, R"js(
     const frame = document.createElement('iframe');
     frame.srcdoc = '<p>mail</p>';
     const ready = new Promise((resolve) => frame.addEventListener('load', resolve));
     document.body.appendChild(frame);
     await ready;
-    const text = await frame.contentWindow.webkit.messageHandlers.voro.postMessage(
-      JSON.stringify({ command: 'get_keystone_url', args: {} }));
-    return JSON.parse(text);)js");
-  EXPECT_EQ(framed, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
-  EXPECT_TRUE(std::none_of(invocations_.begin(), invocations_.end(),
-                           [](const IpcInvocation& call) { return call.command == "get_keystone_url"; }));
+    const inside = frame.contentWindow;
+    return { channel: typeof inside.webkit?.messageHandlers?.voro, bridge: typeof inside.__VORO_IPC__ };)js");
+  EXPECT_EQ(framed, (json{{"channel", "undefined"}, {"bridge", "undefined"}}));
 }
 
 TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
@@ -598,7 +617,7 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
 }
 
 // A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's
-// properties and reports a click as a desktop would.
+// properties and its menu, and reports clicks as a desktop would.
 TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   std::string registered;
   // The host has a connection of its own and calls without blocking: the tray answers on this same thread.
@@ -608,14 +627,14 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
-  const auto call = [&](const char* interface, const char* method, GVariant* parameters) {
+  const auto call_at = [&](const char* path, const char* interface, const char* method, GVariant* parameters) {
     GVariant* reply = nullptr;
     bool done = false;
     struct Out {
       GVariant** reply;
       bool* done;
     } out{&reply, &done};
-    g_dbus_connection_call(bus, registered.c_str(), "/StatusNotifierItem", interface, method, parameters, nullptr,
+    g_dbus_connection_call(bus, registered.c_str(), path, interface, method, parameters, nullptr,
                            G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(testing::kEventTimeout.count()), nullptr,
                            +[](GObject* source, GAsyncResult* result, gpointer data) {
                              auto* o = static_cast<Out*>(data);
@@ -625,6 +644,9 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                            &out);
     spin_until([&] { return done; });
     return reply;
+  };
+  const auto call = [&](const char* interface, const char* method, GVariant* parameters) {
+    return call_at("/StatusNotifierItem", interface, method, parameters);
   };
   static const char* kWatcherXml =
       "<node><interface name='org.kde.StatusNotifierWatcher'><method name='RegisterStatusNotifierItem'>"
@@ -644,7 +666,15 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   const guint name = g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                                                   nullptr, nullptr, nullptr, nullptr);
   int clicks = 0;
-  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", {}, {}, [&] { ++clicks; }};
+  std::vector<std::string> chosen;
+  using Kind = TrayMenuEntry::Kind;
+  std::vector<TrayMenuEntry> menu{{Kind::Item, "open_contacts", "Open Contacts", ""},
+                                  {Kind::Item, "start_meeting_notes", "Start Meeting Notes", "Super+Shift+M"},
+                                  {Kind::Item, "toggle_pause", "Pause Capture", ""},
+                                  {Kind::Separator, "", "", ""},
+                                  {Kind::Quit, "", "Quit Voro", ""}};
+  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
+                    [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; }};
   ASSERT_TRUE(shell_->tray().build(std::move(declared)));
   ASSERT_TRUE(spin_until([&] { return !registered.empty(); }));
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
@@ -675,7 +705,43 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   ASSERT_NE(activated, nullptr);
   EXPECT_TRUE(spin_until([&] { return clicks == 1; }));
 
-  for (GVariant* value : {id, tooltip, pixmap, activated}) g_variant_unref(value);
+  // The menu a host shows: every entry by its label, and a click on one reaches the tray's handler.
+  GVariant* menu_path = property("Menu");
+  ASSERT_NE(menu_path, nullptr);
+  const std::string path = g_variant_get_string(menu_path, nullptr);
+  GVariant* layout = call_at(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  ASSERT_NE(layout, nullptr);
+  GVariant* children = nullptr;
+  g_variant_get(layout, "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);
+  std::vector<std::string> labels;
+  std::map<std::string, gint32> ids;
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 child_id = 0;
+    GVariant* properties = nullptr;
+    g_variant_get(child, "(i@a{sv}@av)", &child_id, &properties, nullptr);
+    const gchar* label = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &label)) {
+      labels.emplace_back(label);
+      ids[label] = child_id;
+    }
+    g_variant_unref(properties);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Open Contacts", "Start Meeting Notes", "Pause Capture", "Quit Voro"}));
+  for (const char* label : {"Pause Capture", "Open Contacts"}) {
+    GVariant* clicked = call_at(path.c_str(), "com.canonical.dbusmenu", "Event",
+                                g_variant_new("(isvu)", ids[label], "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_NE(clicked, nullptr) << label;
+    g_variant_unref(clicked);
+  }
+  EXPECT_TRUE(spin_until([&] { return chosen.size() == 2; }));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"toggle_pause", "open_contacts"}));
+
+  for (GVariant* value : {id, tooltip, pixmap, activated, menu_path, layout, children}) g_variant_unref(value);
   g_bus_unown_name(name);
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);

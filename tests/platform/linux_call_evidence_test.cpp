@@ -20,6 +20,26 @@ TEST(AppIdentityTest, KnownProgramsGetTheirCanonicalIdentityOthersTheirOwnName) 
   for (const auto& [binary, name, expected] : cases) EXPECT_EQ(app_identity(binary, name), expected) << binary;
 }
 
+TEST(AppIdentityTest, ProgramsAreTheSameOnlyByTheirWholeNames) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"chrome", "Google Chrome", true},          // the binary of the listed browser
+      {"Google-chrome", "Google Chrome", true},   // its window class
+      {"msedge", "Microsoft Edge", true},
+      {"brave", "Brave Browser", true},
+      {"CPTHOST", "CptHost", true},
+      {"Teams Meeting Audio", "Teams Meeting Audio", true},
+      {"chromium", "Google Chrome", false},
+      {"March", "Arc", false},
+      {"--launch-immediately", "Dia", false},
+      {"arc-helper", "Arc", false},
+      {"zoom", "Zoom", true},
+      {"zoom.real", "zoom", true},
+  };
+  for (const auto& [process, listed, same] : cases) {
+    EXPECT_EQ(program_key(process) == program_key(listed), same) << process << " / " << listed;
+  }
+}
+
 TEST(AudioClientsTest, OneEntryPerProgramWithTheOwnProcessesNamedAsTheApplication) {
   SoundServerSnapshot snapshot;
   snapshot.recordings = {{100, "chrome", "Google Chrome", true},

@@ -1,5 +1,7 @@
 #include "platform/linux/proc_scan.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,16 +47,25 @@ std::string udp_row(std::string_view local, std::string_view remote, std::uint64
          " 2 0000000000000000 0\n";
 }
 
-TEST(ProcScanTest, CommandLinesJoinArgumentsAndLeaveOutThisProcess) {
+TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsOtherArguments) {
   FakeProc proc;
-  proc.process(5, 1, "voro", "voro\0--teams meeting audio\0"s);
-  proc.process(7, 1, "Teams", "/opt/teams/Teams\0Meeting\0Audio\0"s);
-  proc.process(8, 1, "sh", "");
-  fs::create_directories(proc.root() / "9");  // exited while being read
+  proc.process(5, 1, "voro", "voro\0--dia\0"s);
+  proc.process(7, 1, "chrome", "/opt/google/chrome/chrome\0--launch-immediately\0"s);
+  fs::create_symlink("/opt/google/chrome/chrome (deleted)", proc.root() / "7" / "exe");
+  proc.process(8, 1, "kworker/0:1", "");
+  proc.process(9, 1, "Teams Meeting", "/opt/teams/Teams Meeting Audio\0-x\0"s);
+  fs::create_directories(proc.root() / "10");  // exited while being read
   fs::create_directories(proc.root() / "self");
 
-  EXPECT_EQ(command_lines(5, proc.root()), std::vector<std::string>{"/opt/teams/Teams Meeting Audio"});
-  EXPECT_TRUE(command_lines(5, "/nonexistent/proc").empty());
+  EXPECT_EQ(process_names(7, proc.root()), std::vector<std::string>{"chrome"});
+  EXPECT_EQ(process_names(9, proc.root()), (std::vector<std::string>{"Teams Meeting Audio", "Teams Meeting"}));
+  EXPECT_EQ(process_names(8, proc.root()), std::vector<std::string>{"kworker/0:1"});
+  EXPECT_TRUE(process_names(10, proc.root()).empty());
+  auto running = running_process_names(5, proc.root());
+  std::sort(running.begin(), running.end());
+  EXPECT_EQ(running, (std::vector<std::vector<std::string>>{
+                         {"Teams Meeting Audio", "Teams Meeting"}, {"chrome"}, {"kworker/0:1"}}));
+  EXPECT_TRUE(running_process_names(5, "/nonexistent/proc").empty());
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

@@ -37,7 +37,7 @@ class SoundServerTest : public ::testing::Test {
 };
 
 TEST_F(SoundServerTest, ARecordingProgramShowsUpAsRecording) {
-  LinuxCallEvidence evidence({});
+  LinuxCallEvidence evidence({}, {});
   EXPECT_TRUE(evidence.processes_using_input().empty());
   EXPECT_EQ(evidence.input_device_running(), false);
 
@@ -56,7 +56,7 @@ TEST_F(SoundServerTest, ARecordingProgramShowsUpAsRecording) {
 
 TEST_F(SoundServerTest, DiagnosticsReportARecorderOnTheDefaultSourceAndNoScriptingHost) {
   ASSERT_TRUE(voro::testing::SoundServerDaemon::control({"set-default-source", "voro_test_mic"}));
-  LinuxCallEvidence evidence({});
+  LinuxCallEvidence evidence({}, {});
   Child recorder({kRecorderProgram, "--raw", "/dev/null"});
   ASSERT_NE(recorder.pid(), 0);
   const auto pid = static_cast<std::int32_t>(recorder.pid());
@@ -77,9 +77,10 @@ TEST_F(SoundServerTest, DiagnosticsReportARecorderOnTheDefaultSourceAndNoScripti
                       "phone_observed_title", "phone_mic_attributed", "mic_input_active",
                       "process_mic_api_available", "process_mic_inputs", "dictation_app_active", "mic_owner",
                       "current_platform", "simulated"}));
-  const nlohmann::ordered_json unsupported{{"kind", "error"}, {"message", "unsupported"}};
+  // No program shows a window to read, and no scripting host is needed for that.
+  const nlohmann::ordered_json none_found{{"kind", "ok"}, {"matched", false}};
   for (const char* scan : {"zoom_window_scan", "facetime_window_scan", "phone_window_scan"}) {
-    EXPECT_EQ(record.at(scan), unsupported) << scan;
+    EXPECT_EQ(record.at(scan), none_found) << scan;
   }
   const nlohmann::ordered_json recorder_entry{
       {"bundle_id", "com.voro.app"}, {"pid", pid}, {"input_active", true}, {"output_active", false}};
@@ -123,7 +124,7 @@ TEST_F(SoundServerTest, RecordingAndDefaultInputChangesAreReported) {
 TEST(SoundServerDownTest, NoServerMeansNoEvidence) {
   voro::testing::ScopedEnv nowhere("PULSE_SERVER", std::string("unix:/nonexistent/voro-test/native"));
   EXPECT_EQ(read_sound_server(milliseconds(200)), std::nullopt);
-  LinuxCallEvidence evidence([] { return std::optional<std::string>("Weekly sync - Google Meet"); });
+  LinuxCallEvidence evidence([] { return std::optional<std::string>("Weekly sync - Google Meet"); }, {});
   EXPECT_TRUE(evidence.process_mic_api_available());
   EXPECT_TRUE(evidence.processes_using_input().empty());
   EXPECT_EQ(evidence.input_device_running(), std::nullopt);

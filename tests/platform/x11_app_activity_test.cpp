@@ -13,15 +13,18 @@
 
 #include <gtest/gtest.h>
 
-// After the test framework: Xlib's macros (None, Bool) would break its headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include "base/clock.h"
+#include "calls/call_diagnostics.h"
 #include "calls/wake_sources.h"
 #include "platform/linux/linux_call_evidence.h"
+#include "platform/linux/no_script_runner.h"
+#include "platform/linux/x11_window_list.h"
 #include "support/desktop_session.h"
 #include "support/temp_dir.h"
+
+// After the test framework and our headers: Xlib's macros (None, Bool) would break them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -178,7 +181,7 @@ TEST_F(X11AppActivityDesktop, AMeetingInFrontOfAConferencingProgramWakesCallDete
   RecordedAfterHandling watcher(notices);
   calls::start_app_launch_observer(wake, watcher);
   X11FrontmostTitle title;
-  LinuxCallEvidence evidence([&] { return title(); });
+  LinuxCallEvidence evidence([&] { return title(); }, {});
 
   set_root("_NET_ACTIVE_WINDOW", {static_cast<long>(in_editor)});
   ASSERT_TRUE(notices.wait_for("activated gedit"));
@@ -189,6 +192,44 @@ TEST_F(X11AppActivityDesktop, AMeetingInFrontOfAConferencingProgramWakesCallDete
   ASSERT_TRUE(notices.wait_for("activated us.zoom.xos"));
   EXPECT_EQ(evidence.frontmost_window_title(), "Réunion - Google Meet");
   EXPECT_EQ(wake->snapshot().hot_until, clock.now() + calls::kHotWindow);
+}
+
+TEST_F(X11AppActivityDesktop, CallDiagnosticsReadProgramsWindowTitlesAndKnowProgramsByTheirWholeNames) {
+  testing::TempDir folder;
+  NamedProcess zoom(folder.path(), "zoom");
+  NamedProcess firefox(folder.path(), "firefox-esr");
+  NamedProcess march(folder.path(), "March");  // neither "Arc" nor "Dia" (of --launch-immediately)
+  const Window meeting = window_of(zoom.pid(), "Zoom Meeting");
+  window_of(zoom.pid(), "Zoom Workplace");
+  const Window meet = window_of(firefox.pid(), "Meet - abc-defg-hij - Google Meet");
+  window_of(march.pid(), "Meet - abc-defg-hij - Google Meet");
+  const Window browser = window_of(march.pid(), "Inbox - Google Meet");
+  const std::string_view chrome_class("google-chrome\0Google-chrome", 27);  // another program's window
+  XChangeProperty(display, browser, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(chrome_class.data()), static_cast<int>(chrome_class.size()));
+  // A window manager's stacking list, bottom to top.
+  set_root("_NET_CLIENT_LIST_STACKING", {static_cast<long>(meet), static_cast<long>(meeting), static_cast<long>(browser)});
+
+  X11WindowList windows;
+  LinuxCallEvidence evidence({}, [&] { return windows.window_list(); });
+  EXPECT_EQ(evidence.window_titles("Zoom"), std::vector<std::string>{"Zoom Meeting"})
+      << "only windows the window manager lists";
+  EXPECT_EQ(evidence.window_titles("Firefox"), std::vector<std::string>{"Meet - abc-defg-hij - Google Meet"});
+  EXPECT_EQ(evidence.window_titles("Google Chrome"), std::vector<std::string>{"Inbox - Google Meet"});
+  EXPECT_TRUE(evidence.window_titles("Arc").empty());
+  EXPECT_TRUE(evidence.process_name_matches("Firefox"));
+  EXPECT_TRUE(evidence.process_name_matches("march"));
+  for (const auto* part : {"Arc", "Dia", "fire", "60"}) EXPECT_FALSE(evidence.process_name_matches(part)) << part;
+
+  calls::SharedCallState calls;
+  calls::MicOwnerFlag owner;
+  NoScriptRunner scripts;
+  const auto record = calls::diagnose_call_detection(calls, owner, evidence, scripts);
+  EXPECT_EQ(record.zoom_observed_window_titles, std::vector<std::string>{"Zoom Meeting"});
+  EXPECT_EQ(record.zoom_window_scan, calls::MeetProbe{calls::MeetProbeOk{true}});
+  EXPECT_EQ(record.meet_title_scan, calls::MeetProbe{calls::MeetProbeOk{true}});
+  EXPECT_EQ(record.facetime_window_scan, calls::MeetProbe{calls::MeetProbeOk{false}});
+  EXPECT_FALSE(record.chrome_running) << "a window's class is no running process";
 }
 
 TEST(X11AppActivity, WithoutADisplayNothingStarts) {

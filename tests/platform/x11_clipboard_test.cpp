@@ -179,6 +179,16 @@ class ClipboardManager : public TestClient {
   std::thread thread_;
 };
 
+// A program that owns the clipboard and never answers a request for it, as a hung or very slow one does.
+class SilentOwner : public TestClient {
+ public:
+  SilentOwner() {
+    XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);
+    XSync(display_, False);
+  }
+  bool owns() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) == window_; }
+};
+
 class X11ClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -289,6 +299,41 @@ TEST_F(X11ClipboardTest, AClipboardOverTheLimitIsLeftAloneAndTheNextPasteIsClean
   const auto image = third.paste("image/png");
   ASSERT_TRUE(image);
   EXPECT_TRUE(*image == png) << image->size() << " bytes";
+}
+
+// A 12 MB text is offered under every usual text type; the same bytes count once against the limit, so it is kept
+// and given back.
+TEST_F(X11ClipboardTest, ALargeTextOfferedUnderSeveralTypesIsPreserved) {
+  std::string text(12 * 1024 * 1024, ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  X11Clipboard other;
+  ASSERT_TRUE(other.write_text(text));
+  X11Clipboard clipboard({.conversion = 60s});
+  ASSERT_GE(clipboard.item_types().value().at(0).size(), 4U);
+  fake::FakeKeyStrokes keys;
+  std::optional<std::string> pasted;
+  keys.set_on_press([&](const fake::FakeKeyStrokes::Press&) { pasted = PastingClient().paste("UTF8_STRING"); });
+  ManualClock clock;
+  const auto outcome = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(pasted, "hello");
+  const auto back = PastingClient().paste("UTF8_STRING");
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == text) << back->size() << " bytes";
+}
+
+// An owner that does not answer in time gives no snapshot: the paste is refused and the clipboard stays its own,
+// never cleared.
+TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsItsClipboard) {
+  SilentOwner silent;
+  X11Clipboard clipboard({.conversion = 100ms});
+  fake::FakeKeyStrokes keys;
+  ManualClock clock;
+  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
+  EXPECT_TRUE(keys.presses().empty());
+  EXPECT_TRUE(silent.owns());
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "base/clock.h"
 #include "context/act_screenshot.h"
+#include "context/capture_loop.h"
+#include "context/fake/fake_extractors.h"
 #include "context/screen_ocr.h"
 #include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_window_list.h"
@@ -41,6 +44,13 @@ class Painter {
     XMapWindow(display_, w);
     XSync(display_, False);
     return w;
+  }
+  // WM_CLASS is "instance\0class\0".
+  void set_class(Window w, std::string_view instance, std::string_view app_class) {
+    std::string value = std::string(instance) + '\0' + std::string(app_class) + '\0';
+    XChangeProperty(display_, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+    XSync(display_, False);
   }
   void mark_as_dock(Window w) {
     const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
@@ -137,6 +147,49 @@ TEST_F(X11ScreenTest, GrabsHaveTheSizeOfWhatTheyCover) {
             (std::vector<std::uint8_t>{0x33, 0x66, 0xcc}));
   EXPECT_FALSE(screen.window_rect(0x7fffff));
   EXPECT_FALSE(screen.grab(ScreenRect{1200, 0, 200, 10}, PointerInCapture::Hidden));
+}
+
+TEST_F(X11ScreenTest, APasswordManagerInFrontIsNeverReadNorStored) {
+  voro::testing::TempDir folder;
+  ManualClock clock;
+  auto db = context::CaptureDb::open(folder.path() / "context.db", clock).value();
+  auto diagnostics = std::make_shared<context::EngineDiagnostics>(clock);
+  auto a11y = std::make_shared<context::fake::FakeExtractor>();
+  a11y->set_text("Bank login: alice / correct horse battery staple");
+  X11WindowList windows;
+  context::CaptureLoop loop(
+      context::CaptureLoopParts{db, context::Blocklist::with_defaults(), std::make_shared<context::CapturePause>(),
+                                std::make_shared<WindowListForegroundMonitor>(windows), a11y, diagnostics, nullptr,
+                                std::make_shared<context::LastCapture>(clock)},
+      clock);
+  const auto rounds = [&] {
+    for (int i = 0; i < 2; ++i) {
+      clock.advance(context::kPollPeriod);
+      loop.tick();
+    }
+  };
+
+  const Window editor = painter.window(0, 0, 400, 300, std::nullopt, "notes.txt");
+  painter.set_class(editor, "gedit", "Gedit");
+  painter.focus(editor);
+  rounds();
+  ASSERT_EQ(db->count().value(), 1U) << "an ordinary window is stored";
+
+  const struct {
+    const char* instance;
+    const char* app_class;
+  } secret_keepers[] = {{"keepassxc", "KeePassXC"}, {"KeePass.exe", "KeePass2"}, {"gcr-prompter", "Gcr-prompter"},
+                        {"pinentry", "Pinentry"}};
+  for (const auto& keeper : secret_keepers) {
+    const Window vault = painter.window(0, 0, 400, 300, std::nullopt, "Passwords.kdbx");
+    painter.set_class(vault, keeper.instance, keeper.app_class);
+    painter.focus(vault);
+    const auto reads = a11y->calls();
+    rounds();
+    EXPECT_EQ(a11y->calls(), reads) << keeper.app_class << ": its text is never read";
+    EXPECT_EQ(diagnostics->recent(1).at(0).decision, context::CaptureDecision::Blocked) << keeper.app_class;
+  }
+  EXPECT_EQ(db->count().value(), 1U);
 }
 
 TEST_F(X11ScreenTest, ASentenceOnScreenBecomesCaptureText) {

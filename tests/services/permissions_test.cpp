@@ -4,6 +4,7 @@
 #include "services/permissions.h"
 
 #include <future>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ class PermissionsTest : public ::testing::Test {
   PermissionsTest() {
     app_.desktop = desktop_;
     app_.events = desktop_;
+    audio_.set_capture_access(false);  // nothing is granted until a test says so
     register_permission_commands(commands_, ports_);
   }
 
@@ -84,13 +86,16 @@ TEST_F(PermissionsTest, StatusAnswersSixKeysAndCatchesUpOnWhatAGrantAllows) {
   EXPECT_EQ(hotkeys_, 1);  // always: the shortcuts follow the session, granted or not
   EXPECT_EQ(screen_context_, 0);
 
+  // Where what is played is captured through the screen, the two grants come together.
   platform_.screen = true;
+  audio_.set_capture_access(true);
   EXPECT_EQ(call("get_permission_status"),
             R"({"screen_recording":true,"accessibility":false,"input_monitoring":false,"microphone":false,)"
             R"("system_audio":true,"calendar":false})");
   EXPECT_EQ(screen_context_, 1);
 
   platform_ = {};
+  audio_.set_capture_access(false);
   platform_.accessibility = platform_.input = true;
   platform_.microphone = MicrophoneStatus::Authorized;
   scripts_.answer_output(" 1\n");
@@ -121,6 +126,7 @@ TEST(CalendarGranted, OnlyAScriptThatEndsWellAndPrintsOneGrants) {
 TEST_F(PermissionsTest, AGrantedPreflightAnswersTrueWithoutPromptingAndRunsTheAfterGrantStep) {
   platform_.input = true;
   platform_.screen = true;
+  audio_.set_capture_access(true);
   EXPECT_EQ(call("request_input_monitoring_access"), "true");
   EXPECT_EQ(hotkeys_, 1);
   EXPECT_EQ(call("request_screen_recording_access"), "true");
@@ -194,16 +200,32 @@ TEST_F(PermissionsTest, AccessibilityIsPromptedOncePerProcess) {
   EXPECT_EQ(call("request_accessibility_access"), "true");
 }
 
-TEST_F(PermissionsTest, WithoutADesktopRequestsAndPanesSayWhy) {
-  EXPECT_EQ(call("open_screen_recording_settings"), "null");
-  EXPECT_EQ(desktop_->opened_urls().back(),
-            "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture");
+TEST_F(PermissionsTest, WithoutADesktopRequestsSayWhy) {
   app_.desktop.reset();
   EXPECT_EQ(call("request_screen_recording_access"),
             R"(error: "Could not start permission request: no desktop session")");
   EXPECT_EQ(call("request_microphone_access"),
             R"(error: "Could not request Microphone permission: no desktop session")");
-  EXPECT_EQ(call("open_calendar_settings"), R"(error: "no desktop session")");
+}
+
+// Each command opens its own permission's pane; the platform's sentence reaches the page as it stands.
+TEST_F(PermissionsTest, EachSettingsCommandOpensItsPane) {
+  using platform::SettingsPane;
+  const std::pair<const char*, SettingsPane> commands[] = {
+      {"open_calendar_settings", SettingsPane::Calendar},
+      {"open_microphone_settings", SettingsPane::Microphone},
+      {"open_system_audio_settings", SettingsPane::SystemAudio},
+      {"open_accessibility_settings", SettingsPane::Accessibility},
+      {"open_input_monitoring_settings", SettingsPane::InputMonitoring},
+      {"open_screen_recording_settings", SettingsPane::ScreenRecording},
+  };
+  for (const auto& [command, pane] : commands) {
+    EXPECT_EQ(call(command), "null") << command;
+    EXPECT_EQ(platform_.opened.back(), pane) << command;
+  }
+  EXPECT_TRUE(desktop_->opened_urls().empty());
+  platform_.open_failure = "This desktop has no sound settings that Voro can open.";
+  EXPECT_EQ(call("open_microphone_settings"), R"(error: "This desktop has no sound settings that Voro can open.")");
 }
 
 }  // namespace

@@ -15,120 +15,43 @@
 #include "base/random.h"
 #include "crm/demo_voice.h"
 #include "net/url.h"
+#include "support/demo_answers.h"
+#include "support/demo_call_data.h"
 #include "support/demo_service.h"
 
 namespace voro::testing {
 namespace {
 
-using Json = nlohmann::json;
-using net::ServerRequest;
-using net::ServerResponse;
-
-// One registered call as the service keeps it.
-struct DemoCall {
-  std::string id;
-  Json title;
-  Json contact_id;
-  std::string platform;
-  std::string state = "awaiting_consent";
-  std::string started_at;
-  Json duration_seconds;
-  Json failure_reason;
-};
-
-struct ProposedUpdate {
-  std::string id;
-  std::string call_id;
-  std::string status = "proposed";
-};
-
-struct DemoAction {
-  std::string id;
-  std::string call_id;
-  std::string title;
-  bool completed = false;
-};
-
-struct CallData {
-  std::mutex mutex;
-  std::map<std::string, DemoCall> calls;
-  std::vector<ProposedUpdate> updates;
-  std::vector<DemoAction> actions;
-};
-
-Json body_of(const ServerRequest& request) { return Json::parse(request.body, nullptr, false); }
-
-// The id after "/v1/calls/" (or any collection's prefix) in a path.
-std::string segment_at(std::string_view path, std::size_t index) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= index; ++i) {
-    start = path.find('/', start);
-    if (start == std::string_view::npos) return {};
-    ++start;
-  }
-  return std::string(path.substr(start, path.find('/', start) - start));
-}
+using namespace demo;  // NOLINT(google-build-using-namespace): the demo's answer helpers and records
 
 std::string call_id_of(const ServerRequest& request) { return segment_at(request.path, 2); }
 
+// The page that finalises a call looks for "not_found" in the answer.
 ServerResponse call_not_found() {
   return ServerResponse::json(404, {{"error", "call not_found"}, {"code", "not_found"}});
 }
 
-Json call_json(const DemoCall& call) {
-  return {{"id", call.id},
-          {"state", call.state},
-          {"title", call.title},
-          {"platform", call.platform},
-          {"contact_id", call.contact_id},
-          {"started_at", call.started_at},
-          {"duration_seconds", call.duration_seconds},
-          {"failure_reason", call.failure_reason},
-          {"customer_capture_degraded_at", nullptr}};
-}
-
 Json transcript_json(const DemoCall& call) {
   if (call.state == "awaiting_consent") return Json::array();
-  return Json::array({{{"speaker", "rep"}, {"text", kDemoRepLine}, {"started_at_ms", 0}},
-                      {{"speaker", "customer"}, {"text", kDemoCustomerLine}, {"started_at_ms", 2400}}});
+  return Json::array({{{"id", call.id + "-s1"}, {"speaker", "rep"}, {"speaker_index", nullptr}, {"text", kDemoRepLine},
+                       {"started_at_ms", 0}, {"is_final", true}},
+                      {{"id", call.id + "-s2"}, {"speaker", "customer"}, {"speaker_index", 0},
+                       {"text", kDemoCustomerLine}, {"started_at_ms", 2400}, {"is_final", true}}});
 }
 
 // The detail of a call: once finalised it carries the extraction's summary payload and a follow-up draft.
 Json detail_json(const DemoCall& call) {
   Json detail = {{"call", call_json(call)},
-                 {"participants", Json::array({{{"id", "participant-rep"}, {"display_name", "You"}, {"is_rep", true}}})},
+                 {"participants", call.participants},
                  {"transcript", transcript_json(call)},
                  {"insights", Json::array()},
                  {"customer_lane_diarized", false}};
   if (call.state == "ready") {
-    detail["summary"] = {{"payload",
-                          {{"call_summary", kDemoCallSummary},
-                           {"next_steps", Json::array({kDemoCallTodo})},
-                           {"commitments", Json::array()}}}};
+    detail["summary"] = summary_json(call);
     detail["followup_draft"] = {{"subject", "Rollout plan for Acme Corp"},
                                 {"body", "Hi Jane,\nThanks for the time today. Here is the rollout plan we discussed."}};
   }
   return detail;
-}
-
-Json update_json(const ProposedUpdate& update) {
-  return {{"id", update.id},           {"call_id", update.call_id}, {"kind", "deal_stage"},
-          {"summary", kDemoPipelineStep}, {"status", update.status}};
-}
-
-Json action_json(const DemoAction& action) {
-  return {{"id", action.id},       {"call_id", action.call_id},
-          {"title", action.title}, {"note", nullptr},
-          {"due_at", nullptr},     {"source", "call"},
-          {"completed_at", action.completed ? Json("2026-01-01T00:00:00+00:00") : Json(nullptr)}};
-}
-
-// A query parameter's value, or empty.
-std::string query_value(const ServerRequest& request, std::string_view key) {
-  for (const auto& [name, value] : net::parse_query(request.query)) {
-    if (name == key) return value;
-  }
-  return {};
 }
 
 void install_registration(FakeVoroService& service, const std::shared_ptr<CallData>& data, const Clock& clock) {
@@ -141,6 +64,8 @@ void install_registration(FakeVoroService& service, const std::shared_ptr<CallDa
     call.contact_id = body.value("contact_id", Json(nullptr));
     call.platform = body.value("platform", Json("other")).is_string() ? body["platform"].get<std::string>() : "other";
     call.started_at = format_rfc3339_utc(clock.wall_now());
+    call.participants = Json::array({{{"id", "participant-rep"}, {"display_name", "You"}, {"email", kDemoUserEmail},
+                                      {"is_rep", true}, {"contact_id", nullptr}}});
     std::lock_guard lock(data->mutex);
     data->calls[call.id] = call;
     return ServerResponse::json(201, {{"call", call_json(call)}});
@@ -148,7 +73,6 @@ void install_registration(FakeVoroService& service, const std::shared_ptr<CallDa
   service.route("POST", "/v1/calls/identify", [](const ServerRequest&) {
     return ServerResponse::json(200, {{"best", nullptr}, {"participants", Json::array()}, {"candidates", Json::array()}});
   });
-  // Contact and participants: the service keeps neither; it answers with what the web interface reads back.
   service.route("POST", "/v1/calls/*/contact", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);
     const auto found = data->calls.find(call_id_of(request));
@@ -156,17 +80,21 @@ void install_registration(FakeVoroService& service, const std::shared_ptr<CallDa
     found->second.contact_id = body_of(request).value("contact_id", Json(nullptr));
     return ServerResponse::json(200, {{"call", call_json(found->second)}});
   });
-  service.route("POST", "/v1/calls/*/participants", [](const ServerRequest& request) {
-    Json participants = Json::array();
-    const Json body = body_of(request);
-    if (body.is_object() && body.contains("participants") && body["participants"].is_array()) {
-      for (Json entry : body["participants"]) {
-        entry["id"] = new_uuid_v4();
-        entry["speaker_index"] = nullptr;
-        participants.push_back(std::move(entry));
-      }
+  // Participants named by the pages join the call's list with an id of their own; the answer is the whole list.
+  service.route("POST", "/v1/calls/*/participants", [data](const ServerRequest& request) {
+    const Json named = body_value(request, "participants", Json::array());
+    if (!named.is_array()) return invalid("participants must be a list");
+    std::lock_guard lock(data->mutex);
+    const auto found = data->calls.find(call_id_of(request));
+    if (found == data->calls.end()) return call_not_found();
+    for (Json entry : named) {
+      if (!entry.is_object()) continue;
+      if (!entry.contains("id") || !entry["id"].is_string()) entry["id"] = new_uuid_v4();
+      entry["speaker_index"] = nullptr;
+      entry["is_rep"] = false;
+      found->second.participants.push_back(std::move(entry));
     }
-    return ServerResponse::json(200, {{"participants", participants}});
+    return ok({{"participants", found->second.participants}});
   });
 }
 
@@ -190,8 +118,9 @@ void install_lifecycle(FakeVoroService& service, const std::shared_ptr<CallData>
       call.state = "ready";
       call.duration_seconds = body.is_object() ? body.value("duration_seconds", Json(nullptr)) : Json(nullptr);
       call.failure_reason = body.is_object() ? body.value("failure_reason", Json(nullptr)) : Json(nullptr);
-      data->updates.push_back({new_uuid_v4(), call.id});
-      data->actions.push_back({new_uuid_v4(), call.id, std::string(kDemoCallTodo)});
+      call.summary = kDemoCallSummary;
+      data->updates.push_back({new_uuid_v4(), call.id, "deal_stage", std::string(kDemoPipelineStep)});
+      data->actions.push_back({new_uuid_v4(), call.id, std::string(kDemoCallTodo), call.started_at});
     }
     return ServerResponse::json(200, {{"call", call_json(call)}});
   });
@@ -207,51 +136,20 @@ void install_lifecycle(FakeVoroService& service, const std::shared_ptr<CallData>
     if (found == data->calls.end()) return call_not_found();
     return ServerResponse::json(200, detail_json(found->second));
   });
-}
-
-// The finished calls' review updates and to-dos, filtered the way the pages ask for them.
-void install_review(FakeVoroService& service, const std::shared_ptr<CallData>& data) {
-  service.route("GET", "/v1/review/updates", [data](const ServerRequest& request) {
-    const auto call_id = query_value(request, "call_id");
-    const auto status = query_value(request, "status");
-    Json list = Json::array();
+  service.route("PATCH", "/v1/calls/*", [data](const ServerRequest& request) {
+    const Json title = body_value(request, "title");
+    if (!title.is_null() && !title.is_string()) return invalid("title must be text or null");
     std::lock_guard lock(data->mutex);
-    for (const auto& update : data->updates) {
-      if (!call_id.empty() && update.call_id != call_id) continue;
-      if (!status.empty() && status != "all" && update.status != status) continue;
-      list.push_back(update_json(update));
-    }
-    return ServerResponse::json(200, list);
+    const auto found = data->calls.find(call_id_of(request));
+    if (found == data->calls.end()) return call_not_found();
+    found->second.title = title;
+    return ok({{"call", call_json(found->second)}});
   });
-  service.route("POST", "/v1/review/updates/*/apply", [data](const ServerRequest& request) {
+  service.route("DELETE", "/v1/calls/*", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);
-    for (auto& update : data->updates) {
-      if (update.id != segment_at(request.path, 3)) continue;
-      update.status = "applied";
-      return ServerResponse::json(200, update_json(update));
-    }
-    return ServerResponse::json(404, {{"error", "review update not_found"}, {"code", "not_found"}});
-  });
-  service.route("GET", "/v1/crm/actions", [data](const ServerRequest& request) {
-    const auto call_id = query_value(request, "call_id");
-    Json list = Json::array();
-    std::lock_guard lock(data->mutex);
-    for (const auto& action : data->actions) {
-      if (call_id.empty() || action.call_id == call_id) list.push_back(action_json(action));
-    }
-    return ServerResponse::json(200, list);
-  });
-  service.route("PATCH", "/v1/crm/actions/*", [data](const ServerRequest& request) {
-    const Json body = body_of(request);
-    std::lock_guard lock(data->mutex);
-    for (auto& action : data->actions) {
-      if (action.id != segment_at(request.path, 3)) continue;
-      if (body.is_object() && body.contains("completed") && body["completed"].is_boolean()) {
-        action.completed = body["completed"].get<bool>();
-      }
-      return ServerResponse::json(200, action_json(action));
-    }
-    return ServerResponse::json(404, {{"error", "action not_found"}, {"code", "not_found"}});
+    if (data->calls.erase(call_id_of(request)) == 0) return call_not_found();
+    std::erase_if(data->updates, [&](const ProposedUpdate& update) { return update.call_id == call_id_of(request); });
+    return ok({{"deleted", true}});
   });
 }
 
@@ -384,9 +282,10 @@ SocketBehaviour scripted_call_stream() {
 
 void install_demo_call_routes(FakeVoroService& service, const Clock& clock) {
   const auto data = std::make_shared<CallData>();
+  seed_past_call(*data, clock);
   install_registration(service, data, clock);
   install_lifecycle(service, data);
-  install_review(service, data);
+  install_call_record_routes(service, data);
   install_voice_and_dictation(service, kDemoContactId);
   service.on_socket(std::string(kCallStreamPattern), scripted_call_stream());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The demo service's side of a call and of dictation: a live call's registration, consent, finalisation and detail,
 // a scripted call stream per call, the finished call's review (a summary, one open to-do, one proposed pipeline
-// step), the polish of dictated text, and the demo customer's voice.
+// step) and its place in the call history, the polish of dictated text, and the demo customer's voice.
 //
 // The call stream speaks once the program's audio arrives: the first binary frame of a stream gets both lanes'
 // readiness, a few final transcript segments of both speakers and one batch of live notes. The texts below are
@@ -27,8 +27,9 @@ std::string polish_dictation(std::string_view text);
 // The stream behaviour alone, for tests that want the scripted call without the rest of the demo.
 SocketBehaviour scripted_call_stream();
 
-// `clock` must outlive the service. Installed before the home routes, so their GET /v1/calls/history keeps winning
-// over GET /v1/calls/{id}.
+// Registration, lifecycle and detail of calls, the stream, the voice and dictation's polish, then what calls leave
+// behind (demo_call_data.h; installed last, so GET /v1/calls/history wins over GET /v1/calls/{id}). `clock` must
+// outlive the service.
 void install_demo_call_routes(FakeVoroService& service, const Clock& clock);
 
 }  // namespace voro::testing

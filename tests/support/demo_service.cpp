@@ -16,23 +16,24 @@
 #include "net/url.h"
 #include "protocol/calendar.h"
 #include "protocol/contact_dossier.h"
-#include "protocol/handoff.h"
+#include "protocol/morning_brief.h"
 #include "protocol/pipeline_insights.h"
 #include "protocol/email_sync.h"
 #include "protocol/inbox_command_stack.h"
+#include "protocol/inbox_summary.h"
 #include "protocol/inbox_thread.h"
 #include "protocol/json/record.h"
 #include "protocol/precall_dossier.h"
+#include "support/demo_answers.h"
 #include "support/demo_call_routes.h"
+#include "support/demo_routes.h"
 #include "support/dev_auth_routes.h"
 #include "support/test_jwt.h"
 
 namespace voro::testing {
 namespace {
 
-using Json = nlohmann::json;
-using net::ServerRequest;
-using net::ServerResponse;
+using namespace demo;  // NOLINT(google-build-using-namespace): the demo's answer helpers
 
 namespace json = protocol::json;
 
@@ -46,7 +47,6 @@ struct PendingConnection {
 // Everything the demo creates, renames or lists.
 struct DemoData {
   std::mutex mutex;
-  std::string team_name{kDemoTeamName};
   std::vector<Json> companies;
   std::vector<Json> contacts;
   std::vector<Json> rapport;
@@ -54,12 +54,24 @@ struct DemoData {
   std::vector<Json> connections;
 };
 
+// Every member a contact or company record carries, null until set, as the pages read them.
+const Json kBlankContact = {{"title", nullptr},        {"email", nullptr},      {"phone", nullptr},
+                            {"linkedin_url", nullptr}, {"company_id", nullptr}, {"company_name", nullptr},
+                            {"stage", nullptr}};
+const Json kBlankCompany = {{"domain", nullptr}, {"website", nullptr}, {"industry", nullptr}, {"notes", nullptr}};
+
+Json completed(const Json& blank, const Json& record) {
+  Json whole = blank;
+  whole.update(record);
+  return whole;
+}
+
 std::shared_ptr<DemoData> initial_data() {
   auto data = std::make_shared<DemoData>();
-  Json company = crm::demo_company_body();
+  Json company = completed(kBlankCompany, crm::demo_company_body());
   company["id"] = kDemoCompanyId;
   data->companies.push_back(std::move(company));
-  Json contact = crm::demo_contact_body(kDemoCompanyId);
+  Json contact = completed(kBlankContact, crm::demo_contact_body(kDemoCompanyId));
   contact["id"] = kDemoContactId;
   contact["company_name"] = "Acme Corp";
   data->contacts.push_back(std::move(contact));
@@ -71,28 +83,13 @@ std::shared_ptr<DemoData> initial_data() {
   return data;
 }
 
-Json body_of(const ServerRequest& request) { return Json::parse(request.body, nullptr, false); }
-
-ServerResponse not_found(std::string_view what) {
-  return ServerResponse::json(404, {{"error", std::string(what) + " not found"}, {"code", "not_found"}});
-}
-
-ServerResponse invalid(std::string_view why) {
-  return ServerResponse::json(422, {{"error", std::string(why)}, {"code", "invalid_request"}});
-}
-
 std::string last_segment(std::string_view path) { return std::string(path.substr(path.rfind('/') + 1)); }
 
-Json team_summary(const DemoData& data) {
-  return {{"id", kTestTeamId}, {"name", data.team_name}, {"agent_id", kTestAgentId}, {"role", "owner"},
-          {"is_active", true}};
-}
-
-// A created record: the request's object with a new id (and the company's name for a contact).
+// A created record: the request's object on a blank record, with a new id (and the company's name for a contact).
 ServerResponse create(DemoData& data, std::vector<Json>& into, const ServerRequest& request,
-                      std::string_view required_key) {
-  Json record = body_of(request);
-  if (!record.is_object()) return invalid("a JSON object is expected");
+                      std::string_view required_key, const Json& blank = Json::object()) {
+  if (!body_of(request).is_object()) return invalid("a JSON object is expected");
+  Json record = completed(blank, body_of(request));
   const auto key = record.find(required_key);
   if (key == record.end() || !key->is_string()) return invalid(std::string(required_key) + " is required");
   record["id"] = new_uuid_v4();
@@ -105,30 +102,74 @@ ServerResponse create(DemoData& data, std::vector<Json>& into, const ServerReque
   return ServerResponse::json(201, record);
 }
 
-void install_team_routes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
-  service.route("GET", "/v1/teams", [data](const ServerRequest&) {
+// What the Records and dossier pages and the assistant's CRM steps change.
+void install_crm_changes(FakeVoroService& service, const std::shared_ptr<DemoData>& data) {
+  service.route("PATCH", "/v1/crm/contacts/*", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);
-    return ServerResponse::json(200, {{"teams", Json::array({team_summary(*data)})}});
+    return patch_record(data->contacts, request, "contact", 3);
   });
-  service.route("PATCH", "/v1/team", [data](const ServerRequest& request) {
-    const Json body = body_of(request);
-    const auto name = body.is_object() ? body.find("name") : body.end();
-    if (name == body.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
-      return invalid("a team name is required");
+  service.route("PATCH", "/v1/crm/companies/*", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return patch_record(data->companies, request, "company", 3);
+  });
+  service.route("DELETE", "/v1/crm/contacts/*", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return delete_record(data->contacts, request, "contact", 3);
+  });
+  // Installed after the contact's own PATCH, which would take "bulk-stage" for an id.
+  service.route("PATCH", "/v1/crm/contacts/bulk-stage", [data](const ServerRequest& request) {
+    const Json ids = body_value(request, "ids");
+    const Json stage = body_value(request, "stage");
+    if (!ids.is_array() || !stage.is_string()) return invalid("ids and stage are required");
+    Json results = Json::array();
+    std::lock_guard lock(data->mutex);
+    for (const auto& id : ids) {
+      const auto contact = std::find_if(data->contacts.begin(), data->contacts.end(),
+                                        [&](const Json& known) { return known.at("id") == id; });
+      if (contact != data->contacts.end()) (*contact)["stage"] = stage;
+      results.push_back({{"id", id}, {"status", contact != data->contacts.end() ? "updated" : "failed"},
+                         {"error", contact != data->contacts.end() ? Json(nullptr) : Json("contact not found")}});
     }
-    std::lock_guard lock(data->mutex);
-    data->team_name = *name;
-    return ServerResponse::json(200, {{"team", team_summary(*data)}});
+    return ok({{"results", results}});
   });
-  service.route("GET", "/v1/team/members", [data](const ServerRequest&) {
+  service.route("POST", "/v1/crm/contacts/*/lifecycle", [data](const ServerRequest& request) {
+    const Json action = body_value(request, "action");
+    if (!action.is_string()) return invalid("action is required");
+    const Json change = {{"lifecycle_status", action}};
     std::lock_guard lock(data->mutex);
-    const Json members = Json::array({
-        {{"user_id", kTestUserId}, {"name", "Demo User"}, {"email", "me@demo.example"}, {"role", "owner"},
-         {"sales_role", "ae"}, {"is_self", true}},
-        {{"user_id", kDemoTeammateId}, {"name", "Sam Rivera"}, {"email", "sam@demo.example"}, {"role", "rep"},
-         {"sales_role", "sdr"}, {"is_self", false}},
-    });
-    return ServerResponse::json(200, {{"team_name", data->team_name}, {"members", members}});
+    for (auto& contact : data->contacts) {
+      if (contact.at("id") != segment_at(request.path, 3)) continue;
+      contact.update(change);
+      return ok(contact);
+    }
+    return not_found("contact");
+  });
+  // The dossier's open items: taken and answered, kept by the page.
+  service.route("POST", "/v1/crm/contacts/*/state", [](const ServerRequest& request) {
+    const Json text = body_value(request, "text");
+    if (!text.is_string()) return invalid("text is required");
+    return ServerResponse::json(201, {{"id", new_uuid_v4()}, {"contact_id", segment_at(request.path, 3)},
+                                      {"kind", body_value(request, "kind")}, {"text", text}, {"status", "open"}});
+  });
+  service.route("PATCH", "/v1/crm/contact-state/*", [](const ServerRequest& request) {
+    Json item = body_of(request);
+    if (!item.is_object()) return invalid("a JSON object is expected");
+    item["id"] = segment_at(request.path, 3);
+    return ok(item);
+  });
+  service.route("POST", "/v1/crm/rapport-notes", [data](const ServerRequest& request) {
+    std::lock_guard lock(data->mutex);
+    return create(*data, data->rapport, request, "contact_id");
+  });
+  service.route("POST", "/v1/crm/next-actions", [](const ServerRequest& request) {
+    if (!body_value(request, "contact_id").is_string()) return invalid("contact_id is required");
+    Json task = body_of(request);
+    task["id"] = new_uuid_v4();
+    task["completed"] = false;
+    return ServerResponse::json(201, task);
+  });
+  service.route("PATCH", "/v1/crm/next-actions/*", [](const ServerRequest& request) {
+    return ok({{"id", segment_at(request.path, 3)}, {"completed", body_value(request, "completed", false)}});
   });
 }
 
@@ -139,7 +180,7 @@ void install_crm_routes(FakeVoroService& service, const std::shared_ptr<DemoData
   });
   service.route("POST", "/v1/crm/contacts", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);
-    return create(*data, data->contacts, request, "first_name");
+    return create(*data, data->contacts, request, "first_name", kBlankContact);
   });
   service.route("GET", "/v1/crm/contacts/*", [data](const ServerRequest& request) {
     const std::string id = last_segment(request.path);
@@ -155,7 +196,7 @@ void install_crm_routes(FakeVoroService& service, const std::shared_ptr<DemoData
   });
   service.route("POST", "/v1/crm/companies", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);
-    return create(*data, data->companies, request, "name");
+    return create(*data, data->companies, request, "name", kBlankCompany);
   });
   service.route("GET", "/v1/crm/rapport", [data](const ServerRequest& request) {
     const std::string wanted = request.query_param("contact_id").value_or("");
@@ -173,6 +214,7 @@ void install_crm_routes(FakeVoroService& service, const std::shared_ptr<DemoData
   service.route("GET", "/v1/crm/integration/status", [](const ServerRequest&) {
     return ServerResponse::json(200, {{"provider", "voro"}, {"connected", true}, {"external_crm", nullptr}});
   });
+  install_crm_changes(service, data);
 }
 
 // Only the program's own loopback callback may be sent on to: the page is no open redirect.
@@ -223,7 +265,7 @@ void install_connection_routes(FakeVoroService& service, const std::shared_ptr<D
       if (!connected(*data, pending->second.provider)) {
         data->connections.push_back({{"id", pending->first},
                                      {"provider", pending->second.provider},
-                                     {"status", "connected"},
+                                     {"status", "ACTIVE"},
                                      {"account_label", kDemoUserEmail}});
       }
       pending = data->pending.erase(pending);
@@ -277,6 +319,45 @@ void install_calendar_routes(FakeVoroService& service, const std::shared_ptr<Dem
     }
     if (answer.connected) answer.events = meetings(clock.wall_now());
     return ServerResponse::json(200, json::to_value(answer));
+  });
+  // A meeting link of the next meeting matches it.
+  service.route("POST", "/v1/calls/calendar-signals", [data, &clock](const ServerRequest& request) {
+    protocol::CallCalendarSignalsResponse signals;
+    const Json link = body_value(request, "meeting_url");
+    std::lock_guard lock(data->mutex);
+    if (connected(*data, "google_calendar")) {
+      for (auto& meeting : meetings(clock.wall_now())) {
+        if (meeting.meeting_url && link == *meeting.meeting_url) signals.event = std::move(meeting);
+      }
+    }
+    signals.matched = signals.event.has_value();
+    return ok(json::to_value(signals));
+  });
+  service.route("POST", "/v1/home/morning-brief", [data, &clock](const ServerRequest&) {
+    protocol::MorningBriefResponse brief;
+    brief.generated_at_ms = unix_ms(clock.wall_now());
+    brief.summary_line = "Jane Doe is waiting on pricing before your follow-up today.";
+    brief.review_count = 3;
+    brief.inbox_connected = true;
+    brief.inbox_overview = "1 needs you: Jane Doe asked for 8-seat pricing.";
+    std::lock_guard lock(data->mutex);
+    brief.calendar_connected = connected(*data, "google_calendar");
+    if (brief.calendar_connected) {
+      const auto next = meetings(clock.wall_now()).front();
+      protocol::MorningBriefMeeting meeting;
+      meeting.id = next.id;
+      meeting.title = next.title;
+      meeting.start_ms = next.start_ms;
+      meeting.end_ms = next.end_ms;
+      meeting.meeting_url = next.meeting_url;
+      meeting.attendees_in_crm = 1;
+      meeting.attendee_total = next.attendee_count;
+      meeting.attendees = next.attendees;
+      meeting.deal_name = "Acme Corp — AE team";
+      meeting.deal_stage = "demo";
+      brief.meetings.push_back(std::move(meeting));
+    }
+    return ok(json::to_value(brief));
   });
   service.route("POST", "/v1/precall/dossier", [&clock](const ServerRequest&) {
     const auto next = meetings(clock.wall_now()).front();
@@ -409,6 +490,16 @@ void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
     status.last_sync_at = rfc3339_utc(clock.wall_now());
     return ServerResponse::json(200, json::to_value(status));
   };
+  service.route("POST", "/v1/home/inbox-summary", [&clock](const ServerRequest&) {
+    protocol::InboxSummaryResponse summary;
+    summary.connected = true;
+    summary.overview = "1 needs you: Jane Doe asked for 8-seat pricing.";
+    for (const auto& loop : demo_loops(clock.wall_now())) {
+      summary.emails.push_back({loop.row.id, loop.row.sender_display, loop.row.subject, loop.row.summary,
+                                loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou});
+    }
+    return ok(json::to_value(summary));
+  });
   service.route("GET", "/v1/email/sync-status", sync_status);
   service.route("POST", "/v1/email/sync-now", sync_status);
 }
@@ -431,7 +522,7 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
     const std::string path = request.path.substr(0, request.path.rfind('/'));
     if (last_segment(path) != kDemoContactId) return not_found("contact");
     protocol::memory::ContactDossierResponse dossier;
-    dossier.brief = {std::string(kDemoContactId), "Jane Doe", "VP Sales", "Acme Corp", "demo_done", "Demo done",
+    dossier.brief = {std::string(kDemoContactId), "Jane Doe", "VP Sales", "Acme Corp", "demo", "Demo",
                      "Evaluating Voro for her 8-person AE team; decision in 3 weeks."};
     for (const auto& note : crm::kDemoRapportNotes) {
       protocol::memory::ContactDossierLiveItem item;
@@ -442,39 +533,6 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
     }
     return ServerResponse::json(200, json::to_value(dossier));
   });
-  const auto empty_handoffs = [](const ServerRequest&) {
-    return ServerResponse::json(200, json::to_value(protocol::handoff::HandoffListResponse{}));
-  };
-  service.route("GET", "/v1/handoffs", empty_handoffs);
-  service.route("GET", "/v1/handoffs/team", empty_handoffs);
-  service.route("GET", "/v1/promises", [](const ServerRequest&) { return ServerResponse::json(200, Json::array()); });
-  service.route("GET", "/v1/calls/history", [](const ServerRequest&) {
-    return ServerResponse::json(200, {{"items", Json::array()}, {"next_cursor", nullptr}});
-  });
-}
-
-// Questions, draft replies and transcriptions: a short answer naming the question, a short draft with one source
-// chip and no contact, and a transcript naming the audio's size.
-void install_assistant_routes(FakeVoroService& service) {
-  service.route("POST", "/v1/complete", [](const ServerRequest& request) {
-    const Json body = Json::parse(request.body, nullptr, false);
-    std::string question;
-    if (body.is_object() && body.contains("messages") && body["messages"].is_array() && !body["messages"].empty()) {
-      question = body["messages"].back().value("content", "");
-    }
-    return ServerResponse::json(200, {{"content", "Here is what I found about \"" + question + "\"."}});
-  });
-  service.route("POST", "/v1/draft-reply", [](const ServerRequest&) {
-    return ServerResponse::json(200, {{"body", "Thanks for the note — I will send the renewal quote today."},
-                                      {"delivery", "notch"},
-                                      {"sources", Json::array({{{"label", "Screen"}, {"kind", "context"}}})}});
-  });
-  service.route("POST", "/v1/transcribe", [](const ServerRequest& request) {
-    const Json body = Json::parse(request.body, nullptr, false);
-    const auto audio = body.is_object() ? body.value("audio_base64", std::string()) : std::string();
-    return ServerResponse::json(200, {{"text", "Transcribed " + std::to_string(audio.size()) + " characters of audio."},
-                                      {"path", "cloud"}});
-  });
 }
 
 }  // namespace
@@ -484,14 +542,15 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
                                               .features = {"act_automation", "scheduling_act", "handoff_workflows"},
                                               .otp = std::string(otp)});
   const auto data = initial_data();
-  install_team_routes(service, data);
+  demo::install_team_routes(service, clock);
   install_crm_routes(service, data);
   install_connection_routes(service, data);
   install_calendar_routes(service, data, clock);
   install_demo_call_routes(service, clock);
   install_inbox_routes(service, clock);
   install_home_routes(service, clock);
-  install_assistant_routes(service);
+  demo::install_assistant_routes(service, clock);
+  demo::install_workspace_routes(service, clock);
 }
 
 }  // namespace voro::testing

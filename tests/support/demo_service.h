@@ -3,10 +3,16 @@
 // of dev_auth_routes.h as the owner of the team "Voro Demo" (features act_automation, scheduling_act and
 // handoff_workflows), a teammate, and the demo customer of the CRM (Acme Corp, Jane Doe and her rapport notes,
 // the one definition crm_seed_demo uses), present at start so the seed finds her. Records are created and listed
-// in memory, behind one lock; nothing is kept after the service stops. No service is connected at start; the
-// connect flow works end to end (its sign-in page sends the browser straight on to the program's loopback
+// in memory, behind one lock per part; nothing is kept after the service stops. No service is connected at start;
+// the connect flow works end to end (its sign-in page sends the browser straight on to the program's loopback
 // callback), and once Google Calendar is connected the home calendar shows a meeting with Jane Doe about 90
 // minutes ahead and one tomorrow, with a pre-call dossier of the next one. Times follow `clock`.
+//
+// Every route the program builds has an answer its reader takes (demo_routes_test.cpp holds the service to it),
+// shaped so each page shows its usual state: a past discovery call with Jane Doe in the call history (notes,
+// participants, proposed review updates, a to-do), deals on a pipeline, an open invite, a teammate's hand-off,
+// inbox drafts, and an assistant whose plans e-mail Jane Doe once confirmed. Sends and other actions through
+// connected services succeed without leaving the machine.
 //
 //   FakeVoroService service;
 //   install_demo_service(service);             // voro-dev-service does this when it runs on its own

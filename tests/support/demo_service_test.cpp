@@ -11,6 +11,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include "act/provider_results.h"
 #include "base/base64.h"
 #include "client/jwt.h"
 #include "client/session_tokens.h"
@@ -35,6 +36,7 @@
 #include "protocol/precall_dossier.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
+#include "support/demo_call_data.h"
 #include "support/demo_call_routes.h"
 
 namespace voro::testing {
@@ -168,7 +170,7 @@ TEST_F(DemoServiceTest, ConnectingTheCalendarShowsTheMeetingsOnTheServicesClock)
   EXPECT_EQ(synced.at("connections")[0].at("provider"), "google_calendar");
   const auto listed = runtime.block_on([&] { return client.composio_connections(); });
   ASSERT_TRUE(listed) << listed.error().text();
-  EXPECT_EQ(listed->connections.at(0).status, "connected");
+  EXPECT_EQ(listed->connections.at(0).status, "ACTIVE") << "the service's word; every page reads it case-blind";
 
   const auto start = [&] {
     const auto calendar = runtime.block_on([&] { return client.home_calendar(week); });
@@ -233,11 +235,16 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
   const auto dossier = get("/v1/memory/contacts/jane-doe/dossier",
                            std::type_identity<protocol::memory::ContactDossierResponse>{});
   EXPECT_EQ(dossier.brief.name, "Jane Doe");
+  EXPECT_THAT(dossier.brief.deal_stage, ::testing::AnyOf("prospect", "qualified", "demo", "proposal", "closed"))
+      << "one of the dossier's stage chips";
   EXPECT_EQ(dossier.live_state.rapport.size(), 3u);
-  for (const std::string path : {"/v1/handoffs?direction=inbox", "/v1/handoffs/team"}) {
-    EXPECT_TRUE(get(path, std::type_identity<protocol::handoff::HandoffListResponse>{}).handoffs.empty());
-  }
-  EXPECT_EQ(get("/v1/calls/history?limit=5", std::type_identity<Json>{}).at("items"), Json::array());
+  // The teammate's hand-off of Jane Doe was accepted before the demo: the team sees it, nothing waits in the inbox
+  // (a waiting hand-off would be offered on the notch at the first start).
+  const auto team = get("/v1/handoffs/team", std::type_identity<protocol::handoff::HandoffListResponse>{});
+  ASSERT_EQ(team.handoffs.size(), 1u);
+  EXPECT_EQ(team.handoffs[0].from_user_id, kDemoTeammateId);
+  EXPECT_TRUE(get("/v1/handoffs?direction=inbox", std::type_identity<protocol::handoff::HandoffListResponse>{})
+                  .handoffs.empty());
 }
 
 // A call from registration to its review, as the notch drives it: every answer the pages read, in order.
@@ -268,13 +275,43 @@ TEST_F(DemoServiceTest, ACallIsRegisteredConsentedFinalisedAndReviewed) {
   ASSERT_EQ(actions.size(), 1U);
   EXPECT_EQ(actions[0]["title"], kDemoCallTodo);
   EXPECT_EQ(get("/v1/review/updates?call_id=another&status=all"), Json::array());
-  EXPECT_TRUE(get("/v1/calls/history?limit=5").contains("items")) << "the history is not taken for a call id";
+  // The history holds the finished call first, then the past demo call with its notes and linked customer.
+  const Json history = get("/v1/calls/history?limit=5").at("items");
+  ASSERT_EQ(history.size(), 2U);
+  EXPECT_EQ(history[0]["id"], id);
+  EXPECT_EQ(history[1]["id"], demo::kDemoPastCallId);
+  EXPECT_FALSE(get("/v1/calls/" + std::string(demo::kDemoPastCallId) + "/notes")["markdown"].get<std::string>().empty());
+  const Json linked = get("/v1/calls/" + std::string(demo::kDemoPastCallId) + "/relationships")["participants"];
+  EXPECT_TRUE(std::any_of(linked.begin(), linked.end(), [](const Json& person) {
+    return person["contact_id"] == kDemoContactId && person["is_rep"] == false;
+  }));
 
   const auto unknown = runtime.block_on([&] {
     return client.post_json<nlohmann::json>("/v1/calls/nope/finalize", Json::object(), client::Auth::Bearer);
   });
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().text().find("not_found"), std::string::npos) << "the finalise recovery looks for it";
+}
+
+// What the Ask flow and the inbox send go through: the planned e-mail waits for the user's confirmation, and a
+// send the service carried out counts as sent (a send without the provider's proof would be reported as failed).
+TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
+  auto client = signed_in_client();
+  protocol::PlanActionRequest ask{"email Jane the 8-seat pricing", std::nullopt, std::nullopt, 0};
+  const auto plan = runtime.block_on([&] { return client.plan_action(ask); });
+  ASSERT_TRUE(plan) << plan.error().text();
+  EXPECT_TRUE(plan->plan.requires_confirm);
+  ASSERT_EQ(plan->plan.steps.size(), 1U);
+  EXPECT_EQ(plan->plan.steps[0].action, "composio_gmail_send");
+  EXPECT_EQ(plan->plan.steps[0].params.at("to"), crm::kDemoContactEmail);
+
+  for (const std::string action : {"composio_gmail_send", "composio_gmail_reply"}) {
+    const auto sent = runtime.block_on([&] {
+      return client.composio_execute({"", action, {{"email_id", "loop-jane-pricing"}, {"body", "Here it is."}}});
+    });
+    ASSERT_TRUE(sent) << action << ": " << sent.error().text();
+    EXPECT_EQ(act::humanize_composio_result(action, sent->message), "Email sent.") << action;
+  }
 }
 
 // The scripted stream, the demo voice and the polish, read by the readers the program uses. The program waits for

@@ -96,10 +96,16 @@ TEST_F(TeamRequestsTest, BodiesGoAsGivenAndIdsStayInTheirRoute) {
   EXPECT_EQ(run(rename_team(runtime, " Acme ")).rfind(R"({"team":{"id":"t","name":" Acme ")", 0), 0u);
   EXPECT_EQ(service.requests_to("PATCH", "/v1/team").at(0).body, R"({"name":" Acme "})");
 
-  // An empty id still names the collection's own path; a slash cannot reach another route.
+  // A slash cannot reach another route; an empty or dot id, which servers resolve away, is refused and nothing
+  // (not the bearer token either) is sent.
   EXPECT_EQ(run(revoke_invite(runtime, "a/b")), R"({"revoked":true,"invite_id":"/v1/team/invites/a%2Fb"})");
-  (void)run(revoke_invite(runtime, ""));
-  EXPECT_EQ(service.requests_to("DELETE", "/v1/team/invites/").size(), 1u);
+  const auto sent = service.requests().size();
+  const std::string refused = "error: http: refused request path with an empty or dot segment: /v1/team/";
+  for (const std::string id : {"", ".", ".."}) {
+    EXPECT_EQ(run(revoke_invite(runtime, id)), refused + "invites/" + id);
+    EXPECT_EQ(run(remove_member(runtime, id)), refused + "members/" + id);
+  }
+  EXPECT_EQ(service.requests().size(), sent);
 }
 
 TEST_F(TeamRequestsTest, AnswersAreTheRecordsWrittenAgainAndRefusalsTheServiceText) {

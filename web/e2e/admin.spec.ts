@@ -51,6 +51,18 @@ test('an owner changes a sales role, reads the reports and imports a CSV', async
   expect(app.problems).toEqual([]);
 });
 
+test('a team list that fails shows its own error beside the lists that loaded', async ({ openHarness }) => {
+  const scenario = adminScenario();
+  scenario.commands.team_list_members = { error: 'Members are unavailable right now' };
+  scenario.commands.team_list_teams = { error: 'Teams are unavailable right now' };
+  const app = await openHarness('AdminView', { permissionRole: 'owner' }, scenario, VIEW);
+  await expect(app.page.getByText('Members are unavailable right now')).toBeVisible();
+  await expect(app.page.getByText('Teams are unavailable right now')).toBeVisible();
+  await expect(app.page.getByText('lee@acme.io · expired')).toBeVisible();
+  await expect(app.page.getByText(/^\d+ teammates?$/)).toHaveCount(0);
+  await shot(app, 'admin-team-partial.png');
+});
+
 test('a rep sees that the owner runs the team', async ({ openHarness }) => {
   const app = await openHarness('AdminView', { permissionRole: 'rep' }, { commands: {} }, VIEW);
   await expect(app.page.getByText('Team controls are managed by your workspace owner.')).toBeVisible();

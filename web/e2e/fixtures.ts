@@ -23,10 +23,14 @@ export interface HarnessPage extends AppPage {
  */
 export const HELD_ANSWER_MS = 20_000;
 
-/** Window size, and a page clock the test moves (installed at `clockAt`, running until the test pauses it). */
+/**
+ * Window size, and a page clock the test moves (installed at `clockAt`, running until the test pauses it); a harness
+ * component can stand on the notch's dark surface.
+ */
 export interface PageOptions {
   viewport?: { width: number; height: number };
   clockAt?: Date;
+  theme?: 'dark';
 }
 
 type Fixtures = {
@@ -109,7 +113,7 @@ export const test = base.extend<Fixtures, { bundleUrl: string; harnessUrl: strin
   },
   openHarness: async ({ context, harnessUrl }, use) => {
     await use(async (component, props, scenario, options) => {
-      const query = new URLSearchParams({ component, props: JSON.stringify(props) });
+      const query = new URLSearchParams({ component, props: JSON.stringify(props), ...(options?.theme ? { theme: options.theme } : {}) });
       const app = await openPage(context, `${harnessUrl}/?${query}`, scenario, options);
       return {
         ...app,

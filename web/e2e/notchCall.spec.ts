@@ -158,7 +158,7 @@ test('the call cards and the ambient panel', async ({ openApp, openHarness }) =>
   expect(app.problems).toEqual([]);
 
   const cards: [string, string, Record<string, unknown>][] = [
-    ['call-failed.png', 'CallFailedCard', { message: 'Microphone access denied. Open System Settings → Privacy → Microphone to allow Voro.', showSettings: true }],
+    ['call-failed.png', 'CallFailedCard', { message: 'Microphone access denied. Allow Voro to use the microphone in the desktop’s settings.', showSettings: true }],
     ['call-paused.png', 'PausedCard', { title: 'Acme renewal', durationSeconds: 754 }],
     ['call-saving.png', 'SavingCard', {}]
   ];

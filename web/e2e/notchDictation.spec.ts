@@ -1,4 +1,4 @@
-import { test, expect, screenshotPath, type AppPage } from './fixtures';
+import { test, expect, screenshotPath, type AppPage, type PageOptions } from './fixtures';
 import { commandContract, contractAnswer } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
@@ -42,12 +42,30 @@ function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 
   };
 }
 
-async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: object) => Promise<AppPage>, scenario: FakeScenario) {
-  const app = await openApp('/notch', scenario, { viewport: MEDIUM });
+async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: PageOptions) => Promise<AppPage>, scenario: FakeScenario, clockAt?: Date) {
+  const app = await openApp('/notch', scenario, { viewport: MEDIUM, clockAt });
   await expect
     .poll(async () => (await app.calls('plugin:event|listen')).map((call) => call.args.event), { timeout: 60_000 })
     .toContain('voro://meeting-customer-capture-settings-requested');
   return app;
+}
+
+/**
+ * Every status line the page shows from now on. A feedback line stays for a moment only, and on a busy machine a
+ * look at the page can come after it went.
+ */
+async function watchStatuses(app: AppPage): Promise<() => Promise<string[]>> {
+  await app.page.evaluate(() => {
+    const shown: string[] = [];
+    (window as { __statusesShown?: string[] }).__statusesShown = shown;
+    new MutationObserver(() => {
+      for (const status of document.querySelectorAll('[role="status"]')) {
+        const text = status.textContent?.trim() ?? '';
+        if (text !== '' && !shown.includes(text)) shown.push(text);
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  return () => app.page.evaluate(() => (window as { __statusesShown?: string[] }).__statusesShown ?? []);
 }
 
 test('dictation streams 16 kHz audio and pastes the polished text', async ({ openApp }) => {
@@ -82,25 +100,29 @@ test('without a media recorder and a dictation stream the recording is transcrib
   await expect.poll(async () => (await app.calls('set_mic_owner')).map((call) => call.args.owner), { timeout: 60_000 }).toContain('assistant');
   // Audio comes from the fake microphone in real time: a recording needs 500 ms of it to count.
   await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
+  const shown = await watchStatuses(app);
   await app.push('voro://dictation-stop');
   await expect.poll(async () => (await app.calls('voro_transcribe_dictation')).length, { timeout: 60_000 }).toBe(1);
   const audio = Buffer.from((await app.calls('voro_transcribe_dictation'))[0].args.audioBase64 as string, 'base64');
   expect(audio.subarray(0, 4).toString('latin1')).toBe('RIFF');
   expect(audio.subarray(8, 12).toString('latin1')).toBe('WAVE');
-  await expect(app.page.getByRole('status').filter({ hasText: 'Copied · Ctrl+V' })).toBeVisible();
+  await expect.poll(shown, { timeout: 60_000 }).toContain('Copied · Ctrl+V');
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-clipboard.png') });
   expect(app.problems).toEqual([]);
 });
 
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
-  const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
-  // The page's time stands still, so the press lasts no time however slowly the page runs; its timers still run.
-  await app.page.clock.setFixedTime(new Date('2026-03-03T17:00:00Z'));
+  // The page's clock is ours from its first script, since the recorder keeps the clock it was built with. Its time
+  // then stands still, so the press lasts no time however slowly the page runs; its timers still run.
+  const at = new Date('2026-03-03T17:00:00Z');
+  const app = await openNotch(openApp, dictationScenario('works', 'pasted'), at);
+  await app.page.clock.setFixedTime(at);
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
   await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
+  const shown = await watchStatuses(app);
   await app.push('voro://dictation-stop');
-  await expect(app.page.getByRole('status').filter({ hasText: 'Couldn’t hear you' })).toBeVisible();
+  await expect.poll(shown, { timeout: 60_000 }).toContain('Couldn’t hear you');
   await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-silent.png') });
   expect(app.problems).toEqual([]);
@@ -214,8 +236,9 @@ test('emoji, Drive and voice-note requests open their pickers', async ({ openApp
   await say(app, 'Record a voice note.');
   await expect(app.page.getByRole('region', { name: 'Voice note ready' })).toContainText('Hold Super+` and record. Voro will attach the audio with a transcript.', { timeout: 60_000 });
   await app.page.screenshot({ path: screenshotPath('u3a', 'voice-note-prompt.png') });
+  const shown = await watchStatuses(app);
   await say(app, 'Quick update on pricing.');
-  await expect(app.page.getByRole('status').filter({ hasText: 'Voice note attached' })).toBeVisible({ timeout: 60_000 });
+  await expect.poll(shown, { timeout: 60_000 }).toContain('Voice note attached');
   const note = (await app.calls('voro_dictation_deliver_voice_note'))[0].args;
   expect([note.sessionId, note.contentType, note.transcript]).toEqual(['dict-1', 'audio/wav', 'Quick update on pricing.']);
   expect(Buffer.from(note.audioBase64 as string, 'base64').subarray(0, 4).toString('latin1')).toBe('RIFF');

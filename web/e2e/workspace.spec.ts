@@ -28,6 +28,8 @@ test('the day grid places blocks by the hour and a click at its bottom starts ha
   await expect(block('summit')).toHaveCSS('height', '190px');
   await expect(block('summit')).toContainText('4:00–7:30  ·  3 attendees');
   await expect(app.page.getByTestId('day-grid')).toHaveCSS('height', '392px');
+  // The line at 13:10 carries the time it stands for.
+  await expect(app.page.locator('.now')).toHaveText('1:10');
   await shot(app, 'day-calendar.png');
 
   const grid = app.page.getByTestId('day-grid');
@@ -208,6 +210,7 @@ test('the contact dossier shows the seed at once, then the journal, and moves th
   await expect(journal.getByText(/linked to 3 records/)).toBeVisible();
   await expect(journal.getByRole('group', { name: 'Call participants' }).locator('.chip').first()).toHaveText('Dana Reyes');
   await expect(app.page.getByRole('button', { name: 'Delete contact' })).toBeVisible();
+  expect(await app.page.getByText('Manual forecasting eats Fridays').innerText()).toBe('Manual forecasting eats Fridays\nCall · Mar 1');
   await shot(app, 'contact-dossier.png');
 
   await app.page.getByRole('radio', { name: 'Proposal' }).click();

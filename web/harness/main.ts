@@ -3,8 +3,9 @@ import { mount } from 'svelte';
 import { components } from './components';
 
 /**
- * Mounts one component for the browser tests: `?component=<name>&props=<JSON>`. Every callback the registry
- * names is recorded in `window.__voroHarnessCalls` as {name, args}.
+ * Mounts one component for the browser tests: `?component=<name>&props=<JSON>`, with `&theme=dark` on the notch's
+ * dark surface as the notch places it. Every callback the registry names is recorded in `window.__voroHarnessCalls`
+ * as {name, args}.
  */
 
 declare global {
@@ -27,6 +28,7 @@ async function start(): Promise<void> {
   for (const callback of entry.callbacks) props[callback] = (...args: unknown[]) => calls.push({ name: callback, args });
   const { default: component } = await entry.component();
   target.dataset.component = name;
+  if (query.get('theme') === 'dark') target.classList.add('voro-dark');
   window.__voroHarnessExports = mount(component, { target, props });
 }
 

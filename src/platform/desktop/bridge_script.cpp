@@ -6,27 +6,71 @@
 namespace voro::platform::desktop {
 namespace {
 
-// The globals are captured when the script runs, before any page script: a page that later replaces
-// JSON.stringify or Promise cannot see the token or the replies.
-constexpr std::string_view kBridgeTemplate = R"js((() => {{
+// The two halves speak through these events of the page's document, each carrying JSON text: a call
+// {id, command, args} and its reply {id, reply}, where reply is the router's text.
+constexpr std::string_view kCallEvent = "voro-ipc-call";
+constexpr std::string_view kReplyEvent = "voro-ipc-reply";
+
+// Runs in the bridge's own world, so the page's scripts cannot change the globals it uses or read what it builds.
+constexpr std::string_view kChannelTemplate = R"js((() => {{
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[{handler}];
-  if (!channel || Object.prototype.hasOwnProperty.call(window, '__VORO_IPC__')) return;
+  if (!channel) return;
   const token = {token};
   const post = channel.postMessage.bind(channel);
+  const answer = (id, reply) =>
+    document.dispatchEvent(new CustomEvent({reply_event}, {{ detail: JSON.stringify({{ id, reply }}) }}));
+  document.addEventListener({call_event}, (event) => {{
+    let call = null;
+    try {{
+      call = typeof event.detail === 'string' ? JSON.parse(event.detail) : null;
+    }} catch {{
+      return;
+    }}
+    if (!call || typeof call.id !== 'number') return;
+    const frame = {{ main: window.top === window, origin: location.origin }};
+    Promise.resolve(post(JSON.stringify({{ token, frame, command: call.command, args: call.args }})))
+      .then((reply) => answer(call.id, reply), (error) => answer(call.id, JSON.stringify({{ ok: false, error: String(error) }})));
+  }});
+}})();)js";
+
+// The globals are captured when the script runs, before any page script: a page that later replaces
+// JSON.stringify, Promise or the document's event methods cannot see or change the replies of other callers.
+constexpr std::string_view kPageTemplate = R"js((() => {{
+  if (window.top !== window || Object.prototype.hasOwnProperty.call(window, '__VORO_IPC__')) return;
+  const root = document;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(root);
+  const NativeCustomEvent = CustomEvent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const NativePromise = Promise;
+  const waiting = new Map();
+  const take = Map.prototype.get.bind(waiting);
+  const keep = Map.prototype.set.bind(waiting);
+  const drop = Map.prototype.delete.bind(waiting);
+  let next = 0;
   let sink = null;
+  EventTarget.prototype.addEventListener.call(root, {reply_event}, (event) => {{
+    if (typeof event.detail !== 'string') return;
+    const answer = parse(event.detail);
+    const settle = take(answer.id);
+    if (!settle) return;
+    drop(answer.id);
+    settle(answer.reply);
+  }});
   const invoke = (command, args) =>
-    new NativePromise((resolve) => resolve(post(stringify({{ token, command, args: args === undefined ? {{}} : args }}))))
-      .then((text) => {{
-        const reply = parse(text);
-        if (reply.ok) return reply.value;
-        throw reply.error;
-      }});
-  const setEventSink = (next) => {{
-    sink = typeof next === 'function' ? next : null;
+    new NativePromise((resolve) => {{
+      const id = ++next;
+      const detail = stringify({{ id, command, args: args === undefined ? {{}} : args }});
+      keep(id, resolve);
+      dispatch(new NativeCustomEvent({call_event}, {{ detail }}));
+    }}).then((text) => {{
+      const reply = parse(text);
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    }});
+  const setEventSink = (handler) => {{
+    sink = typeof handler === 'function' ? handler : null;
   }};
   Object.defineProperty(window, '__VORO_IPC__', {{ value: Object.freeze({{ invoke, setEventSink }}) }});
   Object.defineProperty(window, '__VORO_IPC_EVENT__', {{
@@ -42,9 +86,15 @@ std::string json_string(std::string_view text) {
 
 }  // namespace
 
-std::string bridge_script(std::string_view token) {
-  return fmt::format(kBridgeTemplate, fmt::arg("handler", json_string(kMessageHandlerName)),
-                     fmt::arg("token", json_string(token)));
+std::string bridge_channel_script(std::string_view token) {
+  return fmt::format(kChannelTemplate, fmt::arg("handler", json_string(kMessageHandlerName)),
+                     fmt::arg("token", json_string(token)), fmt::arg("call_event", json_string(kCallEvent)),
+                     fmt::arg("reply_event", json_string(kReplyEvent)));
+}
+
+std::string bridge_page_script() {
+  return fmt::format(kPageTemplate, fmt::arg("call_event", json_string(kCallEvent)),
+                     fmt::arg("reply_event", json_string(kReplyEvent)));
 }
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json) {

@@ -19,23 +19,34 @@ constexpr std::string_view kTarget = "voro_desktop_lib::ipc";
 
 struct PageMessage {
   std::string token;
+  bool main_frame = false;   // the bridge's stamp: sent from the top-level frame ...
+  std::string frame_origin;  // ... of this origin
   std::string command;
   nlohmann::json args;
 };
 
+std::string text_member(const nlohmann::json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 std::optional<PageMessage> read_message(std::string_view text) {
   auto parsed = nlohmann::json::parse(text, nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
-  const auto token = parsed.find("token");
   const auto command = parsed.find("command");
   const auto args = parsed.find("args");
   if (command == parsed.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
     return std::nullopt;
   }
   if (args != parsed.end() && !args->is_object()) return std::nullopt;
-  return PageMessage{token != parsed.end() && token->is_string() ? token->get<std::string>() : std::string(),
-                     command->get<std::string>(),
-                     args != parsed.end() ? std::move(*args) : nlohmann::json::object()};
+  PageMessage message{text_member(parsed, "token"), false, {}, command->get<std::string>(),
+                      args != parsed.end() ? std::move(*args) : nlohmann::json::object()};
+  if (const auto frame = parsed.find("frame"); frame != parsed.end() && frame->is_object()) {
+    const auto main = frame->find("main");
+    message.main_frame = main != frame->end() && main->is_boolean() && main->get<bool>();
+    message.frame_origin = text_member(*frame, "origin");
+  }
+  return message;
 }
 
 }  // namespace
@@ -53,8 +64,10 @@ void IpcRouter::route(const PageSender& sender, std::string_view message, const 
     resolve(IpcReply::error_text("invalid IPC message: expected {command, args}"));
     return;
   }
-  const webapp::IpcCaller caller{sender.origin, !sender.expected_token.empty() && read->token == sender.expected_token,
-                                 sender.window_label};
+  // The window's top-level page: its bridge's token, and the frame the bridge ran in is that page's.
+  const bool main_frame = !sender.expected_token.empty() && read->token == sender.expected_token &&
+                          read->main_frame && read->frame_origin == sender.origin;
+  const webapp::IpcCaller caller{sender.origin, main_frame, sender.window_label};
   if (auto allowed = permissions_.check(caller, read->command); !allowed) {
     log::warn(kTarget, "IPC message refused",
               {{"command", read->command}, {"origin", sender.origin}, {"window", sender.window_label},

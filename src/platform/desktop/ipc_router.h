@@ -23,7 +23,8 @@ class IpcRouter {
   IpcRouter(const webapp::CommandPermissions& permissions, ShellPlugins& plugins, CommandHandler commands)
       : permissions_(permissions), plugins_(plugins), commands_(std::move(commands)) {}
 
-  // `message` is the bridge's JSON text {token, command, args}.
+  // `message` is the bridge's JSON text {token, frame: {main, origin}, command, args}; only a message with the
+  // window's token, stamped as sent from the main frame of the window's own origin, speaks for the window's page.
   void route(const PageSender& sender, std::string_view message, const IpcResolver& resolve);
 
  private:

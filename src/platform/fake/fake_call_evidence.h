@@ -2,6 +2,7 @@
 // Call evidence scripted by tests: each field is what the next query answers; the counters show which
 // probes ran.
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -15,7 +16,8 @@ class FakeCallEvidence final : public CallEvidence {
   bool api_available = true;
   std::vector<ProcessMicInput> clients;
   std::optional<bool> device_running;
-  std::vector<std::string> running_command_lines;
+  std::vector<std::string> running_processes;               // names, each compared whole
+  std::map<std::string, std::vector<std::string>> windows;  // window titles by program name
   bool zoom_udp = false;
   std::optional<std::string> frontmost_title;
 
@@ -30,15 +32,17 @@ class FakeCallEvidence final : public CallEvidence {
   bool process_name_matches(std::string_view name) override {
     ++name_queries[std::string(name)];
     const auto wanted = ascii_lower(name);
-    for (const auto& line : running_command_lines) {
-      if (ascii_lower(line).find(wanted) != std::string::npos) return true;
-    }
-    return false;
+    return std::any_of(running_processes.begin(), running_processes.end(),
+                       [&](const std::string& process) { return ascii_lower(process) == wanted; });
   }
   bool zoom_udp_media_active() override { return zoom_udp; }
   std::optional<std::string> frontmost_window_title() override {
     ++title_queries;
     return frontmost_title;
+  }
+  std::vector<std::string> window_titles(std::string_view program) override {
+    const auto found = windows.find(std::string(program));
+    return found == windows.end() ? std::vector<std::string>{} : found->second;
   }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// An in-memory clipboard: items with typed data, a change counter that moves at every write, types that cannot
-// be read and writes that fail on request. voro-ipc uses it as its clipboard.
+// An in-memory clipboard: items with typed data, a change counter that moves at every write, types (or a whole
+// content) that cannot be read and writes that fail on request. voro-ipc uses it as its clipboard.
 
 #include <mutex>
 #include <optional>
@@ -38,6 +38,11 @@ class FakePasteboard final : public Pasteboard {
     std::lock_guard lock(mutex_);
     unreadable_.insert(std::move(type));
   }
+  // Whether the content can be listed, as with an owner that never answers.
+  void set_unlisted(bool unlisted) {
+    std::lock_guard lock(mutex_);
+    unlisted_ = unlisted;
+  }
   // Every later write fails with this reason; none makes them succeed again.
   void fail_writes(std::optional<std::string> reason) {
     std::lock_guard lock(mutex_);
@@ -48,8 +53,9 @@ class FakePasteboard final : public Pasteboard {
     return reads_;
   }
 
-  std::vector<std::vector<std::string>> item_types() override {
+  std::optional<std::vector<std::vector<std::string>>> item_types() override {
     std::lock_guard lock(mutex_);
+    if (unlisted_) return std::nullopt;
     std::vector<std::vector<std::string>> types;
     for (const auto& item : items_) {
       auto& listed = types.emplace_back();
@@ -95,6 +101,7 @@ class FakePasteboard final : public Pasteboard {
   mutable std::mutex mutex_;
   std::vector<PasteboardItem> items_;
   std::set<std::string> unreadable_;
+  bool unlisted_ = false;
   std::optional<std::string> write_failure_;
   std::uint64_t changes_ = 0;
   int reads_ = 0;

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/permissions.h"
 
@@ -20,6 +22,8 @@ class FakePermissions final : public PermissionPlatform {
   bool input_prompt_answer = false;
   int prompts = 0;
   std::function<void(bool)> microphone_prompt;  // set while the microphone prompt waits for the user
+  std::vector<SettingsPane> opened;             // the settings panes asked for, in order
+  std::optional<std::string> open_failure;      // the answer of every open when set
 
   bool screen_capture_granted() override { return screen; }
   bool accessibility_trusted() override { return accessibility; }
@@ -31,6 +35,11 @@ class FakePermissions final : public PermissionPlatform {
   void prompt_microphone(std::function<void(bool)> granted) override {
     ++prompts;
     microphone_prompt = std::move(granted);
+  }
+  Result<void, std::string> open_settings(SettingsPane pane) override {
+    opened.push_back(pane);
+    if (open_failure) return err(*open_failure);
+    return {};
   }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/app_identity.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -50,6 +51,12 @@ std::string app_identity(std::string_view binary, std::string_view app_name) {
     if (row.linux_name == name) return std::string(row.identity);
   }
   return name;
+}
+
+std::string program_key(std::string_view name) {
+  std::string hyphenated(trim(name));
+  std::replace(hyphenated.begin(), hyphenated.end(), ' ', '-');
+  return app_identity(hyphenated, {});
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/app_paths.h"
 #include "base/text.h"
 #include "platform/linux/app_identity.h"
@@ -40,8 +42,10 @@ std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
   return clients;
 }
 
-LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title)
-    : frontmost_title_(std::move(frontmost_title)), self_(static_cast<std::int32_t>(::getpid())) {}
+LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, WindowListSource windows)
+    : frontmost_title_(std::move(frontmost_title)),
+      windows_(std::move(windows)),
+      self_(static_cast<std::int32_t>(::getpid())) {}
 
 // The sound server lists its clients per program wherever it runs; when it is down the list is empty.
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
@@ -61,22 +65,36 @@ std::optional<bool> LinuxCallEvidence::input_device_running() {
 bool LinuxCallEvidence::process_name_matches(std::string_view name) {
   std::lock_guard lock(process_table_mutex_);
   const auto now = std::chrono::steady_clock::now();
-  if (lowered_command_lines_.empty() || now - process_table_read_ >= kProcessTableReuse) {
-    lowered_command_lines_ = command_lines(self_);
-    for (auto& line : lowered_command_lines_) line = ascii_lower(line);
+  if (running_program_keys_.empty() || now - process_table_read_ >= kProcessTableReuse) {
+    running_program_keys_.clear();
+    for (const auto& names : running_process_names(self_)) {
+      for (const auto& process_name : names) running_program_keys_.push_back(program_key(process_name));
+    }
     process_table_read_ = now;
   }
-  const auto wanted = ascii_lower(name);
-  for (const auto& line : lowered_command_lines_) {
-    if (line.find(wanted) != std::string::npos) return true;
-  }
-  return false;
+  return std::find(running_program_keys_.begin(), running_program_keys_.end(), program_key(name)) !=
+         running_program_keys_.end();
 }
 
 bool LinuxCallEvidence::zoom_udp_media_active() { return zoom_udp_sockets_open(); }
 
 std::optional<std::string> LinuxCallEvidence::frontmost_window_title() {
   return frontmost_title_ ? frontmost_title_() : std::nullopt;
+}
+
+std::vector<std::string> LinuxCallEvidence::window_titles(std::string_view program) {
+  std::vector<std::string> titles;
+  if (!windows_) return titles;
+  const auto wanted = program_key(program);
+  for (auto& window : windows_()) {
+    if (trim(window.window_name).empty()) continue;
+    auto owners = process_names(window.owner_pid);
+    owners.push_back(window.owner_name);
+    const bool owned = std::any_of(owners.begin(), owners.end(),
+                                   [&](const std::string& name) { return program_key(name) == wanted; });
+    if (owned) titles.push_back(std::move(window.window_name));
+  }
+  return titles;
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -1,17 +1,21 @@
 #pragma once
-// Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc.
+// Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc, window titles
+// from whoever lists the desktop's windows. A program is found by its names as program_key compares them.
 
 #include <chrono>
 #include <functional>
 #include <mutex>
 
 #include "platform/call_evidence.h"
+#include "platform/foreground.h"
 #include "platform/linux/sound_server.h"
 
 namespace voro::platform::linux_adapter {
 
 // The frontmost window's title, supplied by whoever watches the desktop's windows.
 using FrontmostTitleSource = std::function<std::optional<std::string>()>;
+// The desktop's windows, front to back.
+using WindowListSource = std::function<std::vector<WindowEntry>()>;
 
 // The audio clients of a snapshot, one entry per program in order of first appearance (recordings first).
 // Programs for which `is_own_process` holds (this process and the ones it started, such as its web views) are
@@ -21,7 +25,7 @@ std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
 
 class LinuxCallEvidence final : public CallEvidence {
  public:
-  explicit LinuxCallEvidence(FrontmostTitleSource frontmost_title);
+  LinuxCallEvidence(FrontmostTitleSource frontmost_title, WindowListSource windows);
 
   bool process_mic_api_available() override;
   std::vector<ProcessMicInput> processes_using_input() override;
@@ -29,13 +33,16 @@ class LinuxCallEvidence final : public CallEvidence {
   bool process_name_matches(std::string_view name) override;
   bool zoom_udp_media_active() override;
   std::optional<std::string> frontmost_window_title() override;
+  // A window belongs to the program when its class or one of its process's names is the program's.
+  std::vector<std::string> window_titles(std::string_view program) override;
 
  private:
   FrontmostTitleSource frontmost_title_;
+  WindowListSource windows_;
   std::int32_t self_;
   std::mutex process_table_mutex_;
   std::chrono::steady_clock::time_point process_table_read_;
-  std::vector<std::string> lowered_command_lines_;
+  std::vector<std::string> running_program_keys_;
 };
 
 }  // namespace voro::platform::linux_adapter

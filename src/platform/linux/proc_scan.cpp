@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -124,38 +125,52 @@ std::vector<std::uint64_t> socket_inodes(const std::filesystem::path& fd_dir) {
   return inodes;
 }
 
+// A link to a replaced binary reads "<path> (deleted)"; the file name before it still names the program.
+std::string without_deleted_mark(const std::filesystem::path& exe) {
+  std::string name = exe.filename().string();
+  if (constexpr std::string_view kDeleted = " (deleted)"; name.ends_with(kDeleted)) {
+    name.resize(name.size() - kDeleted.size());
+  }
+  return name;
+}
+
 }  // namespace
 
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root) {
   const auto dir = process_dir(proc_root, pid);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink(dir / "exe", ec);
-  // A link to a replaced binary reads "<path> (deleted)"; the file name before it still names the program.
-  if (!ec && !exe.filename().empty()) {
-    std::string name = exe.filename().string();
-    if (constexpr std::string_view kDeleted = " (deleted)"; name.ends_with(kDeleted)) {
-      name.resize(name.size() - kDeleted.size());
-    }
-    return name;
-  }
+  if (!ec && !exe.filename().empty()) return without_deleted_mark(exe);
   const auto comm = read_whole(dir / "comm");
   if (!comm) return std::nullopt;
   return std::string(trim(*comm));
 }
 
-std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root) {
-  std::vector<std::string> lines;
+std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root) {
+  std::vector<std::string> names;
+  const auto add = [&names](std::string name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  };
+  const auto dir = process_dir(proc_root, pid);
+  std::error_code ec;
+  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
+  if (const auto command_line = read_whole(dir / "cmdline")) {
+    const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
+    add(std::filesystem::path(first).filename().string());
+  }
+  if (const auto comm = read_whole(dir / "comm")) add(std::string(trim(*comm)));
+  return names;
+}
+
+std::vector<std::vector<std::string>> running_process_names(std::int32_t self,
+                                                            const std::filesystem::path& proc_root) {
+  std::vector<std::vector<std::string>> processes;
   for (const auto pid : process_ids(proc_root)) {
     if (pid == self) continue;
-    auto command_line = read_whole(process_dir(proc_root, pid) / "cmdline");
-    if (!command_line || command_line->empty()) continue;
-    if (command_line->back() == '\0') command_line->pop_back();
-    for (auto& c : *command_line) {
-      if (c == '\0') c = ' ';
-    }
-    lines.push_back(std::move(*command_line));
+    auto names = process_names(pid, proc_root);
+    if (!names.empty()) processes.push_back(std::move(names));
   }
-  return lines;
+  return processes;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {

@@ -12,9 +12,14 @@ namespace voro::platform::linux_adapter {
 
 inline const std::filesystem::path kProcRoot{"/proc"};
 
-// The full command lines (arguments joined by spaces) of the processes other than `self`; processes without
-// one (kernel threads, processes on their way out) are left out.
-std::vector<std::string> command_lines(std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
+// The names a process goes by: the file name of its executable, of its first argument and its kernel name (comm),
+// each once, in that order; empty when it is gone. Its other arguments are no name: a browser started with
+// "--launch-immediately" is not a program called "dia".
+std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
+
+// The names of every process other than `self`, one list per process; processes on their way out are left out.
+std::vector<std::vector<std::string>> running_process_names(std::int32_t self,
+                                                            const std::filesystem::path& proc_root = kProcRoot);
 
 // The name of the process's executable (the file name of its exe link, else its comm); none when it is gone.
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);

@@ -9,103 +9,15 @@
 
 #include <fmt/format.h>
 
-#include "platform/linux/pulse_loop.h"
+#include "platform/linux/sound_server_watch.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The server's answer as one snapshot.
-struct SourceEntry {
-  std::string name;
-  std::string description;
-  bool monitor = false;
-};
-struct SinkEntry {
-  std::string name;
-  std::string description;
-  std::string monitor_source;
-  pa_sample_spec sample_format{};
-};
-struct ServerDevices {
-  std::string default_source;
-  std::string default_sink;
-  std::vector<SourceEntry> sources;
-  std::vector<SinkEntry> sinks;
-};
-
-struct Gathering {
-  ServerDevices devices;
-  int pending = 0;
-  bool failed = false;
-};
-
-Gathering& gathering(void* userdata) { return *static_cast<Gathering*>(userdata); }
-
-std::string text_or_empty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
-
-void on_server(pa_context*, const pa_server_info* info, void* userdata) {
-  auto& g = gathering(userdata);
-  if (info != nullptr) {
-    g.devices.default_source = text_or_empty(info->default_source_name);
-    g.devices.default_sink = text_or_empty(info->default_sink_name);
-  }
-  --g.pending;
-}
-
-void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-  auto& g = gathering(userdata);
-  if (eol < 0) g.failed = true;
-  if (eol != 0) {
-    --g.pending;
-    return;
-  }
-  g.devices.sources.push_back(
-      {text_or_empty(info->name), text_or_empty(info->description), info->monitor_of_sink != PA_INVALID_INDEX});
-}
-
-void on_sink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-  auto& g = gathering(userdata);
-  if (eol < 0) g.failed = true;
-  if (eol != 0) {
-    --g.pending;
-    return;
-  }
-  g.devices.sinks.push_back({text_or_empty(info->name), text_or_empty(info->description),
-                             text_or_empty(info->monitor_source_name), info->sample_spec});
-}
-
-void track(pa_operation* operation, Gathering& g) {
-  if (operation == nullptr) {
-    g.failed = true;
-    return;
-  }
-  ++g.pending;
-  pa_operation_unref(operation);
-}
-
-std::string no_answer_text(std::chrono::milliseconds limit) {
-  return fmt::format("the sound server did not answer within {} ms", limit.count());
-}
-
-Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  // Declared before the connection: callbacks only run inside its loop, which is released first.
-  Gathering g;
-  auto connection = connect_sound_server("Voro", deadline);
-  if (!connection) return err(no_answer_text(limit));
-  pa_context* context = connection->context.get();
-  track(pa_context_get_server_info(context, on_server, &g), g);
-  track(pa_context_get_source_info_list(context, on_source, &g), g);
-  track(pa_context_get_sink_info_list(context, on_sink, &g), g);
-  while (g.pending > 0 && !g.failed) {
-    if (!iterate_until(connection->loop.get(), deadline)) return err(no_answer_text(limit));
-  }
-  if (g.failed) return err(fmt::format("the sound server refused the device list: {}",
-                                       pa_strerror(pa_context_errno(context))));
-  return std::move(g.devices);
-}
+// How often the watch asks again: a device plugged in or a server started shows within this.
+constexpr std::chrono::seconds kWatchInterval{2};
 
 const SinkEntry* find_sink(const ServerDevices& devices, std::string_view name) {
   for (const auto& sink : devices.sinks) {
@@ -136,7 +48,9 @@ Result<RecordPlan, std::string> plan_record(const CaptureRequest& request, std::
   auto devices = read_devices(limit);
   if (!devices) return err(std::move(devices.error()));
   if (request.kind == CaptureSourceKind::SystemAudio) {
-    const SinkEntry* sink = find_sink(*devices, devices->default_sink);
+    // What the machine plays is what its chosen output plays: that output's monitor while it exists.
+    const SinkEntry* sink = find_sink(*devices, request.device_id);
+    if (sink == nullptr) sink = find_sink(*devices, devices->default_sink);
     if (sink == nullptr || sink->monitor_source.empty()) return err(std::string("no default output device"));
     plan.source = sink->monitor_source;
     return plan;
@@ -308,11 +222,18 @@ class PulseRecordStream final : public AudioCaptureStream {
 
 }  // namespace
 
+PulseAudioCapture::PulseAudioCapture(std::chrono::milliseconds request_limit)
+    : request_limit_(request_limit), watch_(std::make_unique<SoundServerWatch>(request_limit, kWatchInterval)) {}
+
+PulseAudioCapture::~PulseAudioCapture() = default;
+
 Result<std::unique_ptr<AudioCaptureStream>, std::string> PulseAudioCapture::open_stream(const CaptureRequest& request,
                                                                                        AudioCaptureSink& sink) {
   if (request.channels == 0 || request.channels > PA_CHANNELS_MAX) {
     return err(fmt::format("unsupported channel count {}", request.channels));
   }
+  // A server the watch does not reach is not waited for again here.
+  if (auto known = watch_->devices(); !known) return err(std::move(known.error()));
   auto plan = plan_record(request, request_limit_);
   if (!plan) return err(std::move(plan.error()));
   if (!pa_sample_spec_valid(&plan->sample_format)) return err(fmt::format("unsupported sample rate {} Hz", plan->sample_format.rate));
@@ -322,7 +243,7 @@ Result<std::unique_ptr<AudioCaptureStream>, std::string> PulseAudioCapture::open
 }
 
 std::vector<InputDevice> PulseAudioCapture::input_devices() {
-  auto devices = read_devices(request_limit_);
+  auto devices = watch_->devices();
   if (!devices) return {};
   std::vector<InputDevice> inputs;
   for (const auto& source : devices->sources) {
@@ -340,7 +261,7 @@ std::optional<InputDevice> PulseAudioCapture::default_input_device() {
 }
 
 Result<OutputDevices, std::string> PulseAudioCapture::output_devices() {
-  auto devices = read_devices(request_limit_);
+  auto devices = watch_->devices();
   if (!devices) return err(std::move(devices.error()));
   OutputDevices outputs;
   for (const auto& sink : devices->sinks) {
@@ -352,9 +273,13 @@ Result<OutputDevices, std::string> PulseAudioCapture::output_devices() {
   return outputs;
 }
 
+bool PulseAudioCapture::capture_access_granted() { return watch_->devices().ok(); }
+
 Result<void, std::string> PulseAudioCapture::probe_process_tap() {
-  auto plan = plan_record(CaptureRequest{CaptureSourceKind::SystemAudio, {}, 48000, 2}, request_limit_);
-  if (!plan) return err(std::move(plan.error()));
+  auto devices = watch_->devices();
+  if (!devices) return err(std::move(devices.error()));
+  const SinkEntry* sink = find_sink(*devices, devices->default_sink);
+  if (sink == nullptr || sink->monitor_source.empty()) return err(std::string("no default output device"));
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
+#include <libdbusmenu-glib/server.h>
+#include <libdbusmenu-gtk/parser.h>
 
 #include "base/log.h"
 
@@ -15,6 +17,7 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -26,6 +29,7 @@ constexpr const char* kItemXml = R"xml(<node>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
     <property name="XAyatanaLabel" type="s" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
@@ -65,8 +69,11 @@ struct StatusTray::Impl {
   std::string bus_name;
   bool host_present = false;
   GtkStatusIcon* fallback = nullptr;
+  // The menu as hosts read it over the bus: a mirror of the GTK menu, whose items it activates.
+  DbusmenuServer* menu_server = nullptr;
 
   ~Impl() {
+    if (menu_server) g_object_unref(menu_server);
     if (watcher_id) g_bus_unwatch_name(watcher_id);
     if (name_id) g_bus_unown_name(name_id);
     if (object_id) g_dbus_connection_unregister_object(bus, object_id);
@@ -105,6 +112,7 @@ struct StatusTray::Impl {
     if (key == "IconName") return g_variant_new_string("");
     if (key == "IconPixmap") return pixmaps();
     if (key == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (key == "Menu") return g_variant_new_object_path(kMenuPath);
     if (key == "XAyatanaLabel") return g_variant_new_string(title.c_str());
     if (key == "ToolTip") {
       // The first line is the tooltip's title, the rest its body. Hosts may read both as markup (some load
@@ -132,8 +140,16 @@ struct StatusTray::Impl {
     g_dbus_connection_emit_signal(bus, nullptr, kItemPath, kItemInterface, name, parameters, nullptr);
   }
 
+  // The X system tray asks for the menu on the secondary button; a StatusNotifier host shows the published one.
   void popup_menu() const {
     if (menu) gtk_menu_popup_at_pointer(menu, nullptr);
+  }
+
+  void publish_menu() {
+    menu_server = dbusmenu_server_new(kMenuPath);
+    DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu));
+    dbusmenu_server_set_root(menu_server, root);
+    g_object_unref(root);
   }
 
   void build_menu() {
@@ -238,7 +254,6 @@ struct StatusTray::Impl {
           auto* self = static_cast<Impl*>(data);
           const std::string_view name(method);
           if (name == "Activate" && self->declared->on_left_click) self->declared->on_left_click();
-          if (name == "ContextMenu") self->popup_menu();
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError** failure,
@@ -249,6 +264,7 @@ struct StatusTray::Impl {
         },
         nullptr,
         {}};
+    publish_menu();
     object_id = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable, this, nullptr, &error);
     if (object_id == 0) {
       log::warn(kTarget, "could not publish the tray icon on the session bus", {{"error", error->message}});

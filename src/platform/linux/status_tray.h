@@ -1,10 +1,11 @@
 #pragma once
 // The tray icon on a Linux desktop. It is published as a StatusNotifierItem on the session bus, which carries the
-// icon, the tooltip, the text beside the icon (hosts that show item labels display it), a click and a request for
-// the menu; where no StatusNotifier host runs it falls back to an icon in the X system tray, which has no text
-// beside the icon. With neither, the tray keeps its state and shows once a host appears. The left click is
-// reported as the host reports an activation (on the button's release where the host tells the two apart); the
-// menu opens on the secondary button. Main thread only.
+// icon, the tooltip, the text beside the icon (hosts that show item labels display it) and a click, with the menu
+// beside it on the bus (libdbusmenu mirrors the GTK menu), which the host shows on the secondary button itself;
+// where no StatusNotifier host runs it falls back to an icon in the X system tray, which has no text beside the
+// icon and pops the GTK menu up. With neither, the tray keeps its state and shows once a host appears. The left
+// click is reported as the host reports an activation (on the button's release where the host tells the two
+// apart). Main thread only.
 
 #include <memory>
 

@@ -414,10 +414,11 @@ struct X11Clipboard::Owner {
     return property;
   }
 
-  std::vector<std::string> other_owners_targets() {
-    if (XGetSelectionOwner(x->display(), clipboard) == None) return {};
+  // None when an owner is there but does not say what it offers in time.
+  std::optional<std::vector<std::string>> other_owners_targets() {
+    if (XGetSelectionOwner(x->display(), clipboard) == None) return std::vector<std::string>{};
     const auto answer = convert(targets, 64 * 1024);
-    if (!answer) return {};
+    if (!answer) return std::nullopt;
     std::vector<std::string> names;
     for (std::size_t at = 0; at + 4 <= answer->size(); at += 4) {
       std::uint32_t atom = 0;
@@ -458,17 +459,20 @@ X11Clipboard::X11Clipboard(X11ClipboardLimits limits) : owner_(std::make_unique<
 
 X11Clipboard::~X11Clipboard() = default;
 
-std::vector<std::vector<std::string>> X11Clipboard::item_types() {
-  if (!owner_->x) return {};
-  return owner_->on_thread([this]() -> std::vector<std::vector<std::string>> {
+std::optional<std::vector<std::vector<std::string>>> X11Clipboard::item_types() {
+  using Items = std::vector<std::vector<std::string>>;
+  if (!owner_->x) return Items{};
+  return owner_->on_thread([this]() -> std::optional<Items> {
     std::vector<std::string> names;
     if (owner_->owned) {
       for (const auto& entry : owner_->content) names.push_back(entry.type);
+    } else if (auto offered = owner_->other_owners_targets()) {
+      names = std::move(*offered);
     } else {
-      names = owner_->other_owners_targets();
+      return std::nullopt;
     }
-    if (names.empty()) return {};
-    return {std::move(names)};
+    if (names.empty()) return Items{};
+    return Items{std::move(names)};
   });
 }
 

@@ -30,7 +30,7 @@ class X11Clipboard final : public Pasteboard {
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-  std::vector<std::vector<std::string>> item_types() override;
+  std::optional<std::vector<std::vector<std::string>>> item_types() override;
   std::optional<std::string> read(std::size_t item, const std::string& type, std::size_t max_bytes) override;
   Result<void, std::string> write_items(const std::vector<PasteboardItem>& items) override;
   Result<void, std::string> write_text(std::string_view text) override;

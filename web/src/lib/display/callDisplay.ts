@@ -45,7 +45,8 @@ export function avatarColorsOf(seed: string): AvatarColors {
   for (let index = 0; index < text.length; index += 1) {
     hash = text.charCodeAt(index) + ((hash << 5) - hash);
   }
-  return { background: `hsl(${Math.abs(hash) % 360} 48% 42%)`, color: '#ffffff' };
+  // Dark enough that white initials keep 4.5:1 on every hue (yellow and cyan are the lightest at a given lightness).
+  return { background: `hsl(${Math.abs(hash) % 360} 48% 32%)`, color: '#ffffff' };
 }
 
 export function callAvatarOf(row: CallListRow): { initials: string; colors: AvatarColors } {

@@ -3,8 +3,18 @@ import { render, screen, fireEvent } from '@testing-library/svelte';
 import { avatarColorsOf, callEvidenceRows, callNextStepRows, callPageTitle, formatElapsed, groupCallsByDay, initialsOf, reviewStatusLabel } from './callDisplay';
 import ContactAvatar from './ContactAvatar.svelte';
 import { keyHint } from './keyHints';
+import { numberLocale } from './numberLocale';
 
 describe('display helpers', () => {
+  it.each([
+    ['en-US-u-va-posix', 'en-US'],
+    ['en-US-POSIX', 'en-US'],
+    ['de-DE', 'de-DE'],
+    ['en-GB', 'en-GB']
+  ])('numbers for the system locale %s are written in %s', (system, locale) => {
+    expect(numberLocale(system)).toBe(locale);
+  });
+
   it.each([
     ['', '?'],
     ['d', 'D'],
@@ -17,7 +27,7 @@ describe('display helpers', () => {
   it('seeds avatar colours by the trimmed, lower-cased text', () => {
     expect(avatarColorsOf(' Dana@Acme.com ')).toEqual(avatarColorsOf('dana@acme.com'));
     expect(avatarColorsOf('')).toEqual(avatarColorsOf('?'));
-    expect(avatarColorsOf('dana').background).toMatch(/^hsl\(\d{1,3} 48% 42%\)$/);
+    expect(avatarColorsOf('dana').background).toMatch(/^hsl\(\d{1,3} 48% 32%\)$/);
   });
 
   it('keys evidence rows by their place in the source list', () => {

@@ -1007,9 +1007,11 @@ export class InboxWorkspace {
     return true;
   }
 
+  /** Leaving the inbox closes an open reply for the owner too, which would otherwise keep the workspace held open. */
   dispose(): void {
     for (const timer of this.#timers) clearTimeout(timer);
     this.#timers.clear();
     this.#generation += 1;
+    if (this.anyOpen) this.callbacks.onComposeOpenChange?.(false);
   }
 }

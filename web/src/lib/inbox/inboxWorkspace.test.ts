@@ -151,4 +151,24 @@ describe('inbox workspace', () => {
     await inbox.sendReply(row);
     expect(inbox.error).toBe('Add at least one recipient.');
   });
+
+  it('tells its owner the reply is closed when the inbox goes away with one open, and only then', async () => {
+    installFakeNative(inboxPage({ inbox_thread: contractAnswer('inbox_thread#html_and_plain').answer }));
+    const reported: boolean[] = [];
+    const withReply = new InboxWorkspace({ onComposeOpenChange: (open) => reported.push(open) });
+    void withReply.loadSegment('inbox');
+    await drain();
+    void withReply.startReply(rowOf(withReply, 'loop-meeting'));
+    await drain();
+    expect(reported.at(-1)).toBe(true);
+    withReply.dispose();
+    expect(reported.at(-1)).toBe(false);
+
+    const quiet: boolean[] = [];
+    const withoutReply = new InboxWorkspace({ onComposeOpenChange: (open) => quiet.push(open) });
+    void withoutReply.loadSegment('inbox');
+    await drain();
+    withoutReply.dispose();
+    expect(quiet).toEqual([]);
+  });
 });

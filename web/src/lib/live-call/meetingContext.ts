@@ -23,6 +23,20 @@ export const EMPTY_MEETING_CONTEXT: MeetingContext = Object.freeze({
   customer_capture_degraded: false
 });
 
+export const UNTITLED_CALL = 'Untitled call';
+
+/** The first candidate with text in it, trimmed: an empty or blank title falls back exactly as a missing one. */
+export function firstFilled(...candidates: (string | null | undefined)[]): string | null {
+  for (const candidate of candidates) {
+    const text = candidate?.trim();
+    if (text) return text;
+  }
+  return null;
+}
+
+/** What a call is called: the first of its names with text, else "Untitled call". */
+export const callTitle = (...candidates: (string | null | undefined)[]) => firstFilled(...candidates) ?? UNTITLED_CALL;
+
 const integerOrNull = (value: unknown) => (typeof value === 'number' && Number.isInteger(value) ? value : null);
 
 /** Missing or mistyped fields read as null or false. */

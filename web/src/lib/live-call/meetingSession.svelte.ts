@@ -15,7 +15,10 @@ import {
   type NotesSnapshot
 } from './notesDraft';
 import {
+  callTitle,
   EMPTY_MEETING_CONTEXT,
+  firstFilled,
+  UNTITLED_CALL,
   elapsedSeconds,
   readCaptureState,
   readMeetingContext,
@@ -65,7 +68,6 @@ export const BUFFER_LIMIT = 32;
 const NEW_INSIGHT_MS = 500;
 const CLOCK_MS = 1000;
 const OWN_SOURCE = 'meeting-window';
-export const UNTITLED_CALL = 'Untitled call';
 
 export type MeetingTab = 'transcript' | 'mine' | 'voro';
 export type TitleState = 'idle' | 'saving' | 'error';
@@ -241,7 +243,7 @@ export class MeetingSession {
       this.acceptedSyncRevision = 0;
     }
     this.context = next;
-    this.titleText = next.title ?? next.contact_name ?? UNTITLED_CALL;
+    this.titleText = callTitle(next.title, next.contact_name);
     this.titleState = 'idle';
     this.tab = 'transcript';
     this.ending = false;
@@ -571,7 +573,7 @@ export class MeetingSession {
     } catch {
       if (!this.streamCurrent(target)) return;
       this.recoveryError =
-        kind === 'retry' ? 'Retry couldn’t start. Try again from the Voro notch.' : 'System Settings couldn’t be opened from Voro.';
+        kind === 'retry' ? 'Retry couldn’t start. Try again from the Voro notch.' : 'The desktop’s settings couldn’t be opened from Voro.';
     }
   }
 
@@ -612,7 +614,7 @@ export class MeetingSession {
   // ——— Title ———
 
   private storedTitleOrFallback(): string {
-    return this.context.title ?? this.context.contact_name ?? UNTITLED_CALL;
+    return callTitle(this.context.title, this.context.contact_name);
   }
 
   cancelTitle(): void {
@@ -622,8 +624,8 @@ export class MeetingSession {
 
   async saveTitle(): Promise<void> {
     const title = this.titleText.trim();
-    const fallback = this.context.contact_name ?? UNTITLED_CALL;
-    if (title === (this.context.title ?? fallback)) return;
+    const fallback = callTitle(this.context.contact_name);
+    if (title === (firstFilled(this.context.title) ?? fallback)) return;
     if (this.context.call_id === null) {
       this.context = { ...this.context, title: title || null };
       this.titleText = title || fallback;
@@ -637,12 +639,12 @@ export class MeetingSession {
       if (!this.streamCurrent(target)) return;
       const stored = isRecord(answer) ? textOrNull(answer.title) : null;
       this.context = { ...this.context, title: stored };
-      this.titleText = stored ?? fallback;
+      this.titleText = firstFilled(stored) ?? fallback;
       this.titleState = 'idle';
     } catch (error) {
       if (!this.streamCurrent(target)) return;
       this.titleState = 'error';
-      this.titleText = this.context.title ?? fallback;
+      this.titleText = firstFilled(this.context.title) ?? fallback;
       log('meeting title save failed', error);
     }
   }
@@ -658,10 +660,10 @@ export class MeetingSession {
       const fields = isRecord(answer) ? answer : {};
       this.participants = readRemoteParticipants(fields.participants) ?? [];
       this.customerLaneDiarized = fields.customer_lane_diarized !== false;
-      const callTitle = isRecord(fields.call) ? textOrNull(fields.call.title) : null;
-      if (this.context.title === null && callTitle) {
-        this.context = { ...this.context, title: callTitle };
-        this.titleText = callTitle;
+      const detailTitle = firstFilled(isRecord(fields.call) ? textOrNull(fields.call.title) : null);
+      if (firstFilled(this.context.title) === null && detailTitle) {
+        this.context = { ...this.context, title: detailTitle };
+        this.titleText = detailTitle;
       }
     } catch (error) {
       if (this.callCurrent(target)) log('participants load failed', error);

@@ -187,4 +187,19 @@ describe('meeting window session', () => {
     await run();
     expect(session.audioHealth.customer.capture.failure).toBe('Guest audio isn’t being captured.');
   });
+
+  it.each([
+    ['a manual call with an empty title and no contact', { title: '', contact_name: null }, 'Untitled call'],
+    ['a blank title and a blank contact', { title: '  ', contact_name: ' ' }, 'Untitled call'],
+    ['an empty title beside a contact', { title: '', contact_name: 'Dana' }, 'Dana'],
+    ['a title with spaces around it', { title: ' Acme renewal ', contact_name: 'Dana' }, 'Acme renewal']
+  ])('names %s by the first name with text', async (_case, names, shown) => {
+    installFakeNative(scenario({ meeting_get_context: { result: context('c1', 1, names) } }));
+    void session.start();
+    await run();
+    expect(session.titleText).toBe(shown);
+    session.titleText = 'something else';
+    session.cancelTitle();
+    expect(session.titleText).toBe(shown);
+  });
 });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { eventPayload } from '../../../tests/contracts';
 import type { LiveNote } from '$lib/helpers/liveNotes';
 import {
   acceptNotesDraftSync,
@@ -219,6 +220,13 @@ describe('audio health', () => {
     }
   ])('$name', ({ events, expected }) => {
     expect(issues(run(events))).toEqual(expected);
+  });
+
+  it('shows the capture’s silent-lane warning beside the guest audio, which keeps flowing', () => {
+    const silent = eventPayload('call-audio-status#guest_lane_silent').payload as Record<string, unknown>;
+    expect(issues(run([silent, { source: 'customer', status: 'active', health_event: 'first_pcm' }]))).toEqual([
+      `customer/capture warning: ${silent.message}`
+    ]);
   });
 
   it('ignores a record without a known source or a status', () => {

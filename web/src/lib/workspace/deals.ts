@@ -1,4 +1,5 @@
 import { isRecord } from '$lib/bridge/events';
+import { numberLocale } from '$lib/display/numberLocale';
 import { Fallback, userErrorText } from '$lib/errors/errorText';
 import { asList, crmRequest, pathId } from './crm';
 
@@ -112,9 +113,9 @@ export function formatDealValue(cents: number | null | undefined, currency: stri
   if (typeof cents !== 'number' || !Number.isFinite(cents)) return '—';
   const amount = cents / 100;
   try {
-    return new Intl.NumberFormat(undefined, { style: 'currency', currency: currency || 'USD', notation: 'compact', maximumFractionDigits: 0 }).format(amount);
+    return new Intl.NumberFormat(numberLocale(), { style: 'currency', currency: currency || 'USD', notation: 'compact', maximumFractionDigits: 0 }).format(amount);
   } catch {
-    return `$${Math.round(amount).toLocaleString()}`;
+    return `$${Math.round(amount).toLocaleString(numberLocale())}`;
   }
 }
 

@@ -1,5 +1,6 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord } from '$lib/bridge/events';
+import { numberLocale } from '$lib/display/numberLocale';
 import { asList, crmRequest, pathId } from './crm';
 
 /**
@@ -134,9 +135,9 @@ export function pipelineSummary(deals: AdminDeal[], members: AdminMember[], nowM
 export function formatMoney(cents: number, currency = 'USD'): string {
   const amount = cleanCents(cents) / 100;
   try {
-    return new Intl.NumberFormat(undefined, { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(amount);
+    return new Intl.NumberFormat(numberLocale(), { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(amount);
   } catch {
-    return new Intl.NumberFormat(undefined, { style: 'currency', currency: 'USD', maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(amount);
+    return new Intl.NumberFormat(numberLocale(), { style: 'currency', currency: 'USD', maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(amount);
   }
 }
 
@@ -266,13 +267,29 @@ export interface TeamInvite {
 
 const listOf = (value: unknown, key: string) => asList(isRecord(value) ? value[key] : undefined).filter(isRecord);
 
-export async function loadTeam(): Promise<{ members: TeamMember[]; invites: TeamInvite[]; teamName: string }> {
-  const [members, invites, teams] = await Promise.all([invoke('team_list_members'), invoke('team_list_invites'), invoke('team_list_teams')]);
-  const active = listOf(teams, 'teams').find((team) => team.is_active === true);
+/** One of the team lists: what it holds, or why it could not be read. */
+export type TeamPart<T> = { ok: true; value: T } | { ok: false; error: unknown };
+
+export interface TeamLists {
+  members: TeamPart<TeamMember[]>;
+  invites: TeamPart<TeamInvite[]>;
+  teamName: TeamPart<string>;
+}
+
+function partOf<T>(settled: PromiseSettledResult<unknown>, read: (value: unknown) => T): TeamPart<T> {
+  return settled.status === 'fulfilled' ? { ok: true, value: read(settled.value) } : { ok: false, error: settled.reason };
+}
+
+/** The three lists are read apart: one that fails leaves the others shown, and brings its own error. */
+export async function loadTeam(): Promise<TeamLists> {
+  const [members, invites, teams] = await Promise.allSettled([invoke('team_list_members'), invoke('team_list_invites'), invoke('team_list_teams')]);
   return {
-    members: listOf(members, 'members') as unknown as TeamMember[],
-    invites: (listOf(invites, 'invites') as unknown as TeamInvite[]).filter((invite) => !invite.accepted_at),
-    teamName: typeof active?.name === 'string' ? active.name : ''
+    members: partOf(members, (value) => listOf(value, 'members') as unknown as TeamMember[]),
+    invites: partOf(invites, (value) => (listOf(value, 'invites') as unknown as TeamInvite[]).filter((invite) => !invite.accepted_at)),
+    teamName: partOf(teams, (value) => {
+      const active = listOf(value, 'teams').find((team) => team.is_active === true);
+      return typeof active?.name === 'string' ? active.name : '';
+    })
   };
 }
 

@@ -42,7 +42,7 @@ export function callerPhoneFrom(windowTitle: string | null | undefined): string 
   return digits >= 7 && digits <= 15 ? title : null;
 }
 
-export const MIC_DENIED = 'Microphone access denied. Open System Settings → Privacy → Microphone to allow Voro.';
+export const MIC_DENIED = 'Microphone access denied. Allow Voro to use the microphone in the desktop’s settings.';
 
 export interface MicrophoneError {
   text: string;

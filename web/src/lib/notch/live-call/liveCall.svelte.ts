@@ -34,7 +34,7 @@ export const INTEGRITY_REASON = 'customer capture integrity could not be verifie
 export const INTEGRITY_NOTICE = 'Voro couldn’t save the guest-audio integrity warning. Post-call processing will stay blocked.';
 export const NO_LIFECYCLE_TARGET = 'call stream did not return an active lifecycle target';
 export const SETTINGS_UNAVAILABLE =
-  'Voro couldn’t open System Settings. Open Privacy & Security and check Screen Recording and System Audio Recording.';
+  'Voro couldn’t open the desktop’s settings. Check there that Voro may record the screen and the system audio.';
 const POST_CALL_GUARD_MS = 12_000;
 const INTEGRITY_WAIT_MS = 4_000;
 const ELAPSED_REFRESH_MS = 1_000;

@@ -196,7 +196,7 @@ export function probeLines(record: unknown): ProbeLine[] {
       detail:
         `Tab automation ${checkLabel(tabs)} · window title ${checkLabel(titles)}` +
         `${fields.chrome_running === true ? ' · Chrome running' : ''}${fields.safari_running === true ? ' · Safari running' : ''}` +
-        ' · Needs Automation (tabs) or Accessibility (titles)'
+        ' · Window titles are read on this computer, browser tabs are not'
     },
     callAppLine('FaceTime', fields, 'facetime'),
     callAppLine('Phone (Continuity)', fields, 'phone'),

@@ -150,11 +150,9 @@ export class ReviewTabModel {
   // ---- loading ----------------------------------------------------------------------------------------------------
 
   async load(): Promise<void> {
+    // A failed load empties every list, so the tab shows "Review could not load" with the error in its place.
     const loaded = await this.data.load();
-    if (!loaded) {
-      if (this.data.error) this.error = this.data.error;
-      return;
-    }
+    if (!loaded) return;
     const listed = new Set(this.data.updates.map((update) => update.id));
     this.batchSelection = this.worthSaving.map((update) => update.id);
     if (this.selectedId && !listed.has(this.selectedId)) this.closeDetail();

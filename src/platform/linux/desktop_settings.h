@@ -1,0 +1,33 @@
+#pragma once
+// The desktop's own settings for each permission's area: the GNOME or KDE settings program, opened on the page
+// that matters (sound for the microphone, the keyboard for shortcuts, ...). The program is found on PATH or
+// through its desktop entry and started with an argument vector, never through a shell. A desktop with neither
+// program, or without a page for that area, gets a sentence saying so.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/permissions.h"
+
+namespace voro::platform::linux_adapter {
+
+// A settings program as it is installed: its executable's name and its desktop entry.
+struct SettingsProgram {
+  std::string_view executable;
+  std::string_view desktop_id;
+};
+
+// Where a program is installed: the executable's path, or none.
+using LocateProgram = std::function<std::optional<std::string>(const SettingsProgram&)>;
+
+// The argument vector that opens the area's page with the first installed program that has one; none otherwise.
+std::optional<std::vector<std::string>> desktop_settings_command(SettingsPane pane, const LocateProgram& locate);
+
+// Opens the area's page with the installed programs; the sentence for the user when none can.
+Result<void, std::string> open_desktop_settings(SettingsPane pane);
+
+}  // namespace voro::platform::linux_adapter

@@ -1,0 +1,21 @@
+#pragma once
+// The parts of the demo service beside its sign-in, CRM, connections, calendar, inbox and calls (demo_service.h
+// installs them all). Each keeps its own records in memory; `clock` must outlive the service.
+
+#include "base/clock.h"
+#include "support/fake_voro_service.h"
+
+namespace voro::testing::demo {
+
+// The team, its members and invites, its policies and the hand-offs between its members.
+void install_team_routes(FakeVoroService& service, const Clock& clock);
+
+// The assistant: questions, plans, drafts, the inbox's actions, the morning brief, scheduling, the account memory,
+// Drive, attachments and the actions run through the connected services.
+void install_assistant_routes(FakeVoroService& service, const Clock& clock);
+
+// The workspace's own records: deals and the pipeline, custom fields, the CRM mirror, heat and promises, mentions,
+// the playbook, dictation settings and the pre-call nudge.
+void install_workspace_routes(FakeVoroService& service, const Clock& clock);
+
+}  // namespace voro::testing::demo
