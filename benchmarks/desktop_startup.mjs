@@ -111,9 +111,9 @@ function cpuSeconds(pid) {
   return total;
 }
 
-// Voluntary context switches of every thread of the tree.
-function wakeups(pid) {
-  let total = 0;
+// Voluntary context switches of every thread of the tree, by thread id.
+function switches(pid) {
+  const counts = new Map();
   for (const one of children(pid)) {
     let tasks = [];
     try {
@@ -122,10 +122,18 @@ function wakeups(pid) {
     for (const task of tasks) {
       try {
         const status = fs.readFileSync(`/proc/${one}/task/${task}/status`, 'utf8');
-        total += Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] ?? 0);
+        counts.set(task, Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] ?? 0));
       } catch {}
     }
   }
+  return counts;
+}
+
+// Wake-ups between two samples: what each thread alive at the second did since the first (all of it for a thread
+// started meanwhile); a thread that ended meanwhile is not counted.
+function wakeupsSince(before, after) {
+  let total = 0;
+  for (const [task, count] of after) total += count - (before.get(task) ?? 0);
   return total;
 }
 
@@ -194,12 +202,12 @@ async function measure(variant, session, round) {
       }
       if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
         result.mem = memory(child.pid);
-        result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), wakeups: wakeups(child.pid) };
+        result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
       }
       if (result.rest && result.rest_cpu_s === undefined && Date.now() >= result.rest.at + restMs) {
         const seconds = (Date.now() - result.rest.at) / 1000;
         result.rest_cpu_s = cpuSeconds(child.pid) - result.rest.cpu;
-        result.wakeups_per_s = (wakeups(child.pid) - result.rest.wakeups) / seconds;
+        result.wakeups_per_s = wakeupsSince(result.rest.switches, switches(child.pid)) / seconds;
       }
       const bench = lines.find((l) => / bench n=/.test(l));
       if (bench && result.rest_cpu_s !== undefined) {
