@@ -11,8 +11,10 @@
 //          $VORO_BARE_HOST_DIR). The bare host and the probe are built into <build>/bare-bench.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
-// process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, and
-// the median and p99 of 1,000 sequential IPC round trips from the page, run after the memory sample.
+// process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
+// CPU time the tree uses over the 60 s of rest that follow and its wake-ups per second then (voluntary context
+// switches of all its threads: each is a thread going to sleep to be woken again), and the median and p99 of
+// 1,000 sequential IPC round trips from the page, run after the rest.
 //
 // Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
 // through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
@@ -37,6 +39,7 @@ const program = path.join(build, 'voro');
 const out = path.join(build, 'bare-bench');
 const shownRoute = '/onboarding';
 const idleMs = 10_000;
+const restMs = 60_000;
 const benchN = 1000;
 
 const run = (file, args, options = {}) => execFileSync(file, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
@@ -108,6 +111,32 @@ function cpuSeconds(pid) {
   return total;
 }
 
+// Voluntary context switches of every thread of the tree, by thread id.
+function switches(pid) {
+  const counts = new Map();
+  for (const one of children(pid)) {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${one}/task`);
+    } catch {}
+    for (const task of tasks) {
+      try {
+        const status = fs.readFileSync(`/proc/${one}/task/${task}/status`, 'utf8');
+        counts.set(task, Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] ?? 0));
+      } catch {}
+    }
+  }
+  return counts;
+}
+
+// Wake-ups between two samples: what each thread alive at the second did since the first (all of it for a thread
+// started meanwhile); a thread that ended meanwhile is not counted.
+function wakeupsSince(before, after) {
+  let total = 0;
+  for (const [task, count] of after) total += count - (before.get(task) ?? 0);
+  return total;
+}
+
 // Rss, Pss and private memory of the tree, in MB.
 function memory(pid) {
   const total = { rss: 0, pss: 0, private: 0 };
@@ -145,7 +174,7 @@ async function measure(variant, session, round) {
     PROBE_OUT: probeOut,
     PROBE_TARGET: shownRoute,
     PROBE_BENCH_N: String(benchN),
-    PROBE_BENCH_DELAY_MS: String(idleMs + 1500),
+    PROBE_BENCH_DELAY_MS: String(idleMs + restMs + 1500),
     VORO_LOG: 'warn',
   };
   let args;
@@ -158,7 +187,7 @@ async function measure(variant, session, round) {
       '--data-dir', path.join(dir, 'data'), '--stay', '--timeout-ms', '120000'];
   }
   const child = spawn(path.join(out, 't0exec'), args, { env, stdio: 'ignore', detached: true });
-  const deadline = Date.now() + 90_000;
+  const deadline = Date.now() + 90_000 + restMs;
   const result = { variant, round };
   try {
     while (Date.now() < deadline) {
@@ -173,9 +202,15 @@ async function measure(variant, session, round) {
       }
       if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
         result.mem = memory(child.pid);
+        result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
+      }
+      if (result.rest && result.rest_cpu_s === undefined && Date.now() >= result.rest.at + restMs) {
+        const seconds = (Date.now() - result.rest.at) / 1000;
+        result.rest_cpu_s = cpuSeconds(child.pid) - result.rest.cpu;
+        result.wakeups_per_s = wakeupsSince(result.rest.switches, switches(child.pid)) / seconds;
       }
       const bench = lines.find((l) => / bench n=/.test(l));
-      if (bench && result.mem) {
+      if (bench && result.rest_cpu_s !== undefined) {
         result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
         result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
         break;
@@ -206,6 +241,8 @@ const figures = [
   ['idle RSS after 10 s (MB)', (r) => r.mem.rss],
   ['idle PSS after 10 s (MB)', (r) => r.mem.pss],
   ['idle private after 10 s (MB)', (r) => r.mem.private],
+  ['idle CPU over the next 60 s (s)', (r) => r.rest_cpu_s],
+  ['wake-ups per second at rest', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', (r) => r.ipc_median_us],
   ['IPC round trip p99 (us)', (r) => r.ipc_p99_us],
 ];
@@ -216,11 +253,13 @@ async function main() {
   buildBareHost();
   const session = await startSession();
   const results = [];
+  const loads = [];  // the machine's 1-minute load average after each run: the figures hold only beside it
   try {
     for (let round = 0; round <= rounds; ++round) {
       for (const variant of ['program', 'bare']) {
         const result = await measure(variant, session, round);
         if (round > 0) results.push(result);  // round 0 warms the caches
+        loads.push(os.loadavg()[0]);
         process.stderr.write(`round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
       }
     }
@@ -229,7 +268,8 @@ async function main() {
   }
   const program_ = results.filter((r) => r.variant === 'program');
   const bare_ = results.filter((r) => r.variant === 'bare');
-  console.log(`${rounds} rounds, interleaved; ratio = median of per-round program / bare host`);
+  console.log(`${rounds} rounds, interleaved; ratio = median of per-round program / bare host; ` +
+    `load average ${median(loads).toFixed(1)} (median; ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}) on ${os.cpus().length} cores`);
   console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)}`);
   for (const [name, read] of figures) {
     const ratios = program_.map((r, i) => read(r) / read(bare_[i]));

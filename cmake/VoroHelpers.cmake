@@ -30,3 +30,25 @@ function(voro_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main voro_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# voro_test_paths(<target> [PUBLIC] <MACRO> <absolute path> ...): each path becomes a string macro relative to the
+# folder of the test program, read through voro::testing::test_path (support/test_paths.h). An absolute path
+# would differ between checkouts, and every compile of a fresh clone would miss the compiler cache. A target name
+# stands for the target's program (in its own build folder).
+function(voro_test_paths target)
+  set(scope PRIVATE)
+  set(args ${ARGN})
+  if(args AND "${ARGV1}" STREQUAL "PUBLIC")
+    set(scope PUBLIC)
+    list(POP_FRONT args)
+  endif()
+  while(args)
+    list(POP_FRONT args macro path)
+    if(TARGET "${path}")
+      get_target_property(folder "${path}" BINARY_DIR)
+      set(path "${folder}/${path}")
+    endif()
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${path}")
+    target_compile_definitions(${target} ${scope} ${macro}="${relative}")
+  endwhile()
+endfunction()

@@ -8,7 +8,8 @@ namespace voro::context {
 
 class CapturePause {
  public:
-  void set_user_paused(bool paused) { user_.store(paused); }
+  // Answers whether the user had paused before.
+  bool set_user_paused(bool paused) { return user_.exchange(paused); }
   void set_permission_stopped(bool stopped) { permission_.store(stopped); }
   bool user_paused() const { return user_.load(std::memory_order_acquire); }
   bool permission_stopped() const { return permission_.load(std::memory_order_acquire); }

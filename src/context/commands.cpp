@@ -29,7 +29,12 @@ void start_capture(CaptureHost& host, ContextEngine& engine) {
   }
   // The only start failure is "engine already running", which counts as started here.
   (void)engine.start();
-  if (!screen_readable(host, engine.diagnostics())) host.emit_context_degraded();
+  // Checked again only when capture has just started, came back from a permission hold or did not work last time.
+  if (!engine.screen_confirmed()) {
+    const bool readable = screen_readable(host, engine.diagnostics());
+    engine.set_screen_confirmed(readable);
+    if (!readable) host.emit_context_degraded();
+  }
   engine.release_permission_hold();
   // A granted permission ends only the permission hold: a pause the user asked for stays, and so does its state.
   if (auto* state = host.assistant_state(); state != nullptr && !engine.user_paused()) {

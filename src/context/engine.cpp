@@ -74,14 +74,13 @@ void ContextEngine::run_thread(CaptureLoop& loop) {
   }
 }
 
+// Said once per change: a resume repeats with every re-check of a granted permission.
 void ContextEngine::pause() {
-  pause_->set_user_paused(true);
-  log::info(kTarget, "context engine paused");
+  if (!pause_->set_user_paused(true)) log::info(kTarget, "context engine paused");
 }
 
 void ContextEngine::resume() {
-  pause_->set_user_paused(false);
-  log::info(kTarget, "context engine capturing");
+  if (pause_->set_user_paused(false)) log::info(kTarget, "context engine capturing");
 }
 
 Result<std::optional<CaptureRecord>, DbError> ContextEngine::capture_now(const platform::ForegroundApp& app) {

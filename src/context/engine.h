@@ -3,6 +3,7 @@
 // replies and call detection. Once started, a background thread polls the frontmost window every second and
 // captures it when it changes or has been in front for a while; OCR runs on a worker of its own.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -65,9 +66,17 @@ class ContextEngine {
   bool user_paused() const { return pause_->user_paused(); }
   // Background capture also waits while screen capture is not permitted; finding the permission granted again
   // releases only this hold.
-  void hold_for_permission() { pause_->set_permission_stopped(true); }
+  void hold_for_permission() {
+    pause_->set_permission_stopped(true);
+    screen_confirmed_.store(false);
+  }
   void release_permission_hold() { pause_->set_permission_stopped(false); }
   bool capture_held() const { return pause_->held(); }
+  // Whether the start-up of capture found the screen readable since the engine started or last waited for the
+  // permission. Re-checks of a granted permission come every few seconds while a settings page is open; only a
+  // change is worth another grab.
+  bool screen_confirmed() const { return screen_confirmed_.load(); }
+  void set_screen_confirmed(bool confirmed) { screen_confirmed_.store(confirmed); }
 
   // Captures `app` now on the caller's thread (OCR included, which may take seconds). None when the user paused
   // capture, the application is blocked, the last immediate capture is under 200 ms old, or the text is too short
@@ -90,6 +99,7 @@ class ContextEngine {
   std::shared_ptr<CaptureDb> db_;
   Blocklist blocklist_ = Blocklist::with_defaults();
   std::shared_ptr<CapturePause> pause_ = std::make_shared<CapturePause>();
+  std::atomic<bool> screen_confirmed_{false};
   std::shared_ptr<platform::ForegroundMonitor> monitor_;
   std::shared_ptr<A11yExtractor> a11y_;
   std::shared_ptr<OcrExtractor> ocr_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -155,7 +156,9 @@ std::optional<std::string> ScreenOcrExtractor::read_text(const platform::RgbImag
 
 bool probe_screen_capture(platform::ScreenCapture& screen, EngineDiagnostics* diagnostics) {
   auto output = screen.primary_output();
-  auto grabbed = output ? screen.grab(*output, platform::PointerInCapture::Hidden)
+  auto grabbed = output ? screen.grab({output->x, output->y, std::min(output->width, kProbeSide),
+                                       std::min(output->height, kProbeSide)},
+                                      platform::PointerInCapture::Hidden)
                         : Result<platform::RgbImage, std::string>(err(std::move(output.error())));
   const bool works = grabbed && !image_is_mostly_black(*grabbed);
   if (!works) mark_screen_recording_degraded(diagnostics, kProbeFailed);

@@ -22,9 +22,12 @@ inline constexpr std::int32_t kOcrMaxSide = 1280;
 inline constexpr std::size_t kMinOcrTextBytes = 20;
 inline constexpr std::string_view kWindowCaptureFailed = "screencapture window failed";
 inline constexpr std::string_view kBlackFrame =
-    "screencapture produced a black frame — grant Screen Recording to Voro in System Settings";
+    "screen capture produced a black frame — the display could not be read";
 inline constexpr std::string_view kProbeFailed =
-    "Screen Recording probe failed — grant Screen Recording to Voro in System Settings";
+    "Screen capture probe failed — the display could not be read";
+// The probe reads this many pixels from the top-left corner of the primary output: enough to tell a working
+// capture from a refused one without copying the whole screen.
+inline constexpr std::int32_t kProbeSide = 2;
 
 // Mean luminance (0.299 R + 0.587 G + 0.114 B) of about 4096 evenly spaced pixels below 8. An empty image is not
 // black.
@@ -61,7 +64,8 @@ class NoAccessibilityText final : public A11yExtractor {
   }
 };
 
-// Whether a capture of the whole primary output works and is not black; marks the diagnostics degraded when not.
+// Whether a capture of the primary output's top-left corner works and is not black; marks the diagnostics
+// degraded when not.
 bool probe_screen_capture(platform::ScreenCapture& screen, EngineDiagnostics* diagnostics);
 
 }  // namespace voro::context

@@ -52,6 +52,9 @@ struct WindowDeclaration {
   bool incognito = false;
   bool zoom_hotkeys_enabled = false;
   bool javascript_disabled = false;
+  // A window made hidden loads its page on its first show, unless its page must run while hidden (it shows its
+  // window itself on what it hears): that one loads once the first shown window's page has.
+  bool runs_hidden = false;
 };
 
 // Where the windows are declared, as logs name it when a window the program expects is not declared.

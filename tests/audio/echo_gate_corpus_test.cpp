@@ -23,6 +23,7 @@
 #include "audio/echo_gate.h"
 #include "audio_test_support.h"
 #include "base/atomic_file.h"
+#include "support/test_paths.h"
 
 namespace voro::audio {
 namespace {
@@ -30,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::to_pcm;
 
-constexpr const char* kFixture = VORO_AUDIO_FIXTURES "/echo_gate_decisions.txt";
+const std::string kFixture = voro::testing::test_path_text(VORO_AUDIO_FIXTURES "/echo_gate_decisions.txt");
 constexpr std::size_t kRate = 16000;
 
 // Deterministic speech-like audio: a voiced sound with a gliding pitch and a few harmonics, syllables about four

@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace voro::services {
 namespace {
@@ -12,7 +13,7 @@ using testing::ScopedEnv;
 
 TEST(BrowserStatus, SignedInPageMatchesItsGoldenBytes) {
   const ScopedEnv origin("VORO_PUBLIC_WEB_ORIGIN", std::nullopt);
-  const auto golden = read_file(std::string(VORO_BROWSER_STATUS_FIXTURES) + "/signed_in_page.html");
+  const auto golden = read_file(voro::testing::test_path(VORO_BROWSER_STATUS_FIXTURES) / "signed_in_page.html");
   ASSERT_TRUE(golden);
   EXPECT_EQ(status_page_html("Voro — Signed in", "Signed in.", "Return to notch — you can close this tab."),
             *golden);

@@ -40,6 +40,7 @@ class FakeCaptureHost final : public CaptureHost {
     return answer;
   }
   bool probe_screen_recording(EngineDiagnostics& diagnostics) override {
+    ++probes;
     if (!probe_works) mark_screen_recording_degraded(&diagnostics, "Screen Recording probe failed");
     return probe_works;
   }
@@ -54,6 +55,7 @@ class FakeCaptureHost final : public CaptureHost {
   std::deque<bool> next_grants;  // answered first, one per question, before `granted`
   bool probe_works = true;
   int setups = 0;
+  int probes = 0;
   int degraded_events = 0;
 };
 
@@ -105,6 +107,32 @@ TEST_F(ContextCommandsTest, CaptureThatDoesNotWorkIsReportedEachTimeAndCaptureGo
   EXPECT_EQ(host_.degraded_events, 2);
   EXPECT_TRUE(host_.engine->debug_status().degraded);
   EXPECT_EQ(host_.assistant.shown.back(), VoroState::Capturing);
+}
+
+// Re-checks of a granted permission come every few seconds while a settings page is open: a screen found readable
+// is read again only after capture waited for the permission or the last check failed.
+TEST_F(ContextCommandsTest, AReadableScreenIsCheckedAgainOnlyAfterAChange) {
+  ASSERT_TRUE(configure(host_).ok());
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  EXPECT_EQ(host_.probes, 1);
+
+  host_.granted = false;
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  host_.granted = true;
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  EXPECT_EQ(host_.probes, 2);
+
+  host_.probe_works = false;
+  host_.granted = false;
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  host_.granted = true;
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  host_.probe_works = true;
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  ASSERT_TRUE(start_capture_if_permitted(host_).ok());
+  EXPECT_EQ(host_.probes, 4);
+  EXPECT_EQ(host_.degraded_events, 1);
 }
 
 TEST_F(ContextCommandsTest, APermissionRefusedOnceCaptureStartedIsDegradedInTheEventAndTheStatus) {

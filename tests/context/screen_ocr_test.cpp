@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -147,6 +148,37 @@ TEST_F(ScreenOcrTest, TwoCapturesAtOnceWriteTwoImages) {
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_NE(lines[0], lines[1]);
   EXPECT_FALSE(images_left());
+}
+
+// The probe reads the primary output's top-left 2 x 2 pixels, whatever the rest of the screen shows.
+TEST(ScreenProbeTest, ReadsTheTopLeftCornerOfTheScreen) {
+  const auto corner = [](platform::RgbImage image, std::uint8_t level) {
+    for (std::size_t row = 0; row < 2; ++row) {
+      std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(row * image.stride()), 6, level);
+    }
+    return image;
+  };
+  struct Case {
+    const char* name;
+    platform::RgbImage screen;
+    bool fails_grabs;
+    bool works;
+  };
+  const Case cases[] = {
+      {"a plain white screen", solid_image(1280, 800, 255, 255, 255), false, true},
+      {"a dark screen with a light corner", corner(solid_image(1280, 800, 0, 0, 0), 230), false, true},
+      {"a black corner", corner(solid_image(1280, 800, 255, 255, 255), 0), false, false},
+      {"a capture that fails", solid_image(1280, 800, 255, 255, 255), true, false},
+  };
+  for (const Case& c : cases) {
+    platform::fake::FakeScreenCapture screen;
+    screen.show(c.screen);
+    if (c.fails_grabs) screen.fail_grabs("BadMatch (request 73)");
+    EngineDiagnostics diagnostics;
+    EXPECT_EQ(probe_screen_capture(screen, &diagnostics), c.works) << c.name;
+    EXPECT_EQ(diagnostics.degraded(), !c.works) << c.name;
+    EXPECT_EQ(screen.last_grab(), (platform::ScreenRect{0, 0, 2, 2})) << c.name;
+  }
 }
 
 TEST_F(ScreenOcrTest, TheHostReportsAFailingProbeOncePerStart) {

@@ -15,6 +15,7 @@
 #include "crm/crm_bindings.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
+#include "support/test_paths.h"
 
 namespace voro::crm {
 
@@ -42,7 +43,7 @@ class CrmServiceTest : public client::SessionServiceTest {
   // Every case of the command's contract: with the service answering a case's result to `method` `path`, the
   // command answers it; a failing case answers its error.
   void expect_contract_cases(const std::string& command, const std::string& method, const std::string& path) {
-    std::ifstream in(std::string(VORO_CONTRACTS_DIR) + "/commands/" + command + ".json");
+    std::ifstream in(voro::testing::test_path(VORO_CONTRACTS_DIR) / "commands" / (command + ".json"));
     for (const auto& [name, c] : nlohmann::json::parse(in).at("cases").items()) {
       if (c.contains("result")) service.script_json(method, path, 200, c.at("result"));
       const std::string expected = c.contains("result") ? c.at("result").dump() : "error: " + c.at("error").dump();

@@ -1,7 +1,9 @@
 // The notch on a private virtual X server (1280 x 800): the real window and pointer adapters, the hover watcher on
 // real time, and the gate opened by the test. Positions and sizes are read back from the X server.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include "support/timed_events.h"
 #include "support/test_jwt.h"
 #include "webapp/generated_context.h"
+#include "support/test_paths.h"
 
 // Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -49,6 +52,41 @@ struct Geometry {
   unsigned width = 0;
   unsigned height = 0;
   bool operator==(const Geometry&) const = default;
+};
+
+// The hold-to-dictate timer starts when the test says so, so that whether a press was a hold or a tap follows
+// the order of the test's steps, not how quickly a busy machine delivers keys and wakes a sleeping thread.
+class HoldTimers {
+ public:
+  Result<void, std::string> start(std::string name, std::function<void()> body) {
+    if (name != "voro-hotkey-hold") return start_named_thread(std::move(name), std::move(body));
+    const std::scoped_lock lock(mutex_);
+    waiting_.push_back(std::move(body));
+    return {};
+  }
+  std::size_t waiting() {
+    const std::scoped_lock lock(mutex_);
+    return waiting_.size();
+  }
+  // Runs the oldest waiting timer to its end on a thread of its own, keeping the main loop going meanwhile.
+  void run_next() {
+    std::function<void()> body;
+    {
+      const std::scoped_lock lock(mutex_);
+      body = std::move(waiting_.front());
+      waiting_.erase(waiting_.begin());
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(start_named_thread("voro-hotkey-hold", [body = std::move(body), done] {
+      body();
+      done->store(true);
+    }));
+    ASSERT_TRUE(spin_until([&] { return done->load(); }));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> waiting_;
 };
 
 class NotchDesktop : public ::testing::Test {
@@ -85,7 +123,9 @@ class NotchDesktop : public ::testing::Test {
         .clock = system_clock(),
         .pointer = pointer,
         .allowed = [](const ipc::App&) { return true; },
-        .start_thread = start_named_thread,
+        .start_thread = [this](std::string name, std::function<void()> body) {
+          return hold_timers.start(std::move(name), std::move(body));
+        },
     }));
     register_notch_commands(commands, runtime);
     ASSERT_TRUE(start_notch(app));
@@ -129,6 +169,9 @@ class NotchDesktop : public ::testing::Test {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), down ? True : False, CurrentTime);
     }
     XSync(display, False);
+    // The server has sent whatever the keys caused before it answered: handle all of it now.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
   }
   // Keeps the main loop running for `span`, whatever happens meanwhile.
   static void hold_for(std::chrono::milliseconds span) { spin_until([] { return false; }, span); }
@@ -147,6 +190,7 @@ class NotchDesktop : public ::testing::Test {
   ipc::App app;
   std::shared_ptr<platform::linux_adapter::GtkDesktopShell> shell;
   std::shared_ptr<TimedEvents> events = std::make_shared<TimedEvents>();
+  HoldTimers hold_timers;
   platform::linux_adapter::X11Pointer pointer;
   net::Runtime runtime{{.io_threads = 1, .blocking_threads = 1}};
   voro::testing::ManualSpawner spawner;
@@ -160,7 +204,7 @@ TEST_F(NotchDesktop, HomeHoverAndTheLargeTierOnTheRealWindow) {
   // A screenshot for whoever looks at the build.
   WebKitWebView* view = shell->web_view("notch");
   ASSERT_TRUE(spin_until([&] { return voro::testing::page_loaded(view); }));
-  EXPECT_TRUE(voro::testing::save_snapshot(view, VORO_TEST_OUTPUT_DIR "/desktop-notch.png"));
+  EXPECT_TRUE(voro::testing::save_snapshot(view, (voro::testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-notch.png").string()));
 
   // The hover thread reads the pointer on its own X connection; the main loop only answers its geometry questions.
   const auto entered_from = std::chrono::steady_clock::now();
@@ -200,28 +244,37 @@ TEST_F(NotchDesktop, ShortcutsPauseTheAssistantAndHoldToDictate) {
   keys({"s", "Shift_L", "Super_L"}, false);
   ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(R"(voro://state "paused")", paused_from).has_value(); }));
 
+  // A press still held when its timer ends is a hold: dictation starts, and the release stops it.
   const auto held_from = std::chrono::steady_clock::now();
   keys({"Super_L", "grave"}, true);
-  hold_for(250ms);
+  ASSERT_TRUE(spin_until([&] { return hold_timers.waiting() == 1; }));
+  hold_timers.run_next();
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kPasteStart, held_from).has_value(); }));
   keys({"grave", "Super_L"}, false);
   ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kStop, held_from).has_value(); }));
-  ASSERT_TRUE(events->seen(kPasteStart, held_from));
   EXPECT_LE(*events->seen(kPasteStart, held_from), *events->seen(kStop, held_from));
 
+  // A press released before its timer ends is a tap: nothing starts.
   const auto tapped_from = std::chrono::steady_clock::now();
   keys({"Super_L", "grave"}, true);
-  hold_for(100ms);
+  ASSERT_TRUE(spin_until([&] { return hold_timers.waiting() == 1; }));
   keys({"grave", "Super_L"}, false);
-  hold_for(500ms);  // a wrongly started hold would show by now
+  hold_timers.run_next();
+  keys({}, false);  // whatever the timer queued for the main loop has run
   EXPECT_EQ(events->count(kPasteStart, tapped_from), 0U);
   EXPECT_EQ(events->count(kStop, tapped_from), 0U);
 
+  // A long hold, through the keyboard's repeats, is one start and one stop.
   const auto long_from = std::chrono::steady_clock::now();
   keys({"Super_L", "grave"}, true);
-  hold_for(1500ms);
+  ASSERT_TRUE(spin_until([&] { return hold_timers.waiting() == 1; }));
+  hold_timers.run_next();
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kPasteStart, long_from).has_value(); }));
+  hold_for(1s);
   keys({"grave", "Super_L"}, false);
   ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen(kStop, long_from).has_value(); }));
-  hold_for(200ms);
+  keys({}, false);
+  EXPECT_EQ(hold_timers.waiting(), 0U);
   EXPECT_EQ(events->count(kPasteStart, long_from), 1U);
   EXPECT_EQ(events->count(kStop, long_from), 1U);
 

@@ -7,6 +7,7 @@
 #include "notch/native_window.h"
 #include "notch/panel.h"
 #include "notch_fixture.h"
+#include "support/test_paths.h"
 
 namespace voro::notch {
 namespace {
@@ -184,7 +185,7 @@ std::string read_file(const std::string& path) {
 }
 
 nlohmann::json contract(const std::string& file, const std::string& name) {
-  return nlohmann::json::parse(read_file(std::string(VORO_CONTRACTS_DIR) + "/" + file)).at("cases").at(name);
+  return nlohmann::json::parse(read_file(voro::testing::test_path(VORO_CONTRACTS_DIR) / file)).at("cases").at(name);
 }
 
 TEST_F(NotchTest, EventsMatchTheirContracts) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "dictation/focus.h"
+#include "support/test_paths.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -29,13 +30,14 @@ class FieldsWindow {
     int to_child[2];
     int from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+    const std::string program = voro::testing::test_path_text(VORO_TEXT_FIELDS_WINDOW);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(to_child[0], 0);
       ::dup2(from_child[1], 1);
       ::close(to_child[1]);
       ::close(from_child[0]);
-      ::execl(VORO_TEXT_FIELDS_WINDOW, VORO_TEXT_FIELDS_WINDOW, static_cast<char*>(nullptr));
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(to_child[0]);

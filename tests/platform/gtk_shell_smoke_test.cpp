@@ -21,6 +21,7 @@
 #include "support/main_loop_wait.h"
 #include "support/temp_dir.h"
 #include "webapp/generated_context.h"
+#include "support/test_paths.h"
 
 // Last: the X11 headers define macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -217,6 +218,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   WebKitWebView* onboarding = loaded("onboarding");
   EXPECT_STREQ(webkit_web_view_get_uri(onboarding), "voro-app://localhost/onboarding");
   create_meeting();
+  ASSERT_TRUE(shell_->windows().show("meeting"));
   WebKitWebView* meeting = loaded("meeting");
 
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
@@ -254,6 +256,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   ASSERT_TRUE(spin_until([&] { return received(meeting).size() == 2 && received(onboarding).size() == 2; }));
   EXPECT_EQ(received(meeting)[1]["payload"], (json{{"from", 1}}));
   // The notch never listened, so it hears nothing.
+  ASSERT_TRUE(shell_->windows().show("notch"));
   WebKitWebView* notch = loaded("notch");
   EXPECT_EQ(run_in_page(notch, "return window.received === undefined;"), true);
 
@@ -262,7 +265,7 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return localStorage.getItem('voro.smoke');") == "shared"; }));
 
   // A screenshot for whoever looks at the build.
-  EXPECT_TRUE(testing::save_snapshot(onboarding, VORO_TEST_OUTPUT_DIR "/desktop-onboarding.png"));
+  EXPECT_TRUE(testing::save_snapshot(onboarding, (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-onboarding.png").string()));
 }
 
 TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
@@ -292,30 +295,32 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_TRUE(shell_->windows().show("meeting"));
 }
 
-// The first surface has the web process to itself: hidden windows' pages load once its page has, or when shown.
-TEST_F(GtkShellSmoke, HiddenPagesWaitForTheFirstSurface) {
+// The first surface has the web process to itself; after its page has loaded, only a page that runs hidden (the
+// notch's) loads before its window shows. The others wait for their window's first show.
+TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   const auto app_page = [&](std::string_view label) {
     const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
     return uri != nullptr && std::string_view(uri).starts_with("voro-app://");
   };
   create_meeting();
-  // Long enough for a page that was asked for to be on its way.
   ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(shell_->web_view("notch")); }));
   EXPECT_FALSE(app_page("notch"));
   EXPECT_FALSE(app_page("meeting"));
 
-  // A waiting window that is shown loads at once; the others follow its page.
-  ASSERT_TRUE(shell_->windows().show("meeting"));
-  EXPECT_TRUE(app_page("meeting"));
-  EXPECT_FALSE(app_page("onboarding"));
-  loaded("meeting");
-  loaded("onboarding");
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* onboarding = loaded("onboarding");
   loaded("notch");
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->gtk_window("notch"))));
+  // A round trip through a page lets the main loop run whatever the loads queued.
+  ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
+  EXPECT_FALSE(app_page("meeting"));
 
-  // From then on a window made hidden loads its page straight away.
-  ASSERT_TRUE(shell_->windows().close("meeting"));
-  create_meeting();
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  EXPECT_TRUE(app_page("meeting"));
+  loaded("meeting");
+  // Hidden again, a page keeps what it holds.
+  ASSERT_TRUE(shell_->windows().hide("meeting"));
+  ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
   EXPECT_TRUE(app_page("meeting"));
 }
 
@@ -335,7 +340,7 @@ TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
   EXPECT_EQ(width, 440);
   EXPECT_EQ(height, 760);
   WebKitWebView* meeting = loaded("meeting");
-  ASSERT_TRUE(testing::save_snapshot(meeting, VORO_TEST_OUTPUT_DIR "/desktop-meeting.png"));
+  ASSERT_TRUE(testing::save_snapshot(meeting, (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-meeting.png").string()));
 
   // The close button asks instead of closing: the window stays, hidden by the handler.
   gtk_window_close(window);
@@ -405,7 +410,7 @@ int web_processes() {
 
 TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   create_meeting();
-  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  for (const auto* label : {"onboarding", "notch", "meeting"}) ASSERT_TRUE(shell_->windows().show(label));
   WebKitWebView* notch = loaded("notch");
   WebKitWebView* onboarding = loaded("onboarding");
   loaded("meeting");

@@ -8,6 +8,7 @@
 #include "base/subprocess.h"
 #include "client/session_store.h"
 #include "platform/linux/secret_service_keychain.h"
+#include "support/test_paths.h"
 
 namespace voro::client {
 namespace {
@@ -18,7 +19,7 @@ struct SecretServiceSession : ::testing::Test {
 
   // The item as another process sees it: its value, "(none)", or "(failed: ...)".
   static std::string read_elsewhere(std::string_view account) {
-    const auto probe = run_program({VORO_KEYCHAIN_PROBE, std::string(keychain_service()), std::string(account)});
+    const auto probe = run_program({voro::testing::test_path_text(VORO_KEYCHAIN_PROBE), std::string(keychain_service()), std::string(account)});
     if (!probe) return "(probe did not start)";
     if (probe->exit_status == 1) return "(none)";
     if (probe->exit_status != 0) return "(failed)";

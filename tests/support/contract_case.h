@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/test_paths.h"
+
 namespace voro::testing {
 
 // contract_case("commands/get_update_status.json", "pending") is that case's object ({"args", "result"|"error"}).
 inline nlohmann::json contract_case(const std::string& file, const std::string& name) {
-  std::ifstream in(std::string(VORO_CONTRACTS_DIR) + "/" + file);
+  std::ifstream in(test_path(VORO_CONTRACTS_DIR) / file);
   return nlohmann::json::parse(in).at("cases").at(name);
 }
 

@@ -49,6 +49,7 @@
 #include "support/demo_call_data.h"
 #include "support/demo_service.h"
 #include "support/test_jwt.h"
+#include "support/test_paths.h"
 
 namespace voro::testing {
 namespace {
@@ -109,7 +110,7 @@ std::string shape_mismatch(const Json& want, const Json& got, const std::string&
 // Shaped like the pages' contract fixture of crm_api (tests/contracts/commands/crm_api.json) named `fixture`.
 Reader like(std::string fixture) {
   return [fixture](const std::string& body) -> std::string {
-    std::ifstream file(std::string(VORO_CONTRACTS_DIR) + "/commands/crm_api.json");
+    std::ifstream file(voro::testing::test_path(VORO_CONTRACTS_DIR) / "commands/crm_api.json");
     const Json cases = Json::parse(file).at("cases");
     if (!cases.contains(fixture)) return "no fixture " + fixture;
     const Json got = Json::parse(body, nullptr, false);
@@ -476,12 +477,13 @@ bool is_program_source(const fs::path& path) {
 // Route pattern -> a file that builds it. The service's WebSockets are not REST routes.
 std::map<std::string, std::string> program_routes() {
   std::map<std::string, std::string> routes;
+  const fs::path sources = voro::testing::test_path(VORO_SOURCE_DIR);
   for (const char* folder : {"src", "web/src"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VORO_SOURCE_DIR) / folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(sources / folder)) {
       if (!entry.is_regular_file() || !is_program_source(entry.path())) continue;
       for (const auto& route : routes_in(read_text(entry.path()))) {
         if (path_matches(kCallStreamPattern, route) || route == kDictationPath) continue;
-        routes.emplace(route, entry.path().lexically_relative(VORO_SOURCE_DIR).string());
+        routes.emplace(route, entry.path().lexically_relative(sources).string());
       }
     }
   }

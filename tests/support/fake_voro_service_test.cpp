@@ -11,6 +11,7 @@
 #include "net/http_client.h"
 #include "net/url.h"
 #include "net/websocket_client.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 
@@ -105,7 +106,7 @@ TEST(DevServiceTest, StartsAnswersAndStopsOnSigterm) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, output[0]);
-  std::string program = VORO_DEV_SERVICE_PATH;
+  std::string program = voro::testing::test_path_text(VORO_DEV_SERVICE_PATH);
   std::string port_flag = "--port";
   std::string port_value = "0";
   char* argv[] = {program.data(), port_flag.data(), port_value.data(), nullptr};

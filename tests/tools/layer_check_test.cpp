@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/atomic_file.h"
+#include "support/test_paths.h"
 
 namespace voro::layer_check {
 namespace {
@@ -15,19 +16,19 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 LayerTable fixture_table() {
-  auto read = parse_layer_table(read_file(VORO_LAYER_FIXTURE "/layers.txt").value(), "layers.txt");
+  auto read = parse_layer_table(read_file(voro::testing::test_path(VORO_LAYER_FIXTURE) / "layers.txt").value(), "layers.txt");
   EXPECT_THAT(read.problems, IsEmpty());
   return read.table;
 }
 
 TEST(LayerCheck, AnUpwardIncludeIsReportedWithItsFileAndTheRule) {
   // high/ including low/ is the table's own direction; folders outside the table are not ours to judge.
-  EXPECT_THAT(check_includes(fixture_table(), VORO_LAYER_FIXTURE "/src"),
+  EXPECT_THAT(check_includes(fixture_table(), voro::testing::test_path(VORO_LAYER_FIXTURE) / "src"),
               ElementsAre("src/low/low.h:3: #include \"high/high.h\": low may not use high (layers.txt:2: low:)"));
 }
 
 TEST(LayerCheck, AFolderWithoutARowIsReported) {
-  EXPECT_THAT(check_folders(fixture_table(), VORO_LAYER_FIXTURE "/src"),
+  EXPECT_THAT(check_folders(fixture_table(), voro::testing::test_path(VORO_LAYER_FIXTURE) / "src"),
               ElementsAre("src/extra/: no row in layers.txt"));
 }
 

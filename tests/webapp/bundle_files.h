@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "support/test_paths.h"
 
 namespace voro::webapp::testing {
 
@@ -16,7 +17,7 @@ struct BundleFileOnDisk {
 };
 
 inline std::vector<BundleFileOnDisk> embedded_bundle_files() {
-  const std::filesystem::path root = VORO_WEB_BUNDLE_DIR;
+  const std::filesystem::path root = voro::testing::test_path(VORO_WEB_BUNDLE_DIR);
   std::vector<BundleFileOnDisk> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;

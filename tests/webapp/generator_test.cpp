@@ -11,6 +11,7 @@
 #include "base/subprocess.h"
 #include "support/temp_dir.h"
 #include "webapp_gen/permission_config.h"
+#include "support/test_paths.h"
 
 namespace voro::webapp_gen {
 namespace {
@@ -18,9 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 int run_generator(const fs::path& bundle, const fs::path& out) {
-  const auto result = run_program({VORO_WEBAPP_GEN, "--bundle", bundle.string(), "--permissions",
-                                   VORO_WEBAPP_SOURCE_DIR "/permissions.json", "--icon",
-                                   VORO_WEBAPP_SOURCE_DIR "/icons/32x32.png", "--out", out.string()});
+  const fs::path sources = voro::testing::test_path(VORO_WEBAPP_SOURCE_DIR);
+  const auto result = run_program({voro::testing::test_path_text(VORO_WEBAPP_GEN), "--bundle", bundle.string(),
+                                   "--permissions", (sources / "permissions.json").string(), "--icon",
+                                   (sources / "icons/32x32.png").string(), "--out", out.string()});
   return result ? result->exit_status : -1;
 }
 
@@ -34,10 +36,10 @@ std::map<std::string, std::string> outputs(const fs::path& folder) {
 
 TEST(WebappGenerator, SameInputGivesTheSameBytes) {
   testing::TempDir out;
-  ASSERT_EQ(run_generator(VORO_WEBAPP_FIXTURE_BUNDLE, out.path()), 0);
+  ASSERT_EQ(run_generator(voro::testing::test_path(VORO_WEBAPP_FIXTURE_BUNDLE), out.path()), 0);
   const auto first = outputs(out.path());
   EXPECT_EQ(first.size(), 4u);
-  ASSERT_EQ(run_generator(VORO_WEBAPP_FIXTURE_BUNDLE, out.path()), 0);
+  ASSERT_EQ(run_generator(voro::testing::test_path(VORO_WEBAPP_FIXTURE_BUNDLE), out.path()), 0);
   EXPECT_EQ(outputs(out.path()), first);
 }
 

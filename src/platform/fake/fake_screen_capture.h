@@ -38,6 +38,10 @@ class FakeScreenCapture final : public ScreenCapture {
     failure_ = std::move(failure);
   }
   int grabs() const { return grabs_; }
+  ScreenRect last_grab() {
+    std::lock_guard lock(mutex_);
+    return last_grab_;
+  }
 
   bool available() override { return available_; }
   Result<ScreenRect, std::string> primary_output() override {
@@ -51,6 +55,7 @@ class FakeScreenCapture final : public ScreenCapture {
   Result<RgbImage, std::string> grab(const ScreenRect& rect, PointerInCapture) override {
     ++grabs_;
     std::lock_guard lock(mutex_);
+    last_grab_ = rect;
     if (failure_) return err(*failure_);
     RgbImage cut{rect.width, rect.height, {}};
     for (std::int32_t y = rect.y; y < rect.y + rect.height; ++y) {
@@ -66,6 +71,7 @@ class FakeScreenCapture final : public ScreenCapture {
   std::atomic<int> grabs_{0};
   std::mutex mutex_;
   RgbImage image_;
+  ScreenRect last_grab_;
   std::optional<std::string> failure_;
 };
 

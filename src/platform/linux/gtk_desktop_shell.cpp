@@ -35,7 +35,9 @@ struct GtkDesktopShell::WindowEntry {
   std::function<void()> close_requested;
   // Runs after each hide when set.
   std::function<void()> hidden;
-  // A hidden window made before the first surface's page loaded: its page waits for that, or for its own show.
+  // A window made hidden: its page waits for the window's first show (or, for a page that runs hidden, for the
+  // first surface's page). A page nobody sees costs memory and wakes the web process with its timers; what it
+  // should know it reads as it loads, as every page does.
   bool page_waiting = false;
 };
 
@@ -370,7 +372,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
                    }),
                    &entry);
   windows_.emplace(std::string(declaration.label), std::move(owned));
-  if (declaration.visible || first_surface_loaded_) {
+  if (declaration.visible || (declaration.runs_hidden && first_surface_loaded_)) {
     load_page(entry);
   } else {
     // The web process starts now all the same, while the start-up decides which surface to show.
@@ -389,7 +391,7 @@ void GtkDesktopShell::load_page(WindowEntry& entry) {
 
 void GtkDesktopShell::load_waiting_pages() {
   for (auto& [label, entry] : windows_) {
-    if (entry->page_waiting) load_page(*entry);
+    if (entry->page_waiting && entry->declaration.runs_hidden) load_page(*entry);
   }
 }
 
@@ -624,6 +626,7 @@ Result<void, std::string> GtkDesktopShell::focus(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
   gtk_window_present(found.value()->window);
+  if (found.value()->page_waiting) load_page(*found.value());
   return {};
 }
 

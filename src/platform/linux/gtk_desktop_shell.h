@@ -120,7 +120,8 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   desktop::IpcRouter router_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
   // Every page runs in one web process: until a shown window's page has loaded, hidden windows' pages wait, so
-  // that the first surface the user sees does not share the process with pages nobody sees yet.
+  // that the first surface the user sees does not share the process with pages nobody sees yet; after it, only
+  // the pages that run hidden load before their window shows.
   bool first_surface_loaded_ = false;
   StatusTray tray_;
   X11Shortcuts shortcuts_;
