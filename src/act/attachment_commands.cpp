@@ -1,9 +1,11 @@
 #include "act/attachment_commands.h"
 
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "ask/gateway.h"
@@ -31,14 +33,15 @@ constexpr auto kMediaTypes = std::to_array<std::pair<std::string_view, std::stri
     {"zip", "application/zip"},
 });
 
-// At most one byte past the limit is read, so a larger file is refused without being held.
+// At most one byte past the limit is read, so a larger file is refused without being held. A failure answers the
+// system's own text for it ("No such file or directory", "Is a directory"), which says what went wrong.
 Result<std::string, std::string> read_bounded(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(std::string("could not open the file"));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return err(std::system_category().message(errno));
   std::string content(static_cast<std::size_t>(kAttachmentLimit) + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) return err(std::string("could not read the file"));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  const std::size_t got = std::fread(content.data(), 1, content.size(), file.get());
+  if (std::ferror(file.get()) != 0) return err(std::system_category().message(errno));
+  content.resize(got);
   return content;
 }
 

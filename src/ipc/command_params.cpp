@@ -41,6 +41,7 @@ Result<const nlohmann::json*, std::string> find_argument(const ParamSource& sour
   if (arguments == nullptr) {
     return err(invalid_args_error(key, source.command, bytes_payload_error(source.command, key)));
   }
+  if (source.trace != nullptr) source.trace->looked_up.emplace_back(key);
   if (!arguments->is_object()) return static_cast<const nlohmann::json*>(nullptr);
   const auto found = arguments->find(key);
   if (found == arguments->end()) return static_cast<const nlohmann::json*>(nullptr);

@@ -29,6 +29,7 @@
 #include "base/result.h"
 #include "ipc/app_handle.h"
 #include "protocol/json/record.h"
+#include "protocol/json/unknown_keys.h"
 
 namespace voro::ipc {
 
@@ -49,17 +50,39 @@ std::string missing_key_error(std::string_view command, std::string_view key);
 std::string bytes_payload_error(std::string_view command, std::string_view key);
 std::string state_not_managed_error(std::string_view key, std::string_view command);
 
+// What reading the parameters made of the arguments: every key looked up, and each key inside an argument that no
+// record field read ("calendarEdits.start_iso"). Kept only when asked for (Dispatcher::read_arguments).
+struct ArgumentTrace {
+  std::vector<std::string> looked_up;
+  std::vector<std::string> unknown;
+};
+
 // What reading a parameter may look at.
 struct ParamSource {
   std::string_view command;
   const InvokeBody& body;
   App& app;
   const CallingWindow& window;
+  ArgumentTrace* trace;
 };
 
 // The argument under `key`: none when the body is an object without it (or not an object), an error when the
 // body is bytes.
 Result<const nlohmann::json*, std::string> find_argument(const ParamSource& source, std::string_view key);
+
+// Reads the argument under `key` as a T, noting the keys inside it that nothing reads when the source is traced.
+template <class T>
+Result<T, std::string> read_argument(const nlohmann::json& value, std::string_view key, const ParamSource& source) {
+  std::vector<std::string> unknown;
+  auto read = [&] {
+    if (source.trace == nullptr) return protocol::json::from_value<T>(value);
+    const protocol::json::UnknownKeyTrace trace(unknown);
+    return protocol::json::from_value<T>(value);
+  }();
+  for (const std::string& inner : unknown) source.trace->unknown.push_back(fmt::format("{}.{}", key, inner));
+  if (!read) return err(invalid_args_error(key, source.command, read.error().text()));
+  return std::move(read.value());
+}
 
 template <class T>
 struct RequiredArg {
@@ -99,9 +122,7 @@ Result<T, std::string> read_param(const RequiredArg<T>& param, const ParamSource
   if (*found == nullptr) {
     return err(invalid_args_error(param.key, source.command, missing_key_error(source.command, param.key)));
   }
-  auto value = protocol::json::from_value<T>(**found);
-  if (!value) return err(invalid_args_error(param.key, source.command, value.error().text()));
-  return std::move(value.value());
+  return read_argument<T>(**found, param.key, source);
 }
 
 template <class T>
@@ -109,15 +130,16 @@ Result<std::optional<T>, std::string> read_param(const OptionalArg<T>& param, co
   auto found = find_argument(source, param.key);
   if (!found) return err(std::move(found.error()));
   if (*found == nullptr || (*found)->is_null()) return std::optional<T>();
-  auto value = protocol::json::from_value<T>(**found);
-  if (!value) return err(invalid_args_error(param.key, source.command, value.error().text()));
+  auto value = read_argument<T>(**found, param.key, source);
+  if (!value) return err(std::move(value.error()));
   return std::optional<T>(std::move(value.value()));
 }
 
 template <class T>
 Result<std::shared_ptr<T>, std::string> read_param(const StateParam<T>& param, const ParamSource& source) {
   auto found = source.app.states.get<T>();
-  if (!found) return err(state_not_managed_error(param.key, source.command));
+  // A traced reading never runs the handler and is about the arguments: a missing state does not end it.
+  if (!found && source.trace == nullptr) return err(state_not_managed_error(param.key, source.command));
   return found;
 }
 

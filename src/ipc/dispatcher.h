@@ -21,6 +21,7 @@
 // a Task of one, which the dispatcher awaits on the runtime.
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -59,6 +61,14 @@ struct Invocation {
 };
 
 std::string command_not_found_error(std::string_view command);
+
+// What a command's declared parameters make of a body: the argument keys nothing reads (top-level keys never
+// looked up, and keys inside an argument that no record field reads, as "calendarEdits.start_iso"), and the
+// refusal when a parameter does not read.
+struct ArgumentReading {
+  std::vector<std::string> unread;
+  std::optional<std::string> refusal;
+};
 
 namespace detail {
 
@@ -124,15 +134,15 @@ class Dispatcher {
   template <class H, class... P>
   void sync(std::string_view name, H handler, P... params) {
     add(name, CommandKind::Sync,
-        [handler = std::move(handler), params = std::make_tuple(std::move(params)...)](const ParamSource& source) {
-          return detail::run_sync(handler, params, source);
-        },
-        {});
+        {[handler = std::move(handler), params = std::make_tuple(params...)](const ParamSource& source) {
+           return detail::run_sync(handler, params, source);
+         },
+         {}, read_body(params...)});
   }
 
   template <class H, class... P>
   void async(std::string_view name, H handler, P... params) {
-    add(name, CommandKind::Async, {}, async_body(std::move(handler), std::move(params)...));
+    add(name, CommandKind::Async, {{}, async_body(std::move(handler), params...), read_body(params...)});
   }
 
   // The asynchronous commands that take no arguments: keys sent with them are ignored. The handler may take the
@@ -140,7 +150,7 @@ class Dispatcher {
   template <class H, class... P>
   void async_no_args(std::string_view name, H handler, P... params) {
     static_assert((kReadsNothing<P> && ...), "a command without arguments reads no key and no shared state");
-    add(name, CommandKind::AsyncNoArgs, {}, async_body(std::move(handler), std::move(params)...));
+    add(name, CommandKind::AsyncNoArgs, {{}, async_body(std::move(handler), params...), read_body(params...)});
   }
 
   // Takes charge of the invocation and answers it exactly once: a synchronous command before returning, an
@@ -152,14 +162,25 @@ class Dispatcher {
   // check can hold the registrations against the command table.
   bool is_registered(std::string_view name) const { return commands_.contains(name); }
 
+  // Reads the command's parameters from `body` as an invocation would, without running the handler, so a check can
+  // hold what a page sends against what the command reads. Shared states are neither needed nor changed. Errors with
+  // the not-found text when nothing is registered under `name`.
+  Result<ArgumentReading, std::string> read_arguments(std::string_view name, const InvokeBody& body);
+
  private:
   using SyncBody = std::function<Answer(const ParamSource&)>;
   using AsyncBody = std::function<Task<Answer>(const ParamSource&)>;
+  using ReadBody = std::function<std::optional<std::string>(const ParamSource&)>;
+
+  struct Bodies {
+    SyncBody run_sync;
+    AsyncBody run_async;
+    ReadBody read;
+  };
 
   struct Command {
     CommandKind kind;
-    SyncBody run_sync;
-    AsyncBody run_async;
+    Bodies bodies;
   };
 
   struct NameHash {
@@ -174,7 +195,16 @@ class Dispatcher {
     };
   }
 
-  void add(std::string_view name, CommandKind kind, SyncBody run_sync, AsyncBody run_async);
+  template <class... P>
+  static ReadBody read_body(P... params) {
+    return [params = std::make_tuple(std::move(params)...)](const ParamSource& source) -> std::optional<std::string> {
+      auto values = read_params(params, source);
+      if (!values) return std::move(values.error());
+      return std::nullopt;
+    };
+  }
+
+  void add(std::string_view name, CommandKind kind, Bodies bodies);
   static Task<void> answer_async(const Command& command, App& app, Invocation invocation);
 
   App& app_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
@@ -70,9 +71,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-HttpError classify(CURLcode code, const char* detail, bool connected) {
-  std::string message = "error sending request: ";
-  message += detail[0] != '\0' ? detail : curl_easy_strerror(code);
+// The sending failure names the request's address (secret query values hidden), as the user's error texts do;
+// libcurl's own detail only says which of the kinds below it was.
+HttpError classify(CURLcode code, std::string_view url, bool connected) {
+  std::string message = fmt::format("error sending request for url ({})", redact_url(url));
   switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -187,14 +189,12 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   append_header("Expect:");
 
   Transfer transfer;
-  char error_detail[CURL_ERROR_SIZE] = {};
   CURL* handle = easy.get();
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   // The path goes out exactly as the caller built it: collapsing "/../" would let an id choose another route.
   curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_detail);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -271,7 +271,7 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
     return err(HttpError{HttpErrorKind::TooLarge, "response body too large", false, true});
   }
   if (code != CURLE_OK) {
-    HttpError error = classify(code, error_detail, connect_time != 0);
+    HttpError error = classify(code, request.url, connect_time != 0);
     error.answered = transfer.answered;
     return err(std::move(error));
   }

@@ -46,6 +46,13 @@ TEST_F(AttachmentCommandsTest, PickSizesAndUpload) {
   service.route("POST", "/v1/attachments",
                 [uploaded](const net::ServerRequest&) { return net::ServerResponse::json(200, uploaded); });
   EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "No file selected")");
+  files.choose(folder.path() / "gone.pdf");
+  EXPECT_EQ(probe.call("attachment_pick_and_upload"),
+            "error: " + testing::contract_case("commands/attachment_pick_and_upload.json", "unreadable")
+                            .at("error")
+                            .dump());
+  files.choose(folder.path());
+  EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "Is a directory")");
   files.choose(sparse("empty.pdf", 0));
   EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "File is empty")");
   files.choose(sparse("big.pdf", kAttachmentLimit + 1));

@@ -218,6 +218,26 @@ TEST_F(ConfirmTest, SendsTheEditedInboxComposeOnceWithItsConfirmationId) {
   EXPECT_EQ(f_.states.back(), VoroState::Capturing);
 }
 
+TEST_F(ConfirmTest, SendsTheCalendarCardAsEditedOnIt) {
+  protocol::ActionPlan plan = plan_of({"composio_calendar_create_event"});
+  plan.steps[0].params = {{"title", "Sync"},
+                          {"start_iso", "2026-03-06T15:00:00Z"},
+                          {"duration_minutes", 30},
+                          {"attendees", {"dana@acme.io"}},
+                          {"add_meet", true}};
+  store(std::move(plan));
+  const auto edited = voro::testing::contract_case("commands/voro_act_confirm.json", "calendar_edited");
+  reply(edited.at("result"));
+  const auto calendars = protocol::json::from_value<std::vector<CalendarEdits>>(edited.at("args").at("calendarEdits"));
+  ASSERT_TRUE(calendars);
+  EXPECT_EQ(*confirm(std::nullopt, *calendars), edited.at("result"));
+  const auto bodies = sent();
+  ASSERT_EQ(bodies.size(), 1u);
+  const json card = json::parse(R"({"title":"Sync 2","start_iso":"2026-03-07T09:30:00-05:00","duration_minutes":45,)"
+                                R"("attendees":["dana@acme.io"],"add_meet":false})");
+  for (const auto& [key, value] : card.items()) EXPECT_EQ(bodies[0].at("params").at(key), value) << key;
+}
+
 TEST_F(ConfirmTest, KeepsTheRemoteResultWhenTheAuditLogFails) {
   store(plan_of({"composio_gmail_send"}));
   reply("Email sent.");

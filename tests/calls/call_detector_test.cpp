@@ -199,6 +199,24 @@ TEST_F(DetectorTest, ManualAndDemoCallsAreLeftAloneWithoutProbing) {
   EXPECT_TRUE(evidence.name_queries.empty());
 }
 
+// A call ends, the user starts one by hand within the hold, and the page declines to show it and ends it:
+// detection goes on, and the next meeting is detected.
+TEST_F(DetectorTest, AManualCallEndedRightAwayLeavesDetectionRunning) {
+  evidence.clients = {kZoomClient};
+  poll(4);
+  evidence.clients.clear();
+  poll(3 + 20);
+  ASSERT_EQ(ends(), 1U);
+  const auto manual = manual_call_start_inner(events, calls, clock);
+  ASSERT_TRUE(manual.ok());
+  EXPECT_TRUE(manual->manual);
+  ASSERT_TRUE(force_call_end(events, calls, clock));
+  evidence.clients = {ProcessMicInput{"com.microsoft.teams2", 400, true, true}};
+  poll(60 + 4);
+  EXPECT_EQ(starts(), 3U);
+  EXPECT_EQ(platform(), CallPlatform::Teams);
+}
+
 TEST_F(DetectorTest, AHostThatReleasesTheMicEndsTheCallDespiteALingeringSignal) {
   evidence.clients = {kZoomClient};
   evidence.running_processes = {"aomhost"};

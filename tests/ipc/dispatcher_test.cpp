@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "protocol/json/record.h"
 #include "support/command_probe.h"
@@ -208,6 +209,42 @@ TEST_F(DispatcherTest, CommandsWithoutArgumentsIgnoreWhatIsSent) {
   spawner.run();
   EXPECT_EQ(*with_keys, "false");
   EXPECT_EQ(*with_bytes, "false");
+}
+
+TEST_F(DispatcherTest, ReadingArgumentsNamesWhatNoParameterReads) {
+  struct Case {
+    std::string command;
+    nlohmann::json args;
+    std::vector<std::string> unread;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"notch_resize", {{"tier", 1}, {"height", 2}}, {}, std::nullopt},
+      // A key in another case than the parameter's is never looked up.
+      {"notch_resize",
+       {{"tier", 1}, {"height", 2}, {"Width", 3}},
+       {"Width"},
+       std::nullopt},
+      // Keys inside a record argument that no field reads; the state it needs is not registered here.
+      {"live_call_stream_stop", {{"callId", "c"}, {"streamGeneration", 1}, {"stream_generation", 1}},
+       {"stream_generation"}, std::nullopt},
+      {"crm_set_active_contact",
+       {{"contact", {{"id", "1"}, {"first_name", "Ada"}, {"lastName", "L"}}}},
+       {"contact.lastName"},
+       std::nullopt},
+      {"notch_resize", {{"tier", 1}}, {},
+       "invalid args `height` for command `notch_resize`: command notch_resize missing required key height"},
+      {"team_list_members", {{"status", 5}}, {"status"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    const auto reading = commands.read_arguments(c.command, c.args);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->unread, c.unread);
+    EXPECT_EQ(reading->refusal, c.refusal);
+  }
+  EXPECT_EQ(commands.read_arguments("notch_focus", nlohmann::json::object()).error(), "Command notch_focus not found");
+  EXPECT_EQ(app.states.get<StreamSlot>(), nullptr);
 }
 
 TEST_F(DispatcherTest, UnknownNamesAreDeclinedAndAnsweredAtOnce) {

@@ -98,12 +98,13 @@ TEST_F(HttpClientTest, MalformedRequestsFailBeforeSending) {
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsAConnectFailure) {
-  const auto answer = http.send({.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/"});
+  const std::string base = "http://127.0.0.1:" + std::to_string(closed_port());
+  const auto answer = http.send({.url = base + "/v1/x?access_token=abc"});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, HttpErrorKind::Connect);
   EXPECT_TRUE(answer.error().is_connect());
   EXPECT_FALSE(answer.error().is_timeout());
-  EXPECT_TRUE(answer.error().message.starts_with("error sending request")) << answer.error().message;
+  EXPECT_EQ(answer.error().message, "error sending request for url (" + base + "/v1/x?access_token=[redacted])");
 }
 
 TEST_F(HttpClientTest, ServerClosingWithoutAnswerIsATransportFailure) {

@@ -5,9 +5,9 @@ const NOW = new Date('2026-03-02T18:10:00Z');
 const VIEW = { viewport: { width: 720, height: 580 }, clockAt: NOW };
 const shot = (app: HarnessPage, name: string) => app.page.screenshot({ path: screenshotPath('u5b', name) });
 
-const adminScenario = () =>
+const adminScenario = (connections = 'voro_composio_connections#none') =>
   scenarioFromContracts(
-    ['team_list_members#rep_joining', 'team_list_invites#one_pending', 'team_list_teams#owner', 'voro_composio_connections#none', 'crm_pick_contact_csv#two_new_people'],
+    ['team_list_members#rep_joining', 'team_list_invites#one_pending', 'team_list_teams#owner', connections, 'crm_pick_contact_csv#two_new_people'],
     {
       team_patch_sales_role: contractAnswer('team_patch_sales_role#to_sdr').answer,
       crm_create_company: contractByArgs(['crm_create_company#globex']),
@@ -48,6 +48,15 @@ test('an owner changes a sales role, reads the reports and imports a CSV', async
   expect(await app.calls('crm_create_contact')).toHaveLength(2);
   const patches = (await app.calls('crm_api')).map((call) => call.args).filter((args) => args.method === 'PATCH');
   expect(patches).toEqual([{ method: 'PATCH', path: '/v1/crm/contacts/k-kim', body: { phone: '+1 555 0100' } }]);
+  expect(app.problems).toEqual([]);
+});
+
+test('tools onboarding counts as connected show connected under CRM', async ({ openHarness }) => {
+  const app = await openHarness('AdminView', { permissionRole: 'owner' }, adminScenario('voro_composio_connections#as_onboarding_reports'), VIEW);
+  await app.page.getByRole('button', { name: 'CRM', exact: true }).click();
+  const sources = app.page.getByRole('group', { name: 'Connected data sources' });
+  await expect(sources).toContainText('GmailConnected');
+  await expect(sources).toContainText('CalendarConnected');
   expect(app.problems).toEqual([]);
 });
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "protocol/json/unknown_keys.h"
+
 namespace voro::protocol::json {
 namespace {
 
@@ -16,7 +18,12 @@ void read_object_fields(Source& source, const RecordDesc& desc, void* record, st
   std::string_view key;
   while (source.next_key(key)) {
     const std::size_t index = desc.find(key);
-    if (index == desc.fields.size() || (!skip_key.empty() && key == skip_key)) {
+    if (index == desc.fields.size()) {
+      note_unknown_key(key);
+      source.skip_value();
+      continue;
+    }
+    if (!skip_key.empty() && key == skip_key) {
       source.skip_value();
       continue;
     }

@@ -1,5 +1,5 @@
 import { isRecord, textOrNull } from '$lib/bridge/events';
-import { normalizeProviderId } from '$lib/settings/vocabulary';
+import { isConnectionActive, normalizeProviderId } from '$lib/settings/vocabulary';
 
 /** The native answers the onboarding window reads, and the rules it applies to them. */
 
@@ -64,13 +64,8 @@ export function readConnections(value: unknown): Connection[] {
   }));
 }
 
-/** Unlike the settings panel, setup also takes "connected" and "enabled", and a missing status as active. */
-export function isConnected(connection: Connection): boolean {
-  return ['active', 'connected', 'enabled'].includes((connection.status ?? 'active').toLowerCase());
-}
-
 export function providerConnected(connections: Connection[], provider: string): boolean {
-  return connections.some((connection) => normalizeProviderId(connection.provider) === provider && isConnected(connection));
+  return connections.some((connection) => normalizeProviderId(connection.provider) === provider && isConnectionActive(connection));
 }
 
 export interface ConnectedTools {

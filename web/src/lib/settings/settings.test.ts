@@ -36,6 +36,18 @@ describe('settings vocabulary', () => {
     expect(findConnection([], 'gmail')).toBeNull();
   });
 
+  it.each([
+    ['active', true],
+    ['Connected', true],
+    ['ENABLED', true],
+    [null, true],
+    ['pending', false],
+    ['expired', false],
+    ['', false]
+  ])('counts a connection with status %s as connected: %s', (status, connected) => {
+    expect(isConnectionActive({ id: '1', provider: 'gmail', status })).toBe(connected);
+  });
+
   it('reads roles and invite states', () => {
     expect(salesRoleLabel(undefined)).toBe('AE');
     expect(salesRoleLabel('manager')).toBe('Manager');

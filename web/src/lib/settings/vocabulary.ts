@@ -153,8 +153,13 @@ export function findConnection<C extends Connection>(connections: C[] | null | u
   return (connections ?? []).find((connection) => normalizeProviderId(connection.provider) === wanted) ?? null;
 }
 
+/**
+ * Whether a tool counts as connected, on every page: the service reports a fresh connection as "active",
+ * "connected" or "enabled" in any case, and one without a status is active.
+ */
 export function isConnectionActive(connection: Connection | null | undefined): boolean {
-  return Boolean(connection) && (connection?.status ?? '').toLowerCase() === 'active';
+  if (!connection) return false;
+  return ['active', 'connected', 'enabled'].includes((connection.status ?? 'active').toLowerCase());
 }
 
 export type InviteStatus = 'accepted' | 'pending' | 'expired';

@@ -56,6 +56,7 @@ export interface InviteDialog extends Readable<InviteDialogState> {
   loadPendingInvite(): Promise<void>;
   accept(invite: PendingInvite): Promise<void>;
   retry(): Promise<void>;
+  acceptPasted(link: string): Promise<void>;
   notNow(invite: PendingInvite): void;
   useDifferentAccount(): Promise<void>;
   close(): void;
@@ -134,11 +135,19 @@ export function createInviteDialog(): InviteDialog {
       whileIdle(async () => {
         try {
           const outcome = readInviteOutcome(
-            await invoke('team_accept_pending_invite', { inviteId: invite.id, invite_id: invite.id })
+            await invoke('team_accept_pending_invite', { inviteId: invite.id })
           );
           update({ outcome, ...(outcome?.ok ? { pendingInvite: null } : {}) });
         } catch (error) {
           update({ outcome: failedOutcome(error, 'Try again in a moment.') });
+        }
+      }),
+    acceptPasted: (link) =>
+      whileIdle(async () => {
+        try {
+          update({ outcome: readInviteOutcome(await invoke('team_accept_invite', { token: link })) });
+        } catch (error) {
+          update({ outcome: failedOutcome(error, 'Try your invite link again.') });
         }
       }),
     notNow(invite) {

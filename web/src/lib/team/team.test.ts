@@ -2,7 +2,7 @@ import { settle } from '../../../tests/settle';
 import { describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative } from '../../../tests/fake-native';
-import { eventPayload, scenarioFromContracts } from '../../../tests/contracts';
+import { commandContract, eventPayload, scenarioFromContracts } from '../../../tests/contracts';
 import { createBackGestureState, handleBackKey, handleWheel } from './backGesture';
 import TeamInviteDialog from './TeamInviteDialog.svelte';
 
@@ -71,13 +71,13 @@ describe('team invite dialog', () => {
     expect(screen.getByText('Sales rep')).toBeTruthy();
   });
 
-  it('accepts with the id under both keys and shows where the old data stays', async () => {
+  it('accepts by the id the command reads and shows where the old data stays', async () => {
     const fake = installFakeNative(scenarioFromContracts(['team_pending_invites#two', 'team_accept_pending_invite#accepted']));
     render(TeamInviteDialog);
     await fireEvent.click(await screen.findByText('Join Northwind', { selector: 'button' }));
     expect(await screen.findByText("You're in")).toBeTruthy();
     expect(screen.getByText(/Your own Voro — Solo — is still there/)).toBeTruthy();
-    expect(fake.callsOf('team_accept_pending_invite')).toEqual([{ inviteId: 'inv-1', invite_id: 'inv-1' }]);
+    expect(fake.callsOf('team_accept_pending_invite')).toEqual([commandContract('team_accept_pending_invite').cases.accepted.args]);
     await fireEvent.click(screen.getByText('Continue'));
     expect(screen.queryByRole('alertdialog')).toBeNull();
   });
@@ -93,6 +93,21 @@ describe('team invite dialog', () => {
     await fireEvent.click(screen.getByText('Try again'));
     expect(await screen.findByText('No invite waiting')).toBeTruthy();
     expect(screen.queryByText('Try again')).toBeNull();
+  });
+
+  it('takes a pasted invite link where an opened link was not found', async () => {
+    const fake = installFakeNative(
+      scenarioFromContracts(['team_pending_invites#two', 'team_accept_pending_invite#failed', 'team_retry_pending_invite#nothing_kept', 'team_accept_invite#pasted_link'])
+    );
+    render(TeamInviteDialog);
+    await fireEvent.click(await screen.findByText('Join Northwind', { selector: 'button' }));
+    await fireEvent.click(await screen.findByText('Try again'));
+    expect(await screen.findByText('No invite waiting')).toBeTruthy();
+    const pasted = commandContract('team_accept_invite').cases.pasted_link.args!;
+    await fireEvent.input(screen.getByLabelText('Invite link or token'), { target: { value: pasted.token } });
+    await fireEvent.click(screen.getByText('Join', { selector: 'button' }));
+    expect(await screen.findByText("You're in")).toBeTruthy();
+    expect(fake.callsOf('team_accept_invite')).toEqual([pasted]);
   });
 
   it('asks before joining with a link token held over sign-in, and joins only on Join', async () => {

@@ -1,5 +1,5 @@
 import { emit, invoke } from '$lib/bridge/native';
-import { isRecord, PageEvents } from '$lib/bridge/events';
+import { isRecord, PageEvents, textOrNull } from '$lib/bridge/events';
 import { userErrorText } from '$lib/errors/errorText';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import { crmRequest, pathId } from '$lib/workspace/crm';
@@ -82,6 +82,8 @@ export const ActText = {
 const COMPOSE_OUTCOME_MS = 1_200;
 const MIN_SEND_MS = 400;
 const SEND_FAILED = 'Could not send — try again.';
+/** What the service is asked for when drafting an answer to a scheduling reply. */
+const REPLY_DIRECTION = 'Write a concise, professional reply.';
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -249,6 +251,12 @@ export class ActFlow {
     } finally {
       this.endRequest(generation);
     }
+  }
+
+  /** The post-call offer of a follow-up meeting with the call's contact, planned by the native side. */
+  scheduleFollowUp(contact: { name: string; email: string; topic: string }): Promise<void> {
+    const args = { contactEmail: contact.email, contactName: contact.name || null, contextNote: contact.topic || null };
+    return this.plan(`Schedule a follow-up with ${contact.name || contact.email}`, 'voro_scheduling_post_call_followup', args);
   }
 
   planAction(intent: string): Promise<void> {
@@ -530,10 +538,10 @@ export class ActFlow {
   private calendarEdits() {
     return this.drafts.map((draft) => ({
       title: draft.title.trim() || null,
-      start_iso: fromLocalInput(draft.start),
-      duration_minutes: roundedMinutes(draft.duration),
+      startIso: fromLocalInput(draft.start),
+      durationMinutes: roundedMinutes(draft.duration),
       attendees: parseAttendees(draft.attendees),
-      add_meet: draft.addMeet
+      addMeet: draft.addMeet
     }));
   }
 
@@ -847,6 +855,27 @@ export class ActFlow {
     } finally {
       this.endRequest(generation);
     }
+  }
+
+  /** "Draft reply": the service drafts an answer to the reply, which opens as an e-mail to its sender. */
+  async draftReplyToReply(): Promise<void> {
+    const notch = this.notch;
+    const reply = this.reply;
+    if (!reply || notch.s.busy) return;
+    const generation = this.beginRequest();
+    let draft: unknown;
+    try {
+      draft = await invoke('home_draft_reply', { emailId: reply.proposal_id, direction: REPLY_DIRECTION });
+    } catch (error) {
+      if (this.current(generation)) notch.s.error = userErrorText(error, ActText.planFailed);
+      return;
+    } finally {
+      this.endRequest(generation);
+    }
+    if (!this.current(generation) || !isRecord(draft)) return;
+    notch.s.schedulingReply = null;
+    notch.schedulingEditing = false;
+    await this.composeEmail({ to: reply.recipient_email, subject: textOrNull(draft.subject) ?? '', body: textOrNull(draft.body) ?? '' });
   }
 
   /** "Not yet" and "✕". */

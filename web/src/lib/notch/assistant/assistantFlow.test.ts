@@ -1,13 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync } from 'svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
-import { contractAnswer } from '../../../../tests/contracts';
+import { commandContract, contractAnswer } from '../../../../tests/contracts';
 import { featureFlags } from '$lib/stores/featureFlags';
 import { NotchPage } from '../notchPage.svelte';
 import { ActFlow, ActText } from './actFlow.svelte';
+import { readSchedulingReplies } from './actTexts';
+import { buildCloseLoopModel } from '../live-call/closeLoop';
 import { ChatFlow } from './chatFlow.svelte';
 
 const quiet = { result: null };
+
+function resultOf(reference: string): unknown {
+  const { answer } = contractAnswer(reference);
+  return 'result' in answer ? answer.result : undefined;
+}
 
 async function flush(): Promise<void> {
   for (let turn = 0; turn < 30; turn += 1) await vi.advanceTimersByTimeAsync(1);
@@ -142,6 +149,49 @@ describe('ask and act in the notch', () => {
     await vi.advanceTimersByTimeAsync(10);
     await confirmed;
     expect([act.sendPhase, act.retryable, act.drafts.length]).toEqual(['error', false, 0]);
+  });
+
+  it('sends the calendar card as edited under the keys the command reads', async () => {
+    const edited = commandContract('voro_act_confirm').cases.calendar_edited;
+    await setUp(['act_automation'], { voro_act_confirm: contractAnswer('voro_act_confirm#calendar_edited').answer });
+    act.applyPreview({ summary: 'Sync', calendars: [{ title: 'Sync', start_iso: '2026-03-06T15:00:00Z', duration_minutes: 30, attendees: ['dana@acme.io'], add_meet: true }] });
+    act.drafts = [{ title: 'Sync 2', start: '2026-03-07T09:30', duration: 45, attendees: 'dana@acme.io', addMeet: false }];
+    const confirmed = act.confirmAction();
+    await vi.advanceTimersByTimeAsync(10);
+    await confirmed;
+    const [card] = edited.args!.calendarEdits as Record<string, unknown>[];
+    // The start carries this machine's offset; the contract's is the one the service reproduction used.
+    const sentCard = { ...card, startIso: expect.stringMatching(/^2026-03-07T09:30:00[+-]\d\d:\d\d$/) };
+    expect(fake.callsOf('voro_act_confirm')).toEqual([{ ...edited.args, calendarEdits: [sentCard] }]);
+  });
+
+  it('drafts an answer to a scheduling reply and opens it as an e-mail to its sender', async () => {
+    const drafted = commandContract('home_draft_reply').cases.scheduling_reply;
+    await setUp(['act_automation'], {
+      home_draft_reply: contractAnswer('home_draft_reply#scheduling_reply').answer,
+      voro_act_compose_email: { result: { summary: 'Compose email', email: { to: '', subject: '', body: '' } } }
+    });
+    notch.s.schedulingReply = readSchedulingReplies(resultOf('scheduling_list_replied#conflict'))[0];
+    const drafting = act.draftReplyToReply();
+    await flush();
+    await drafting;
+    expect(fake.callsOf('home_draft_reply')).toEqual([drafted.args]);
+    expect(notch.s.schedulingReply).toBeNull();
+    expect([act.card, act.to, act.subject, act.body]).toEqual(['email', 'dana@acme.io', 'Re: Acme <> Voro: Demo', 'Hi Dana,\n\nTuesday at 10 is booked. Talk then.']);
+  });
+
+  it('plans the follow-up meeting a saved call offers with its contact', async () => {
+    const followUp = commandContract('voro_scheduling_post_call_followup').cases.after_call;
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_post_call_followup: contractAnswer('voro_scheduling_post_call_followup#after_call').answer
+    });
+    const saved = buildCloseLoopModel(resultOf('live_call_detail#with_participants'), [], []);
+    expect(saved.meetAgain).toEqual({ name: 'Dana Reyes', email: 'dana@acme.io', topic: 'Acme renewal' });
+    const planning = act.scheduleFollowUp(saved.meetAgain!);
+    await flush();
+    await planning;
+    expect(fake.callsOf('voro_scheduling_post_call_followup')).toEqual([followUp.args]);
+    expect(act.drafts.map((draft) => draft.title)).toEqual(['Call with Dana Reyes']);
   });
 
   it('goes straight to the form for one update candidate and asks which for two', async () => {

@@ -25,6 +25,8 @@ export interface CloseLoopModel {
   todos: CloseLoopTodo[];
   pipeline: { id: string; headline: string; evidence: string } | null;
   followUp: { subject: string; preview: string } | null;
+  /** The contact linked to the call, as a participant with an address: a follow-up meeting can go to them. */
+  meetAgain: { name: string; email: string; topic: string } | null;
   remainingCount: number;
 }
 
@@ -125,8 +127,16 @@ export function buildCloseLoopModel(detail: unknown, reviewUpdates: unknown[], a
     todos,
     pipeline,
     followUp: followUpDraft(root.followup_draft),
+    meetAgain: meetAgain(root, call),
     remainingCount: remainingCount(todos, pipeline)
   };
+}
+
+function meetAgain(root: Record<string, unknown>, call: Record<string, unknown>): CloseLoopModel['meetAgain'] {
+  const contactId = text(call.contact_id);
+  if (contactId === '' || !Array.isArray(root.participants)) return null;
+  const person = root.participants.find((entry) => isRecord(entry) && text(entry.contact_id) === contactId && text(entry.email).includes('@'));
+  return isRecord(person) ? { name: text(person.display_name), email: text(person.email), topic: text(call.title) } : null;
 }
 
 /** The card's main button. */

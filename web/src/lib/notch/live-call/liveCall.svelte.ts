@@ -54,6 +54,8 @@ interface IntegrityRecord {
 
 export class LiveCall {
   detectorSessionId: string | null = null;
+  /** A call started by hand that the page declined to show and ended. */
+  private declinedSessionId: string | null = null;
   streamGeneration: number | null = $state(null);
   streaming = $state(false);
   title = $state('');
@@ -232,6 +234,12 @@ export class LiveCall {
     }
     if (this.inPostCallGuard(meetingUrl)) {
       console.info('ignoring call-started during post-call guard');
+      // The detector leaves a call started by hand alone until it is ended: one this page will not show is ended
+      // here, or detection would stay paused behind it.
+      if (payload.manual === true) {
+        this.declinedSessionId = sessionId;
+        await invoke('force_call_end').catch((error) => warn('force_call_end failed', error));
+      }
       return;
     }
 
@@ -956,6 +964,12 @@ export class LiveCall {
   }
 
   async callEnded(payload: unknown): Promise<void> {
+    const sessionId = isRecord(payload) ? textOrNull(payload.detector_session_id) : null;
+    if (sessionId !== null && sessionId === this.declinedSessionId) {
+      // The end of a call this page declined to show leaves what it shows as it is.
+      this.declinedSessionId = null;
+      return;
+    }
     const notch = this.notch;
     const s = notch.s;
     notch.callGeneration += 1;

@@ -150,6 +150,26 @@ describe('live call in the notch', () => {
     expect(call.closeLoop.callId).toBe('c1');
   });
 
+  it('ends a call started by hand that the post-call guard hides, and shows the next detected call', async () => {
+    setUp();
+    const unlinked = { ...started, meeting_url: null };
+    await drive(call.callStarted(unlinked));
+    await drive(call.callEnded({ detector_session_id: 'd1' }));
+    await vi.advanceTimersByTimeAsync(5_000);
+    await drive(call.callStarted({ ...unlinked, detector_session_id: 'd1b' }));
+    expect(sent('force_call_end')).toHaveLength(0);
+    await drive(call.callStarted({ ...unlinked, platform: 'other', detector_session_id: 'm1', manual: true }));
+    expect(sent('force_call_end')).toHaveLength(1);
+    expect(notch.s.detectorPlatform).toBeNull();
+    const generation = notch.callGeneration;
+    await drive(call.callEnded({ detector_session_id: 'm1' }));
+    expect(notch.callGeneration).toBe(generation);
+
+    await vi.advanceTimersByTimeAsync(12_000);
+    await drive(call.callStarted({ ...started, detector_session_id: 'd2' }));
+    expect(notch.s.detectorPlatform).toBe('zoom');
+  });
+
   it('sends no finalisation when consent is declined', async () => {
     setUp();
     await drive(call.callStarted(started));

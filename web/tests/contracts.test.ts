@@ -1,0 +1,50 @@
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { dirname, join, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { contractFiles } from './contracts';
+
+const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'src');
+
+function sourceFiles(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) return sourceFiles(path);
+    return /\.(ts|svelte)$/.test(name) && !name.includes('.test.') ? [path] : [];
+  });
+}
+
+/**
+ * The commands a page invokes by name, with where: the string literals of `invoke`'s first argument, leaving out
+ * those compared against (`kind === 'inbox' ? 'a' : 'b'`). Plug-in commands belong to the shell, not the dispatcher.
+ */
+function invokedCommands(text: string): string[] {
+  const names: string[] = [];
+  for (const call of text.matchAll(/\binvoke(?:<[^>]*>)?\(\s*([^,)]*)/g)) {
+    for (const [, name, compared] of call[1].matchAll(/'([^']*)'(\s*\?)?/g)) {
+      if (!compared && !name.startsWith('plugin:')) names.push(name);
+    }
+  }
+  return names;
+}
+
+describe('command contracts', () => {
+  it('reads the names of invoke calls', () => {
+    expect(invokedCommands(`await invoke<string>('a_b', { x }); invoke(kind === 'inbox' ? 'c' : 'd'); invoke('plugin:event|emit')`)).toEqual([
+      'a_b',
+      'c',
+      'd'
+    ]);
+  });
+
+  it('holds a contract case file for every command a page invokes', () => {
+    const covered = new Set(contractFiles('commands').map((name) => name.replace(/\.json$/, '')));
+    const uncovered = new Set<string>();
+    for (const file of sourceFiles(sourceDir)) {
+      for (const name of invokedCommands(readFileSync(file, 'utf8'))) {
+        if (!covered.has(name)) uncovered.add(`${name} (${relative(sourceDir, file)})`);
+      }
+    }
+    expect([...uncovered].sort()).toEqual([]);
+  });
+});
