@@ -172,7 +172,7 @@ describe('finishing a dictation', () => {
     clearDictationMemory();
     localStorage.clear();
     await dictate(10);
-    expect(notch.s.error).toBe(refused.error);
+    expect(notch.s.error).toBe('error' in refused ? refused.error : null);
     expect(dictationSummary('team-a')).toMatchObject({ lastText: 'Send the deck to Dana.', words: 0 });
   });
 
