@@ -238,11 +238,11 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
   EXPECT_THAT(dossier.brief.deal_stage, ::testing::AnyOf("prospect", "qualified", "demo", "proposal", "closed"))
       << "one of the dossier's stage chips";
   EXPECT_EQ(dossier.live_state.rapport.size(), 3u);
-  // The teammate's hand-off of Jane Doe waits in the inbox until accepted.
-  const auto inbox = get("/v1/handoffs?direction=inbox", std::type_identity<protocol::handoff::HandoffListResponse>{});
-  ASSERT_EQ(inbox.handoffs.size(), 1u);
-  EXPECT_EQ(inbox.handoffs[0].from_user_id, kDemoTeammateId);
-  (void)post(client, "/v1/handoffs/" + inbox.handoffs[0].id + "/accept", Json::object());
+  // The teammate's hand-off of Jane Doe was accepted before the demo: the team sees it, nothing waits in the inbox
+  // (a waiting hand-off would be offered on the notch at the first start).
+  const auto team = get("/v1/handoffs/team", std::type_identity<protocol::handoff::HandoffListResponse>{});
+  ASSERT_EQ(team.handoffs.size(), 1u);
+  EXPECT_EQ(team.handoffs[0].from_user_id, kDemoTeammateId);
   EXPECT_TRUE(get("/v1/handoffs?direction=inbox", std::type_identity<protocol::handoff::HandoffListResponse>{})
                   .handoffs.empty());
 }

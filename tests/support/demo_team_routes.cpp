@@ -44,7 +44,8 @@ protocol::TeamSummary team_summary(const TeamData& data) {
   return {std::string(kTestTeamId), data.name, std::string(kTestAgentId), "owner", true};
 }
 
-// Sam's hand-off of Jane Doe waits in the demo user's hand-off inbox: the notch offers it once onboarding is done.
+// Sam's hand-off of Jane Doe, accepted before the demo starts: the team's list shows it, and nothing waits in
+// the demo user's hand-off inbox at the first start.
 handoff::HandoffSummary sam_hands_over_jane(const Clock& clock) {
   handoff::HandoffSummary summary;
   summary.id = "demo-handoff-jane";
@@ -53,8 +54,10 @@ handoff::HandoffSummary sam_hands_over_jane(const Clock& clock) {
   summary.contact_id = kDemoContactId;
   summary.from_user_id = kDemoTeammateId;
   summary.to_user_id = kTestUserId;
-  summary.created_at = format_rfc3339_utc(clock.wall_now() - std::chrono::hours(3));
+  summary.status = handoff::HandoffStatus::kAccepted;
+  summary.created_at = format_rfc3339_utc(clock.wall_now() - std::chrono::hours(72));
   summary.updated_at = summary.created_at;
+  summary.accepted_at = summary.created_at;
   summary.brief.version = 1;
   summary.brief.headline = "Jane Doe at Acme Corp is ready for a demo";
   summary.brief.contact = {std::string(kDemoContactId), "Jane Doe", "Acme Corp", "qualified"};
@@ -260,8 +263,10 @@ void install_handoffs(FakeVoroService& service, const std::shared_ptr<TeamData>&
     if (!read) return read.error();
     handoff::HandoffSummary summary = sam_hands_over_jane(clock);
     summary.id = new_uuid_v4();
+    summary.status = handoff::HandoffStatus::kPending;
     summary.created_at = format_rfc3339_utc(clock.wall_now());
     summary.updated_at = summary.created_at;
+    summary.accepted_at.reset();
     summary.contact_id = read->contact_id;
     summary.deal_id = read->deal_id;
     summary.from_user_id = kTestUserId;
