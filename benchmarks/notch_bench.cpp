@@ -124,8 +124,9 @@ void BM_NotchDictationStopAfterRelease(benchmark::State& state) {
     return;
   }
   testing::TempDir storage;
-  platform::linux_adapter::GtkShellOptions options{storage.path() / "data", storage.path() / "cache", false,
-                                                   [](std::string_view) -> Result<void, std::string> { return {}; }};
+  platform::linux_adapter::GtkShellOptions options{
+      storage.path() / "data", storage.path() / "cache", false,
+      [](std::string_view, const platform::OpenerFailed&) -> Result<void, std::string> { return {}; }};
   auto shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
       bench::desktop().context, [](platform::IpcInvocation, const platform::IpcResolver&) {}, options);
   platform::linux_adapter::X11Pointer pointer;

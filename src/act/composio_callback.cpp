@@ -20,13 +20,15 @@ std::string composio_connected_response(std::string_view provider) {
 }
 
 net::Task<Result<void, std::string>> wait_for_composio_callback(net::Runtime& runtime, net::OneShotListener& listener,
-                                                                std::string provider) {
-  const net::Deadline deadline = runtime.deadline_after(kComposioCallbackTimeLimit);
+                                                                std::string provider, net::CancelToken stop) {
+  const net::Deadline deadline = runtime.deadline_after(kComposioCallbackTimeLimit, stop);
   auto request = co_await listener.receive(runtime, deadline.token());
   if (!request) {
     listener.close();
     const auto& failure = request.error();
-    if (failure.kind == net::ListenerError::Kind::Cancelled) co_return err(std::string("Composio sign-in timed out"));
+    if (failure.kind == net::ListenerError::Kind::Cancelled) {
+      co_return err(std::string(deadline.expired() ? "Composio sign-in timed out" : "stopped"));
+    }
     co_return err(fmt::format("accept: {}", failure.detail));
   }
   std::string answer = composio_connected_response(provider);

@@ -30,8 +30,8 @@ std::string composio_connected_response(std::string_view provider);
 
 // Serves the first request to reach the listener within the limit (on the runtime's clock) and closes the
 // listener: "Composio sign-in timed out", "accept: {}", "write: {}" or "unexpected callback path" when the
-// request's single read does not hold the callback path.
+// request's single read does not hold the callback path. A fired `stop` ends the wait early with "stopped".
 net::Task<Result<void, std::string>> wait_for_composio_callback(net::Runtime& runtime, net::OneShotListener& listener,
-                                                                std::string provider);
+                                                                std::string provider, net::CancelToken stop = {});
 
 }  // namespace voro::act

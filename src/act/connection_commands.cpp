@@ -1,5 +1,8 @@
 #include "act/connection_commands.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,28 @@ namespace voro::act {
 namespace {
 
 using Connections = std::vector<protocol::ComposioConnection>;
+
+// What became of the browser a connect flow opened, heard on the desktop's thread while the flow waits.
+class BrowserOutcome {
+ public:
+  void fail(std::string failure) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::move(failure);
+    }
+    stop.cancel();
+  }
+  std::optional<std::string> failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+  net::CancelSource stop;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> failure_;
+};
 
 ipc::Task<Result<Connections, std::string>> list_connections(ask::GatewayHandle& gateway) {
   auto lookup = gateway.client_for_request();
@@ -45,9 +70,17 @@ ipc::Task<Result<Connections, std::string>> connect(ipc::App& app, ask::GatewayH
   auto begun = co_await std::move(beginning);
   if (!begun) co_return err(begun.error().text());
   if (!app.desktop) co_return err(std::string("no desktop session"));
-  if (auto opened = app.desktop->open_url(begun->redirect_url); !opened) co_return err(std::move(opened.error()));
-  auto waiting = wait_for_composio_callback(runtime, *listener, std::move(provider));
-  if (auto came_back = co_await std::move(waiting); !came_back) co_return err(std::move(came_back.error()));
+  // A browser that could not start fails only after its launch: its error ends the wait for a callback that
+  // cannot come, so the user can try again at once.
+  const auto browser = std::make_shared<BrowserOutcome>();
+  auto opened = app.desktop->open_url(begun->redirect_url, [browser](std::string failure) {
+    browser->fail(std::move(failure));
+  });
+  if (!opened) co_return err(std::move(opened.error()));
+  auto waiting = wait_for_composio_callback(runtime, *listener, std::move(provider), browser->stop.token());
+  if (auto came_back = co_await std::move(waiting); !came_back) {
+    co_return err(browser->failure().value_or(std::move(came_back.error())));
+  }
   auto syncing = client->composio_connect_sync();
   auto synced = co_await std::move(syncing);
   if (!synced) co_return err(synced.error().text());

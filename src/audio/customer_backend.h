@@ -1,6 +1,7 @@
 #pragma once
 // The two ways to capture the call's audio share one frame path and one watchdog; they differ in the native
-// source, how they fold planar buffers, their backend name and their log texts.
+// source, how they fold planar buffers, their backend name and their log texts. The backend names are part of what
+// the pages read; the logs name what this system actually records from.
 
 #include <string_view>
 
@@ -10,7 +11,8 @@
 namespace voro::audio {
 
 struct CustomerBackend {
-  std::string_view name;  // the `backend` of health events and of the capture status
+  std::string_view name;      // the `backend` of health events and of the capture status
+  std::string_view log_name;  // the source as the log names it
   platform::CaptureSourceKind source;
   PlanarMix planar_mix;
   std::string_view log_target;
@@ -23,6 +25,7 @@ struct CustomerBackend {
 
 inline constexpr CustomerBackend kScreenCaptureAudio{
     "screen_capture_kit",
+    "default output monitor",
     platform::CaptureSourceKind::SystemAudio,
     PlanarMix::FirstTwo,
     "voro_desktop_lib::system_audio",
@@ -35,14 +38,15 @@ inline constexpr CustomerBackend kScreenCaptureAudio{
 
 inline constexpr CustomerBackend kProcessTapAudio{
     "core_audio_tap",
+    "speaker output monitor",
     platform::CaptureSourceKind::ProcessTap,
     PlanarMix::All,
     "voro_desktop_lib::system_audio_tap",
-    "core audio tap callbacks stopped; recreating capture resources",
-    "core audio tap recovery attempt failed",
-    "core audio tap enqueue failed",
-    "core audio tap stop failed during teardown",
-    "core audio tap worker panicked during teardown",
+    "speaker output monitor callbacks stopped; recreating capture resources",
+    "speaker output monitor recovery attempt failed",
+    "speaker output monitor enqueue failed",
+    "speaker output monitor stop failed during teardown",
+    "speaker output monitor worker panicked during teardown",
 };
 
 }  // namespace voro::audio

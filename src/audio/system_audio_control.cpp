@@ -99,7 +99,7 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
                                           start.stream.events(), *target, start.preferred_speaker);
     if (!capture) {
       log::info(kLogTarget, "system audio backend unavailable",
-                {{"backend", std::string(backend->name)}, {"error", capture.error()}});
+                {{"backend", std::string(backend->log_name)}, {"error", capture.error()}});
       errors.push_back(fmt::format("{}: {}", backend->name, capture.error()));
       continue;
     }
@@ -112,11 +112,12 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
     state.backend = std::string(backend->name);
     state.degraded_reason = degraded;
     const std::string platform_name = platform.value_or("unknown");
+    const std::string source(backend->log_name);
     if (degraded) {
       log::warn(kLogTarget, "system audio capture started without customer audio",
-                {{"backend", *state.backend}, {"platform", platform_name}, {"reason", *degraded}});
+                {{"backend", source}, {"platform", platform_name}, {"reason", *degraded}});
     } else {
-      log::info(kLogTarget, "system audio capture started", {{"backend", *state.backend}, {"platform", platform_name}});
+      log::info(kLogTarget, "system audio capture started", {{"backend", source}, {"platform", platform_name}});
     }
     return status_of(state, true);
   }

@@ -52,9 +52,9 @@ protocol::ApiErrorResponse api_error_message(std::uint16_t status, std::string_v
   } else if (!trimmed.empty()) {
     record.error = std::string(trimmed);
   } else if (status == 400) {
-    record.error = fmt::format("Bad request to {} — check keystone logs for details", path);
+    record.error = fmt::format("Bad request to {} — check the Voro service's logs for details", path);
   } else if (status == 404) {
-    record.error = fmt::format("Voro server route not found ({}) — restart keystone after updating", path);
+    record.error = fmt::format("Voro server route not found ({}) — restart the Voro service after updating", path);
   } else {
     record.error = status_line(status);
   }

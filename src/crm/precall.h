@@ -19,7 +19,7 @@ namespace voro::crm {
 inline constexpr std::string_view kPrecallDossierPath = "/v1/precall/dossier";
 inline constexpr std::chrono::seconds kPrecallDossierLimit{90};
 inline constexpr std::string_view kPrecallDossierTimedOut =
-    "Pre-call dossier timed out. Check that keystone is running and Gmail/Calendar are connected.";
+    "Pre-call dossier timed out. Check that the Voro service is running and Gmail/Calendar are connected.";
 
 // One request: the client's error text on failure ("not authenticated" without a session, nothing sent).
 // `cancel` abandons the request.

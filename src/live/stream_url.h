@@ -11,7 +11,7 @@ namespace voro::live {
 
 // Against the configured API base.
 Result<std::string, std::string> stream_url(std::string_view call_id);
-// Against the given base; "unsupported keystone URL: <base>" for a scheme other than http or https.
+// Against the given base; "unsupported Voro service URL: <base>" for a scheme other than http or https.
 Result<std::string, std::string> stream_url_for(std::string_view api_base, std::string_view call_id);
 
 }  // namespace voro::live

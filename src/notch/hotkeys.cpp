@@ -56,17 +56,17 @@ void ensure_hotkey_session(ipc::App& app) {
 }
 
 void on_cycle_state(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Cmd+Shift+S fired (state={})", state_name(state)));
+  log::info(kTarget, fmt::format("⌨ Super+Shift+S fired (state={})", state_name(state)));
   if (state != ShortcutState::Pressed) return;
   if (const auto notch = app.states.get<NotchAppState>()) (void)cycle_state_with(app, *notch);
 }
 
 void on_ask(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Cmd+Shift+F fired (state={})", state_name(state)));
+  log::info(kTarget, fmt::format("⌨ Super+Shift+F fired (state={})", state_name(state)));
   const Clock& clock = environment(app).clock;
   const auto token = client::load_session_token(clock);
   if (!token || client::jwt_expires_within(*token, kUsableTokenSeconds, clock)) {
-    log::warn(kTarget, "Cmd+Shift+F ignored — not signed in");
+    log::warn(kTarget, "Super+Shift+F ignored — not signed in");
     return;
   }
   if (state == ShortcutState::Released) {
@@ -90,7 +90,7 @@ void on_open_chat(ipc::App& app, ShortcutState state) {
   sync_gateway_session(app);
   if (!account_session(app)) {
     ensure_hotkey_session(app);
-    log::warn(kTarget, "Cmd+Shift+A ignored — not signed in");
+    log::warn(kTarget, "Super+Shift+A ignored — not signed in");
     return;
   }
   set_hotkey_armed(app, false);
@@ -105,7 +105,7 @@ void start_hold(ipc::App& app, HotkeyState& flags, std::uint64_t generation) {
   flags.hold_active.store(true);
   if (!account_session(app)) return;
   set_hotkey_input(app, true);
-  log::info(kTarget, "Cmd+backtick hold → dictation");
+  log::info(kTarget, "Super+` hold → dictation");
   if (const auto hook = app.states.get<DictationTargetHook>(); hook && hook->capture_target) hook->capture_target(app);
   emit(app, kDictationStartEvent, {{"purpose", "paste"}});
   // Without focus, so the frontmost application's field keeps it.
@@ -133,11 +133,11 @@ bool probe_session(ipc::App& app, HotkeyState& flags) {
 void backtick_down(ipc::App& app) {
   const auto flags = flags_of(app);
   if (!account_session(app) && !probe_session(app, *flags)) {
-    log::debug(kTarget, "Cmd+backtick ignored — no account session");
+    log::debug(kTarget, "Super+` ignored — no account session");
     return;
   }
   if (flags->backtick_down.exchange(true)) return;  // auto-repeat, or a second press without a release
-  log::info(kTarget, "⌨ Cmd+backtick pressed");
+  log::info(kTarget, "⌨ Super+` pressed");
   flags->hold_active.store(false);
   const std::uint64_t generation = flags->wait_generation.fetch_add(1) + 1;
   auto started = environment(app).start_thread("voro-hotkey-hold", [&app, flags, generation] {
@@ -160,12 +160,12 @@ void backtick_up(ipc::App& app) {
   if (flags->hold_active.exchange(false)) {
     emit(app, kDictationStopEvent, nullptr);
   } else {
-    log::debug(kTarget, "Cmd+backtick tap ignored — hold to dictate");
+    log::debug(kTarget, "Super+` tap ignored — hold to dictate");
   }
 }
 
 void on_dictate(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Cmd+` fired (state={})", state_name(state)));
+  log::info(kTarget, fmt::format("⌨ Super+` fired (state={})", state_name(state)));
   if (state == ShortcutState::Pressed) {
     backtick_down(app);
   } else {
@@ -184,12 +184,12 @@ constexpr auto kSuperShift = Shortcut::Super | Shortcut::Shift;
 
 const std::array<HotkeyDefinition, kShortcutCount>& definitions() {
   static const std::array<HotkeyDefinition, kShortcutCount> table{{
-      {{kSuperShift, "s"}, "✓ Cmd+Shift+S registered", "✗ Cmd+Shift+S registration failed: {}", on_cycle_state},
-      {{kSuperShift, "f"}, "✓ Cmd+Shift+F registered", "✗ Cmd+Shift+F registration failed: {}", on_ask},
-      {{kSuperShift, "m"}, "✓ Cmd+Shift+M meeting notes registered", "✗ Cmd+Shift+M registration failed: {}",
+      {{kSuperShift, "s"}, "✓ Super+Shift+S registered", "✗ Super+Shift+S registration failed: {}", on_cycle_state},
+      {{kSuperShift, "f"}, "✓ Super+Shift+F registered", "✗ Super+Shift+F registration failed: {}", on_ask},
+      {{kSuperShift, "m"}, "✓ Super+Shift+M meeting notes registered", "✗ Super+Shift+M registration failed: {}",
        on_meeting_notes},
-      {{kSuperShift, "a"}, "✓ Cmd+Shift+A ask registered", "✗ Cmd+Shift+A registration failed: {}", on_open_chat},
-      {{Shortcut::Super, "grave"}, "✓ Cmd+` hold-to-dictate registered", "✗ Cmd+` dictation registration failed: {}",
+      {{kSuperShift, "a"}, "✓ Super+Shift+A ask registered", "✗ Super+Shift+A registration failed: {}", on_open_chat},
+      {{Shortcut::Super, "grave"}, "✓ Super+` hold-to-dictate registered", "✗ Super+` dictation registration failed: {}",
        on_dictate},
   }};
   return table;

@@ -112,6 +112,8 @@ class DesktopWindows {
   // From now on the user's request to close the window (its close button, the window manager's close) runs
   // `handler` instead, and the window stays.
   virtual Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) = 0;
+  // From now on `handler` runs on the main thread each time the window has been hidden, by its page or the program.
+  virtual Result<void, std::string> on_hidden(std::string_view label, std::function<void()> handler) = 0;
   // Lets the user move the window with the pointer button that is down now.
   virtual Result<void, std::string> start_dragging(std::string_view label) = 0;
   virtual Result<bool, std::string> is_visible(std::string_view label) const = 0;
@@ -169,6 +171,8 @@ class Tray {
   virtual ~Tray() = default;
   virtual Result<void, std::string> build(TraySpec declared) = 0;
   virtual bool exists(std::string_view id) const = 0;
+  // Whether the desktop shows the icon now: some desktops have no place for tray icons at all.
+  virtual bool shown() const = 0;
   virtual Result<void, std::string> set_icon(const TrayImage& icon) = 0;
   // Text beside the icon; nothing clears it.
   virtual Result<void, std::string> set_title(std::optional<std::string> title) = 0;
@@ -197,6 +201,8 @@ class GlobalShortcuts {
 
 // The whole shell, handed to whoever needs windows, events, the tray or shortcuts. Events may be emitted from any
 // thread; each page receives only the events it listens to.
+using OpenerFailed = std::function<void(std::string failure)>;
+
 class DesktopShell : public EventEmitter {
  public:
   virtual DesktopWindows& windows() = 0;
@@ -206,8 +212,13 @@ class DesktopShell : public EventEmitter {
   virtual void run_on_main(std::function<void()> task) = 0;
   // Whether the caller runs on the thread that owns the windows.
   virtual bool is_main_thread() const = 0;
+  // Ends the event loop; the program then shuts down as on SIGTERM.
+  virtual void quit() = 0;
   // Opens a web, mail or telephone link with the user's default application; other URLs are refused.
-  virtual Result<void, std::string> open_url(std::string_view url) = 0;
+  Result<void, std::string> open_url(std::string_view url) { return open_url(url, {}); }
+  // The same, and `failed`, when given, hears once (on any thread) why the application that took the link ended in
+  // failure after it was launched: a browser that could not start fails only then.
+  virtual Result<void, std::string> open_url(std::string_view url, OpenerFailed failed) = 0;
 };
 
 }  // namespace voro::platform

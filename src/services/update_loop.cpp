@@ -1,6 +1,7 @@
 #include "services/update_loop.h"
 
 #include "base/app_paths.h"
+#include "base/log.h"
 #include "services/relaunch.h"
 
 namespace voro::services {
@@ -32,6 +33,7 @@ UpdaterSetup program_updater_setup(const webapp::GeneratedContext& context, plat
                                   InstallLocation{executable->parent_path(), executable->filename().string()});
       },
       .relaunch = [&process] { relaunch(process); },
+      .enabled = !context.updater.pubkey.empty(),
       .events = &events,
   };
 }
@@ -45,6 +47,10 @@ net::Task<void> run_check_loop(Updater& updater, net::Runtime& runtime) {
 
 void start_updater(Updater& updater, net::Runtime& runtime) {
   updater.start();
+  if (!updater.enabled()) {  // a check could only fail, every few minutes, for want of the key
+    log::info("voro_desktop_lib::updater", "updates are off: this build has no update key");
+    return;
+  }
   runtime.spawn([&updater, &runtime] { return run_check_loop(updater, runtime); });
 }
 

@@ -23,7 +23,7 @@ UpdaterSetup program_updater_setup(const webapp::GeneratedContext& context, plat
                                    HttpGet get, platform::ProcessControl& process);
 
 // The setup hook's last step: restores the updater's state, emits its status and starts the check loop without
-// waiting for it. `updater` must live as long as the runtime.
+// waiting for it (in a build without an update key, no loop). `updater` must live as long as the runtime.
 void start_updater(Updater& updater, net::Runtime& runtime);
 
 }  // namespace voro::services

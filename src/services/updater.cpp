@@ -41,6 +41,7 @@ const json::RecordDesc& describe(json::Tag<UpdateStatus>) {
       json::optional<&UpdateStatus::last_checked_at>("lastCheckedAt").null_when_none(),
       json::optional<&UpdateStatus::last_error>("lastError").null_when_none(),
       json::required<&UpdateStatus::checking>("checking"),
+      json::required<&UpdateStatus::enabled>("enabled"),
   });
   return desc;
 }
@@ -97,6 +98,7 @@ UpdateStatus Updater::snapshot() const {
       .last_checked_at = memory_.last_checked_at,
       .last_error = memory_.last_error,
       .checking = memory_.checking,
+      .enabled = setup_.enabled,
   };
 }
 

@@ -40,6 +40,7 @@ struct UpdateStatus {
   std::optional<std::string> last_checked_at;
   std::optional<std::string> last_error;
   bool checking = false;
+  bool enabled = true;  // false in a build without an update key, which never checks
 };
 const protocol::json::RecordDesc& describe(protocol::json::Tag<UpdateStatus>);
 
@@ -50,6 +51,8 @@ struct UpdaterSetup {
   std::function<Result<SelfUpdater, std::string>()> build;
   // Restarts the program once an update is installed.
   std::function<void()> relaunch;
+  // False in a build without an update key: nothing is checked, and the pages say so instead of promising updates.
+  bool enabled = true;
   platform::EventEmitter* events = nullptr;
   const Clock* clock = &system_clock();
 };
@@ -65,6 +68,7 @@ class Updater {
   bool run_check();
 
   UpdateStatus snapshot() const;
+  bool enabled() const { return setup_.enabled; }
   std::optional<std::string> pending_update() const;
   // `update-available` with the pending version when there is one, then `update-status`; failures ignored.
   void emit_status();

@@ -12,7 +12,8 @@ constexpr std::string_view kPrefixedCodes[] = {"invalid_otp", "email_not_verifie
 
 std::string server_offline_text(std::string_view base_url) {
   return fmt::format(
-      "Voro server offline — cannot reach {}. Run keystone, or set VORO_API_URL=http://127.0.0.1:8080 for local dev.",
+      "Voro server offline — cannot reach {}. Start the local Voro service, or set "
+      "VORO_API_URL=http://127.0.0.1:8787 for local dev.",
       base_url);
 }
 
@@ -23,7 +24,8 @@ std::string map_client_auth_error(const ClientError& error, std::string_view bas
   const std::string& message = api->body.error;
   if (api->status == 404) {
     if (message.find("route not found") != std::string::npos) {
-      return fmt::format("Voro server missing auth routes — restart keystone ({} for local dev)", kLocalServiceCommand);
+      return fmt::format("Voro server missing auth routes — restart the Voro service ({} for local dev)",
+                         kLocalServiceCommand);
     }
     return message;
   }

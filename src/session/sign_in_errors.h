@@ -9,7 +9,7 @@
 namespace voro::client {
 
 // The command that starts the local Voro service, named wherever the program tells the user to start it.
-inline constexpr std::string_view kLocalServiceCommand = "voro-dev-service --port 8080";
+inline constexpr std::string_view kLocalServiceCommand = "build/tests/support/voro-dev-service --port 8787";
 
 // "Voro server offline — cannot reach {base_url}. ..." with how to reach a local service.
 std::string server_offline_text(std::string_view base_url);

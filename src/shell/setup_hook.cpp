@@ -27,6 +27,7 @@
 #include "shell/app.h"
 #include "team/invite_links.h"
 #include "team/onboarding.h"
+#include "team/onboarding_window.h"
 
 namespace voro::shell {
 namespace {
@@ -98,6 +99,7 @@ bool restore_within_limit(ipc::App& app, net::Runtime& runtime) {
 // Onboarding's state first, then the first surface; a surface that cannot be shown stops start-up.
 Outcome show_onboarding_if_needed(ipc::App& app) {
   team::register_onboarding_state(app);
+  team::install_onboarding_close(app);
   return apply_surface(app);
 }
 

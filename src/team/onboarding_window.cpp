@@ -1,7 +1,9 @@
 #include "team/onboarding_window.h"
 
 #include "base/log.h"
+#include "client/session_tokens.h"
 #include "session/session_hooks.h"
+#include "team/onboarding.h"
 
 namespace voro::team {
 namespace {
@@ -23,6 +25,22 @@ void close_onboarding_window(ipc::App& app) {
   if (!app.desktop) return;
   auto& windows = app.desktop->windows();
   if (windows.exists(kOnboardingWindow)) (void)windows.hide(kOnboardingWindow);
+}
+
+void install_onboarding_close(ipc::App& app) {
+  if (!app.desktop || !app.desktop->windows().exists(kOnboardingWindow)) return;
+  auto& windows = app.desktop->windows();
+  (void)windows.on_close_requested(kOnboardingWindow, [&app] { close_onboarding_window(app); });
+  (void)windows.on_hidden(kOnboardingWindow, [&app] {
+    // Looked at once the change that hid the window is over.
+    app.desktop->run_on_main([&app] {
+      if (client::has_account_session() && is_onboarding_complete(app)) return;  // the notch takes over
+      if (app.desktop->windows().is_visible(kOnboardingWindow).value_or(true)) return;
+      if (app.desktop->tray().shown()) return;
+      log::info(kTarget, "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");
+      app.desktop->quit();
+    });
+  });
 }
 
 void install_onboarding_window_hook(ipc::App& app) {

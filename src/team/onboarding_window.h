@@ -19,6 +19,11 @@ Result<void, std::string> open_onboarding_window(ipc::App& app);
 // Hides the window; a failure is ignored. Main thread only.
 void close_onboarding_window(ipc::App& app);
 
+// Closing the window only hides it, as the page's own Close does, so it can come back (a second start brings it
+// back). Until onboarding is complete it is the program's only surface: where the desktop has no place for the
+// tray icon either, nothing would be left to see or reopen, so hiding it then ends the program instead.
+void install_onboarding_close(ipc::App& app);
+
 // Lets sign-out bring the window back. Sign-out runs on the runtime, so the request is handed to the main thread
 // and a failure there is logged.
 void install_onboarding_window_hook(ipc::App& app);

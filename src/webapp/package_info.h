@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/app_paths.h"
+#include "webapp/build_settings.h"
 
 namespace voro::webapp {
 
@@ -52,7 +53,7 @@ struct PackageInfo {
   std::string_view authors;
 };
 
-inline constexpr std::string_view kVersionText = "0.1.59";
+inline constexpr std::string_view kVersionText = build_settings::kVersionText;
 static_assert(parse_version(kVersionText).has_value(), "the program's version must be major.minor.patch");
 
 inline constexpr PackageInfo kPackageInfo{

@@ -100,6 +100,20 @@ TEST_F(ConnectionCommandsTest, ConnectsThroughTheBrowserAndAnswersTheSyncedList)
   EXPECT_EQ(service.requests_to("POST", "/v1/composio/connect/sync").at(0).body, "{}");
 }
 
+// A browser that could not start ends the flow with its error at once, not after the callback's time limit, and
+// the port is free again for the user's next try.
+TEST_F(ConnectionCommandsTest, ABrowserThatFailsAfterItsLaunchEndsTheWaitWithItsError) {
+  sign_in();
+  desktop->browser_fails = "could not open https://accounts.example/: Child process exited with code 3";
+  EXPECT_EQ(probe.call("voro_composio_connect", Json{{"provider", "gmail"}}),
+            R"(error: "could not open https://accounts.example/: Child process exited with code 3")");
+  EXPECT_TRUE(service.requests_to("POST", "/v1/composio/connect/sync").empty());
+
+  desktop->browser_fails.reset();
+  service.script_json("POST", "/v1/composio/connect/sync", 200, {{"connections", Json::array()}});
+  EXPECT_EQ(probe.call("voro_composio_connect", Json{{"provider", "gmail"}}), "[]");
+}
+
 TEST_F(ConnectionCommandsTest, ARefusedBeginOpensNoBrowser) {
   sign_in();
   service.script_json("POST", "/v1/composio/connect/begin", 400, {{"error", "unknown provider"}});

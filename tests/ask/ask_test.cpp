@@ -25,7 +25,7 @@ TEST(AskCommandErrorTest, EveryClientErrorHasItsRow) {
   protocol::ApiErrorResponse with_ids{"Service busy", std::nullopt, "req_1", "trace_1", std::nullopt};
   protocol::ApiErrorResponse coded{"Slow down", "rate_limited", std::nullopt, "trace_2", std::nullopt};
   protocol::ApiErrorResponse missing_route{
-      "Voro server route not found (/v1/complete) — restart keystone after updating", std::nullopt, std::nullopt,
+      "Voro server route not found (/v1/complete) — restart the Voro service after updating", std::nullopt, std::nullopt,
       std::nullopt, std::nullopt};
   struct Case {
     client::ClientError error;
@@ -44,7 +44,7 @@ TEST(AskCommandErrorTest, EveryClientErrorHasItsRow) {
       {client::ApiFailure{503, with_ids}, {"Service busy", "ask_http_503", true, "req_1"}},
       {client::ApiFailure{429, coded}, {"Slow down", "rate_limited", true, "trace_2"}},
       {client::ApiFailure{404, missing_route},
-       {"Voro server route not found (/v1/complete) — restart keystone after updating", "ask_http_404", false, {}}},
+       {"Voro server route not found (/v1/complete) — restart the Voro service after updating", "ask_http_404", false, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(AskCommandError::from(c.error), c.expected) << c.error.text();
   EXPECT_EQ(protocol::json::to_text(AskCommandError::from(client::NotAuthenticated{})),

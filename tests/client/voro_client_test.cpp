@@ -123,11 +123,11 @@ TEST_F(VoroClientTest, FailingAnswersMapToApiErrors) {
   const std::string accented = std::string(239, 'a') + "\xc3\xa9" + std::string(20, 'b');
   const Case cases[] = {
       {"empty 404", "/v1/teams", ServerResponse::text(404, ""),
-       "Voro server route not found (/v1/teams) — restart keystone after updating", std::nullopt, std::nullopt,
-       "api 404 Not Found: Voro server route not found (/v1/teams) — restart keystone after updating"},
+       "Voro server route not found (/v1/teams) — restart the Voro service after updating", std::nullopt, std::nullopt,
+       "api 404 Not Found: Voro server route not found (/v1/teams) — restart the Voro service after updating"},
       {"empty 400 names the path with its query", "/v1/handoffs?status=open", ServerResponse::text(400, ""),
-       "Bad request to /v1/handoffs?status=open — check keystone logs for details", std::nullopt, std::nullopt,
-       "api 400 Bad Request: Bad request to /v1/handoffs?status=open — check keystone logs for details"},
+       "Bad request to /v1/handoffs?status=open — check the Voro service's logs for details", std::nullopt, std::nullopt,
+       "api 400 Bad Request: Bad request to /v1/handoffs?status=open — check the Voro service's logs for details"},
       {"blank 500", "/v1/complete", ServerResponse::text(500, " \n\t "), "500 Internal Server Error", std::nullopt,
        std::nullopt, "api 500 Internal Server Error: 500 Internal Server Error"},
       {"status without a phrase", "/v1/odd", ServerResponse::text(599, ""), "599 <unknown status code>",

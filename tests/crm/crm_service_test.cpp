@@ -89,7 +89,7 @@ TEST_F(CrmServiceTest, NoServiceAndNoSession) {
   closed.close();
   {
     const voro::testing::ScopedEnv offline("VORO_API_URL", "http://127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(api("GET", "/v1/x"), R"(error: "Voro server offline — run `voro-dev-service --port 8080`")");
+    EXPECT_EQ(api("GET", "/v1/x"), R"(error: "Voro server offline — run `build/tests/support/voro-dev-service --port 8787`")");
   }
   client::forget_session_token();
   EXPECT_EQ(call("crm_fetch_contacts"), R"(error: "session expired — sign in again")");

@@ -117,10 +117,10 @@ TEST_F(HomeCommandsTest, FrameAnswersAndFailures) {
       {"empty 2xx", ServerResponse::text(200, ""), std::string(kDecodingText)},
       {"HTML 2xx", ServerResponse::html(200, "<html></html>"), std::string(kDecodingText)},
       {"empty 404", ServerResponse::text(404, ""),
-       R"(error: "api 404 Not Found: Voro server route not found (/v1/email/sync-now) — restart keystone after )"
+       R"(error: "api 404 Not Found: Voro server route not found (/v1/email/sync-now) — restart the Voro service after )"
        R"(updating")"},
       {"blank 400", ServerResponse::text(400, "  \n "),
-       R"(error: "api 400 Bad Request: Bad request to /v1/email/sync-now — check keystone logs for details")"},
+       R"(error: "api 400 Bad Request: Bad request to /v1/email/sync-now — check the Voro service's logs for details")"},
       {"service error record", ServerResponse::json(500, {{"error", "boom"}, {"request_id", "r"}}),
        R"(error: "api 500 Internal Server Error: boom")"},
       {"rate limited", ServerResponse::json(429, {{"error", "rate limited: try later"}}),
@@ -144,7 +144,7 @@ TEST_F(HomeCommandsTest, ASilentServiceEndsAtTheCommandsLimit) {
   sign_in();
   service.route("GET", "/v1/insights/pipeline", [](const ServerRequest&) { return silence(); });
   EXPECT_EQ(call_past_limit("pipeline_insights", Json::object(), 30s),
-            R"(error: "Pipeline insights timed out. Check that keystone is running.")");
+            R"(error: "Pipeline insights timed out. Check that the Voro service is running.")");
 }
 
 TEST_F(HomeCommandsTest, RequestsAndTheirBodies) {

@@ -351,8 +351,8 @@ TEST(StreamUrlTest, SchemesAndTheEncodedId) {
   const std::string id = "6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f";
   EXPECT_EQ(*stream_url_for("https://h/x", id), "wss://h/x/v1/calls/" + id + "/stream");
   EXPECT_EQ(*stream_url_for("http://127.0.0.1:9", id), "ws://127.0.0.1:9/v1/calls/" + id + "/stream");
-  EXPECT_EQ(stream_url_for("HTTPS://h", id).error(), "unsupported keystone URL: HTTPS://h");
-  EXPECT_EQ(stream_url_for("ftp://h", id).error(), "unsupported keystone URL: ftp://h");
+  EXPECT_EQ(stream_url_for("HTTPS://h", id).error(), "unsupported Voro service URL: HTTPS://h");
+  EXPECT_EQ(stream_url_for("ftp://h", id).error(), "unsupported Voro service URL: ftp://h");
   EXPECT_EQ(*stream_url_for("http://h", "a/../b?c"), "ws://h/v1/calls/a%2F..%2Fb%3Fc/stream");
 }
 

@@ -78,7 +78,7 @@ TEST_F(MemoryCommandsTest, AnswersAndFailuresOfTheFrame) {
       {"missing key", "memory_profile", ServerResponse::json(200, {{"version", 2}}), std::string(kDecodingText)},
       {"empty 404", "memory_profile", ServerResponse::text(404, ""),
        R"(error: "api 404 Not Found: Voro server route not found (/v1/memory/contacts/c1/profile) — restart )"
-       R"(keystone after updating")"},
+       R"(the Voro service after updating")"},
       {"long error body", "memory_profile", ServerResponse::text(500, long_body),
        R"(error: "api 500 Internal Server Error: )" + std::string(240, 'x') + R"(…")"},
       {"service error record", "memory_profile", ServerResponse::json(409, {{"error", "busy"}, {"code", "c"}}),

@@ -106,7 +106,7 @@ class GtkShellSmoke : public ::testing::Test {
 
   void start_shell() {
     GtkShellOptions options{storage_.path() / "data", storage_.path() / "cache", true,
-                            [this](std::string_view url) -> Result<void, std::string> {
+                            [this](std::string_view url, const OpenerFailed&) -> Result<void, std::string> {
                               opened_.emplace_back(url);
                               return {};
                             }};
@@ -348,6 +348,33 @@ TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {
   ASSERT_TRUE(shell_->windows().on_close_requested("meeting", nullptr));
   gtk_window_close(window);
   ASSERT_TRUE(spin_until([&] { return !shell_->windows().exists("meeting"); }));
+}
+
+// A page asks to move its window from its own press handler, by when a quick click may be over. Only a button
+// still held may start the move: with no window manager to end it, a move begun after the release would follow the
+// pointer until the next click.
+TEST_F(GtkShellSmoke, AMoveStartsOnlyWhileTheButtonIsHeld) {
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* view = loaded("onboarding");
+  run_in_page(view, "window.ups = 0; addEventListener('pointerup', () => { window.ups += 1; }); return true;");
+  const auto before = shell_->windows().outer_position("onboarding").value();
+
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XTestFakeMotionEvent(display, -1, before.x + 450, before.y + 20, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(spin_until([&] { return run_in_page(view, "return window.ups;") == 1; }));
+
+  const auto started = shell_->windows().start_dragging("onboarding");
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "no pointer button is down in the window");
+  XTestFakeMotionEvent(display, -1, before.x + 200, before.y + 300, CurrentTime);
+  XSync(display, False);
+  spin_until([] { return false; }, 200ms);  // a move would follow the pointer now: give it the chance
+  const auto after = shell_->windows().outer_position("onboarding").value();
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
 }
 
 // The web processes among this process's descendants.

@@ -25,7 +25,7 @@ using voro::testing::contract_case;
 
 class UpdaterContractTest : public ::testing::Test {
  protected:
-  Updater& updater() {
+  Updater& updater(bool enabled = true) {
     updater_.emplace(UpdaterSetup{
         .current_version = "0.1.59",
         .state_file = dir_.path() / "updater.json",
@@ -34,6 +34,7 @@ class UpdaterContractTest : public ::testing::Test {
                                     InstallLocation{dir_.path() / "voro", "voro"});
         },
         .relaunch = [] {},
+        .enabled = enabled,
         .events = &events_,
         .clock = &clock_,
     });
@@ -52,6 +53,10 @@ TEST_F(UpdaterContractTest, StatusAnswersAndEvents) {
   updater().start();
   EXPECT_EQ(protocol::json::to_value(updater_->snapshot()),
             contract_case("commands/get_update_status.json", "never_checked").at("result"));
+
+  updater(false).start();
+  EXPECT_EQ(protocol::json::to_value(updater_->snapshot()),
+            contract_case("commands/get_update_status.json", "no_update_key").at("result"));
 
   ASSERT_TRUE(write_file_atomically(dir_.path() / "updater.json",
                                     R"({"pendingVersion":"0.1.60","lastCheckedAt":"2026-03-02T09:15:00+00:00"})"));

@@ -83,7 +83,7 @@ TEST_F(ServiceBindingsTest, UpdaterCommands) {
   });
   probe_.app.states.manage(updater);
   EXPECT_EQ(probe_.call("get_update_status"), R"({"pendingVersion":null,"currentVersion":"0.1.59",)"
-                                              R"("lastCheckedAt":null,"lastError":null,"checking":false})");
+                                              R"("lastCheckedAt":null,"lastError":null,"checking":false,"enabled":true})");
   EXPECT_EQ(probe_.call("pending_update"), "null");
   EXPECT_NE(probe_.call("check_for_update").find(R"("lastError":"no key","checking":false)"), std::string::npos);
   EXPECT_EQ(probe_.call("install_update"), R"(error: "no key")");

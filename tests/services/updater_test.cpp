@@ -75,7 +75,7 @@ class UpdaterTest : public ::testing::Test {
 TEST_F(UpdaterTest, FirstStartIsEmptyAndTheCheckShowsItself) {
   updater().start();
   EXPECT_EQ(status_text(), R"({"pendingVersion":null,"currentVersion":"0.1.59","lastCheckedAt":null,)"
-                           R"("lastError":null,"checking":false})");
+                           R"("lastError":null,"checking":false,"enabled":true})");
   EXPECT_FALSE(fs::exists(state_file_));
 
   offer("0.1.60", "package");
@@ -98,7 +98,7 @@ TEST_F(UpdaterTest, RestoresAPendingVersionOnlyWhileItIsAhead) {
   ASSERT_TRUE(write_file_atomically(state_file_, file));
   updater("0.1.59").start();
   EXPECT_EQ(status_text(), R"({"pendingVersion":"0.1.60","currentVersion":"0.1.59",)"
-                           R"("lastCheckedAt":"2026-03-01T08:00:00+00:00","lastError":null,"checking":false})");
+                           R"("lastCheckedAt":"2026-03-01T08:00:00+00:00","lastError":null,"checking":false,"enabled":true})");
   EXPECT_EQ(events_.sent().at(0).event, "update-available");
   EXPECT_EQ(state_text(), file);
 
@@ -106,7 +106,7 @@ TEST_F(UpdaterTest, RestoresAPendingVersionOnlyWhileItIsAhead) {
   // first check records its outcome.
   updater("0.1.60").start();
   EXPECT_EQ(status_text(), R"({"pendingVersion":null,"currentVersion":"0.1.60",)"
-                           R"("lastCheckedAt":"2026-03-01T08:00:00+00:00","lastError":"offline","checking":false})");
+                           R"("lastCheckedAt":"2026-03-01T08:00:00+00:00","lastError":"offline","checking":false,"enabled":true})");
   EXPECT_EQ(state_text(),
             "{\n"
             "  \"pendingVersion\": null,\n"

@@ -22,10 +22,11 @@ TEST(SignInErrors, EachFailureGetsItsSentence) {
   };
   const Case cases[] = {
       {ClientError(HttpFailure{"error sending request", true, false}),
-       "Voro server offline — cannot reach http://127.0.0.1:9. Run keystone, or set "
-       "VORO_API_URL=http://127.0.0.1:8080 for local dev."},
+       "Voro server offline — cannot reach http://127.0.0.1:9. Start the local Voro service, or set "
+       "VORO_API_URL=http://127.0.0.1:8787 for local dev."},
       {api(404, api_error_message(404, "/auth/email/signin", "").error),
-       "Voro server missing auth routes — restart keystone (voro-dev-service --port 8080 for local dev)"},
+       "Voro server missing auth routes — restart the Voro service "
+       "(build/tests/support/voro-dev-service --port 8787 for local dev)"},
       {api(404, "no such user"), "no such user"},
       {api(400, "wrong code", "invalid_otp"), "invalid_otp: wrong code"},
       {api(403, "verify first", "email_not_verified"), "email_not_verified: verify first"},

@@ -311,6 +311,39 @@ TEST_F(OnboardingCommandsTest, TheWindowOperationsNeedNoWindow) {
   close_onboarding_window(app);
 }
 
+// Closing the setup window hides it; the program ends only when that leaves nothing to see or reopen it from:
+// before onboarding is complete, on a desktop that shows no tray icon.
+TEST_F(OnboardingCommandsTest, ClosingTheWindowHidesItAndEndsTheProgramOnlyWithNoWayBack) {
+  register_state();
+  ASSERT_TRUE(desktop->fake_tray.build(platform::TraySpec{.id = "voro"}));
+  install_onboarding_close(app);
+  const auto close = [this] {
+    ASSERT_TRUE(open_onboarding_window(app));
+    desktop->fake_windows.request_close(kOnboardingWindow);
+    desktop->run_main_tasks();
+    ASSERT_TRUE(desktop->fake_windows.exists(kOnboardingWindow));
+    EXPECT_FALSE(desktop->fake_windows.window(kOnboardingWindow)->visible);
+  };
+  close();
+  EXPECT_FALSE(desktop->quit_requested()) << "the tray icon can reopen it";
+
+  desktop->fake_tray.host_present = false;
+  close();
+  EXPECT_TRUE(desktop->quit_requested());
+}
+
+TEST_F(OnboardingCommandsTest, HidingTheWindowForTheNotchEndsNothing) {
+  register_state();
+  desktop->fake_tray.host_present = false;
+  install_onboarding_close(app);
+  sign_in_memory();
+  ASSERT_TRUE(set_step(5, true));
+  ASSERT_TRUE(open_onboarding_window(app));
+  close_onboarding_window(app);
+  desktop->run_main_tasks();
+  EXPECT_FALSE(desktop->quit_requested());
+}
+
 TEST_F(OnboardingCommandsTest, SignOutOpensTheWindowOnTheMainThread) {
   register_state();
   const auto hook = client::session_hooks(app).open_onboarding_window;

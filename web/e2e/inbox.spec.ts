@@ -95,6 +95,18 @@ test('a multi-line ghost draft stays inside the reply box, above its buttons', a
   expect(realProblems(app)).toEqual([]);
 });
 
+test('"Draft saved" appears without moving the composer\'s buttons', async ({ openHarness }) => {
+  const app = await openInbox(openHarness);
+  await app.page.locator('[data-loop-id="loop-reply"]').getByRole('button', { name: 'Reply', exact: true }).click();
+  const buttons = () => Promise.all(['Cancel', 'Send'].map((name) => app.page.getByRole('button', { name, exact: true }).boundingBox()));
+  const saved = app.page.getByText('Draft saved', { exact: true });
+  await expect(saved).toHaveCSS('opacity', '0');
+  const before = await buttons();
+  await app.page.getByRole('textbox', { name: 'Reply' }).pressSequentially('Sounds good');
+  await expect(saved).toHaveCSS('opacity', '1');
+  expect(await buttons()).toEqual(before);
+});
+
 test('a bulk archive with two failures shows the results rail', async ({ openHarness }) => {
   const app = await openInbox(openHarness);
   const boxes = app.page.getByRole('checkbox', { name: /for bulk archive/ });

@@ -66,6 +66,15 @@ test('General pauses capture, re-applies the hotkey and offers no screen-sharing
   expect(app.problems).toEqual([]);
 });
 
+test('General in a build without an update key says that nothing is checked and offers no check', async ({ openHarness }) => {
+  const app = await openPanel(openHarness, 'general', panelScenario([], { get_update_status: answer('get_update_status#no_update_key') }));
+  const updates = app.page.getByRole('region', { name: 'App updates' });
+  await expect(updates.getByText('This build has no update key, so Voro does not check for updates.')).toBeVisible();
+  await expect(updates.getByText(/checks for signed releases/)).toHaveCount(0);
+  await expect(updates.getByRole('button', { name: 'Check' })).toHaveCount(0);
+  expect(app.problems).toEqual([]);
+});
+
 test('Capture flags an unplugged saved microphone and runs the level meter on the fake device', async ({ openHarness }) => {
   const scenario = panelScenario([], { set_mic_owner: { result: null } });
   const app = await openPanel(openHarness, 'capture', scenario);

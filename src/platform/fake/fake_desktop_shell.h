@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +33,7 @@ struct FakeWindow {
   std::optional<WindowLevel> level{};
   bool pointer_motion = false;
   std::function<void()> close_requested{};
+  std::function<void()> hidden{};
 };
 
 class FakeDesktopWindows final : public DesktopWindows {
@@ -76,7 +78,13 @@ class FakeDesktopWindows final : public DesktopWindows {
     return change("show", label, "", [](FakeWindow& w) { w.visible = true, w.minimized = false; });
   }
   Result<void, std::string> hide(std::string_view label) override {
-    return change("hide", label, "", [](FakeWindow& w) { w.visible = false; });
+    std::function<void()> hidden;
+    auto done = change("hide", label, "", [&hidden](FakeWindow& w) {
+      w.visible = false;
+      hidden = w.hidden;
+    });
+    if (done && hidden) hidden();
+    return done;
   }
   Result<void, std::string> close(std::string_view label) override {
     if (auto closed = change("close", label, "", [](FakeWindow&) {}); !closed) return closed;
@@ -91,6 +99,9 @@ class FakeDesktopWindows final : public DesktopWindows {
   }
   Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) override {
     return change("on_close_requested", label, "", [&](FakeWindow& w) { w.close_requested = std::move(handler); });
+  }
+  Result<void, std::string> on_hidden(std::string_view label, std::function<void()> handler) override {
+    return change("on_hidden", label, "", [&](FakeWindow& w) { w.hidden = std::move(handler); });
   }
   // What the desktop does when the user closes the window: the handler runs, or the window is destroyed.
   void request_close(std::string_view label) {
@@ -208,6 +219,9 @@ class FakeTray final : public Tray {
     return {};
   }
   bool exists(std::string_view id) const override { return declared && declared->id == id; }
+  bool shown() const override { return declared && host_present; }
+  // Whether the desktop has a place for tray icons.
+  bool host_present = true;
   Result<void, std::string> set_icon(const TrayImage& icon) override {
     if (failure) return err(*failure);
     if (declared) declared->icon = icon;
@@ -293,14 +307,29 @@ class FakeDesktopShell final : public DesktopShell {
     std::lock_guard lock(mutex_);
     main_thread_ = std::this_thread::get_id();
   }
-  Result<void, std::string> open_url(std::string_view url) override {
+  void quit() override {
+    std::lock_guard lock(mutex_);
+    quit_requested_ = true;
+  }
+  bool quit_requested() const {
+    std::lock_guard lock(mutex_);
+    return quit_requested_;
+  }
+  using DesktopShell::open_url;
+  Result<void, std::string> open_url(std::string_view url, OpenerFailed failed) override {
     {
       std::lock_guard lock(mutex_);
       opened_urls_.emplace_back(url);
     }
-    if (browse) browse(std::string(url));
+    if (browser_fails) {
+      if (failed) failed(*browser_fails);
+    } else if (browse) {
+      browse(std::string(url));
+    }
     return {};
   }
+  // Set: the browser launches but then fails with this text instead of browsing.
+  std::optional<std::string> browser_fails;
   // What the user's browser does with an opened URL, for flows that come back through a loopback listener.
   std::function<void(const std::string&)> browse;
 
@@ -340,6 +369,7 @@ class FakeDesktopShell final : public DesktopShell {
   }
 
  private:
+  bool quit_requested_ = false;
   mutable std::mutex mutex_;
   std::condition_variable queued_;
   std::vector<std::function<void()>> main_tasks_;

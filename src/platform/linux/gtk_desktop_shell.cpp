@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "platform/desktop/bridge_script.h"
 #include "platform/desktop/navigation_policy.h"
+#include "platform/linux/url_launcher.h"
 #include "webapp/asset_request.h"
 
 namespace voro::platform::linux_adapter {
@@ -32,6 +33,8 @@ struct GtkDesktopShell::WindowEntry {
   std::optional<Press> last_press;
   // Runs in place of closing when set.
   std::function<void()> close_requested;
+  // Runs after each hide when set.
+  std::function<void()> hidden;
   // A hidden window made before the first surface's page loaded: its page waits for that, or for its own show.
   bool page_waiting = false;
 };
@@ -48,13 +51,14 @@ std::string hex_token() {
 
 std::string page_uri(std::string_view route) { return fmt::format("{}{}", webapp::kAppOrigin, route); }
 
-Result<void, std::string> launch_with_system(std::string_view url) {
-  GError* error = nullptr;
-  const std::string text(url);
-  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) return {};
-  std::string message = fmt::format("could not open {}: {}", text, error ? error->message : "unknown error");
-  g_clear_error(&error);
-  return err(std::move(message));
+// Whether the pointer's `button` is down now, as the display tells it (events still queued do not count).
+bool button_held(GtkWindow* window, guint button) {
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  if (shown == nullptr || button < 1 || button > 5) return false;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(shown)));
+  GdkModifierType state{};
+  gdk_window_get_device_position(shown, pointer, nullptr, nullptr, &state);
+  return (state & (GDK_BUTTON1_MASK << (button - 1))) != 0;
 }
 
 // Logical (GTK) to physical pixels and back.
@@ -186,7 +190,7 @@ std::shared_ptr<PendingReply> make_pending_reply(WebKitScriptMessageReply* reply
 
 GtkShellOptions default_gtk_shell_options() {
   const auto root = app_support_path("webview");
-  return {root / "data", root / "cache", false, launch_with_system};
+  return {root / "data", root / "cache", false, launch_url_with_desktop};
 }
 
 GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext> context, CommandHandler commands,
@@ -197,7 +201,7 @@ GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext>
       plugins_(*this, events_, [this](std::string_view url) { return open_url(url); }, context_->package),
       router_(context_->permissions, plugins_, std::move(commands)),
       self_(std::make_shared<GtkDesktopShell*>(this)) {
-  if (!options_.launch_url) options_.launch_url = launch_with_system;
+  if (!options_.launch_url) options_.launch_url = launch_url_with_desktop;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", options_.data_directory.c_str(), "base-cache-directory",
       options_.cache_directory.c_str(), nullptr);
@@ -246,9 +250,9 @@ void GtkDesktopShell::run_on_main(std::function<void()> task) {
       new Queued{self_, std::move(task)}, [](gpointer data) { delete static_cast<Queued*>(data); });
 }
 
-Result<void, std::string> GtkDesktopShell::open_url(std::string_view url) {
+Result<void, std::string> GtkDesktopShell::open_url(std::string_view url, OpenerFailed failed) {
   if (!context_->permissions.opener_allows(url)) return err(fmt::format("Not allowed to open url {}", url));
-  return options_.launch_url(url);
+  return options_.launch_url(url, failed);
 }
 
 Result<void, std::string> GtkDesktopShell::emit(std::string_view event, const WebJson& payload) {
@@ -336,6 +340,11 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &entry);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
+                     static_cast<WindowEntry*>(data)->last_press.reset();
+                     return FALSE;
+                   }),
+                   &entry);
   return view;
 }
 
@@ -354,6 +363,12 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   gtk_widget_show(GTK_WIDGET(entry.view));
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
+  g_signal_connect(entry.window, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     // A copy: the handler may replace itself.
+                     const std::function<void()> handler = static_cast<WindowEntry*>(data)->hidden;
+                     if (handler) handler();
+                   }),
+                   &entry);
   windows_.emplace(std::string(declaration.label), std::move(owned));
   if (declaration.visible || first_surface_loaded_) {
     load_page(entry);
@@ -594,6 +609,17 @@ Result<void, std::string> GtkDesktopShell::on_close_requested(std::string_view l
   return {};
 }
 
+Result<void, std::string> GtkDesktopShell::on_hidden(std::string_view label, std::function<void()> handler) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  found.value()->hidden = std::move(handler);
+  return {};
+}
+
+void GtkDesktopShell::quit() {
+  run_on_main([] { gtk_main_quit(); });
+}
+
 Result<void, std::string> GtkDesktopShell::focus(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
@@ -604,7 +630,10 @@ Result<void, std::string> GtkDesktopShell::focus(std::string_view label) {
 Result<void, std::string> GtkDesktopShell::start_dragging(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  const auto& press = found.value()->last_press;
+  auto& press = found.value()->last_press;
+  // The page asks only after its own press handler ran, by when a quick click may be over. A move begun then would
+  // follow the pointer until the next click wherever there is no window manager to end it.
+  if (press && !button_held(found.value()->window, press->button)) press.reset();
   if (!press) return err(std::string("no pointer button is down in the window"));
   gtk_window_begin_move_drag(found.value()->window, static_cast<gint>(press->button), press->root_x, press->root_y,
                              press->time);

@@ -28,7 +28,8 @@ struct GtkShellOptions {
   std::filesystem::path data_directory;   // web storage: local storage, IndexedDB
   std::filesystem::path cache_directory;  // web caches
   bool mock_capture_devices = false;      // tests: WebKit's own fake microphone instead of the real devices
-  desktop::UrlOpener launch_url;          // hands an allowed URL to the desktop; the system's handler when empty
+  // Hands an allowed URL to the desktop (the system's handler when empty); `failed` as in DesktopShell::open_url.
+  std::function<Result<void, std::string>(std::string_view url, const OpenerFailed& failed)> launch_url;
 };
 
 // The folders under the application-support folder, and the system's URL handler.
@@ -50,7 +51,9 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   GlobalShortcuts& shortcuts() override { return shortcuts_; }
   void run_on_main(std::function<void()> task) override;
   bool is_main_thread() const override;
-  Result<void, std::string> open_url(std::string_view url) override;
+  void quit() override;
+  using DesktopShell::open_url;
+  Result<void, std::string> open_url(std::string_view url, OpenerFailed failed) override;
   Result<void, std::string> emit(std::string_view event, const WebJson& payload) override;
   Result<void, std::string> emit_to(std::string_view window_label, std::string_view event,
                                     const WebJson& payload) override;
@@ -72,6 +75,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<void, std::string> unminimize(std::string_view label) override;
   Result<void, std::string> focus(std::string_view label) override;
   Result<void, std::string> on_close_requested(std::string_view label, std::function<void()> handler) override;
+  Result<void, std::string> on_hidden(std::string_view label, std::function<void()> handler) override;
   Result<void, std::string> start_dragging(std::string_view label) override;
   Result<bool, std::string> is_visible(std::string_view label) const override;
   Result<PhysicalPosition, std::string> outer_position(std::string_view label) const override;

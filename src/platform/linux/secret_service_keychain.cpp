@@ -2,7 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -41,10 +44,25 @@ KeychainError describe(const GError* error) {
   return unreachable ? keychain_unavailable(detail) : keychain_failure(detail);
 }
 
+// Without a session bus address, the bus library would start a bus of its own on the X display, whose keyring
+// then asks the user for a new password in a dialog. The store is simply out of reach then, as without a display.
+std::optional<KeychainError> missing_session_bus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return std::nullopt;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  if (runtime != nullptr && *runtime != '\0' &&
+      std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
+    return std::nullopt;
+  }
+  return keychain_unavailable("no session bus (DBUS_SESSION_BUS_ADDRESS is unset)");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(std::string_view service,
                                                                                std::string_view account) {
+  if (auto missing = missing_session_bus()) return err(std::move(*missing));
   const std::string service_text(service);
   const std::string account_text(account);
   GError* raw_error = nullptr;
@@ -61,6 +79,7 @@ Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(st
 
 Result<void, KeychainError> SecretServiceKeychain::write(std::string_view service, std::string_view account,
                                                          std::string_view secret) {
+  if (auto missing = missing_session_bus()) return err(std::move(*missing));
   const std::string service_text(service);
   const std::string account_text(account);
   const std::string label = "Voro session (" + service_text + ", " + account_text + ")";
@@ -77,6 +96,7 @@ Result<void, KeychainError> SecretServiceKeychain::write(std::string_view servic
 }
 
 Result<void, KeychainError> SecretServiceKeychain::remove(std::string_view service, std::string_view account) {
+  if (auto missing = missing_session_bus()) return err(std::move(*missing));
   const std::string service_text(service);
   const std::string account_text(account);
   GError* raw_error = nullptr;

@@ -215,6 +215,9 @@ struct StatusTray::Impl {
     gtk_status_icon_set_tooltip_text(fallback, declared->tooltip.c_str());
   }
 
+  // Only a system tray on the display embeds the fallback icon.
+  bool fallback_shown() const { return fallback != nullptr && gtk_status_icon_is_embedded(fallback); }
+
   void drop_fallback() {
     if (!fallback) return;
     g_object_unref(fallback);
@@ -305,6 +308,8 @@ Result<void, std::string> StatusTray::build(TraySpec declared) {
 }
 
 bool StatusTray::exists(std::string_view id) const { return impl_->declared && impl_->declared->id == id; }
+
+bool StatusTray::shown() const { return impl_->declared && (impl_->host_present || impl_->fallback_shown()); }
 
 Result<void, std::string> StatusTray::set_icon(const TrayImage& icon) {
   if (!impl_->declared) return err(std::string("tray icon not built"));

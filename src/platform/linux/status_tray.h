@@ -22,6 +22,7 @@ class StatusTray final : public Tray {
 
   Result<void, std::string> build(TraySpec declared) override;
   bool exists(std::string_view id) const override;
+  bool shown() const override;
   Result<void, std::string> set_icon(const TrayImage& icon) override;
   Result<void, std::string> set_title(std::optional<std::string> title) override;
   Result<void, std::string> set_tooltip(std::string tooltip) override;

@@ -4,6 +4,7 @@ import { isRecord, textOrNull } from '$lib/bridge/events';
 export { AudioDevicesChangedEvent } from '$lib/bridge/events';
 
 export const MICROPHONE_UNAVAILABLE = 'Microphone capture is not available in this window.';
+export const NO_MICROPHONE = 'No microphone detected. Connect a mic and try again.';
 
 export interface AudioInput {
   deviceId: string;

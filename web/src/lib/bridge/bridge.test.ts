@@ -58,7 +58,9 @@ describe('bridge', () => {
       currentVersion: '',
       lastCheckedAt: null,
       lastError: null,
-      checking: false
+      checking: false,
+      enabled: true
     });
+    expect(readUpdateStatus({ currentVersion: '0.1.59', enabled: false })?.enabled).toBe(false);
   });
 });

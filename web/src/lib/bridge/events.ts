@@ -54,6 +54,8 @@ export interface UpdateStatus {
   lastCheckedAt: string | null;
   lastError: string | null;
   checking: boolean;
+  /** False in a build without an update key, which never checks for updates. */
+  enabled: boolean;
 }
 
 /** Reads an update status record; a payload that is not an object answers null. */
@@ -64,7 +66,8 @@ export function readUpdateStatus(payload: unknown): UpdateStatus | null {
     currentVersion: textOrNull(payload.currentVersion) ?? '',
     lastCheckedAt: textOrNull(payload.lastCheckedAt),
     lastError: textOrNull(payload.lastError),
-    checking: payload.checking === true
+    checking: payload.checking === true,
+    enabled: payload.enabled !== false
   };
 }
 

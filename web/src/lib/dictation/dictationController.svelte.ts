@@ -1,7 +1,7 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
-import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
+import { isDeviceConstraintError, NO_MICROPHONE, openMicrophone, selectedDevices } from '$lib/audio/microphone';
 import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
 import { startClipRecorder, type ClipRecorder } from '$lib/audio/clipRecorder';
 import type { AudioClip } from '$lib/audio/wavClip';
@@ -30,7 +30,7 @@ const BUFFER_FRAMES = 1_024;
 const LAST_BUFFER_MS = 70;
 const ERROR_SHOWN_MS = 2_500;
 const LOST_FIELD = 'Voro lost the original text field. Please try dictating again.';
-const MIC_UNAVAILABLE = 'Microphone unavailable — check System Settings.';
+const MIC_UNAVAILABLE = 'Microphone unavailable — check the sound settings.';
 
 /** Ask mode ends itself once the speaker stopped: speech is a window RMS above the threshold. */
 export const SILENCE = { windowSamples: 512, speechRms: 0.015, quietMs: 1_500 } as const;
@@ -172,7 +172,7 @@ export class DictationController {
       stream = await openMicrophone((await selectedDevices()).microphoneDeviceId);
     } catch (error) {
       if (this.stale(generation, account)) return;
-      this.showError(errorMessageOf(error) || MIC_UNAVAILABLE);
+      this.showError(isDeviceConstraintError(error) ? NO_MICROPHONE : errorMessageOf(error) || MIC_UNAVAILABLE);
       if (mode !== 'ask') this.cancelSession();
       return;
     }

@@ -141,6 +141,18 @@ describe('finishing a dictation', () => {
     expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
   });
 
+  it('says that no microphone was found when the web view has none, and cancels the session', async () => {
+    setUp();
+    Object.defineProperty(navigator, 'mediaDevices', {
+      configurable: true,
+      value: { getUserMedia: () => Promise.reject(new Error('Invalid constraint')) }
+    });
+    await drive(dictation.start('paste'));
+    expect(notch.s.error).toBe('No microphone detected. Connect a mic and try again.');
+    expect(notch.s.recording).toBe(false);
+    expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
+  });
+
   it('sends the chunks recorded before the stream answered after it, in order', async () => {
     setUp({ voro_dictation_stream_start: { result: { sessionId: 'stream-1' }, afterMs: 500 } });
     await drive(dictation.start('paste'));

@@ -99,7 +99,7 @@ const DRIVE_WEB_SEARCH = 'https://drive.google.com/drive/search?q=';
 export const PickerText = {
   gifFailed: 'Could not load GIFs right now.',
   gifAwaitingApproval: 'GIPHY search needs written proxy approval before it can be enabled.',
-  gifNotConfigured: 'Add GIPHY_API_KEY to keystone to load live results.',
+  gifNotConfigured: 'Add GIPHY_API_KEY to the Voro service to load live results.',
   favoriteFailed: 'Could not update this favorite.',
   previewOnly: 'Preview only — live GIPHY search is not enabled yet.',
   mediaFailed: 'Could not insert this media.',

@@ -59,10 +59,10 @@ export function userErrorText(error: unknown, fallback: string): string {
     return 'Voro is busy syncing your mailbox — try again in a moment.';
   }
   if (includesAny(lower, ['server offline', 'failed to connect', 'connection refused', 'econnrefused'])) {
-    return 'Voro server offline — run keystone, then try again.';
+    return 'Voro server offline — start the Voro service, then try again.';
   }
   if (includesAny(lower, ['fetch failed', 'network error'])) {
-    return "Can't reach Voro server — check your connection and that keystone is running.";
+    return "Can't reach Voro server — check your connection and that the Voro service is running.";
   }
   if (includesAny(lower, ['timed out', 'timeout'])) return text.endsWith('.') ? text : `${text} Try again in a moment.`;
   if (text.startsWith('{') || includesAny(lower, TECHNICAL_MARKS)) return fallback;

@@ -55,9 +55,9 @@ const signedInOn = (step: string, extra: string[] = [], commands: FakeScenario['
 
 describe('sign-in error box', () => {
   it.each([
-    ['Voro server offline — cannot reach https://api.example.', 'Voro server offline', `Cannot reach https://api.example. Point the app at local keystone with VORO_API_URL=${LOCAL_SERVICE_URL}, then try again.`],
-    ['connect ECONNREFUSED', 'Voro server offline', `Run keystone, or set VORO_API_URL=${LOCAL_SERVICE_URL} for local dev.`],
-    ['missing auth routes', 'Auth routes missing', 'Restart keystone so /auth/email/continue is available.'],
+    ['Voro server offline — cannot reach https://api.example.', 'Voro server offline', `Cannot reach https://api.example. Point the app at the local Voro service with VORO_API_URL=${LOCAL_SERVICE_URL}, then try again.`],
+    ['connect ECONNREFUSED', 'Voro server offline', `Start the local Voro service, or set VORO_API_URL=${LOCAL_SERVICE_URL} for local dev.`],
+    ['missing auth routes', 'Auth routes missing', 'Restart the Voro service so /auth/email/continue is available.'],
     ['Invalid email or password', 'Invalid email or password', null],
     ['User already exists', 'Account already exists', 'Check your password and try Continue again.'],
     ['invalid_otp: That code has expired.', 'Invalid code', 'Check the code and try again, or resend a new one.'],
@@ -73,7 +73,7 @@ describe('sign-in error box', () => {
   });
 
   it('reads the unreachable address from what the native side said when the shown text lost it', () => {
-    const box = signInErrorBox('Voro server offline — run keystone, then try again.', 'failed to connect: cannot reach http://10.0.0.5:9.');
+    const box = signInErrorBox('Voro server offline — start the Voro service, then try again.', 'failed to connect: cannot reach http://10.0.0.5:9.');
     expect(box.detail).toContain('Cannot reach http://10.0.0.5:9. Point the app');
   });
 

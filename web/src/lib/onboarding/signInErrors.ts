@@ -21,7 +21,7 @@ const OFFLINE_WORDS = ['server offline', 'connection refused', 'failed to connec
 const UNVERIFIED_EMAIL_WORDS = ['email not confirmed', 'confirm your email', 'email_not_verified', 'not verified'];
 
 const RULES: Rule[] = [
-  { words: ['missing auth routes'], title: 'Auth routes missing', detail: 'Restart keystone so /auth/email/continue is available.' },
+  { words: ['missing auth routes'], title: 'Auth routes missing', detail: 'Restart the Voro service so /auth/email/continue is available.' },
   { words: ['invalid email or password'], title: 'Invalid email or password', detail: null },
   {
     words: ['already exists', 'already in use', 'email_taken', 'user already exists'],
@@ -52,9 +52,9 @@ export function isUnverifiedEmailError(text: string): boolean {
 function offlineDetail(raw: string): string {
   const address = /cannot reach\s+(\S+)/i.exec(raw)?.[1].replace(/\.$/, '');
   if (address) {
-    return `Cannot reach ${address}. Point the app at local keystone with VORO_API_URL=${LOCAL_SERVICE_URL}, then try again.`;
+    return `Cannot reach ${address}. Point the app at the local Voro service with VORO_API_URL=${LOCAL_SERVICE_URL}, then try again.`;
   }
-  return `Run keystone, or set VORO_API_URL=${LOCAL_SERVICE_URL} for local dev.`;
+  return `Start the local Voro service, or set VORO_API_URL=${LOCAL_SERVICE_URL} for local dev.`;
 }
 
 /**

@@ -47,7 +47,8 @@ export function createUpdateStore(now: () => number = Date.now): UpdateStore {
           lastCheckedAt: previous?.lastCheckedAt ?? null,
           checking: previous?.checking ?? false,
           pendingVersion: version,
-          lastError: null
+          lastError: null,
+          enabled: previous?.enabled ?? true
         }
       });
     },
@@ -72,7 +73,8 @@ export function createUpdateStore(now: () => number = Date.now): UpdateStore {
           currentVersion: previous?.currentVersion ?? '',
           lastCheckedAt: previous?.lastCheckedAt ?? null,
           lastError: previous?.lastError ?? null,
-          checking: true
+          checking: true,
+          enabled: previous?.enabled ?? true
         }
       });
       try {
@@ -86,7 +88,8 @@ export function createUpdateStore(now: () => number = Date.now): UpdateStore {
           currentVersion: previous?.currentVersion ?? '',
           lastCheckedAt: previous?.lastCheckedAt ?? null,
           lastError: errorMessageOf(error) || CHECK_FAILED,
-          checking: false
+          checking: false,
+          enabled: previous?.enabled ?? true
         };
         update({ lastCheckMs: now() });
         setStatus(failed);

@@ -1,3 +1,4 @@
+import { isDeviceConstraintError, NO_MICROPHONE } from '$lib/audio/microphone';
 import { errorMessageOf } from '$lib/errors/errorText';
 
 /** Small rules of the live call in the notch: meeting URL comparisons and the microphone's error texts. */
@@ -54,14 +55,13 @@ const isMediaError = (error: unknown): error is { name: string; message?: string
 
 /** The text shown for a failure to open the microphone. */
 export function microphoneErrorText(error: unknown): MicrophoneError {
+  // The web view may report a missing device as a plain error ("Invalid constraint") rather than a DOMException.
+  if (isDeviceConstraintError(error)) return { text: NO_MICROPHONE, permissionDenied: false };
   if (!isMediaError(error)) return { text: errorMessageOf(error), permissionDenied: false };
   switch (error.name) {
     case 'NotAllowedError':
     case 'SecurityError':
       return { text: MIC_DENIED, permissionDenied: true };
-    case 'NotFoundError':
-    case 'OverconstrainedError':
-      return { text: 'No microphone detected. Connect a mic and try again.', permissionDenied: false };
     case 'NotReadableError':
       return { text: 'Microphone is busy in another app. Close other audio apps and try again.', permissionDenied: false };
     default:

@@ -420,7 +420,7 @@ export class LiveCall {
       if (s.callPlatform === 'demo' && this.contactId) {
         invoke('play_demo_customer_voice', { contactId: this.contactId, ...target }).catch((error) => {
           const message = errorMessageOf(error);
-          notch.liveCallError = message.includes('route not found') ? 'Restart keystone to enable demo customer voice.' : `Demo customer voice failed: ${message}`;
+          notch.liveCallError = message.includes('route not found') ? 'Restart the Voro service to enable demo customer voice.' : `Demo customer voice failed: ${message}`;
         });
       }
     } catch (error) {

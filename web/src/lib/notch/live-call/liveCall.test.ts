@@ -46,6 +46,7 @@ describe('meeting URL rules', () => {
       [new DOMException('no', 'SecurityError'), MIC_DENIED, true],
       [new DOMException('none', 'NotFoundError'), 'No microphone detected. Connect a mic and try again.', false],
       [new DOMException('x', 'OverconstrainedError'), 'No microphone detected. Connect a mic and try again.', false],
+      [new Error('Invalid constraint'), 'No microphone detected. Connect a mic and try again.', false],
       [new DOMException('busy', 'NotReadableError'), 'Microphone is busy in another app. Close other audio apps and try again.', false],
       [new DOMException('', 'AbortError'), 'Microphone error: AbortError', false],
       [new Error('worklet failed'), 'worklet failed', false]
