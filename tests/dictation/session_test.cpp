@@ -173,6 +173,12 @@ TEST_F(DictationCommandsTest, ContractAnswersOfAHeadlessDeskAndOfSlack) {
   EXPECT_EQ(call("voro_dictation_deliver", {{"sessionId", id}, {"text", "Send the deck to Dana."}}),
             ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "pasted")["result"]);
 
+  pasteboard.set_unlisted(true);
+  const json refused = ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "clipboard_not_saved");
+  const json refused_args = {{"sessionId", call("voro_dictation_begin")["sessionId"]}, {"text", refused["args"]["text"]}};
+  EXPECT_EQ(probe.call("voro_dictation_deliver", refused_args), "error: " + refused["error"].dump());
+  pasteboard.set_unlisted(false);
+
   accessibility.set_trusted(false);
   answer = call("voro_dictation_begin");
   EXPECT_EQ(answer["needsAccessibility"], true);

@@ -67,6 +67,34 @@ test('filters, an opened mail, a reply from the ghost draft, and mark done with 
   expect(realProblems(app)).toEqual([]);
 });
 
+test('a multi-line ghost draft stays inside the reply box, above its buttons', async ({ openHarness }) => {
+  const draft = 'Hi Dana,\n\nThanks for the call. The Q3 quote is attached.\nIt covers the AE team of eight.\n\nBest,\nSam';
+  const app = await openHarness(
+    'InboxWorkspace',
+    { theme: 'light' },
+    inboxScenario({ inbox_draft_reply: { result: { body: draft } } }),
+    { viewport: { width: 720, height: 580 }, clockAt: NOW }
+  );
+  await app.page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+  await app.page.clock.runFor(1_000);
+  await app.page.getByRole('region', { name: 'Email from Dana Reyes' }).getByRole('button', { name: 'Reply', exact: true }).click();
+  const ghost = app.page.getByText('Thanks for the call.');
+  await expect(ghost).toBeVisible();
+  const box = app.page.getByRole('textbox', { name: 'Reply' });
+  const bottom = async (locator: typeof box) => {
+    const rect = await locator.boundingBox();
+    return rect ? rect.y + rect.height : Number.NaN;
+  };
+  // The box grows to the draft it shows, and the buttons sit below both.
+  await expect.poll(async () => (await bottom(ghost)) <= (await bottom(box))).toBe(true);
+  const send = await app.page.getByRole('button', { name: 'Send' }).boundingBox();
+  expect(send?.y).toBeGreaterThanOrEqual(await bottom(box));
+  await app.page.screenshot({ path: screenshotPath('u4a', 'composer-ghost-multiline.png') });
+  await box.press('Tab');
+  await expect(box).toHaveValue(draft);
+  expect(realProblems(app)).toEqual([]);
+});
+
 test('"Draft saved" appears without moving the composer\'s buttons', async ({ openHarness }) => {
   const app = await openInbox(openHarness);
   await app.page.locator('[data-loop-id="loop-reply"]').getByRole('button', { name: 'Reply', exact: true }).click();

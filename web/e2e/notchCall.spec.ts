@@ -14,6 +14,16 @@ test.use({
 const CALL = '6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f';
 const answer = (reference: string) => contractAnswer(reference).answer;
 
+// A summary that fills the close-the-loop card: long texts in every section it shows.
+const finding = (text: string) => ({ value: `${text} ${'Dana walked through how her team works today and what it costs them. '.repeat(3)}`, source_segment_ids: [] });
+const FULL_SUMMARY = {
+  call_summary: `Dana agreed to a pilot. ${'She wants her AE team on it before the quarter closes and asked for pricing ahead of her budget review. '.repeat(6)}`,
+  objectives: [finding('Roll Voro out to the AE team'), finding('Cut the time spent on call notes')],
+  objections: [finding('Budget review first')],
+  pain_points: [finding('Notes lost between calls'), finding('No shared view of the pipeline')]
+};
+const LARGE = { width: 720, height: 580 };
+
 function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
   const base = notchScenario();
   return {
@@ -44,7 +54,7 @@ function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
       product_event: quiet,
       crm_api: {
         byArgs: [
-          { args: { method: 'GET', path: `/v1/calls/${CALL}` }, answer: { result: { call: { id: CALL, state: 'ready', duration_seconds: 600 }, summary: { payload: { call_summary: 'Dana agreed to a pilot.' } } } } },
+          { args: { method: 'GET', path: `/v1/calls/${CALL}` }, answer: { result: { call: { id: CALL, state: 'ready', duration_seconds: 600 }, summary: { payload: FULL_SUMMARY } } } },
           { args: { method: 'GET' }, answer: { result: [] } }
         ]
       }
@@ -118,7 +128,11 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
 
   await push(app, 'call-ended#detector');
   await expect(page.getByText("Close the loop while it's fresh.")).toBeVisible({ timeout: 60_000 });
-  await expect(page.getByText('Dana agreed to a pilot.')).toBeVisible();
+  await expect(page.getByText(/^Dana agreed to a pilot\./)).toBeVisible();
+  // The card takes the large tier's window; however much the summary holds, its body scrolls and its actions stay
+  // in the window.
+  await page.setViewportSize(LARGE);
+  for (const name of ['Dismiss', 'Done']) await expect(page.getByRole('button', { name })).toBeInViewport({ ratio: 1 });
   await page.screenshot({ path: screenshotPath('u2b', 'close-the-loop.png') });
   await page.getByRole('button', { name: 'Done' }).click();
   await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'idle');

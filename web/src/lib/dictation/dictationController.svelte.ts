@@ -8,7 +8,7 @@ import type { AudioClip } from '$lib/audio/wavClip';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import type { DictationTarget } from '$lib/notch/pieces';
-import { recordDictation } from './metrics';
+import { keepLastDictation, recordDictation } from './metrics';
 import { currentWritingPreferences, transformDictation, type TransformOperation } from './service';
 import { isEditInstruction, isUndoCommand, trailingRewrite } from './spokenCommands';
 import { MediaPickers } from './mediaPickers.svelte';
@@ -481,7 +481,12 @@ export class DictationController {
       this.showFeedback('corrected');
       return;
     }
-    const delivered = await invoke('voro_dictation_deliver', { sessionId, text: result });
+    const delivered = await invoke('voro_dictation_deliver', { sessionId, text: result }).catch((error: unknown) => {
+      // Nothing was pasted (the clipboard could not be saved, the field went away): the words stay as the last
+      // dictation, which the dictation panel offers to copy.
+      if (!this.stale(generation, account)) keepLastDictation(teamId, result);
+      throw error;
+    });
     this.sessionId = null;
     recordDictation(teamId, result, elapsedMs);
     if (this.stale(generation, account)) return;

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
+import { contractAnswer } from '../../../tests/contracts';
 import { NotchPage } from '$lib/notch/notchPage.svelte';
 import { floatToPcm16 } from '$lib/audio/pcm';
 import { DictationController } from './dictationController.svelte';
+import { clearDictationMemory } from './memory';
+import { dictationSummary } from './metrics';
 
 /** Audio contexts of the page, each with the script processors it made; a test feeds buffers through them. */
 const contexts: FakeAudioContext[] = [];
@@ -173,6 +176,16 @@ describe('finishing a dictation', () => {
     expect(notch.s.error).toBe('service offline');
     expect(sent('voro_dictation_deliver')).toHaveLength(1);
     expect(sent('voro_dictation_cancel')).toContainEqual({ sessionId: 'dict-1' });
+  });
+
+  it('keeps the words of a dictation that was refused because the clipboard could not be saved', async () => {
+    const refused = contractAnswer('voro_dictation_deliver#clipboard_not_saved').answer;
+    setUp({ voro_dictation_deliver: refused });
+    clearDictationMemory();
+    localStorage.clear();
+    await dictate(10);
+    expect(notch.s.error).toBe('error' in refused ? refused.error : null);
+    expect(dictationSummary('team-a')).toMatchObject({ lastText: 'Send the deck to Dana.', words: 0 });
   });
 
   it('shows the Accessibility guidance for the first clipboard fallback only', async () => {

@@ -76,9 +76,14 @@ export function recordDictation(teamId: string | null, text: string, elapsedMs: 
     speakingMs: stored.speakingMs + Math.max(0, elapsedMs),
     days: days.slice(-MAX_METRIC_DAYS)
   });
+  keepLastDictation(teamId, text);
+  return dictationSummary(teamId);
+}
+
+/** Remembers a text as the last dictation, where the dictation panel offers it to copy. */
+export function keepLastDictation(teamId: string | null, text: string): void {
   dictationMemory.last = { teamId, text };
   notifyDictationUpdated();
-  return dictationSummary(teamId);
 }
 
 export function forgetLastDictation(teamId: string | null): void {

@@ -368,8 +368,18 @@ export class NotchPage {
     return pill !== 'idle';
   }
 
-  private requestTier(derived: NotchTier): void {
-    if (derived === this.requestedTier) return;
+  /**
+   * Onboarding just completed. Until then the native side keeps the notch hidden and ignores size requests, so a
+   * card that showed meanwhile (a teammate's hand-off read after sign-in) asks for its size again, which shows it.
+   */
+  onboardingCompletedNow(): void {
+    const held = !this.onboardingCompleted;
+    this.onboardingCompleted = true;
+    if (held && this.tier !== 'small') this.requestTier(this.tier, true);
+  }
+
+  private requestTier(derived: NotchTier, again = false): void {
+    if (derived === this.requestedTier && !again) return;
     if (this.workspaceOpen && derived === 'large') {
       this.requestedTier = 'large';
       return;

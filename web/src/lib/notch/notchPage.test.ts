@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync } from 'svelte';
 import { installFakeNative, type FakeNative } from '../../../tests/fake-native';
 import { NotchPage } from './notchPage.svelte';
+import { FirstRunHandoff } from './offers/firstRun.svelte';
 
 const quiet = { result: null };
 
@@ -96,6 +97,29 @@ describe('notch page controller', () => {
     await flush();
     expect(sent('notch_set_tier')).toEqual([{ tier: 'medium', focus: false }]);
     expect(notch.expanded).toBe(true);
+  });
+
+  it('shows a card that came up while onboarding kept the notch hidden once onboarding completes', async () => {
+    fake.script({
+      onboarding_handoff_peek: { result: { id: 'first-run', createdAtMs: 0, requiresExplicitDismiss: false } },
+      onboarding_handoff_snapshot_peek: quiet
+    });
+    new FirstRunHandoff(notch).install();
+    await fake.push('voro://onboarding-step', { step: 3, completed: false });
+    // A teammate's hand-off read after sign-in: the native side ignores its size while onboarding runs.
+    notch.s.pendingHandoff = { id: 'handoff-1', fromName: 'sam', headline: 'Jane is ready', nextAction: null, contactName: 'Jane', companyName: null };
+    await flush();
+    const medium = { tier: 'medium', focus: false };
+    expect(sent('notch_set_tier')).toEqual([medium]);
+
+    await fake.push('voro://onboarding-step', { step: 5, completed: true });
+    await flush();
+    expect(sent('notch_set_tier')).toEqual([medium, medium]);
+    // The first-run reveal waits for the card to be handled.
+    expect(sent('notch_open_workspace')).toEqual([]);
+    await fake.push('voro://onboarding-step', { step: 5, completed: true });
+    await flush();
+    expect(sent('notch_set_tier')).toEqual([medium, medium]);
   });
 
   it.each([

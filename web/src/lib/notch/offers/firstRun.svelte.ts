@@ -68,8 +68,12 @@ export class FirstRunHandoff {
     });
     notch.handle(NotchEvents.onboardingStep, (payload) => {
       if (!isRecord(payload) || typeof payload.completed !== 'boolean') return;
-      notch.onboardingCompleted = payload.completed;
-      if (payload.completed) void this.handle();
+      if (!payload.completed) {
+        notch.onboardingCompleted = false;
+        return;
+      }
+      notch.onboardingCompletedNow();
+      void this.handle();
     });
     notch.hooks.firstRunPeek = () => this.handle();
     notch.hooks.resetFirstRun = () => this.toDormant();
