@@ -470,7 +470,8 @@ std::set<std::string> routes_in(const std::string& text) {
 bool is_program_source(const fs::path& path) {
   const std::string name = path.filename().string();
   const std::string ext = path.extension().string();
-  if (name.find(".test.") != std::string::npos || name.find(".spec.") != std::string::npos) return false;
+  // Unit tests sit beside the sources; the browser suites live outside the scanned folders.
+  if (name.find(".test.") != std::string::npos) return false;
   return ext == ".cpp" || ext == ".h" || ext == ".ts" || ext == ".svelte";
 }
 
