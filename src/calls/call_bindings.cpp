@@ -90,10 +90,13 @@ void register_calls_commands(ipc::Dispatcher& commands, CallCommandPorts ports) 
         return current_call_candidate_names(window_title, screen_history(*context.engine));
       },
       state<context::ContextHandle>("context"), optional_arg<std::string>("window_title"));
-  commands.sync(
+  // A task: the probes ask the sound server and list the windows, which the main thread must not wait for.
+  commands.async(
       "diagnose_call_detection",
-      [ports](SharedCallState& calls, MicOwnerFlag& mic_owner) {
-        return protocol::json::to_raw(diagnose_call_detection(calls, mic_owner, ports.evidence, ports.scripts));
+      [ports](SharedCallState& calls, MicOwnerFlag& mic_owner) -> ipc::Task<protocol::json::RawJson> {
+        co_return co_await ports.runtime.run_blocking([&] {
+          return protocol::json::to_raw(diagnose_call_detection(calls, mic_owner, ports.evidence, ports.scripts));
+        });
       },
       state<SharedCallState>("state"), state<MicOwnerFlag>("mic_owner"));
   commands.sync(

@@ -48,7 +48,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"current_call_identity", CommandKind::Sync},
     {"cycle_voro_state", CommandKind::Sync},
     {"delete_account", CommandKind::Async},
-    {"diagnose_call_detection", CommandKind::Sync},
+    {"diagnose_call_detection", CommandKind::Async},
     {"drive_link_file", CommandKind::Async},
     {"drive_list_artifacts", CommandKind::Async},
     {"drive_recent", CommandKind::Async},

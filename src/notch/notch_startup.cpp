@@ -42,6 +42,7 @@ Result<void, std::string> start_notch(ipc::App& app) {
   if (auto tray = build_tray(app); !tray) return tray;
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
     hooks.hide_notch = hide_notch;
+    hooks.preload_notch = preload_notch;
     hooks.clear_tray_meeting = clear_tray_meeting;
     hooks.unregister_notch_hotkeys = unregister_notch_hotkeys;
   });

@@ -165,6 +165,17 @@ WindowResult hide_notch(ipc::App& app) {
   return windows->hide(kLabel);
 }
 
+void preload_notch(ipc::App& app) {
+  if (!app.desktop) return;
+  app.desktop->run_on_main([&app] {
+    auto* windows = notch_window(app);
+    if (windows == nullptr) return;
+    if (auto loaded = windows->preload(kLabel); !loaded) {
+      log::warn(kTarget, "could not start the notch page", {{"error", loaded.error()}});
+    }
+  });
+}
+
 WindowResult show_notch_home(ipc::App& app) {
   if (!notch_allowed(app)) return {};
   if (const auto& register_hotkeys = environment(app).register_hotkeys) register_hotkeys(app);

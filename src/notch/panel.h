@@ -36,6 +36,8 @@ WindowResult expand_notch(ipc::App& app, bool focus);
 WindowResult expand_notch_onboarding(ipc::App& app);
 WindowResult collapse_notch(ipc::App& app);
 WindowResult hide_notch(ipc::App& app);
+// Any thread: starts the notch's page while its window stays hidden (on the main thread, later); a failure is logged.
+void preload_notch(ipc::App& app);
 WindowResult show_notch_home(ipc::App& app);
 // The camera-notch size when one is seen, else 200 x 34; stored as the idle size.
 Size resolve_idle_dimensions(ipc::App& app);

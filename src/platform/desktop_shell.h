@@ -102,6 +102,9 @@ class DesktopWindows {
   virtual Result<void, std::string> create(const webapp::WindowDeclaration& declaration) = 0;
   // Centres the window on the monitor it is on (the primary one while it has none).
   virtual Result<void, std::string> center(std::string_view label) = 0;
+  // A hidden window's page loads on the window's first show; preloading starts it now, so that it runs while the
+  // window stays hidden. A page already loaded is left as it is.
+  virtual Result<void, std::string> preload(std::string_view label) = 0;
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
   // Destroys the window and its page; afterwards the label names no window until it is created again.

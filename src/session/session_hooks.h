@@ -35,6 +35,9 @@ struct SessionHooks {
   FallibleStep clear_tray_meeting;
   Step unregister_notch_hotkeys;
   FallibleStep hide_notch;
+  // A signed-in account moving through onboarding: the notch's page starts behind its hidden window, so that the
+  // notch is ready to take over when onboarding ends (until then nobody sees it, and it costs nothing).
+  Step preload_notch;
   FallibleStep open_onboarding_window;
   // The ask gateway's own client takes the tokens of a new session, or holds none once the account is left.
   std::function<void(ipc::App&, const protocol::AuthTokenResponse&)> adopt_gateway_tokens;

@@ -55,7 +55,7 @@ Result<void, std::string> register_commands(ipc::Dispatcher& commands, const Com
     register_shell_commands(commands, ShellCommandPorts{ports.audio, ports.accessibility});
     ask::register_ask_commands(commands, ports.runtime, ports.permissions);
     audio::register_audio_commands(commands, audio::AudioCommandPorts{ports.audio, ports.clock, ports.runtime});
-    calls::register_calls_commands(commands, {ports.call_evidence, ports.scripts, ports.clock});
+    calls::register_calls_commands(commands, {ports.call_evidence, ports.scripts, ports.runtime, ports.clock});
     live::register_call_stream_commands(commands, ports.runtime);
     live::register_meeting_commands(commands, ports.windows);
     context::register_context_commands(commands);

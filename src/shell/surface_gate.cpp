@@ -66,6 +66,8 @@ Outcome gate(ipc::App& app, Surface surface) {
   }
   notch::unregister_notch_hotkeys(app);
   (void)notch::hide_notch(app);
+  // An account part-way through onboarding finishes it here: the notch gets ready behind it.
+  if (signed_in) notch::preload_notch(app);
   if (auto opened = team::open_onboarding_window(app); !opened) return opened;
   if (surface == Surface::Apply) {
     if (auto onboarding = app.states.get<team::OnboardingHandle>()) onboarding->broadcast_status(*app.events);

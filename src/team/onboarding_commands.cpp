@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/random.h"
+#include "session/session_hooks.h"
 #include "session/session_renewal.h"
 #include "client/session_tokens.h"
 #include "team/day_view_handoff.h"
@@ -78,6 +79,9 @@ Result<std::uint8_t, std::string> set_onboarding_step(ipc::App& app, OnboardingH
     OnboardingHandle::emit_status(*app.events, state);
     return state.step;
   });
+  if (stored && client::has_account_session()) {
+    if (const auto preload = client::session_hooks(app).preload_notch) preload(app);
+  }
   if (stored && handoff) emit_handoff_pending(*app.events, *handoff);
   return stored;
 }

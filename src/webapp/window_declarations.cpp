@@ -19,8 +19,6 @@ constexpr WindowDeclaration kWindows[] = {
         .always_on_top = true,
         .skip_taskbar = true,
         .accept_first_mouse = true,
-        // It shows itself once onboarding is finished, for the first-run hand-off.
-        .runs_hidden = true,
     },
     {
         .label = "onboarding",

@@ -26,7 +26,7 @@ struct WindowDeclaration {
   LogicalSize inner_size;
   std::optional<LogicalSize> min_size = std::nullopt;
   bool create = true;  // built with the application (hidden unless `visible`)
-  bool visible = false;
+  bool visible = false;  // a hidden window loads its page on its first show
   bool center = false;
   bool resizable = true;
   bool maximizable = true;
@@ -52,9 +52,6 @@ struct WindowDeclaration {
   bool incognito = false;
   bool zoom_hotkeys_enabled = false;
   bool javascript_disabled = false;
-  // A window made hidden loads its page on its first show, unless its page must run while hidden (it shows its
-  // window itself on what it hears): that one loads once the first shown window's page has.
-  bool runs_hidden = false;
 };
 
 // Where the windows are declared, as logs name it when a window the program expects is not declared.

@@ -61,7 +61,8 @@ class PulseCaptureTest : public ::testing::Test {
     return false;
   }
 
-  PulseAudioCapture audio;
+  // Made before the server starts, so its watch first finds none: short retries find the server soon after.
+  PulseAudioCapture audio{std::chrono::seconds(4), {std::chrono::milliseconds(50), std::chrono::milliseconds(500)}};
   std::unique_ptr<SoundServerDaemon> server;
   testing::RecordingFrameSink frames;
   testing::RecordingEventSink events;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "base/clock.h"
 #include "calls/call_state.h"
 #include "context/commands.h"
+#include "net/runtime.h"
 #include "platform/fake/fake_call_evidence.h"
 #include "platform/fake/fake_script_runner.h"
 #include "support/command_probe.h"
@@ -13,13 +16,51 @@
 namespace voro::calls {
 namespace {
 
+// The scripted evidence, noting whether two callers ever probed it at the same time.
+class OverlapNotingEvidence final : public platform::CallEvidence {
+ public:
+  explicit OverlapNotingEvidence(platform::CallEvidence& inner) : inner_(inner) {}
+
+  bool process_mic_api_available() override { return through([&] { return inner_.process_mic_api_available(); }); }
+  std::vector<platform::ProcessMicInput> processes_using_input() override {
+    return through([&] { return inner_.processes_using_input(); });
+  }
+  std::optional<bool> input_device_running() override { return through([&] { return inner_.input_device_running(); }); }
+  bool process_name_matches(std::string_view name) override {
+    return through([&] { return inner_.process_name_matches(name); });
+  }
+  bool zoom_udp_media_active() override { return through([&] { return inner_.zoom_udp_media_active(); }); }
+  std::optional<std::string> frontmost_window_title() override {
+    return through([&] { return inner_.frontmost_window_title(); });
+  }
+  std::vector<std::string> window_titles(std::string_view program) override {
+    return through([&] { return inner_.window_titles(program); });
+  }
+
+  std::atomic<bool> overlapped{false};
+
+ private:
+  template <class F>
+  std::invoke_result_t<F> through(F probe) {
+    if (++inside_ > 1) overlapped = true;
+    auto answer = probe();
+    --inside_;
+    return answer;
+  }
+
+  platform::CallEvidence& inner_;
+  std::atomic<int> inside_{0};
+};
+
 class CallBindingsTest : public ::testing::Test {
  protected:
-  CallBindingsTest() { register_calls_commands(probe.commands, {evidence, scripts, clock}); }
+  CallBindingsTest() { register_calls_commands(probe.commands, {watched, scripts, runtime, clock}); }
 
   ManualClock clock;
   platform::fake::FakeCallEvidence evidence;
+  OverlapNotingEvidence watched{evidence};
   platform::fake::FakeScriptRunner scripts;
+  net::Runtime runtime;  // the diagnostics run on its blocking pool
   testing::CommandProbe probe;
 };
 
@@ -103,6 +144,25 @@ TEST_F(CallBindingsTest, DiagnosticsAnswerTheWholeRecordInItsOrder) {
             R"("process_mic_inputs":[{"bundle_id":"org.mozilla.firefox","pid":4242,"input_active":true,)"
             R"("output_active":false}],"dictation_app_active":false,"mic_owner":"none","current_platform":null,)"
             R"("simulated":false})");
+}
+
+TEST_F(CallBindingsTest, DiagnosticsAnswerFromTheBlockingPoolAndTwoAtOnceTakeTurns) {
+  probe.app.states.emplace<SharedCallState>();
+  probe.app.states.emplace<MicOwnerFlag>();
+  evidence.clients = {{"org.mozilla.firefox", 4242, true, false}};
+  evidence.device_running = true;
+  const auto first = probe.send("diagnose_call_detection");
+  const auto second = probe.send("diagnose_call_detection");
+  // Nothing is answered on the calling thread: both wait for their tasks.
+  EXPECT_FALSE(first->has_value());
+  EXPECT_FALSE(second->has_value());
+  probe.spawner.run();
+  const auto expected = voro::testing::contract_case("commands/diagnose_call_detection.json", "linux_idle");
+  for (const auto& answer : {first, second}) {
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(nlohmann::json::parse(answer->value()), expected.at("result"));
+  }
+  EXPECT_FALSE(watched.overlapped);
 }
 
 TEST_F(CallBindingsTest, AccessibilityDumpNeedsAPlatformAndTheScriptingHost) {

@@ -21,9 +21,10 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
   }
   EXPECT_EQ(names.size(), table.size());
   EXPECT_EQ(table.size(), 297u);
-  // The two capture starts run as tasks: opening a device stream may wait for the platform's audio service.
-  EXPECT_EQ(sync, 142);
-  EXPECT_EQ(async, 155);
+  // The two capture starts and the call-detection diagnostics run as tasks: opening a device stream and probing
+  // for calls may wait for the platform's audio service.
+  EXPECT_EQ(sync, 141);
+  EXPECT_EQ(async, 156);
   EXPECT_EQ(no_args, 16);
 }
 

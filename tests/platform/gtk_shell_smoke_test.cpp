@@ -295,8 +295,8 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_TRUE(shell_->windows().show("meeting"));
 }
 
-// The first surface has the web process to itself; after its page has loaded, only a page that runs hidden (the
-// notch's) loads before its window shows. The others wait for their window's first show.
+// A hidden window's page waits for the window's first show; the notch's too, though it is created first: it has
+// nothing to show until onboarding ends, and reads what it needs as it loads.
 TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   const auto app_page = [&](std::string_view label) {
     const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
@@ -309,12 +309,14 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
 
   ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* onboarding = loaded("onboarding");
-  loaded("notch");
-  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->gtk_window("notch"))));
   // A round trip through a page lets the main loop run whatever the loads queued.
   ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
+  EXPECT_FALSE(app_page("notch"));
   EXPECT_FALSE(app_page("meeting"));
 
+  ASSERT_TRUE(shell_->windows().show("notch"));
+  EXPECT_TRUE(app_page("notch"));
+  loaded("notch");
   ASSERT_TRUE(shell_->windows().show("meeting"));
   EXPECT_TRUE(app_page("meeting"));
   loaded("meeting");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "calls/call_diagnostics.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/no_script_runner.h"
 #include "protocol/json/record.h"
 #include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/sound_server_watch.h"
 #include "support/sound_server_daemon.h"
 
 namespace voro::platform::linux_adapter {
@@ -119,6 +121,38 @@ TEST_F(SoundServerTest, RecordingAndDefaultInputChangesAreReported) {
 
   Child switcher({"/usr/bin/pactl", "set-default-source", "speakers.monitor"});
   EXPECT_TRUE(eventually([&] { return device_changes > 0; }));
+}
+
+bool lists_output(const SoundServerWatch& watch, const std::string& name) {
+  const auto devices = watch.devices();
+  return devices && std::any_of(devices->sinks.begin(), devices->sinks.end(),
+                                [&](const SinkEntry& sink) { return sink.name == name; });
+}
+
+// Tries so far apart that no retry comes within a test: what the watch learns, the server reported itself.
+constexpr RetryDelays kNoRetryInTime{std::chrono::hours(1), std::chrono::hours(1)};
+
+TEST_F(SoundServerTest, TheWatchLearnsOfNewAndRemovedOutputsAndANewDefaultFromTheServer) {
+  SoundServerWatch watch(milliseconds(2000), kNoRetryInTime);
+  ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));
+
+  const auto module = voro::testing::SoundServerDaemon::control({"load-module", "module-null-sink", "sink_name=headset"});
+  ASSERT_TRUE(module);
+  EXPECT_TRUE(eventually([&] { return lists_output(watch, "headset"); }));
+  ASSERT_TRUE(voro::testing::SoundServerDaemon::control({"unload-module", *module}));
+  EXPECT_TRUE(eventually([&] { return !lists_output(watch, "headset") && lists_output(watch, "speakers"); }));
+
+  ASSERT_TRUE(voro::testing::SoundServerDaemon::control({"set-default-source", "speakers.monitor"}));
+  EXPECT_TRUE(eventually([&] { return watch.devices() && watch.devices()->default_source == "speakers.monitor"; }));
+}
+
+TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBack) {
+  SoundServerWatch watch(milliseconds(2000), {milliseconds(20), milliseconds(200)});
+  ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));
+  server->stop();
+  ASSERT_TRUE(eventually([&] { return !watch.devices(); }));
+  EXPECT_EQ(watch.devices().error(), "the sound server did not answer within 2000 ms");
+  EXPECT_TRUE(server->start([&] { return lists_output(watch, "speakers"); }));
 }
 
 TEST(SoundServerDownTest, NoServerMeansNoEvidence) {

@@ -92,7 +92,7 @@ const std::vector<Binding>& bindings() {
       // Calls, audio capture and the meeting window.
       {"current_call_candidate_names", Sync, {state("context"), optional("windowTitle")}},
       {"current_call_identity", Sync, {optional("windowTitle")}},
-      {"diagnose_call_detection", Sync, {state("state"), state("micOwner")}},
+      {"diagnose_call_detection", Async, {state("state"), state("micOwner")}},
       {"dump_meeting_accessibility_tree", Sync, {key("platform", "zoom")}},
       {"force_call_end", Sync, {state("state")}},
       {"get_call_state", Sync, {state("state")}},

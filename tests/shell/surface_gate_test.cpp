@@ -90,9 +90,13 @@ TEST_P(GateTable, ChoosesTheSurface) {
   if (row.onboarded) finish_onboarding();
   ASSERT_TRUE(desktop->fake_windows.show("notch"));
 
+  desktop->fake_windows.calls.clear();
   ASSERT_TRUE(row.restore ? restore_primary_window(app) : apply_surface(app));
+  desktop->run_main_tasks();
 
   EXPECT_EQ(visible("notch"), row.home);
+  // An account part-way through onboarding has the notch's page started behind it.
+  EXPECT_EQ(std::ranges::count(desktop->fake_windows.calls, "preload notch"), row.account && !row.onboarded ? 1 : 0);
   EXPECT_EQ(visible("onboarding"), !row.home);
   EXPECT_EQ(engine_started(), row.home);
   EXPECT_EQ(app.states.get<calls::SharedCallState>() != nullptr, row.home);

@@ -78,18 +78,24 @@ class SoundServerDaemon {
   }
 
   // Starts the daemon and points PULSE_SERVER at it; `ready` answers once it accepts connections.
-  explicit SoundServerDaemon(const std::function<bool()>& ready) {
+  explicit SoundServerDaemon(const std::function<bool()>& ready)
+      : address_("PULSE_SERVER", "unix:" + (dir_.path() / "native").string()) {
+    started_ = start(ready);
+  }
+
+  bool started() const { return started_; }
+
+  // Ends the daemon, as a sound server that goes away; start() brings it back at the same address.
+  void stop() { server_.reset(); }
+  bool start(const std::function<bool()>& ready) {
     const auto socket = (dir_.path() / "native").string();
-    address_.emplace("PULSE_SERVER", "unix:" + socket);
     server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
         kServerProgram, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
         "-L", "module-null-sink sink_name=speakers",
         "-L", "module-sine-source source_name=voro_test_mic rate=48000 frequency=440"});
-    started_ = eventually(ready);
+    return eventually(ready);
   }
-
-  bool started() const { return started_; }
   const std::filesystem::path& folder() const { return dir_.path(); }
 
   // Runs pactl against this daemon; its standard output, trimmed, or none when it failed.
@@ -127,7 +133,7 @@ class SoundServerDaemon {
   TempDir dir_;
   ScopedEnv home_{"HOME", dir_.path().string()};
   ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path().string()};
-  std::optional<ScopedEnv> address_;
+  ScopedEnv address_;
   std::unique_ptr<ChildProcess> server_;
   bool started_ = false;
 };

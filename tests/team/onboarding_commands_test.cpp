@@ -60,6 +60,7 @@ struct SetStepCase {
   bool completed;
   std::string answer;  // the step, or the error text
   int finished_step;   // the step the file holds afterwards; 0: no file written
+  bool preloads_notch;  // a signed-in account's stored step starts the notch's page
 
   friend void PrintTo(const SetStepCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -71,9 +72,12 @@ TEST_P(SetStepTable, AnswersSavesAndAnnounces) {
   register_state();
   if (row.session == Session::KeychainOnly) sign_in_keychain_only();
   if (row.session == Session::Memory) sign_in_memory();
+  int preloads = 0;
+  client::install_session_hooks(app, [&preloads](client::SessionHooks& hooks) { hooks.preload_notch = [&preloads](ipc::App&) { ++preloads; }; });
 
   const auto answer = set_step(row.step, row.completed, true);
   EXPECT_EQ(answer ? std::to_string(answer.value()) : answer.error(), row.answer);
+  EXPECT_EQ(preloads, row.preloads_notch ? 1 : 0);
   // A refused finish keeps the capped step in memory, unsaved and unannounced.
   EXPECT_EQ(state().step, row.finished_step != 0 ? row.finished_step : std::min<int>(row.step, 5));
   if (row.finished_step == 0) {
@@ -98,13 +102,14 @@ TEST_P(SetStepTable, AnswersSavesAndAnnounces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SetStepTable,
-    ::testing::Values(SetStepCase{"capped", Session::None, 9, false, "5", 5},
-                      SetStepCase{"back_to_sign_in", Session::Memory, 1, false, "1", 1},
-                      SetStepCase{"finish_signed_out", Session::None, 5, true, std::string(kSignInBeforeFinishingText), 0},
+    ::testing::Values(SetStepCase{"capped", Session::None, 9, false, "5", 5, false},
+                      SetStepCase{"back_to_sign_in", Session::Memory, 1, false, "1", 1, true},
+                      SetStepCase{"finish_signed_out", Session::None, 5, true, std::string(kSignInBeforeFinishingText), 0,
+                                  false},
                       // The keychain names the user, but a membership needs the session in memory.
                       SetStepCase{"finish_keychain_only", Session::KeychainOnly, 5, true,
-                                  std::string(kTeamSessionNotReadyText), 0},
-                      SetStepCase{"finish", Session::Memory, 3, true, "5", 5}),
+                                  std::string(kTeamSessionNotReadyText), 0, false},
+                      SetStepCase{"finish", Session::Memory, 3, true, "5", 5, true}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(OnboardingCommandsTest, AFinishReusesThePendingHandOffAndNoneOnceSeen) {

@@ -32,6 +32,7 @@ struct FakeWindow {
   bool shadow = true;
   std::optional<WindowLevel> level{};
   bool pointer_motion = false;
+  bool page_loaded = false;  // shown or preloaded at least once
   std::function<void()> close_requested{};
   std::function<void()> hidden{};
 };
@@ -74,8 +75,15 @@ class FakeDesktopWindows final : public DesktopWindows {
                                            static_cast<std::int32_t>(w.size.height)) / 2};
     });
   }
+  Result<void, std::string> preload(std::string_view label) override {
+    return change("preload", label, "", [](FakeWindow& w) { w.page_loaded = true; });
+  }
   Result<void, std::string> show(std::string_view label) override {
-    return change("show", label, "", [](FakeWindow& w) { w.visible = true, w.minimized = false; });
+    return change("show", label, "", [](FakeWindow& w) {
+      w.visible = true;
+      w.page_loaded = true;
+      w.minimized = false;
+    });
   }
   Result<void, std::string> hide(std::string_view label) override {
     std::function<void()> hidden;

@@ -35,9 +35,8 @@ struct GtkDesktopShell::WindowEntry {
   std::function<void()> close_requested;
   // Runs after each hide when set.
   std::function<void()> hidden;
-  // A window made hidden: its page waits for the window's first show (or, for a page that runs hidden, for the
-  // first surface's page). A page nobody sees costs memory and wakes the web process with its timers; what it
-  // should know it reads as it loads, as every page does.
+  // A window made hidden: its page waits for the window's first show. A page nobody sees costs memory and wakes
+  // the web process with its timers; what it should know it reads as it loads, as every page does.
   bool page_waiting = false;
 };
 
@@ -372,7 +371,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
                    }),
                    &entry);
   windows_.emplace(std::string(declaration.label), std::move(owned));
-  if (declaration.visible || (declaration.runs_hidden && first_surface_loaded_)) {
+  if (declaration.visible) {
     load_page(entry);
   } else {
     // The web process starts now all the same, while the start-up decides which surface to show.
@@ -387,12 +386,6 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
 void GtkDesktopShell::load_page(WindowEntry& entry) {
   entry.page_waiting = false;
   webkit_web_view_load_uri(entry.view, page_uri(entry.declaration.route).c_str());
-}
-
-void GtkDesktopShell::load_waiting_pages() {
-  for (auto& [label, entry] : windows_) {
-    if (entry->page_waiting && entry->declaration.runs_hidden) load_page(*entry);
-  }
 }
 
 void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
@@ -529,17 +522,11 @@ gboolean GtkDesktopShell::on_permission_request(WebKitWebView* view, WebKitPermi
   return TRUE;
 }
 
-void GtkDesktopShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void GtkDesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
   // A new page starts with no listeners; it announces its own.
   if (event == WEBKIT_LOAD_COMMITTED) shell->events_.forget_window(entry->declaration.label);
-  // The first surface is on screen: the hidden windows' pages may load now, after the events already queued.
-  if (event == WEBKIT_LOAD_FINISHED && !shell->first_surface_loaded_ &&
-      gtk_widget_get_visible(GTK_WIDGET(entry->window)) && view_origin(view) == webapp::kAppOrigin) {
-    shell->first_surface_loaded_ = true;
-    shell->run_on_main([shell] { shell->load_waiting_pages(); });
-  }
 }
 
 gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -561,6 +548,13 @@ Result<void, std::string> GtkDesktopShell::center(std::string_view label) {
   gint height = 0;
   gtk_window_get_size(window, &width, &height);
   gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return {};
+}
+
+Result<void, std::string> GtkDesktopShell::preload(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  if (found.value()->page_waiting) load_page(*found.value());
   return {};
 }
 

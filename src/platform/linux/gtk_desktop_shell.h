@@ -68,6 +68,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   bool exists(std::string_view label) const override;
   Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override;
   Result<void, std::string> center(std::string_view label) override;
+  Result<void, std::string> preload(std::string_view label) override;
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
   Result<void, std::string> close(std::string_view label) override;
@@ -98,7 +99,6 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
   void load_page(WindowEntry& entry);
-  void load_waiting_pages();
   void run_script(std::string_view label, const std::string& script);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell);
@@ -119,10 +119,6 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   desktop::ShellPlugins plugins_;
   desktop::IpcRouter router_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
-  // Every page runs in one web process: until a shown window's page has loaded, hidden windows' pages wait, so
-  // that the first surface the user sees does not share the process with pages nobody sees yet; after it, only
-  // the pages that run hidden load before their window shows.
-  bool first_surface_loaded_ = false;
   StatusTray tray_;
   X11Shortcuts shortcuts_;
   // Tasks queued for the main thread hold a weak reference: those still pending when the shell goes are dropped.

@@ -16,9 +16,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// How often the watch asks again: a device plugged in or a server started shows within this.
-constexpr std::chrono::seconds kWatchInterval{2};
-
 const SinkEntry* find_sink(const ServerDevices& devices, std::string_view name) {
   for (const auto& sink : devices.sinks) {
     if (sink.name == name) return &sink;
@@ -222,8 +219,8 @@ class PulseRecordStream final : public AudioCaptureStream {
 
 }  // namespace
 
-PulseAudioCapture::PulseAudioCapture(std::chrono::milliseconds request_limit)
-    : request_limit_(request_limit), watch_(std::make_unique<SoundServerWatch>(request_limit, kWatchInterval)) {}
+PulseAudioCapture::PulseAudioCapture(std::chrono::milliseconds request_limit, RetryDelays retry)
+    : request_limit_(request_limit), watch_(std::make_unique<SoundServerWatch>(request_limit, retry)) {}
 
 PulseAudioCapture::~PulseAudioCapture() = default;
 

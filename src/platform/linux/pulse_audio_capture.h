@@ -14,14 +14,15 @@
 #include <memory>
 
 #include "platform/audio_capture.h"
+#include "platform/linux/sound_server_watch.h"
 
 namespace voro::platform::linux_adapter {
 
-class SoundServerWatch;
-
 class PulseAudioCapture final : public AudioCapturePort {
  public:
-  explicit PulseAudioCapture(std::chrono::milliseconds request_limit = std::chrono::seconds(4));
+  // `retry`: how long the device watch waits between tries while no sound server answers.
+  explicit PulseAudioCapture(std::chrono::milliseconds request_limit = std::chrono::seconds(4),
+                             RetryDelays retry = {});
   ~PulseAudioCapture() override;
   PulseAudioCapture(const PulseAudioCapture&) = delete;
   PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;

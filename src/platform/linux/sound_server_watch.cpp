@@ -1,8 +1,13 @@
 #include "platform/linux/sound_server_watch.h"
 
-#include <fmt/format.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include "platform/linux/pulse_loop.h"
+#include <algorithm>
+#include <functional>
+
+#include <fmt/format.h>
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -63,37 +68,65 @@ std::string no_answer_text(std::chrono::milliseconds limit) {
   return fmt::format("the sound server did not answer within {} ms", limit.count());
 }
 
-}  // namespace
+// Runs one round of a connection's loop until the deadline; false when the deadline passed or the asking stops.
+using Turn = std::function<bool(SteadyClock::time_point deadline)>;
 
-Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
+// Asks for the defaults, inputs and outputs on a ready connection and turns its loop until all are answered.
+Result<ServerDevices, std::string> ask_devices(pa_context* context, std::chrono::milliseconds limit,
+                                               const Turn& turn) {
   const auto deadline = SteadyClock::now() + limit;
-  // Declared before the connection: callbacks only run inside its loop, which is released first.
   Gathering g;
-  auto connection = connect_sound_server("Voro", deadline);
-  if (!connection) return err(no_answer_text(limit));
-  pa_context* context = connection->context.get();
   track(pa_context_get_server_info(context, on_server, &g), g);
   track(pa_context_get_source_info_list(context, on_source, &g), g);
   track(pa_context_get_sink_info_list(context, on_sink, &g), g);
   while (g.pending > 0 && !g.failed) {
-    if (!iterate_until(connection->loop.get(), deadline)) return err(no_answer_text(limit));
+    // A connection that ends drops its questions without answering them.
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || !turn(deadline)) {
+      return err(no_answer_text(limit));
+    }
   }
   if (g.failed) return err(fmt::format("the sound server refused the device list: {}",
                                        pa_strerror(pa_context_errno(context))));
   return std::move(g.devices);
 }
 
-SoundServerWatch::SoundServerWatch(std::chrono::milliseconds limit, std::chrono::milliseconds interval)
-    : last_(err(std::string("the sound server has not answered yet"))),
-      thread_([this, limit, interval] { run(limit, interval); }) {}
+void on_change(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
+  *static_cast<bool*>(userdata) = true;
+}
+
+// Only wakes the loop; the thread sees the stop request itself between two rounds.
+void on_stop(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*) {}
+
+}  // namespace
+
+Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
+  auto connection = connect_sound_server("Voro", SteadyClock::now() + limit);
+  if (!connection) return err(no_answer_text(limit));
+  pa_mainloop* loop = connection->loop.get();
+  return ask_devices(connection->context.get(), limit,
+                     [loop](SteadyClock::time_point deadline) { return iterate_until(loop, deadline); });
+}
+
+SoundServerWatch::SoundServerWatch(std::chrono::milliseconds limit, RetryDelays retry)
+    : limit_(limit),
+      retry_(retry),
+      stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      loop_(pa_mainloop_new()),
+      last_(err(std::string("the sound server has not answered yet"))) {
+  if (!loop_ || stop_fd_ < 0) return;
+  pa_mainloop_api* api = pa_mainloop_get_api(loop_.get());
+  api->io_new(api, stop_fd_, PA_IO_EVENT_INPUT, on_stop, nullptr);
+  thread_ = std::thread([this] { run(); });
+}
 
 SoundServerWatch::~SoundServerWatch() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  stopping_ = true;
+  if (thread_.joinable()) {
+    ::eventfd_write(stop_fd_, 1);
+    thread_.join();
   }
-  stop_requested_.notify_all();
-  thread_.join();
+  loop_.reset();
+  if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
 Result<ServerDevices, std::string> SoundServerWatch::devices() const {
@@ -101,14 +134,70 @@ Result<ServerDevices, std::string> SoundServerWatch::devices() const {
   return last_;
 }
 
-void SoundServerWatch::run(std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
-  std::unique_lock lock(mutex_);
+void SoundServerWatch::publish(Result<ServerDevices, std::string> answer) {
+  std::lock_guard lock(mutex_);
+  last_ = std::move(answer);
+}
+
+void SoundServerWatch::run() {
+  // Named so a count of wake-ups per thread shows what this one costs at rest.
+  pthread_setname_np(pthread_self(), "voro-sound-srv");
+  auto delay = retry_.first;
   while (!stopping_) {
-    lock.unlock();
-    auto answer = read_devices(limit);
-    lock.lock();
-    last_ = std::move(answer);
-    stop_requested_.wait_for(lock, interval, [this] { return stopping_; });
+    // A server that answered and then went away is tried again at once, so one that restarts is found without a
+    // delay; one that is gone fails at once, and the delays begin.
+    if (follow_server()) {
+      delay = retry_.first;
+      continue;
+    }
+    const auto until = SteadyClock::now() + delay;
+    while (turn(until)) {
+    }
+    delay = std::min(delay * 2, retry_.longest);
+  }
+}
+
+bool SoundServerWatch::turn(std::chrono::steady_clock::time_point deadline) {
+  return !stopping_ && iterate_until(loop_.get(), deadline) && !stopping_;
+}
+
+bool SoundServerWatch::follow_server() {
+  pa_mainloop* loop = loop_.get();
+  // Declared before the context, which is released first: its callbacks only run inside the loop.
+  bool changed = false;
+  std::unique_ptr<pa_context, PulseContextDeleter> context(
+      pa_context_new(pa_mainloop_get_api(loop), "Voro"));
+  if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    publish(err(no_answer_text(limit_)));
+    return false;
+  }
+  const auto deadline = SteadyClock::now() + limit_;
+  while (pa_context_get_state(context.get()) != PA_CONTEXT_READY) {
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get())) || !turn(deadline)) {
+      publish(err(no_answer_text(limit_)));
+      return false;
+    }
+  }
+  pa_context_set_subscribe_callback(context.get(), on_change, &changed);
+  const auto changes = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                                                           PA_SUBSCRIPTION_MASK_SOURCE);
+  if (auto* operation = pa_context_subscribe(context.get(), changes, nullptr, nullptr)) pa_operation_unref(operation);
+  bool answered = false;
+  for (;;) {
+    // Cleared before asking, so a change that comes in while the answer is gathered is asked about again.
+    changed = false;
+    auto answer = ask_devices(context.get(), limit_, [this](SteadyClock::time_point until) { return turn(until); });
+    const bool ok = answer.ok();
+    publish(std::move(answer));
+    if (!ok) return answered;
+    answered = true;
+    // No time limit here: the thread sleeps until the server reports a change, goes away, or the watch stops.
+    while (!changed) {
+      if (stopping_ || pa_mainloop_iterate(loop, 1, nullptr) < 0 || stopping_ ||
+          !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get()))) {
+        return true;
+      }
+    }
   }
 }
 

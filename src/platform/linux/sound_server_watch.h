@@ -2,18 +2,23 @@
 // The sound server's devices as last seen, kept fresh by a thread of the watch's own. Asking a server that does
 // not run costs the asker the whole request limit, so the device lists, the permission rows and the probes read
 // this copy instead: a page's command on the main thread never waits for the sound server.
+//
+// While the server answers, the watch stays connected and asks again only when the server reports a change to
+// itself, an output or an input; in between its thread sleeps. While no server answers, it tries again after a
+// delay that doubles up to a longest one, so a server started later is still found.
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/result.h"
+#include "platform/linux/pulse_loop.h"
 
 namespace voro::platform::linux_adapter {
 
@@ -39,10 +44,19 @@ struct ServerDevices {
 // Asks the server now, waiting at most `limit`; the error says why there is no answer.
 Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit);
 
+// The waits between tries while no server answers. The first is short enough that a server starting with the
+// desktop session is found almost at once; doubling up to a minute keeps a machine without a sound server from
+// waking the program more than once a minute for it.
+struct RetryDelays {
+  std::chrono::milliseconds first = std::chrono::seconds(2);
+  std::chrono::milliseconds longest = std::chrono::seconds(60);
+};
+
 class SoundServerWatch {
  public:
-  // Asks at once, then every `interval`; each question may take up to `limit`.
-  SoundServerWatch(std::chrono::milliseconds limit, std::chrono::milliseconds interval);
+  // Connects at once; each question to the server may take up to `limit`.
+  explicit SoundServerWatch(std::chrono::milliseconds limit, RetryDelays retry = {});
+  // Returns promptly: a wait between tries or a question under way is cut short.
   ~SoundServerWatch();
   SoundServerWatch(const SoundServerWatch&) = delete;
   SoundServerWatch& operator=(const SoundServerWatch&) = delete;
@@ -51,11 +65,22 @@ class SoundServerWatch {
   Result<ServerDevices, std::string> devices() const;
 
  private:
-  void run(std::chrono::milliseconds limit, std::chrono::milliseconds interval);
+  void run();
+  // One round of the loop, until the deadline at most; false when it passed, the loop failed, or the watch stops.
+  bool turn(std::chrono::steady_clock::time_point deadline);
+  // Connects and answers every change until the connection ends; whether the server answered at all.
+  bool follow_server();
+  void publish(Result<ServerDevices, std::string> answer);
 
+  const std::chrono::milliseconds limit_;
+  const RetryDelays retry_;
+  std::atomic<bool> stopping_{false};
+  // Written once to stop: the loop listens to it and it stays readable, so every later round of the loop ends at
+  // once, whichever wait the thread is in (the loop's own wake-up is cleared at the start of each round, so one
+  // sent just before a round would be lost).
+  int stop_fd_ = -1;
+  std::unique_ptr<pa_mainloop, PulseLoopDeleter> loop_;
   mutable std::mutex mutex_;
-  std::condition_variable stop_requested_;
-  bool stopping_ = false;
   Result<ServerDevices, std::string> last_;
   std::thread thread_;
 };
