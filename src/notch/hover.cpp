@@ -22,8 +22,13 @@ constexpr auto kGeometryPause = 150ms;
 constexpr auto kMainThreadLimit = 500ms;
 constexpr auto kTick = 60ms;
 constexpr auto kLeaveDelay = 280ms;
+// Ticks that find the pointer where it was before the watcher waits for motion instead.
+constexpr int kStillTicksToRest = 5;
 constexpr std::uint64_t kTraceEvery = 25;
-constexpr std::uint64_t kHotkeyRetryEvery = 50;
+constexpr auto kHotkeyRetryEvery = 3s;
+// A wait for motion ends after this long anyway, so a due hotkey registration is tried again on time: every other
+// change the watcher looks at comes with motion or rings the panel state's bell.
+constexpr auto kRestLimit = kHotkeyRetryEvery;
 constexpr double kMarginX = 16;
 constexpr double kMarginY = 8;
 
@@ -79,12 +84,26 @@ bool HoverWatcher::start(const std::atomic<bool>& stop) {
   }
   const auto state = panel_state(app_);
   generation_ = state ? state->geometry_generation.load(std::memory_order_acquire) : 0;
+  hotkey_retry_at_ = clock.now() + kHotkeyRetryEvery;
   log::info(kTarget, "notch hover watcher started",
             {{"origin_x", geometry_->origin_x},
              {"origin_y", geometry_->origin_y},
              {"width", geometry_->width},
              {"height", geometry_->height}});
   return true;
+}
+
+bool HoverWatcher::resting() const {
+  if (!last_location_ || still_ticks_ < kStillTicksToRest || leave_deadline_) return false;
+  const auto state = panel_state(app_);
+  return !state || (!state->sized_panel.get() &&
+                    state->geometry_generation.load(std::memory_order_acquire) == generation_);
+}
+
+void HoverWatcher::pause() {
+  const auto& env = environment(app_);
+  env.clock.sleep_for(kTick);
+  if (resting()) env.pointer.wait_for_motion(*last_location_, kRestLimit);
 }
 
 void HoverWatcher::tick() {
@@ -103,6 +122,8 @@ void HoverWatcher::tick() {
     }
   }
   const auto pointer = env.pointer.location();
+  still_ticks_ = pointer && pointer == last_location_ ? still_ticks_ + 1 : 0;
+  last_location_ = pointer;
   if (!pointer) return;  // the desktop did not answer: this round is skipped
   const auto [x, y] = *pointer;
   if (state && state->hover_suppressed.load(std::memory_order_acquire)) {
@@ -131,8 +152,9 @@ void HoverWatcher::tick() {
     log::trace(kTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
   }
   // A registration that the gate refused earlier is tried again once the user may see the notch.
-  if (ticks_ % kHotkeyRetryEvery == 0 && env.allowed(app_) && !hotkeys_registered(app_) && env.register_hotkeys) {
-    env.register_hotkeys(app_);
+  if (const auto now = env.clock.now(); now >= hotkey_retry_at_) {
+    hotkey_retry_at_ = now + kHotkeyRetryEvery;
+    if (env.allowed(app_) && !hotkeys_registered(app_) && env.register_hotkeys) env.register_hotkeys(app_);
   }
   if (in_zone) {
     if (!pointer_inside_) {
@@ -156,24 +178,31 @@ void HoverWatcher::tick() {
 
 void HoverWatcher::run(const std::atomic<bool>& stop) {
   if (!start(stop)) return;
-  auto& clock = environment(app_).clock;
+  // A change of the notch (a grown zone, an armed hotkey, a new place) ends a wait for motion at once.
+  const auto state = panel_state(app_);
+  auto& pointer = environment(app_).pointer;
+  if (state) state->changed.listen([&pointer] { pointer.wake(); });
   while (!stop.load(std::memory_order_acquire)) {
-    clock.sleep_for(kTick);
-    if (stop.load(std::memory_order_acquire)) return;
+    pause();
+    if (stop.load(std::memory_order_acquire)) break;
     tick();
   }
+  if (state) state->changed.listen({});
 }
 
 void HoverThread::start(ipc::App& app, std::optional<ScreenGeometry> geometry) {
+  pointer_ = &environment(app).pointer;
   thread_ = std::thread([this, &app, geometry] {
-    pthread_setname_np(pthread_self(), "voro-notch-hover");
+    pthread_setname_np(pthread_self(), "voro-hover");  // Linux keeps at most 15 characters
     HoverWatcher(app, geometry).run(stop_);
   });
 }
 
 void HoverThread::stop() {
   stop_.store(true, std::memory_order_release);
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  pointer_->wake();
+  thread_.join();
 }
 
 }  // namespace voro::notch

@@ -1,6 +1,7 @@
 #pragma once
 // The hover watcher: a thread that polls the pointer every 60 ms and tells the pages when it enters or leaves
 // the notch (`voro://notch-hover`), and streams its position while a sized panel is shown (`voro://notch-cursor`).
+// Once the pointer has rested a while with nothing pending, it sleeps until the pointer moves instead.
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "ipc/app_handle.h"
 #include "notch/panel_state.h"
+#include "platform/pointer.h"
 
 namespace voro::notch {
 
@@ -39,9 +41,12 @@ class HoverWatcher {
   // Finds the geometry when none was given: up to 40 attempts 150 ms apart, fewer once `stop` is set. False (with
   // the warning) when none was found.
   bool start(const std::atomic<bool>& stop);
-  // One poll, after the 60 ms pause.
+  // The pause before a tick: 60 ms, then, while the pointer rests, until it moves or the notch changes (at most
+  // three seconds).
+  void pause();
+  // One poll, after the pause.
   void tick();
-  // The thread's whole life: start, then a tick every 60 ms until `stop` is set.
+  // The thread's whole life: start, then a pause and a tick until `stop` is set (and the pointer woken).
   void run(const std::atomic<bool>& stop);
 
  private:
@@ -51,9 +56,18 @@ class HoverWatcher {
   bool pointer_inside_ = false;
   std::optional<std::chrono::steady_clock::time_point> leave_deadline_;
   std::uint64_t ticks_ = 0;
+  std::chrono::steady_clock::time_point hotkey_retry_at_{};
+  // Where the last tick found the pointer, and how many ticks in a row found it there.
+  std::optional<platform::PointerLocation> last_location_;
+  int still_ticks_ = 0;
+
+  // The pointer has not moved for a while and no tick is awaited: no leave to report, no cursor to stream, no
+  // geometry to refresh.
+  bool resting() const;
 };
 
-// The running watcher thread, registered as shared state; stopping it waits for its current tick.
+// The running watcher thread, registered as shared state; stopping it wakes a waiting watcher and waits for its
+// current tick.
 class HoverThread {
  public:
   ~HoverThread() { stop(); }
@@ -62,6 +76,7 @@ class HoverThread {
 
  private:
   std::atomic<bool> stop_{false};
+  platform::Pointer* pointer_ = nullptr;
   std::thread thread_;
 };
 

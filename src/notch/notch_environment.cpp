@@ -17,6 +17,8 @@ class NoPointer final : public platform::Pointer {
  public:
   std::optional<platform::PointerLocation> location() override { return std::nullopt; }
   bool primary_button_down() override { return false; }
+  bool wait_for_motion(const platform::PointerLocation&, std::chrono::milliseconds) override { return false; }
+  void wake() override {}
 };
 
 }  // namespace

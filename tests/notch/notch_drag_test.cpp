@@ -21,6 +21,8 @@ class ScriptedPointer final : public platform::Pointer {
     return platform::PointerLocation{960 + (down() ? dx_ : 0), 10 + (down() ? dy_ : 0)};
   }
   bool primary_button_down() override { return down(); }
+  bool wait_for_motion(const platform::PointerLocation&, std::chrono::milliseconds) override { return false; }
+  void wake() override {}
 
  private:
   bool down() const { return held_ > 0ms && clock_.now() - start_ < held_; }

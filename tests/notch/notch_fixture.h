@@ -25,6 +25,10 @@ class RoutedPointer final : public platform::Pointer {
   explicit RoutedPointer(platform::Pointer& first) : target(&first) {}
   std::optional<platform::PointerLocation> location() override { return target->location(); }
   bool primary_button_down() override { return target->primary_button_down(); }
+  bool wait_for_motion(const platform::PointerLocation& from, std::chrono::milliseconds timeout) override {
+    return target->wait_for_motion(from, timeout);
+  }
+  void wake() override { target->wake(); }
   platform::Pointer* target;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "notch/hover.h"
 #include "notch_fixture.h"
 
@@ -19,6 +21,22 @@ class NotchHoverTest : public NotchTest {
     clock.advance(60ms);
     watcher.tick();
     return take_events();
+  }
+  // One turn of the watcher's loop: its pause (the fake's waits end at once), then a tick.
+  Strings step() {
+    watcher.pause();
+    watcher.tick();
+    return take_events();
+  }
+  // Steps until the watcher waits for motion; the events seen meanwhile.
+  Strings step_until_resting() {
+    Strings seen;
+    const int waits = pointer.waits();
+    for (int i = 0; i < 20 && pointer.waits() == waits; ++i) {
+      for (auto& event : step()) seen.push_back(event);
+    }
+    EXPECT_GT(pointer.waits(), waits) << "the watcher never rested";
+    return seen;
   }
   HoverWatcher watcher{app, kScreen};
 };
@@ -82,6 +100,70 @@ TEST_F(NotchHoverTest, ANewGeometryAfterAReattachResetsTheHoverSilently) {
   state->geometry_generation.fetch_add(1);
   EXPECT_EQ(tick_at(960, 17), kNothing);           // the old place, now outside: no leave for a reset hover
   EXPECT_EQ(tick_at(1920 + 640, 17), kEnter);      // the pill on the new monitor
+}
+
+TEST_F(NotchHoverTest, WaitsForMotionOnceThePointerRestsAndTicksAgainWhenItMoves) {
+  pointer.move_to(100, 500);
+  for (int i = 0; i < 6; ++i) step();  // the first tick finds the pointer; five more find it still there
+  EXPECT_EQ(pointer.waits(), 0);
+  for (int i = 1; i <= 3; ++i) {
+    step();
+    EXPECT_EQ(pointer.waits(), i);
+  }
+  pointer.move_to(960, 17);
+  EXPECT_EQ(step(), kEnter);  // the wait ended on the move
+  for (int i = 0; i < 5; ++i) step();
+  EXPECT_EQ(pointer.waits(), 4) << "ticks every 60 ms again until the pointer rests anew";
+  step();
+  EXPECT_EQ(pointer.waits(), 5);
+}
+
+TEST_F(NotchHoverTest, KeepsTickingWhileALeaveOrTheCursorStreamIsPending) {
+  ASSERT_EQ(tick_at(960, 17), kEnter);
+  pointer.move_to(960, 500);
+  const auto left_at = clock.now();
+  EXPECT_EQ(step_until_resting(), kLeave);
+  EXPECT_GE(clock.now() - left_at, 280ms);
+
+  pointer.move_to(100, 900);  // outside the sized panel too
+  state->sized_panel.set(true);
+  const int waits = pointer.waits();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(step(), Strings{"voro://notch-cursor [100.0,900.0]"});
+  EXPECT_EQ(pointer.waits(), waits);
+  state->sized_panel.set(false);
+  step_until_resting();
+}
+
+// The watcher on its own thread; its waits for motion hold until the pointer moves or something wakes them.
+class RunningHoverTest : public NotchHoverTest {
+ protected:
+  RunningHoverTest() { pointer.hold_waits(true); }
+  // Stops the thread, and says whether the stop ended its wait.
+  bool stop() {
+    auto stopped = std::async(std::launch::async, [this] { thread.stop(); });
+    const bool prompt = stopped.wait_for(30s) == std::future_status::ready;
+    if (!prompt) pointer.move_to(-1, -1);  // ends the wait, so the test can end
+    return prompt;
+  }
+  HoverThread thread;
+};
+
+TEST_F(RunningHoverTest, AZoneThatGrowsUnderTheRestingPointerWakesTheWatcher) {
+  pointer.move_to(960, 100);  // below the pill, inside the medium panel
+  thread.start(app, kScreen);
+  pointer.until_waiting();
+  EXPECT_EQ(take_events(), kNothing);
+  state->active_tier.set(NotchTier::kMedium);
+  pointer.until_waiting(2);  // the tick after the change has run
+  EXPECT_EQ(take_events(), kEnter);
+  EXPECT_TRUE(stop());
+}
+
+TEST_F(RunningHoverTest, StoppingWakesAWatcherWaitingForMotion) {
+  pointer.move_to(100, 500);
+  thread.start(app, kScreen);
+  pointer.until_waiting();
+  EXPECT_TRUE(stop()) << "stop did not wake the wait";
 }
 
 TEST_F(NotchHoverTest, GivesUpWithoutAScreen) {

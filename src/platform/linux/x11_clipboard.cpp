@@ -133,7 +133,7 @@ struct X11Clipboard::Owner {
   void loop() {
     while (!stopping) {
       pollfd ready[2] = {{ConnectionNumber(x->display()), POLLIN, 0}, {wake, POLLIN, 0}};
-      if (XPending(x->display()) == 0) ::poll(ready, 2, 1000);
+      if (XPending(x->display()) == 0) ::poll(ready, 2, -1);  // jobs and stopping come through the eventfd
       std::uint64_t count = 0;
       static_cast<void>(::read(wake, &count, sizeof count));
       std::deque<std::function<void()>> pending;

@@ -1,40 +1,134 @@
 #include "platform/linux/x11_pointer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 namespace voro::platform::linux_adapter {
+namespace {
+
+std::optional<int> input_extension_opcode(Display* display) {
+  int opcode = 0;
+  int first_event = 0;
+  int first_error = 0;
+  if (XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error) == 0) return std::nullopt;
+  // 2.1 is the first version that hears raw motion while another client holds a grab (a drag, a menu).
+  int major = 2;
+  int minor = 2;
+  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return std::nullopt;
+  return opcode;
+}
+
+}  // namespace
 
 X11Pointer::X11Pointer(double scale_factor)
-    : display_(XOpenDisplay(nullptr)), scale_factor_(scale_factor > 0 ? scale_factor : 1.0) {}
+    : display_(XOpenDisplay(nullptr)), scale_factor_(scale_factor > 0 ? scale_factor : 1.0) {
+  if (display_ == nullptr) return;
+  motion_display_ = XOpenDisplay(nullptr);
+  if (motion_display_ == nullptr) return;
+  const auto opcode = input_extension_opcode(motion_display_);
+  wake_fd_ = opcode ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+  if (wake_fd_ < 0) {
+    XCloseDisplay(motion_display_);
+    motion_display_ = nullptr;
+    return;
+  }
+  input_opcode_ = *opcode;
+}
 
 X11Pointer::~X11Pointer() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (motion_display_ != nullptr) XCloseDisplay(motion_display_);
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-std::optional<X11Pointer::Query> X11Pointer::query() {
-  std::lock_guard lock(mutex_);
-  if (display_ == nullptr) return std::nullopt;
+std::optional<X11Pointer::Query> X11Pointer::query(Display* display) {
   Window root = 0;
   Window child = 0;
   Query answer;
   int window_x = 0;
   int window_y = 0;
-  if (XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &answer.root_x, &answer.root_y, &window_x,
+  if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &answer.root_x, &answer.root_y, &window_x,
                     &window_y, &answer.mask) == 0) {
-    return std::nullopt;  // the pointer is on another screen
+    return std::nullopt;
   }
   return answer;
 }
 
+PointerLocation X11Pointer::scaled(const Query& answer) const {
+  return PointerLocation{answer.root_x / scale_factor_, answer.root_y / scale_factor_};
+}
+
+std::optional<X11Pointer::Query> X11Pointer::read() {
+  std::lock_guard lock(mutex_);
+  if (display_ == nullptr) return std::nullopt;
+  return query(display_);
+}
+
 std::optional<PointerLocation> X11Pointer::location() {
-  const auto answer = query();
+  const auto answer = read();
   if (!answer) return std::nullopt;
-  return PointerLocation{answer->root_x / scale_factor_, answer->root_y / scale_factor_};
+  return scaled(*answer);
 }
 
 bool X11Pointer::primary_button_down() {
-  const auto answer = query();
+  const auto answer = read();
   return answer && (answer->mask & Button1Mask) != 0;
+}
+
+void X11Pointer::listen_for_motion(bool on) {
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  if (on) XISetMask(bits, XI_RawMotion);
+  XIEventMask mask{XIAllMasterDevices, on ? static_cast<int>(sizeof bits) : 0, bits};
+  XISelectEvents(motion_display_, DefaultRootWindow(motion_display_), &mask, 1);
+}
+
+bool X11Pointer::drain_motion() {
+  bool moved = false;
+  while (XPending(motion_display_) > 0) {
+    XEvent event;
+    XNextEvent(motion_display_, &event);
+    moved = moved || (event.xcookie.type == GenericEvent && event.xcookie.extension == input_opcode_ &&
+                      event.xcookie.evtype == XI_RawMotion);
+  }
+  return moved;
+}
+
+bool X11Pointer::wait_for_motion(const PointerLocation& from, std::chrono::milliseconds timeout) {
+  if (motion_display_ == nullptr) return false;
+  std::lock_guard lock(motion_mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Listening only while waiting keeps the server from queueing motion nobody reads. Motion left over from an
+  // earlier wait is dropped; a move made since the caller's read shows in where the pointer is now, asked after
+  // the selection so that no move falls between the two.
+  drain_motion();
+  listen_for_motion(true);
+  const auto now = query(motion_display_);
+  bool moved = now && scaled(*now) != from;
+  while (!moved) {
+    moved = drain_motion();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (moved || left.count() <= 0) break;
+    pollfd ready[2] = {{ConnectionNumber(motion_display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    ::poll(ready, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+    std::uint64_t count = 0;
+    if ((ready[1].revents & POLLIN) != 0 && ::read(wake_fd_, &count, sizeof count) > 0) moved = true;
+  }
+  listen_for_motion(false);
+  XFlush(motion_display_);
+  return moved;
+}
+
+void X11Pointer::wake() {
+  if (wake_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  static_cast<void>(::write(wake_fd_, &one, sizeof one));
 }
 
 }  // namespace voro::platform::linux_adapter

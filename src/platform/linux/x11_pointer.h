@@ -1,6 +1,8 @@
 #pragma once
 // The pointer read from the X server on a connection of its own, so that any thread may ask without touching
-// the toolkit's connection. Positions are the root window's pixels divided by the desktop's scale factor.
+// the toolkit's connection. Positions are the root window's pixels divided by the desktop's scale factor. Waits
+// for motion listen to the X Input extension's raw motion on a second connection, so a waiting thread never
+// holds up a read; without the extension they answer at once.
 
 #include <mutex>
 
@@ -12,7 +14,7 @@ namespace voro::platform::linux_adapter {
 
 class X11Pointer final : public Pointer {
  public:
-  // Opens the connection named by DISPLAY; without one every read answers none.
+  // Opens the connections named by DISPLAY; without one every read answers none.
   explicit X11Pointer(double scale_factor = 1.0);
   ~X11Pointer() override;
   X11Pointer(const X11Pointer&) = delete;
@@ -20,6 +22,8 @@ class X11Pointer final : public Pointer {
 
   std::optional<PointerLocation> location() override;
   bool primary_button_down() override;
+  bool wait_for_motion(const PointerLocation& from, std::chrono::milliseconds timeout) override;
+  void wake() override;
 
  private:
   struct Query {
@@ -27,11 +31,23 @@ class X11Pointer final : public Pointer {
     int root_y = 0;
     unsigned int mask = 0;
   };
-  std::optional<Query> query();
+  // Where the pointer is on `display`'s screen; none when it is on another screen.
+  static std::optional<Query> query(_XDisplay* display);
+  // The same on the readers' connection, one reader at a time.
+  std::optional<Query> read();
+  PointerLocation scaled(const Query& answer) const;
+  // Raw motion on the root window, or none (an empty mask) between waits.
+  void listen_for_motion(bool on);
+  // Reads what the server sent; true when it holds raw motion.
+  bool drain_motion();
 
   std::mutex mutex_;
   _XDisplay* display_ = nullptr;
   double scale_factor_ = 1.0;
+  std::mutex motion_mutex_;
+  _XDisplay* motion_display_ = nullptr;  // none without the extension
+  int input_opcode_ = 0;
+  int wake_fd_ = -1;
 };
 
 }  // namespace voro::platform::linux_adapter
