@@ -26,9 +26,9 @@ constexpr auto kLeaveDelay = 280ms;
 constexpr int kStillTicksToRest = 5;
 constexpr std::uint64_t kTraceEvery = 25;
 constexpr auto kHotkeyRetryEvery = 3s;
-// A wait for motion ends after this long anyway, so a due hotkey registration is tried again on time: every other
-// change the watcher looks at comes with motion or rings the panel state's bell.
-constexpr auto kRestLimit = kHotkeyRetryEvery;
+// Every change the watcher looks at comes with motion or rings the panel state's bell, except a hotkey
+// registration to try again: while one is due, a wait for motion ends in time for it; else it is not cut short.
+constexpr auto kRestLimit = 24h;
 constexpr double kMarginX = 16;
 constexpr double kMarginY = 8;
 
@@ -93,6 +93,11 @@ bool HoverWatcher::start(const std::atomic<bool>& stop) {
   return true;
 }
 
+bool HoverWatcher::hotkey_retry_due() const {
+  const auto& env = environment(app_);
+  return env.register_hotkeys && env.allowed(app_) && !hotkeys_registered(app_);
+}
+
 bool HoverWatcher::resting() const {
   if (!last_location_ || still_ticks_ < kStillTicksToRest || leave_deadline_) return false;
   const auto state = panel_state(app_);
@@ -103,7 +108,9 @@ bool HoverWatcher::resting() const {
 void HoverWatcher::pause() {
   const auto& env = environment(app_);
   env.clock.sleep_for(kTick);
-  if (resting()) env.pointer.wait_for_motion(*last_location_, kRestLimit);
+  if (!resting()) return;
+  const std::chrono::milliseconds limit = hotkey_retry_due() ? kHotkeyRetryEvery : kRestLimit;
+  env.pointer.wait_for_motion(*last_location_, limit);
 }
 
 void HoverWatcher::tick() {
@@ -151,10 +158,9 @@ void HoverWatcher::tick() {
   if (ticks_ % kTraceEvery == 0 && log::enabled(log::Level::Trace, kTarget)) {
     log::trace(kTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
   }
-  // A registration that the gate refused earlier is tried again once the user may see the notch.
   if (const auto now = env.clock.now(); now >= hotkey_retry_at_) {
     hotkey_retry_at_ = now + kHotkeyRetryEvery;
-    if (env.allowed(app_) && !hotkeys_registered(app_) && env.register_hotkeys) env.register_hotkeys(app_);
+    if (hotkey_retry_due()) env.register_hotkeys(app_);
   }
   if (in_zone) {
     if (!pointer_inside_) {

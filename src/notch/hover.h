@@ -64,6 +64,8 @@ class HoverWatcher {
   // The pointer has not moved for a while and no tick is awaited: no leave to report, no cursor to stream, no
   // geometry to refresh.
   bool resting() const;
+  // A registration the gate refused earlier, to try again now that the user may see the notch.
+  bool hotkey_retry_due() const;
 };
 
 // The running watcher thread, registered as shared state; stopping it wakes a waiting watcher and waits for its

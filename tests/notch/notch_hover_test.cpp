@@ -118,6 +118,26 @@ TEST_F(NotchHoverTest, WaitsForMotionOnceThePointerRestsAndTicksAgainWhenItMoves
   EXPECT_EQ(pointer.waits(), 5);
 }
 
+// A resting watcher is woken only by motion or the panel state, unless a refused shortcut registration is to be
+// tried again: then its wait ends in time for the retry.
+TEST_F(NotchHoverTest, ARestingWatcherWaitsWithoutLimitUnlessAShortcutRetryIsDue) {
+  int registrations = 0;
+  std::const_pointer_cast<NotchEnvironment>(app.states.get<NotchEnvironment>())->register_hotkeys =
+      [&registrations](ipc::App&) { ++registrations; };  // refused: nothing gets registered
+  pointer.move_to(100, 500);
+  step_until_resting();
+  EXPECT_EQ(pointer.last_wait_limit(), 3s);
+  const int before = registrations;
+  clock.advance(3s);
+  step();
+  EXPECT_EQ(registrations, before + 1);
+
+  gate_open = false;  // onboarding again: the gate registers them itself once it opens
+  step();
+  EXPECT_GT(pointer.last_wait_limit(), 1h);
+  EXPECT_EQ(registrations, before + 1);
+}
+
 TEST_F(NotchHoverTest, KeepsTickingWhileALeaveOrTheCursorStreamIsPending) {
   ASSERT_EQ(tick_at(960, 17), kEnter);
   pointer.move_to(960, 500);

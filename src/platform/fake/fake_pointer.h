@@ -36,6 +36,11 @@ class FakePointer final : public Pointer {
     std::lock_guard lock(mutex_);
     return waits_;
   }
+  // The timeout the last wait was given.
+  std::chrono::milliseconds last_wait_limit() const {
+    std::lock_guard lock(mutex_);
+    return last_limit_;
+  }
   // Blocks until the `count`th wait has begun and holds; for tests that run the watcher on a thread of its own.
   void until_waiting(int count = 1) {
     std::unique_lock lock(mutex_);
@@ -50,9 +55,10 @@ class FakePointer final : public Pointer {
     std::lock_guard lock(mutex_);
     return down_;
   }
-  bool wait_for_motion(const PointerLocation& from, std::chrono::milliseconds /*timeout*/) override {
+  bool wait_for_motion(const PointerLocation& from, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(mutex_);
     ++waits_;
+    last_limit_ = timeout;
     const auto ends = [&] { return woken_ || location_ != from; };
     if (hold_) {
       waiting_ = true;
@@ -81,6 +87,7 @@ class FakePointer final : public Pointer {
   bool waiting_ = false;
   bool woken_ = false;
   int waits_ = 0;
+  std::chrono::milliseconds last_limit_{};
 };
 
 }  // namespace voro::platform::fake
