@@ -105,6 +105,8 @@ class DesktopWindows {
   // A hidden window's page loads on the window's first show; preloading starts it now, so that it runs while the
   // window stays hidden. A page already loaded is left as it is.
   virtual Result<void, std::string> preload(std::string_view label) = 0;
+  // Drops the page of a hidden window, which loads it again on its next show; refused while the window shows.
+  virtual Result<void, std::string> unload(std::string_view label) = 0;
   virtual Result<void, std::string> show(std::string_view label) = 0;
   virtual Result<void, std::string> hide(std::string_view label) = 0;
   // Destroys the window and its page; afterwards the label names no window until it is created again.

@@ -34,7 +34,13 @@ void install_onboarding_close(ipc::App& app) {
   (void)windows.on_hidden(kOnboardingWindow, [&app] {
     // Looked at once the change that hid the window is over.
     app.desktop->run_on_main([&app] {
-      if (client::has_account_session() && is_onboarding_complete(app)) return;  // the notch takes over
+      if (client::has_account_session() && is_onboarding_complete(app)) {
+        // The notch takes over; the page comes back fresh if onboarding is ever shown again.
+        if (auto unloaded = app.desktop->windows().unload(kOnboardingWindow); !unloaded) {
+          log::warn(kTarget, "could not drop the onboarding page", {{"error", unloaded.error()}});
+        }
+        return;
+      }
       if (app.desktop->windows().is_visible(kOnboardingWindow).value_or(true)) return;
       if (app.desktop->tray().shown()) return;
       log::info(kTarget, "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");

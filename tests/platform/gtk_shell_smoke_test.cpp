@@ -296,7 +296,7 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
 }
 
 // A hidden window's page waits for the window's first show; the notch's too, though it is created first: it has
-// nothing to show until onboarding ends, and reads what it needs as it loads.
+// nothing to show until onboarding ends, and reads what it needs as it loads. A dropped page waits likewise.
 TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   const auto app_page = [&](std::string_view label) {
     const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
@@ -320,10 +320,16 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   ASSERT_TRUE(shell_->windows().show("meeting"));
   EXPECT_TRUE(app_page("meeting"));
   loaded("meeting");
-  // Hidden again, a page keeps what it holds.
+  // Hidden again, a page keeps what it holds until it is dropped; a shown window's page is never dropped.
+  EXPECT_FALSE(shell_->windows().unload("meeting"));
   ASSERT_TRUE(shell_->windows().hide("meeting"));
   ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
   EXPECT_TRUE(app_page("meeting"));
+  ASSERT_TRUE(shell_->windows().unload("meeting"));
+  EXPECT_FALSE(app_page("meeting"));
+  ASSERT_TRUE(shell_->windows().show("meeting"));
+  EXPECT_TRUE(app_page("meeting"));
+  loaded("meeting");
 }
 
 TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {

@@ -337,16 +337,21 @@ TEST_F(OnboardingCommandsTest, ClosingTheWindowHidesItAndEndsTheProgramOnlyWithN
   EXPECT_TRUE(desktop->quit_requested());
 }
 
-TEST_F(OnboardingCommandsTest, HidingTheWindowForTheNotchEndsNothing) {
+TEST_F(OnboardingCommandsTest, HidingTheWindowForTheNotchEndsNothingAndDropsItsPage) {
   register_state();
   desktop->fake_tray.host_present = false;
   install_onboarding_close(app);
   sign_in_memory();
   ASSERT_TRUE(set_step(5, true));
   ASSERT_TRUE(open_onboarding_window(app));
+  ASSERT_TRUE(desktop->fake_windows.window("onboarding")->page_loaded);
   close_onboarding_window(app);
   desktop->run_main_tasks();
   EXPECT_FALSE(desktop->quit_requested());
+  // Nobody sees the page any more: it is dropped, and loads again when onboarding shows.
+  EXPECT_FALSE(desktop->fake_windows.window("onboarding")->page_loaded);
+  ASSERT_TRUE(open_onboarding_window(app));
+  EXPECT_TRUE(desktop->fake_windows.window("onboarding")->page_loaded);
 }
 
 TEST_F(OnboardingCommandsTest, SignOutOpensTheWindowOnTheMainThread) {

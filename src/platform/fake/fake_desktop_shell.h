@@ -32,7 +32,7 @@ struct FakeWindow {
   bool shadow = true;
   std::optional<WindowLevel> level{};
   bool pointer_motion = false;
-  bool page_loaded = false;  // shown or preloaded at least once
+  bool page_loaded = false;  // shown or preloaded since it was built or unloaded
   std::function<void()> close_requested{};
   std::function<void()> hidden{};
 };
@@ -77,6 +77,10 @@ class FakeDesktopWindows final : public DesktopWindows {
   }
   Result<void, std::string> preload(std::string_view label) override {
     return change("preload", label, "", [](FakeWindow& w) { w.page_loaded = true; });
+  }
+  Result<void, std::string> unload(std::string_view label) override {
+    if (const auto* shown = window(label); shown && shown->visible) return err(std::string("the window shows"));
+    return change("unload", label, "", [](FakeWindow& w) { w.page_loaded = false; });
   }
   Result<void, std::string> show(std::string_view label) override {
     return change("show", label, "", [](FakeWindow& w) {

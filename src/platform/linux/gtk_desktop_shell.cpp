@@ -558,6 +558,17 @@ Result<void, std::string> GtkDesktopShell::preload(std::string_view label) {
   return {};
 }
 
+Result<void, std::string> GtkDesktopShell::unload(std::string_view label) {
+  auto found = entry(label);
+  if (!found) return err(found.error());
+  WindowEntry& window = *found.value();
+  if (gtk_widget_get_visible(GTK_WIDGET(window.window))) return err(fmt::format("window {} shows", label));
+  if (window.page_waiting) return {};
+  window.page_waiting = true;
+  webkit_web_view_load_uri(window.view, "about:blank");
+  return {};
+}
+
 Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());

@@ -69,6 +69,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<void, std::string> create(const webapp::WindowDeclaration& declaration) override;
   Result<void, std::string> center(std::string_view label) override;
   Result<void, std::string> preload(std::string_view label) override;
+  Result<void, std::string> unload(std::string_view label) override;
   Result<void, std::string> show(std::string_view label) override;
   Result<void, std::string> hide(std::string_view label) override;
   Result<void, std::string> close(std::string_view label) override;
