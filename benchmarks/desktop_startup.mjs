@@ -237,11 +237,11 @@ async function measure(variant, session, round) {
 const figures = [
   ['exec -> shown page (ms)', (r) => r.shown_ms],
   ['exec -> first IPC round trip (ms)', (r) => r.first_ipc_ms],
-  ['CPU of the process tree to it (s)', (r) => r.cpu_s],
+  ['CPU of the process tree to it (ms)', (r) => r.cpu_s * 1000],
   ['idle RSS after 10 s (MB)', (r) => r.mem.rss],
   ['idle PSS after 10 s (MB)', (r) => r.mem.pss],
   ['idle private after 10 s (MB)', (r) => r.mem.private],
-  ['idle CPU over the next 60 s (s)', (r) => r.rest_cpu_s],
+  ['idle CPU over the next 60 s (ms)', (r) => r.rest_cpu_s * 1000],
   ['wake-ups per second at rest', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', (r) => r.ipc_median_us],
   ['IPC round trip p99 (us)', (r) => r.ipc_p99_us],
