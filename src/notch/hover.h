@@ -41,8 +41,8 @@ class HoverWatcher {
   // Finds the geometry when none was given: up to 40 attempts 150 ms apart, fewer once `stop` is set. False (with
   // the warning) when none was found.
   bool start(const std::atomic<bool>& stop);
-  // The pause before a tick: 60 ms, then, while the pointer rests, until it moves or the notch changes (at most
-  // three seconds).
+  // The pause before a tick: 60 ms, then, while the pointer rests, until it moves or the notch changes (no longer
+  // than the next shortcut retry, while one is due).
   void pause();
   // One poll, after the pause.
   void tick();
