@@ -230,6 +230,10 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_EQ(keystone->window_label, "onboarding");
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('echo_later', {n: 7});"),
             (json{{"n", 7}}));
+  // Calls in flight together each get their own answer, in whatever order the answers come.
+  EXPECT_EQ(run_in_page(onboarding,
+                        "return await Promise.all([1, 2, 3, 4].map((n) => window.__VORO_IPC__.invoke('echo_later', {n})));"),
+            json::array({json{{"n", 1}}, json{{"n", 2}}, json{{"n", 3}}, json{{"n", 4}}}));
   EXPECT_EQ(run_in_page(onboarding,
                         "try { await window.__VORO_IPC__.invoke('no_such_command', {}); return 'resolved'; }"
                         " catch (error) { return error; }"),

@@ -6,8 +6,9 @@
 namespace voro::platform::desktop {
 namespace {
 
-// The two halves speak through these events of the page's document, each carrying JSON text: a call
-// {id, command, args} and its reply {id, reply}, where reply is the router's text.
+// The two halves speak through these events of the page's document: a call carries the JSON text
+// {id, command, args}, its reply the call's id, a line break and the router's reply text as it came, so a reply is
+// read once, by the page half.
 constexpr std::string_view kCallEvent = "voro-ipc-call";
 constexpr std::string_view kReplyEvent = "voro-ipc-reply";
 
@@ -17,9 +18,10 @@ constexpr std::string_view kChannelTemplate = R"js((() => {{
   const channel = handlers && handlers[{handler}];
   if (!channel) return;
   const token = {token};
+  // Injected into the top frame only, once per document, whose origin cannot change.
+  const frame = {{ main: window.top === window, origin: location.origin }};
   const post = channel.postMessage.bind(channel);
-  const answer = (id, reply) =>
-    document.dispatchEvent(new CustomEvent({reply_event}, {{ detail: JSON.stringify({{ id, reply }}) }}));
+  const answer = (id, reply) => document.dispatchEvent(new CustomEvent({reply_event}, {{ detail: id + '\n' + reply }}));
   document.addEventListener({call_event}, (event) => {{
     let call = null;
     try {{
@@ -28,8 +30,7 @@ constexpr std::string_view kChannelTemplate = R"js((() => {{
       return;
     }}
     if (!call || typeof call.id !== 'number') return;
-    const frame = {{ main: window.top === window, origin: location.origin }};
-    Promise.resolve(post(JSON.stringify({{ token, frame, command: call.command, args: call.args }})))
+    post(JSON.stringify({{ token, frame, command: call.command, args: call.args }}))
       .then((reply) => answer(call.id, reply), (error) => answer(call.id, JSON.stringify({{ ok: false, error: String(error) }})));
   }});
 }})();)js";
@@ -50,24 +51,33 @@ constexpr std::string_view kPageTemplate = R"js((() => {{
   const drop = Map.prototype.delete.bind(waiting);
   let next = 0;
   let sink = null;
+  const apply = Reflect.apply;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
   EventTarget.prototype.addEventListener.call(root, {reply_event}, (event) => {{
-    if (typeof event.detail !== 'string') return;
-    const answer = parse(event.detail);
-    const settle = take(answer.id);
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const cut = apply(indexOf, detail, ['\n']);
+    const id = Number(apply(slice, detail, [0, cut]));
+    const settle = take(id);
     if (!settle) return;
-    drop(answer.id);
-    settle(answer.reply);
+    drop(id);
+    let reply = null;
+    try {{
+      reply = parse(apply(slice, detail, [cut + 1]));
+    }} catch (error) {{
+      settle.reject(error);
+      return;
+    }}
+    if (reply.ok) settle.resolve(reply.value);
+    else settle.reject(reply.error);
   }});
   const invoke = (command, args) =>
-    new NativePromise((resolve) => {{
+    new NativePromise((resolve, reject) => {{
       const id = ++next;
       const detail = stringify({{ id, command, args: args === undefined ? {{}} : args }});
-      keep(id, resolve);
+      keep(id, {{ resolve, reject }});
       dispatch(new NativeCustomEvent({call_event}, {{ detail }}));
-    }}).then((text) => {{
-      const reply = parse(text);
-      if (reply.ok) return reply.value;
-      throw reply.error;
     }});
   const setEventSink = (handler) => {{
     sink = typeof handler === 'function' ? handler : null;
