@@ -310,6 +310,10 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(shell_->web_view("notch")); }));
   EXPECT_FALSE(app_page("notch"));
   EXPECT_FALSE(app_page("meeting"));
+  // The first view starts the web process with an empty document; the others make no page there at all.
+  EXPECT_STREQ(webkit_web_view_get_uri(shell_->web_view("notch")), "about:blank");
+  EXPECT_EQ(webkit_web_view_get_uri(shell_->web_view("onboarding")), nullptr);
+  EXPECT_EQ(webkit_web_view_get_uri(shell_->web_view("meeting")), nullptr);
 
   ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* onboarding = loaded("onboarding");

@@ -356,6 +356,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   entry.shell = this;
   entry.declaration = declaration;
   entry.token = hex_token();
+  const bool first_view = windows_.empty();
   entry.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_declaration(entry.window, declaration);
   set_window_icon(entry.window, context_->default_icon);
@@ -374,9 +375,10 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   if (declaration.visible) {
     load_page(entry);
   } else {
-    // The web process starts now all the same, while the start-up decides which surface to show.
     entry.page_waiting = true;
-    webkit_web_view_load_uri(entry.view, "about:blank");
+    // The one web process starts now all the same, while the start-up decides which surface to show. Later views
+    // share it and make no page there until they load their own.
+    if (first_view) webkit_web_view_load_uri(entry.view, "about:blank");
   }
   if (declaration.visible) gtk_widget_show(GTK_WIDGET(entry.window));
   log::debug(kTarget, "window created", {{"label", declaration.label}, {"route", declaration.route}});
