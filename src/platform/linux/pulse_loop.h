@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace voro::platform::linux_adapter {
@@ -29,8 +30,13 @@ struct PulseConnection {
 // failed.
 bool iterate_until(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline);
 
-// Connects without starting a server and waits until the connection is ready; none when it fails or the deadline
-// passes first.
+// Connects a context on `loop` without starting a server, running `turn` (one round of the loop) until the
+// connection is ready; none when it fails or `turn` answers false.
+std::unique_ptr<pa_context, PulseContextDeleter> connect_context(pa_mainloop* loop, const char* client_name,
+                                                                 const std::function<bool()>& turn);
+
+// Connects on a loop of its own and waits until the connection is ready; none when it fails or the deadline passes
+// first.
 std::unique_ptr<PulseConnection> connect_sound_server(const char* client_name,
                                                       std::chrono::steady_clock::time_point deadline);
 

@@ -165,18 +165,11 @@ bool SoundServerWatch::follow_server() {
   pa_mainloop* loop = loop_.get();
   // Declared before the context, which is released first: its callbacks only run inside the loop.
   bool changed = false;
-  std::unique_ptr<pa_context, PulseContextDeleter> context(
-      pa_context_new(pa_mainloop_get_api(loop), "Voro"));
-  if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+  const auto deadline = SteadyClock::now() + limit_;
+  const auto context = connect_context(loop, "Voro", [this, deadline] { return turn(deadline); });
+  if (!context) {
     publish(err(no_answer_text(limit_)));
     return false;
-  }
-  const auto deadline = SteadyClock::now() + limit_;
-  while (pa_context_get_state(context.get()) != PA_CONTEXT_READY) {
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get())) || !turn(deadline)) {
-      publish(err(no_answer_text(limit_)));
-      return false;
-    }
   }
   pa_context_set_subscribe_callback(context.get(), on_change, &changed);
   const auto changes = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
