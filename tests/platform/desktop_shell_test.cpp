@@ -29,24 +29,29 @@ class DesktopRouting : public ::testing::Test {
     for (const auto& declaration : webapp::window_declarations()) EXPECT_TRUE(windows_.create(declaration));
   }
 
+  // A page's call as the bridge sends it: its stamp (the token and the frame it ran in) on a line of its own,
+  // then the call.
+  struct Message {
+    json stamp;
+    json call;
+    std::string text() const { return stamp.dump() + "\n" + call.dump(); }
+  };
+
   // Routes one message as the window's top-level page (with its token) or as something else.
-  IpcReply send(std::string_view label, const json& message, std::string_view origin = webapp::kAppOrigin) {
+  IpcReply send(std::string_view label, const Message& message, std::string_view origin = webapp::kAppOrigin) {
+    return send_text(label, message.text(), origin);
+  }
+  IpcReply send_text(std::string_view label, std::string_view text, std::string_view origin = webapp::kAppOrigin) {
     std::optional<IpcReply> answer;
-    router_.route(PageSender{origin, "page-token", label}, message.dump(), [&](IpcReply reply) { answer = reply; });
+    router_.route(PageSender{origin, "page-token", label}, text, [&](IpcReply reply) { answer = reply; });
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(IpcReply{});
   }
-  static json page(std::string command, json args = json::object()) {
-    return {{"token", "page-token"},
-            {"frame", {{"main", true}, {"origin", webapp::kAppOrigin}}},
-            {"command", std::move(command)},
-            {"args", std::move(args)}};
+  static json stamp(json token = "page-token", json main = true, json origin = webapp::kAppOrigin) {
+    return {{"token", std::move(token)}, {"frame", {{"main", std::move(main)}, {"origin", std::move(origin)}}}};
   }
-
-  // The page's message as the bridge would stamp it from another frame.
-  static json framed(json message, json main, json origin) {
-    message["frame"] = {{"main", std::move(main)}, {"origin", std::move(origin)}};
-    return message;
+  static Message page(std::string command, json args = json::object()) {
+    return {stamp(), {{"command", std::move(command)}, {"args", std::move(args)}}};
   }
 
   std::vector<Delivered> delivered_;
@@ -85,39 +90,47 @@ TEST_F(DesktopRouting, ProgramCommandsReachTheHandlerWithTheCallingWindow) {
 TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication) {
   struct Case {
     const char* what;
-    json message;
+    Message message;
     std::string_view origin;
     std::string error;
   };
+  const json keystone = {{"command", "get_keystone_url"}, {"args", json::object()}};
   const Case cases[] = {
-      {"remote page", page("get_keystone_url"), "https://example.com",
+      {"remote page", page("get_keystone_url"), "https://example.com", "Command get_keystone_url not allowed by ACL"},
+      {"frame without the token", {json::object(), keystone}, webapp::kAppOrigin,
        "Command get_keystone_url not allowed by ACL"},
-      {"frame without the token", {{"command", "get_keystone_url"}, {"args", json::object()}}, webapp::kAppOrigin,
-       "Command get_keystone_url not allowed by ACL"},
-      {"wrong token", {{"token", "guess"}, {"command", "plugin:app|version"}}, webapp::kAppOrigin,
+      {"wrong token", {stamp("guess"), {{"command", "plugin:app|version"}}}, webapp::kAppOrigin,
        "Command plugin:app|version not allowed by ACL"},
-      {"the token from a frame inside the page", framed(page("get_keystone_url"), false, webapp::kAppOrigin),
+      {"the token from a frame inside the page", {stamp("page-token", false), keystone}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"the token from an opaque origin", {stamp("page-token", true, "null"), keystone}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"the token without a frame stamp", {stamp("page-token", json(), json()), keystone}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      // The call's own text cannot stand in for the stamp: it is read apart.
+      {"a call that names the token and frame",
+       {json::object(), {{"command", "get_keystone_url"}, {"token", "page-token"}, {"frame", stamp()["frame"]}}},
        webapp::kAppOrigin, "Command get_keystone_url not allowed by ACL"},
-      {"the token from an opaque origin", framed(page("get_keystone_url"), true, "null"), webapp::kAppOrigin,
-       "Command get_keystone_url not allowed by ACL"},
-      {"the token without a frame stamp", framed(page("get_keystone_url"), json(), json()), webapp::kAppOrigin,
-       "Command get_keystone_url not allowed by ACL"},
       {"plug-in command outside the list", page("plugin:window|set_always_on_top"), webapp::kAppOrigin,
        "Command plugin:window|set_always_on_top not allowed by ACL"},
-      {"no command", {{"token", "page-token"}, {"args", json::object()}}, webapp::kAppOrigin,
+      {"no command", {stamp(), {{"args", json::object()}}}, webapp::kAppOrigin,
        "invalid IPC message: expected {command, args}"},
-      {"arguments not an object", {{"token", "page-token"}, {"command", "x"}, {"args", json::array()}},
-       webapp::kAppOrigin, "invalid IPC message: expected {command, args}"},
+      {"arguments not an object", {stamp(), {{"command", "x"}, {"args", json::array()}}}, webapp::kAppOrigin,
+       "invalid IPC message: expected {command, args}"},
   };
   for (const auto& c : cases) {
     const auto reply = send("notch", c.message, c.origin);
     EXPECT_FALSE(reply.ok) << c.what;
     EXPECT_EQ(json::parse(reply.json), c.error) << c.what;
   }
+  // Text that is not a stamp line and a call.
+  const std::string no_stamp = page("get_keystone_url").call.dump();
+  for (const std::string_view text : {std::string_view("not json"), std::string_view(no_stamp)}) {
+    const auto reply = send_text("notch", text);
+    EXPECT_FALSE(reply.ok) << text;
+    EXPECT_EQ(json::parse(reply.json), "invalid IPC message: expected {command, args}") << text;
+  }
   EXPECT_TRUE(commands_.empty());
-  std::optional<IpcReply> garbage;
-  router_.route(PageSender{webapp::kAppOrigin, "page-token", "notch"}, "not json", [&](IpcReply r) { garbage = r; });
-  EXPECT_FALSE(garbage->ok);
 }
 
 TEST_F(DesktopRouting, WindowCommandsActOnTheCallingWindowOnly) {

@@ -234,6 +234,18 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_EQ(run_in_page(onboarding,
                         "return await Promise.all([1, 2, 3, 4].map((n) => window.__VORO_IPC__.invoke('echo_later', {n})));"),
             json::array({json{{"n", 1}}, json{{"n", 2}}, json{{"n", 3}}, json{{"n", 4}}}));
+  // A call made while the bridge is still handing over another (here from a listener of the page's on the same
+  // event) is sent and answered too.
+  EXPECT_EQ(run_in_page(onboarding, R"js(
+    let inner = null;
+    const listener = () => {
+      document.removeEventListener('voro-ipc-call', listener);
+      inner = window.__VORO_IPC__.invoke('echo_later', {n: 2});
+    };
+    document.addEventListener('voro-ipc-call', listener);
+    const outer = await window.__VORO_IPC__.invoke('echo_later', {n: 1});
+    return [outer, await inner];)js"),
+            json::array({json{{"n", 1}}, json{{"n", 2}}}));
   EXPECT_EQ(run_in_page(onboarding,
                         "try { await window.__VORO_IPC__.invoke('no_such_command', {}); return 'resolved'; }"
                         " catch (error) { return error; }"),

@@ -6,32 +6,51 @@
 namespace voro::platform::desktop {
 namespace {
 
-// The two halves speak through these events of the page's document: a call carries the JSON text
-// {id, command, args}, its reply the call's id, a line break and the router's reply text as it came, so a reply is
-// read once, by the page half.
+// The two halves speak through these events of the page's document. A call carries its id, a line break and the
+// JSON text {command, args}; its reply the call's id, a line break and the router's reply text as it came. Neither
+// half reads the other's JSON: each text is read once, by the router or by the page half.
+//
+// Each half sends through one event object of its own, given the next text with initCustomEvent: a new event per
+// call would cost a wrapper in each world and its collection later. An event cannot be sent again while it is being
+// delivered, so a call made from inside that delivery (a listener of the page's) gets an event of its own.
 constexpr std::string_view kCallEvent = "voro-ipc-call";
 constexpr std::string_view kReplyEvent = "voro-ipc-reply";
 
 // Runs in the bridge's own world, so the page's scripts cannot change the globals it uses or read what it builds.
+// It sends the router its stamp (the token and the frame it runs in), a line break and the page's call text: the
+// stamp is a JSON line of its own, so nothing in the call can change it.
 constexpr std::string_view kChannelTemplate = R"js((() => {{
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[{handler}];
   if (!channel) return;
-  const token = {token};
   // Injected into the top frame only, once per document, whose origin cannot change.
-  const frame = {{ main: window.top === window, origin: location.origin }};
+  const token = {token};
+  const stamp = JSON.stringify({{ token, frame: {{ main: window.top === window, origin: location.origin }} }});
   const post = channel.postMessage.bind(channel);
-  const answer = (id, reply) => document.dispatchEvent(new CustomEvent({reply_event}, {{ detail: id + '\n' + reply }}));
-  document.addEventListener({call_event}, (event) => {{
-    let call = null;
-    try {{
-      call = typeof event.detail === 'string' ? JSON.parse(event.detail) : null;
-    }} catch {{
+  const reply = new CustomEvent({reply_event});
+  let replying = false;
+  const answer = (id, text) => {{
+    const detail = id + '\n' + text;
+    if (replying) {{
+      document.dispatchEvent(new CustomEvent({reply_event}, {{ detail }}));
       return;
     }}
-    if (!call || typeof call.id !== 'number') return;
-    post(JSON.stringify({{ token, frame, command: call.command, args: call.args }}))
-      .then((reply) => answer(call.id, reply), (error) => answer(call.id, JSON.stringify({{ ok: false, error: String(error) }})));
+    replying = true;
+    try {{
+      reply.initCustomEvent({reply_event}, false, false, detail);
+      document.dispatchEvent(reply);
+    }} finally {{
+      replying = false;
+    }}
+  }};
+  document.addEventListener({call_event}, (event) => {{
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const cut = detail.indexOf('\n');
+    if (cut <= 0) return;
+    const id = detail.slice(0, cut);
+    post(stamp + detail.slice(cut))
+      .then((text) => answer(id, text), (error) => answer(id, JSON.stringify({{ ok: false, error: String(error) }})));
   }});
 }})();)js";
 
@@ -42,9 +61,11 @@ constexpr std::string_view kPageTemplate = R"js((() => {{
   const root = document;
   const dispatch = EventTarget.prototype.dispatchEvent.bind(root);
   const NativeCustomEvent = CustomEvent;
+  const initEvent = CustomEvent.prototype.initCustomEvent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const NativePromise = Promise;
+  const NativeNumber = Number;
   const waiting = new Map();
   const take = Map.prototype.get.bind(waiting);
   const keep = Map.prototype.set.bind(waiting);
@@ -58,7 +79,7 @@ constexpr std::string_view kPageTemplate = R"js((() => {{
     const detail = event.detail;
     if (typeof detail !== 'string') return;
     const cut = apply(indexOf, detail, ['\n']);
-    const id = Number(apply(slice, detail, [0, cut]));
+    const id = NativeNumber(apply(slice, detail, [0, cut]));
     const settle = take(id);
     if (!settle) return;
     drop(id);
@@ -72,12 +93,27 @@ constexpr std::string_view kPageTemplate = R"js((() => {{
     if (reply.ok) settle.resolve(reply.value);
     else settle.reject(reply.error);
   }});
+  const call = new NativeCustomEvent({call_event});
+  let calling = false;
+  const send = (detail) => {{
+    if (calling) {{
+      dispatch(new NativeCustomEvent({call_event}, {{ detail }}));
+      return;
+    }}
+    calling = true;
+    try {{
+      apply(initEvent, call, [{call_event}, false, false, detail]);
+      dispatch(call);
+    }} finally {{
+      calling = false;
+    }}
+  }};
   const invoke = (command, args) =>
     new NativePromise((resolve, reject) => {{
       const id = ++next;
-      const detail = stringify({{ id, command, args: args === undefined ? {{}} : args }});
+      const detail = id + '\n' + stringify({{ command, args: args === undefined ? {{}} : args }});
       keep(id, {{ resolve, reject }});
-      dispatch(new NativeCustomEvent({call_event}, {{ detail }}));
+      send(detail);
     }});
   const setEventSink = (handler) => {{
     sink = typeof handler === 'function' ? handler : null;

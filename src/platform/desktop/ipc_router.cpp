@@ -30,18 +30,23 @@ std::string text_member(const nlohmann::json& object, std::string_view key) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// A message is the bridge's stamp {token, frame: {main, origin}} on a line of its own, then the page's call
+// {command, args}. They are read apart, so no text of the call can stand in for the stamp.
 std::optional<PageMessage> read_message(std::string_view text) {
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (!parsed.is_object()) return std::nullopt;
-  const auto command = parsed.find("command");
-  const auto args = parsed.find("args");
-  if (command == parsed.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+  const auto cut = text.find('\n');
+  if (cut == std::string_view::npos) return std::nullopt;
+  const auto stamp = nlohmann::json::parse(text.substr(0, cut), nullptr, false);
+  auto call = nlohmann::json::parse(text.substr(cut + 1), nullptr, false);
+  if (!stamp.is_object() || !call.is_object()) return std::nullopt;
+  const auto command = call.find("command");
+  const auto args = call.find("args");
+  if (command == call.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
     return std::nullopt;
   }
-  if (args != parsed.end() && !args->is_object()) return std::nullopt;
-  PageMessage message{text_member(parsed, "token"), false, {}, command->get<std::string>(),
-                      args != parsed.end() ? std::move(*args) : nlohmann::json::object()};
-  if (const auto frame = parsed.find("frame"); frame != parsed.end() && frame->is_object()) {
+  if (args != call.end() && !args->is_object()) return std::nullopt;
+  PageMessage message{text_member(stamp, "token"), false, {}, command->get<std::string>(),
+                      args != call.end() ? std::move(*args) : nlohmann::json::object()};
+  if (const auto frame = stamp.find("frame"); frame != stamp.end() && frame->is_object()) {
     const auto main = frame->find("main");
     message.main_frame = main != frame->end() && main->is_boolean() && main->get<bool>();
     message.frame_origin = text_member(*frame, "origin");
