@@ -74,11 +74,13 @@ void apply_stored_features() {
 // The restore, waited for at most kRestoreWaitLimit; a restore still running when the wait ends goes on by itself
 // and its answer is dropped. True when an account session was restored.
 bool restore_within_limit(ipc::App& app, net::Runtime& runtime) {
+  // The limit is set before the restore starts: anything the restore does (a request sent, an answer awaited) then
+  // happens while the limit runs, and a test clock moved on seeing that request cannot pass before the limit exists.
+  const auto deadline = runtime.deadline_after(kRestoreWaitLimit);
   auto [sender, receiver] = net::make_oneshot<RestoreResult>();
   runtime.spawn([&runtime, sender = std::move(sender)]() mutable -> net::Task<void> {
     (void)sender.try_send(co_await client::restore_session(runtime));
   });
-  const auto deadline = runtime.deadline_after(kRestoreWaitLimit);
   const auto outcome = runtime.block_on(
       [&receiver, token = deadline.token()]() -> net::Task<std::optional<RestoreResult>> {
         co_return co_await receiver.receive(token);
