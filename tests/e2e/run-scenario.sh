@@ -42,7 +42,10 @@ export HOME="$run/home" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" 
   XDG_RUNTIME_DIR="$run/runtime"
 unset DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE PULSE_SERVER WAYLAND_DISPLAY
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$run/display" 2>/dev/null &
+# Keys do not repeat on this desktop (the first repeat would come after a minute): the scenario types through
+# XTest, and a driver descheduled between a key's press and its release on a loaded machine would otherwise type
+# that key twice.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset -ardelay 60000 3>"$run/display" 2>/dev/null &
 pids+=($!)
 wait_for "the X server" test -s "$run/display"
 export DISPLAY=":$(head -n 1 "$run/display")"

@@ -64,6 +64,10 @@ void seed_past_call(CallData& data, const Clock& clock);
 // The call's JSON as the detail, the history and the registration answers carry it.
 nlohmann::json call_json(const DemoCall& call);
 
+// The call's two spoken lines, as its detail, its transcript segments and its stream carry them: one id per line,
+// so a page that merges a loaded transcript with what the stream says shows each line once.
+nlohmann::json spoken_lines(std::string_view call_id);
+
 // The extraction's summary of a ready call: its text, its next step and its findings; null before.
 nlohmann::json summary_json(const DemoCall& call);
 

@@ -5,7 +5,10 @@
 #include <initializer_list>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "base/random.h"
+#include "base/uuid.h"
 #include "base/rfc3339.h"
 #include "crm/demo_crm.h"
 #include "support/demo_answers.h"
@@ -167,10 +170,7 @@ void install_call_pages(FakeVoroService& service, const std::shared_ptr<CallData
     std::lock_guard lock(data->mutex);
     const DemoCall* call = find_call(*data, request, 3);
     if (call == nullptr) return not_found("call");
-    return ok(Json::array({{{"id", call->id + "-s1"}, {"speaker", "rep"}, {"speaker_index", nullptr},
-                            {"text", kDemoRepLine}, {"started_at_ms", 0}, {"is_final", true}},
-                           {{"id", call->id + "-s2"}, {"speaker", "customer"}, {"speaker_index", 0},
-                            {"text", kDemoCustomerLine}, {"started_at_ms", 2400}, {"is_final", true}}}));
+    return ok(spoken_lines(call->id));
   });
 }
 
@@ -328,6 +328,23 @@ Json call_json(const DemoCall& call) {
           {"duration_seconds", call.duration_seconds},
           {"failure_reason", call.failure_reason},
           {"customer_capture_degraded_at", nullptr}};
+}
+
+Json spoken_lines(std::string_view call_id) {
+  // A line's id is the call's with its first four bytes set to the line's number: the stream speaks UUIDs, and
+  // the call's detail must name the same line alike. A call whose id is no UUID (the seeded past call) never
+  // streams, and its lines are named after it.
+  const auto line_id = [call = parse_uuid(call_id), call_id](std::uint8_t line) {
+    if (!call) return fmt::format("{}-s{}", call_id, line);
+    Uuid id = *call;
+    std::fill_n(id.begin(), 4, std::uint8_t{0});
+    id[3] = line;
+    return uuid_text(id);
+  };
+  return Json::array({{{"id", line_id(1)}, {"speaker", "rep"}, {"speaker_index", nullptr}, {"text", kDemoRepLine},
+                       {"started_at_ms", 0}, {"is_final", true}},
+                      {{"id", line_id(2)}, {"speaker", "customer"}, {"speaker_index", 0},
+                       {"text", kDemoCustomerLine}, {"started_at_ms", 2400}, {"is_final", true}}});
 }
 
 Json summary_json(const DemoCall& call) {

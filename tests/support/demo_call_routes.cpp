@@ -33,10 +33,7 @@ ServerResponse call_not_found() {
 
 Json transcript_json(const DemoCall& call) {
   if (call.state == "awaiting_consent") return Json::array();
-  return Json::array({{{"id", call.id + "-s1"}, {"speaker", "rep"}, {"speaker_index", nullptr}, {"text", kDemoRepLine},
-                       {"started_at_ms", 0}, {"is_final", true}},
-                      {{"id", call.id + "-s2"}, {"speaker", "customer"}, {"speaker_index", 0},
-                       {"text", kDemoCustomerLine}, {"started_at_ms", 2400}, {"is_final", true}}});
+  return spoken_lines(call.id);
 }
 
 // The detail of a call: once finalised it carries the extraction's summary payload and a follow-up draft.
@@ -188,9 +185,11 @@ void install_voice_and_dictation(FakeVoroService& service, std::string_view demo
   });
 }
 
-Json transcript_frame(std::string_view speaker, int speaker_index, std::string_view text, std::int64_t at_ms) {
-  return {{"type", "transcript"}, {"id", new_uuid_v4()},       {"speaker", speaker}, {"speaker_index", speaker_index},
-          {"speaker_spans", Json::array()}, {"text", text}, {"started_at_ms", at_ms}, {"is_final", true}};
+// A spoken line as the stream says it.
+Json transcript_frame(Json line) {
+  line["type"] = "transcript";
+  line["speaker_spans"] = Json::array();
+  return line;
 }
 
 // A lane's transcription is running. The rep lane's report names the audio format it was started for: the program
@@ -259,10 +258,9 @@ SocketBehaviour scripted_call_stream() {
               std::lock_guard lock(*mutex);
               if (std::exchange((*scripts)[&socket].spoken, true)) return;
             }
-            const Json rep = transcript_frame("rep", 0, kDemoRepLine, 0);
-            const Json customer = transcript_frame("customer", 1, kDemoCustomerLine, 2400);
-            socket.send_json(rep);
-            socket.send_json(customer);
+            const Json lines = spoken_lines(segment_at(socket.request().path, 2));
+            const Json& customer = lines[1];
+            for (const Json& line : lines) socket.send_json(transcript_frame(line));
             socket.send_json({{"type", "live_note_batch"},
                               {"batch",
                                {{"id", new_uuid_v4()},
@@ -275,7 +273,7 @@ SocketBehaviour scripted_call_stream() {
                                                {"text", kDemoLiveNote},
                                                {"source_segment_ids", Json::array({customer["id"]})},
                                                {"confidence", 0.9},
-                                               {"speaker_index", 1},
+                                               {"speaker_index", customer["speaker_index"]},
                                                {"speaker_label", "Jane Doe"}}})}}}});
           }};
 }

@@ -316,10 +316,15 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
 
 // The scripted stream, the demo voice and the polish, read by the readers the program uses. The program waits for
 // both lanes' readiness before it sends any audio, and again for the rep lane after announcing its own format, so
-// the stream must report readiness unprompted and per announced format.
+// the stream must report readiness unprompted and per announced format. The call's detail names each line as the
+// stream did, so the live view, which merges the two, shows it once.
 TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramReadsThem) {
-  const net::WsRequest request{.url = *net::websocket_base_from_api_base(service.base_url()) +
-                                      "/v1/calls/0b6c1f4e-2a3d-4e5f-8a9b-1c2d3e4f5a6b/stream",
+  auto client = signed_in_client();
+  const auto call_id =
+      post(client, "/v1/calls/start", {{"platform", "zoom"}, {"contact_id", nullptr}}).at("call").at("id").get<std::string>();
+  post(client, "/v1/calls/" + call_id + "/consent", {{"consent_method", "rep_confirmed_disclosure_v1"}});
+  const net::WsRequest request{.url = *net::websocket_base_from_api_base(service.base_url()) + "/v1/calls/" +
+                                      call_id + "/stream",
                                .headers = {{"authorization", "Bearer token-1"}}};
   const std::optional<std::string> focus = "near-field";
   // Frames read before the format is announced, after it, and after the audio (up to the pong).
@@ -349,6 +354,7 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
 
   live::TranscriptionReadiness ready;
   std::vector<std::string> texts;
+  Json spoken_ids = Json::array();
   const auto read_phase = [&](const std::vector<std::string>& phase, std::uint32_t rate,
                               const std::optional<std::string>& voice_focus) {
     for (const auto& frame : phase) {
@@ -360,6 +366,7 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
       }
       if (const auto* transcript = std::get_if<protocol::live::TranscriptMessage>(&*message)) {
         texts.push_back(transcript->speaker + ": " + transcript->text);
+        spoken_ids.push_back(transcript->id);
       }
       if (const auto* notes = std::get_if<protocol::live::LiveNoteBatchMessage>(&*message)) {
         texts.push_back("note: " + notes->batch.items.at(0).text);
@@ -375,8 +382,12 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
   EXPECT_THAT(texts, ::testing::ElementsAre(std::string("rep: ") + std::string(kDemoRepLine),
                                             std::string("customer: ") + std::string(kDemoCustomerLine),
                                             std::string("note: ") + std::string(kDemoLiveNote)));
-
-  auto client = signed_in_client();
+  const auto detail = runtime.block_on(
+      [&] { return client.get_json<nlohmann::json>("/v1/calls/" + call_id, client::Auth::Bearer); });
+  ASSERT_TRUE(detail) << detail.error().text();
+  Json detail_ids = Json::array();
+  for (const Json& line : detail->at("transcript")) detail_ids.push_back(line.at("id"));
+  EXPECT_EQ(detail_ids, spoken_ids);
   const Json voice = post(client, std::string(crm::kDemoVoicePath), {{"contact_id", kDemoContactId}});
   const auto read = protocol::json::from_value<crm::DemoVoiceResponse>(voice);
   ASSERT_TRUE(read) << read.error().text();
