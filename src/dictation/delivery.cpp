@@ -127,7 +127,8 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   log::info(kTarget, "dictation left on the clipboard",
             {{"reason", plan.clipboard_reason()},
              {"target_app", planned->running.target.bundle_id},
-             {"current_app", planned->current.bundle_id}});
+             {"current_app", planned->current.bundle_id},
+             {"field_probe", planned->probed ? "answered" : "unanswered"}});
   return clipboard(plan.clipboard_reason(), plan.app_kind);
 }
 
