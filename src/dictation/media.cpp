@@ -11,6 +11,7 @@
 #include "actions/typing.h"
 #include "base/text.h"
 #include "dictation/focus.h"
+#include "net/curl_library.h"
 #include "platform/text_targets.h"
 
 namespace voro::dictation {
@@ -25,20 +26,24 @@ constexpr std::string_view kInterrupted = "The GIPHY download was interrupted";
 constexpr std::string_view kEmpty = "GIPHY returned an empty media asset";
 constexpr std::string_view kClipboardRefused = "Could not place GIPHY media on the clipboard";
 
+// URLs exist only once libcurl is loaded.
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { net::curl_library()->url_cleanup(url); }
 };
 struct CurlText {
   char* text = nullptr;
-  ~CurlText() { curl_free(text); }
+  ~CurlText() { net::curl_library()->free(text); }
 };
 
-// A URL as libcurl reads it; `base` resolves a relative reference (a redirect's Location).
+// A URL as libcurl reads it; `base` resolves a relative reference (a redirect's Location). Without libcurl no URL
+// is readable.
 std::unique_ptr<CURLU, UrlDeleter> read_url(std::string_view text, CURLU* base = nullptr) {
-  std::unique_ptr<CURLU, UrlDeleter> url(base != nullptr ? curl_url_dup(base) : curl_url());
+  const auto& curl = net::curl_library();
+  if (!curl) return nullptr;
+  std::unique_ptr<CURLU, UrlDeleter> url(base != nullptr ? curl->url_dup(base) : curl->url());
   if (!url) return nullptr;
   const std::string copy(text);
-  if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), base != nullptr ? 0U : CURLU_NON_SUPPORT_SCHEME) !=
+  if (curl->url_set(url.get(), CURLUPART_URL, copy.c_str(), base != nullptr ? 0U : CURLU_NON_SUPPORT_SCHEME) !=
       CURLUE_OK) {
     return nullptr;
   }
@@ -47,7 +52,9 @@ std::unique_ptr<CURLU, UrlDeleter> read_url(std::string_view text, CURLU* base =
 
 std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   CurlText value;
-  if (curl_url_get(url, part, &value.text, 0) != CURLUE_OK || value.text == nullptr) return std::nullopt;
+  if (net::curl_library()->url_get(url, part, &value.text, 0) != CURLUE_OK || value.text == nullptr) {
+    return std::nullopt;
+  }
   return std::string(value.text);
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
+#include "net/curl_library.h"
 #include "net/redact.h"
 #include "net/url.h"
 
@@ -19,19 +20,15 @@ constexpr std::string_view kLogTarget = "voro_desktop_lib::http";
 constexpr int kIdlePollMillis = 1000;  // cancellation wakes the poll at once; this only bounds a lost wake-up
 constexpr long kMaxRedirects = 10;
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// Handles exist only once libcurl is loaded.
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl_library()->easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curl_library()->multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_library()->slist_free_all(list); }
 };
 
 struct Transfer {
@@ -73,12 +70,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 // The sending failure names the request's address (secret query values hidden), as the user's error texts do;
 // libcurl's own detail only says which of the kinds below it was.
-HttpError classify(CURLcode code, std::string_view url, bool connected) {
+HttpError classify(const CurlLibrary& curl, CURLcode code, std::string_view url, bool connected) {
   std::string message = fmt::format("error sending request for url ({})", redact_url(url));
   switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return {HttpErrorKind::InvalidRequest, "invalid request: " + std::string(curl_easy_strerror(code)), false};
+      return {HttpErrorKind::InvalidRequest, "invalid request: " + std::string(curl.easy_strerror(code)), false};
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -114,16 +111,24 @@ void HttpRequest::set_json_body(std::string json_text) {
 void HttpRequest::set_json_body(const nlohmann::json& value) { set_json_body(value.dump()); }
 
 // Resolved names and TLS sessions are shared between all transfers of one client. Connections are not: libcurl
-// does not support sharing its connection cache between concurrent threads.
+// does not support sharing its connection cache between concurrent threads. The share is made by the first
+// transfer, so that making a client does not load libcurl.
 struct HttpClient::Shared {
-  Shared() : share(curl_share_init()) {
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  ~Shared() {
+    if (share != nullptr) curl_library()->share_cleanup(share);
   }
-  ~Shared() { curl_share_cleanup(share); }
+
+  CURLSH* get(const CurlLibrary& curl) {
+    std::call_once(made, [&] {
+      share = curl.share_init();
+      curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+      curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+      curl.share_setopt(share, CURLSHOPT_USERDATA, this);
+      curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    });
+    return share;
+  }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Shared*>(user)->mutexes[static_cast<std::size_t>(data)].lock();
@@ -132,12 +137,13 @@ struct HttpClient::Shared {
     static_cast<Shared*>(user)->mutexes[static_cast<std::size_t>(data)].unlock();
   }
 
-  CURLSH* share;
+  std::once_flag made;
+  CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
 };
 
 HttpClient::HttpClient(Runtime& runtime, HttpClientOptions options)
-    : runtime_(runtime), options_(options), shared_((global_init(), std::make_unique<Shared>())) {}
+    : runtime_(runtime), options_(options), shared_(std::make_unique<Shared>()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -170,15 +176,18 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
 
   log_request(kLogTarget, method_name(request.method), request.url, request.headers);
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  const auto& library = curl_library();
+  if (!library) return err(HttpError{HttpErrorKind::Transport, "error sending request: " + library.error(), true});
+  const CurlLibrary& curl = *library;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init());
   if (!easy || !multi) return err(HttpError{HttpErrorKind::Transport, "error sending request: out of memory", true});
 
   const bool sends_body = request.body || request.method == HttpMethod::Post || request.method == HttpMethod::Put ||
                           request.method == HttpMethod::Patch;
   std::unique_ptr<curl_slist, ListDeleter> header_list;
   auto append_header = [&](const std::string& line) {
-    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+    header_list.reset(curl.slist_append(header_list.release(), line.c_str()));
   };
   for (const auto& header : request.headers) {
     // "Name;" is libcurl's way of sending a header with an empty value.
@@ -190,76 +199,76 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
 
   Transfer transfer;
   CURL* handle = easy.get();
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   // The path goes out exactly as the caller built it: collapsing "/../" would let an id choose another route.
-  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+  curl.easy_setopt(handle, CURLOPT_SHARE, shared_->get(curl));
+  curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl.easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   if (request.max_body_bytes) {
     // Refuses a larger Content-Length before any of the body is read; the write callback checks what arrives.
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
+    curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
     transfer.max_body = request.max_body_bytes;
   }
-  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  curl.easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+  curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+  curl.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+  curl.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   switch (request.method) {
     case HttpMethod::Get:
       // A GET with a body is still a GET: libcurl would turn it into a POST when the body is attached.
-      if (sends_body) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-      else curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      if (sends_body) curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+      else curl.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::Head:
-      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+      curl.easy_setopt(handle, CURLOPT_NOBODY, 1L);
       break;
     default:
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
+      curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
       break;
   }
   if (sends_body) {
     // An empty body is still announced (content-length: 0), as servers expect on POST, PUT and PATCH.
     const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl.easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
   }
 
-  curl_multi_add_handle(multi.get(), handle);
+  curl.multi_add_handle(multi.get(), handle);
   {
-    const CancelRegistration wake = stop.on_cancel([&multi] { curl_multi_wakeup(multi.get()); });
+    const CancelRegistration wake = stop.on_cancel([&multi, &curl] { curl.multi_wakeup(multi.get()); });
     int running = 1;
     std::size_t received = 0;
     while (running > 0 && !stop.cancelled()) {
-      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+      if (curl.multi_perform(multi.get(), &running) != CURLM_OK) break;
       if (transfer.received != received) {
         received = transfer.received;
         arm_stall_timer();
       }
-      if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, kIdlePollMillis, nullptr);
+      if (running > 0) curl.multi_poll(multi.get(), nullptr, 0, kIdlePollMillis, nullptr);
     }
   }
 
   CURLcode code = CURLE_OK;
   bool finished = false;
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = curl.multi_info_read(multi.get(), &queued)) {
     if (message->msg == CURLMSG_DONE) {
       code = message->data.result;
       finished = true;
     }
   }
   curl_off_t connect_time = 0;
-  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connect_time);
-  curl_multi_remove_handle(multi.get(), handle);
+  curl.easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connect_time);
+  curl.multi_remove_handle(multi.get(), handle);
 
   if (!finished) {
     if (stop.reason() == CancelReason::DeadlineExceeded) {
@@ -271,13 +280,13 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
     return err(HttpError{HttpErrorKind::TooLarge, "response body too large", false, true});
   }
   if (code != CURLE_OK) {
-    HttpError error = classify(code, request.url, connect_time != 0);
+    HttpError error = classify(curl, code, request.url, connect_time != 0);
     error.answered = transfer.answered;
     return err(std::move(error));
   }
 
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = static_cast<std::uint16_t>(status);
   return std::move(transfer.response);
 }

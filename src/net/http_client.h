@@ -3,7 +3,9 @@
 // always on (peer and host name); the usual proxy variables (http_proxy, https_proxy, all_proxy, no_proxy) are
 // honoured; redirects are followed (http and https only) unless the request says not to; the URL's path is sent as it stands, dot segments
 // included. Only a connect time-out is set by default (4 s): a
-// request has no overall time-out unless it asks for one. Bodies and credentials never reach the log.
+// request has no overall time-out unless it asks for one. Bodies and credentials never reach the log. libcurl is
+// opened by the first request (net/curl_library.h); where it cannot be, every request fails as a Transport error
+// that names the cause.
 //
 //   voro::net::Runtime runtime;
 //   voro::net::HttpClient http(runtime);
