@@ -671,6 +671,37 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
   shell_->shortcuts().unregister(dictate);
 }
 
+// A window takes the focus when it appears; shown again while on screen (the notch is, on every change of its
+// panel), it leaves the focus with the application the user is typing in.
+TEST_F(GtkShellSmoke, OnlyAnAppearingWindowTakesTheFocus) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window), gtk_entry_new());
+  gtk_widget_show_all(window);
+  GtkWindow* notch = shell_->gtk_window("notch");
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const auto focus_on = [&](GtkWidget* widget) {
+    XSync(display, False);
+    XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(widget)), RevertToParent, CurrentTime);
+    return spin_until([&] { return gtk_window_is_active(GTK_WINDOW(widget)) != FALSE; });
+  };
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window) != FALSE; }));
+  ASSERT_TRUE(focus_on(window));
+
+  ASSERT_TRUE(shell_->windows().show("notch"));
+  EXPECT_TRUE(spin_until([&] { return gtk_window_is_active(notch) != FALSE; })) << "the notch appeared without the focus";
+
+  ASSERT_TRUE(focus_on(window));
+  ASSERT_TRUE(shell_->windows().show("notch"));
+  ASSERT_TRUE(shell_->windows().set_logical_size("notch", {240, 42}));
+  // Whatever focus events the show caused are in once the server has answered a round trip after it.
+  XSync(display, False);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(window))) << "the notch took the focus again";
+  EXPECT_FALSE(gtk_window_is_active(notch));
+  gtk_widget_destroy(window);
+}
+
 // A StatusNotifier host of our own on the private bus: the tray registers with it, and the host reads the icon's
 // properties and its menu, and reports clicks as a desktop would.
 TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {

@@ -575,10 +575,16 @@ Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
   GtkWindow* window = found.value()->window;
+  // Only a window that appears takes the focus its declaration asks for. One already on screen is shown again
+  // whenever its panel changes (the notch on every resize), and presenting it then would take the keyboard from
+  // the application the user is typing in, and the field dictation pastes into.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  const bool appearing = !gtk_widget_get_visible(GTK_WIDGET(window)) ||
+                         (surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0);
   gtk_widget_show(GTK_WIDGET(window));
   if (found.value()->page_waiting) load_page(*found.value());
   gtk_window_deiconify(window);
-  if (found.value()->declaration.focus) gtk_window_present(window);
+  if (appearing && found.value()->declaration.focus) gtk_window_present(window);
   return {};
 }
 
