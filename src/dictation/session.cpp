@@ -16,6 +16,21 @@ constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
 // Waits are polled on the clock, so that a test's clock decides when they end.
 constexpr std::chrono::milliseconds kSlotPoll{2};
 
+// The shortcut's own press takes the keyboard from the field for a moment (the key's grab hands it back at once),
+// and a busy application can show no focused field until it has caught up: a read that finds no field is tried
+// again a few times, well within what waiters wait for the target, before it stands.
+constexpr int kProbeReads = 6;
+constexpr std::chrono::milliseconds kProbeRetry{100};
+
+DictationFocusTarget probe_field(FocusProbe& focus, Clock& clock) {
+  DictationFocusTarget target = focus.probe_dictation_target();
+  for (int read = 1; read < kProbeReads && target.bundle_id.empty(); ++read) {
+    clock.sleep_for(kProbeRetry);
+    target = focus.probe_dictation_target();
+  }
+  return target;
+}
+
 }  // namespace
 
 bool start_detached_thread(std::function<void()> work) {
@@ -78,7 +93,8 @@ DictationStart DictationSession::current_or_capture_target(DictationPorts& ports
     slot->publish(captured);
     return {session.id, std::move(captured), true};
   }
-  const bool started = ports.start_probe([slot, &focus = ports.focus] { slot->publish(focus.probe_dictation_target()); });
+  const bool started =
+      ports.start_probe([slot, &focus = ports.focus, &clock = ports.clock()] { slot->publish(probe_field(focus, clock)); });
   if (!started) {
     log::warn(kTarget, "dictation target probe thread could not start; using the frontmost application");
     slot->publish(captured);

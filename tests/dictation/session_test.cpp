@@ -66,6 +66,27 @@ TEST_F(SessionTest, TheTargetWaitsForTheProbeAtMostOnePointTwoSeconds) {
   EXPECT_EQ(target->app_icon_data_url, "data:image/png;base64,cG5n");
 }
 
+// The shortcut's press takes the field's focus for a moment: a probe that finds no field reads again before it
+// settles, and one that never finds a field still answers.
+TEST_F(SessionTest, AProbeReadsAgainWhileTheFieldIsNotYetBack) {
+  int reads = 0;
+  int blank_reads = 2;
+  focused.set_before_read([&] { focused.set(++reads > blank_reads ? std::optional(slack_field()) : std::nullopt); });
+  auto target = voro_dictation_target(ports, session, begin());
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->focus_signature, focus_signature(slack_field()));
+  EXPECT_EQ(reads, 3);
+
+  session.purge_sensitive_state();
+  blank_reads = 1000;
+  const auto before = clock.now();
+  target = voro_dictation_target(ports, session, begin());
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(target->focus_signature.empty());
+  EXPECT_FALSE(target->can_paste);
+  EXPECT_LT(clock.now() - before, kTargetWait) << "the probe gave up within the target's wait";
+}
+
 TEST_F(SessionTest, AProbeThreadThatCannotStartLeavesTheApplicationAsTarget) {
   thread_refused = true;
   const std::string id = begin();
