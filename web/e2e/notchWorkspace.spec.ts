@@ -1,4 +1,4 @@
-import { test, expect, screenshotPath, type AppPage } from './fixtures';
+import { test, expect, screenshotPath, HELD_ANSWER_MS, type AppPage } from './fixtures';
 import { notchScenario, quiet } from './notchScenario';
 import { answer, NOW, openNotch, push, realProblems, WORKSPACE, workspaceScenario } from './workspaceScenario';
 
@@ -82,6 +82,27 @@ test('a detached workspace resizes from its north-west corner keeping the bottom
   await expect.poll(async () => (await app.calls('plugin:window|set_size')).at(-1)?.args).toEqual({ size: { width: 700, height: 550 } });
   // The right edge stays at 400 + 800 and the bottom at 300 + 600.
   expect((await app.calls('plugin:window|set_position')).at(-1)?.args).toEqual({ position: { x: 500, y: 350 } });
+  expect(realProblems(app)).toEqual([]);
+});
+
+test('a resize pressed, dragged and released before the window answers with its bounds ends where it was released', async ({ openApp }) => {
+  const scenario = workspaceScenario();
+  const monitor = scenario.commands['plugin:window|current_monitor'];
+  scenario.commands['plugin:window|current_monitor'] = { ...(monitor as object), afterMs: HELD_ANSWER_MS } as typeof monitor;
+  const app = await openNotch(openApp, scenario);
+  const page = app.page;
+  await push(app, 'notch-detached#floating');
+  const box = (await page.getByRole('separator', { name: 'Resize workspace northwest' }).boundingBox())!;
+  await page.mouse.move(box.x + 4, box.y + 4);
+  await page.mouse.down();
+  await expect.poll(async () => (await app.calls('plugin:window|current_monitor')).length).toBeGreaterThan(0);
+  await page.mouse.move(box.x + 4 + 100, box.y + 4 + 50, { steps: 1 });
+  await page.mouse.up();
+  await page.clock.runFor(HELD_ANSWER_MS + 100);
+  await expect.poll(async () => (await app.calls('plugin:window|set_size')).map((call) => call.args)).toEqual([{ size: { width: 700, height: 550 } }]);
+  // The resize ended with the release: the pointer moving on afterwards resizes nothing.
+  await page.mouse.move(box.x + 300, box.y + 300, { steps: 2 });
+  expect(await app.calls('plugin:window|set_size')).toHaveLength(1);
   expect(realProblems(app)).toEqual([]);
 });
 
