@@ -70,13 +70,14 @@ net::Task<void> next_frame(net::Runtime& runtime, Connection& connection, const 
   connection.wake = nullptr;
 }
 
-// Until "ready": none, or the message for the starter (empty when the time ran out).
+// Until "ready": none, or the message for the starter (empty when the deadline fired: the time ran out or the
+// session was abandoned).
 net::Task<std::optional<std::string>> wait_for_ready(net::Runtime& runtime, Connection& connection,
                                                      const net::Deadline& deadline) {
   for (;;) {
     co_await next_frame(runtime, connection, deadline.token());
     if (connection.frames.empty()) {
-      if (deadline.expired()) co_return std::string();
+      if (deadline.token().cancelled()) co_return std::string();
       continue;
     }
     Frame frame = std::move(connection.frames.front());
@@ -110,6 +111,13 @@ net::Task<void> close_and_drop(net::Runtime& runtime, Connection& connection, co
   co_await connection.socket.close(net::kNoCloseCode);
 }
 
+net::Task<Outcome> cancel_and_drop(net::Runtime& runtime, Connection& connection, const StreamLimits& limits) {
+  std::string cancel = control_text(protocol::DictationStreamCancel{});
+  static_cast<void>(co_await connection.socket.send_text(std::move(cancel)));
+  co_await close_and_drop(runtime, connection, limits);
+  co_return ending("cancelled");
+}
+
 net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection, client::CallStreamSessionSnapshot& snapshot,
                           net::ChannelReceiver<DictationOutbound>& outbound, const StreamLimits& limits) {
   for (;;) {
@@ -138,10 +146,7 @@ net::Task<Outcome> stream(net::Runtime& runtime, Connection& connection, client:
       auto sent = co_await connection.socket.send_text(std::move(finish));
       if (!sent) co_return ending("finish_send_failed");
     } else {
-      std::string cancel = control_text(protocol::DictationStreamCancel{});
-      static_cast<void>(co_await connection.socket.send_text(std::move(cancel)));
-      co_await close_and_drop(runtime, connection, limits);
-      co_return ending("cancelled");
+      co_return co_await cancel_and_drop(runtime, connection, limits);
     }
   }
 }
@@ -156,12 +161,14 @@ net::Task<Result<net::WebSocket, net::WsError>> open_socket(net::Runtime& runtim
   co_return co_await net::WebSocket::connect(runtime, std::move(request), options, std::move(token));
 }
 
-// From the upgrade on: the wait for "ready", then the stream.
+// From the upgrade on: the wait for "ready", which `abandon` also ends (the queue is not read before ready), then
+// the stream.
 net::Task<Outcome> session(net::Runtime& runtime, Connection& connection, client::CallStreamSessionSnapshot& snapshot,
                            net::ChannelReceiver<DictationOutbound>& outbound, net::OneShotSender<ReadySignal>& ready,
-                           const StreamLimits& limits) {
-  const net::Deadline deadline = runtime.deadline_after(limits.ready_wait);
+                           const net::CancelToken& abandon, const StreamLimits& limits) {
+  const net::Deadline deadline = runtime.deadline_after(limits.ready_wait, abandon);
   if (auto failed = co_await wait_for_ready(runtime, connection, deadline)) {
+    if (failed->empty() && !deadline.expired()) co_return co_await cancel_and_drop(runtime, connection, limits);
     if (failed->empty()) co_return ending("connect_timeout");
     ready.try_send(err(std::move(*failed)));
     co_return ending("setup_failed");
@@ -229,7 +236,7 @@ net::Task<Outcome> run_stream(net::Runtime& runtime, client::CallStreamSessionSn
   }
   auto connection = std::make_shared<Connection>(std::move(*connected));
   boost::asio::co_spawn(co_await boost::asio::this_coro::executor, read_frames(connection), boost::asio::detached);
-  Outcome outcome = co_await session(runtime, *connection, snapshot, outbound, ready, limits);
+  Outcome outcome = co_await session(runtime, *connection, snapshot, outbound, ready, abandon, limits);
   co_await stop_reading(runtime, *connection);
   co_return outcome;
 }

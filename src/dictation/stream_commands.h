@@ -32,7 +32,7 @@ struct ActiveDictationStream {
   client::CallStreamSessionSnapshot snapshot;
   net::ChannelSender<DictationOutbound> outbound;
   Uuid session_id{};
-  net::CancelSource abandon_connect;  // fired by cancel_active: a connection still opening is given up
+  net::CancelSource abandon_connect;  // fired by cancel_active: a connection not yet ready is given up
 };
 
 // The one slot; registered once, empty, as shared state.

@@ -248,6 +248,17 @@ TEST_F(DictationStreamTest, ExitEndsTheStreamAndGivesUpAConnectionStillOpening) 
   EXPECT_TRUE(testing::has_frame(socket->received(), FrameKind::Text, R"({"type":"cancel"})"));
   EXPECT_TRUE(socket->wait_ended());
 
+  // Nor does a service that opens the socket and never says "ready": the wait for it ends with the exit, not with
+  // its time limit. The pong shows the client is past the upgrade.
+  service_speaks([](FakeSocket& s) { s.send_ping("up"); });
+  const auto unready = send("voro_dictation_stream_start", {{"sampleRateHz", 16000}});
+  const auto silent = service.wait_for_socket(1);
+  ASSERT_TRUE(silent->wait_until([](const auto& frames) { return testing::has_frame(frames, FrameKind::Pong, "up"); }));
+  EXPECT_TRUE(end_streams_at_exit(state, 60s));
+  EXPECT_EQ(call_as_time_passes(unready), R"(error: "Live dictation ended before connecting.")");
+  EXPECT_TRUE(testing::has_frame(silent->received(), FrameKind::Text, R"({"type":"cancel"})"));
+  EXPECT_TRUE(silent->wait_ended());
+
   // A service that never answers the upgrade holds no exit.
   std::promise<void> asked;
   RawHttpServer stalled([&asked](RawHttpServer& server, int connection, const std::string&) {
