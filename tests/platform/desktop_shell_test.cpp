@@ -29,12 +29,13 @@ class DesktopRouting : public ::testing::Test {
     for (const auto& declaration : webapp::window_declarations()) EXPECT_TRUE(windows_.create(declaration));
   }
 
-  // A page's call as the bridge sends it: its stamp (the token and the frame it ran in) on a line of its own,
-  // then the call.
+  // A page's call as the bridge sends it: its stamp (the token and the origin of the document it ran in), the
+  // command and its arguments, each on a line of its own.
   struct Message {
-    json stamp;
-    json call;
-    std::string text() const { return stamp.dump() + "\n" + call.dump(); }
+    std::string stamp;
+    json command;
+    json args = json::object();
+    std::string text() const { return stamp + "\n" + command.dump() + "\n" + args.dump(); }
   };
 
   // Routes one message as the window's top-level page (with its token) or as something else.
@@ -47,11 +48,11 @@ class DesktopRouting : public ::testing::Test {
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(IpcReply{});
   }
-  static json stamp(json token = "page-token", json main = true, json origin = webapp::kAppOrigin) {
-    return {{"token", std::move(token)}, {"frame", {{"main", std::move(main)}, {"origin", std::move(origin)}}}};
+  static std::string stamp(std::string_view token = "page-token", std::string_view origin = webapp::kAppOrigin) {
+    return std::string(token) + " " + std::string(origin);
   }
   static Message page(std::string command, json args = json::object()) {
-    return {stamp(), {{"command", std::move(command)}, {"args", std::move(args)}}};
+    return {stamp(), std::move(command), std::move(args)};
   }
 
   std::vector<Delivered> delivered_;
@@ -94,28 +95,30 @@ TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication
     std::string_view origin;
     std::string error;
   };
-  const json keystone = {{"command", "get_keystone_url"}, {"args", json::object()}};
+  const std::string origin(webapp::kAppOrigin);
   const Case cases[] = {
       {"remote page", page("get_keystone_url"), "https://example.com", "Command get_keystone_url not allowed by ACL"},
-      {"frame without the token", {json::object(), keystone}, webapp::kAppOrigin,
-       "Command get_keystone_url not allowed by ACL"},
-      {"wrong token", {stamp("guess"), {{"command", "plugin:app|version"}}}, webapp::kAppOrigin,
+      {"no stamp", {"", "get_keystone_url"}, webapp::kAppOrigin, "Command get_keystone_url not allowed by ACL"},
+      {"wrong token", {stamp("guess"), "plugin:app|version"}, webapp::kAppOrigin,
        "Command plugin:app|version not allowed by ACL"},
-      {"the token from a frame inside the page", {stamp("page-token", false), keystone}, webapp::kAppOrigin,
+      {"the token alone", {"page-token", "get_keystone_url"}, webapp::kAppOrigin,
        "Command get_keystone_url not allowed by ACL"},
-      {"the token from an opaque origin", {stamp("page-token", true, "null"), keystone}, webapp::kAppOrigin,
+      {"the token from an opaque origin", {stamp("page-token", "null"), "get_keystone_url"}, webapp::kAppOrigin,
        "Command get_keystone_url not allowed by ACL"},
-      {"the token without a frame stamp", {stamp("page-token", json(), json()), keystone}, webapp::kAppOrigin,
+      {"the token from another origin", {stamp(), "get_keystone_url"}, "https://example.com",
        "Command get_keystone_url not allowed by ACL"},
-      // The call's own text cannot stand in for the stamp: it is read apart.
-      {"a call that names the token and frame",
-       {json::object(), {{"command", "get_keystone_url"}, {"token", "page-token"}, {"frame", stamp()["frame"]}}},
-       webapp::kAppOrigin, "Command get_keystone_url not allowed by ACL"},
+      {"the token with more after the origin", {stamp() + " ", "get_keystone_url"}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"the token with a longer origin", {stamp("page-token", origin + "x"), "get_keystone_url"}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
+      {"the token after something else", {"x" + stamp(), "get_keystone_url"}, webapp::kAppOrigin,
+       "Command get_keystone_url not allowed by ACL"},
       {"plug-in command outside the list", page("plugin:window|set_always_on_top"), webapp::kAppOrigin,
        "Command plugin:window|set_always_on_top not allowed by ACL"},
-      {"no command", {stamp(), {{"args", json::object()}}}, webapp::kAppOrigin,
+      {"no command", {stamp(), ""}, webapp::kAppOrigin, "invalid IPC message: expected {command, args}"},
+      {"a command that is not a string", {stamp(), 7}, webapp::kAppOrigin,
        "invalid IPC message: expected {command, args}"},
-      {"arguments not an object", {stamp(), {{"command", "x"}, {"args", json::array()}}}, webapp::kAppOrigin,
+      {"arguments not an object", {stamp(), "x", json::array()}, webapp::kAppOrigin,
        "invalid IPC message: expected {command, args}"},
   };
   for (const auto& c : cases) {
@@ -123,9 +126,11 @@ TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication
     EXPECT_FALSE(reply.ok) << c.what;
     EXPECT_EQ(json::parse(reply.json), c.error) << c.what;
   }
-  // Text that is not a stamp line and a call.
-  const std::string no_stamp = page("get_keystone_url").call.dump();
-  for (const std::string_view text : {std::string_view("not json"), std::string_view(no_stamp)}) {
+  // Text that is not a stamp line, a command line and the arguments; the call's own lines cannot stand in for the
+  // stamp.
+  for (const std::string& text : {std::string("not json"), stamp() + "\n\"get_keystone_url\"",
+                                 std::string("\"get_keystone_url\"\n{}"), stamp() + "\n\"x\"\n{}\n{}",
+                                 "\"get_keystone_url\"\n" + stamp() + "\n{}"}) {
     const auto reply = send_text("notch", text);
     EXPECT_FALSE(reply.ok) << text;
     EXPECT_EQ(json::parse(reply.json), "invalid IPC message: expected {command, args}") << text;
@@ -236,7 +241,7 @@ TEST(NavigationPolicy, OriginOfAUri) {
 }
 
 TEST(BridgeScript, OnlyTheChannelHalfCarriesTheTokenAndEventsAreQuotedAsJson) {
-  EXPECT_NE(bridge_channel_script("abc123").find(R"(const token = "abc123";)"), std::string::npos);
+  EXPECT_NE(bridge_channel_script("abc123").find(R"("abc123")"), std::string::npos);
   EXPECT_EQ(bridge_page_script().find("token"), std::string::npos);
   EXPECT_EQ(event_delivery_script("a\"b", R"({"k":1})"),
             R"(window.__VORO_IPC_EVENT__ && window.__VORO_IPC_EVENT__("a\"b", {"k":1});)");

@@ -6,9 +6,10 @@
 namespace voro::platform::desktop {
 namespace {
 
-// The two halves speak through these events of the page's document. A call carries its id, a line break and the
-// JSON text {command, args}; its reply the call's id, a line break and the router's reply text as it came. Neither
-// half reads the other's JSON: each text is read once, by the router or by the page half.
+// The two halves speak through these events of the page's document. A call carries its id, then the command as a
+// JSON string and the arguments as JSON text, each on a line of its own; its reply the call's id, a line break and
+// the router's reply text as it came. Neither half reads the other's JSON: each text is read once, by the router or
+// by the page half.
 //
 // Each half sends through one event object of its own, given the next text with initCustomEvent: a new event per
 // call would cost a wrapper in each world and its collection later. An event cannot be sent again while it is being
@@ -17,15 +18,16 @@ constexpr std::string_view kCallEvent = "voro-ipc-call";
 constexpr std::string_view kReplyEvent = "voro-ipc-reply";
 
 // Runs in the bridge's own world, so the page's scripts cannot change the globals it uses or read what it builds.
-// It sends the router its stamp (the token and the frame it runs in), a line break and the page's call text: the
-// stamp is a JSON line of its own, so nothing in the call can change it.
+// It sends the router its stamp (the token, a space and the origin of the document it runs in) on a line of its
+// own, then the page's call as the page wrote it: the call's JSON lines hold no line break, so they cannot change
+// the stamp.
 constexpr std::string_view kChannelTemplate = R"js((() => {{
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[{handler}];
-  if (!channel) return;
-  // Injected into the top frame only, once per document, whose origin cannot change.
-  const token = {token};
-  const stamp = JSON.stringify({{ token, frame: {{ main: window.top === window, origin: location.origin }} }});
+  // A frame inside the page gets no channel: only the top-level page speaks for the window.
+  if (!channel || window.top !== window) return;
+  // Once per document, whose origin cannot change.
+  const stamp = {token} + ' ' + location.origin;
   const post = channel.postMessage.bind(channel);
   const reply = new CustomEvent({reply_event});
   let replying = false;
@@ -111,7 +113,7 @@ constexpr std::string_view kPageTemplate = R"js((() => {{
   const invoke = (command, args) =>
     new NativePromise((resolve, reject) => {{
       const id = ++next;
-      const detail = id + '\n' + stringify({{ command, args: args === undefined ? {{}} : args }});
+      const detail = id + '\n' + stringify(command) + '\n' + stringify(args === undefined ? {{}} : args);
       keep(id, {{ resolve, reject }});
       send(detail);
     }});

@@ -18,40 +18,31 @@ namespace {
 constexpr std::string_view kTarget = "voro_desktop_lib::ipc";
 
 struct PageMessage {
-  std::string token;
-  bool main_frame = false;   // the bridge's stamp: sent from the top-level frame ...
-  std::string frame_origin;  // ... of this origin
+  std::string_view stamp;
   std::string command;
   nlohmann::json args;
 };
 
-std::string text_member(const nlohmann::json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+// A message is three lines: the bridge's stamp, then the page's command as a JSON string and its arguments as a
+// JSON object. JSON text never holds a raw line break, so no text of the call can reach into the stamp's line.
+std::optional<PageMessage> read_message(std::string_view text) {
+  const auto stamp_end = text.find('\n');
+  if (stamp_end == std::string_view::npos) return std::nullopt;
+  const auto command_end = text.find('\n', stamp_end + 1);
+  if (command_end == std::string_view::npos) return std::nullopt;
+  const auto command = nlohmann::json::parse(text.substr(stamp_end + 1, command_end - stamp_end - 1), nullptr, false);
+  if (!command.is_string() || command.get_ref<const std::string&>().empty()) return std::nullopt;
+  auto args = nlohmann::json::parse(text.substr(command_end + 1), nullptr, false);
+  if (!args.is_object()) return std::nullopt;
+  return PageMessage{text.substr(0, stamp_end), command.get<std::string>(), std::move(args)};
 }
 
-// A message is the bridge's stamp {token, frame: {main, origin}} on a line of its own, then the page's call
-// {command, args}. They are read apart, so no text of the call can stand in for the stamp.
-std::optional<PageMessage> read_message(std::string_view text) {
-  const auto cut = text.find('\n');
-  if (cut == std::string_view::npos) return std::nullopt;
-  const auto stamp = nlohmann::json::parse(text.substr(0, cut), nullptr, false);
-  auto call = nlohmann::json::parse(text.substr(cut + 1), nullptr, false);
-  if (!stamp.is_object() || !call.is_object()) return std::nullopt;
-  const auto command = call.find("command");
-  const auto args = call.find("args");
-  if (command == call.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
-    return std::nullopt;
-  }
-  if (args != call.end() && !args->is_object()) return std::nullopt;
-  PageMessage message{text_member(stamp, "token"), false, {}, command->get<std::string>(),
-                      args != call.end() ? std::move(*args) : nlohmann::json::object()};
-  if (const auto frame = stamp.find("frame"); frame != stamp.end() && frame->is_object()) {
-    const auto main = frame->find("main");
-    message.main_frame = main != frame->end() && main->is_boolean() && main->get<bool>();
-    message.frame_origin = text_member(*frame, "origin");
-  }
-  return message;
+// The stamp the bridge of the window's top-level page sends: its token, a space and the origin of the document it
+// runs in. The bridge has no channel in a frame inside the page, and no page script can read the token.
+bool stamped_by_top_level_page(std::string_view stamp, const PageSender& sender) {
+  const std::string_view token = sender.expected_token;
+  return !token.empty() && stamp.size() == token.size() + 1 + sender.origin.size() && stamp.starts_with(token) &&
+         stamp[token.size()] == ' ' && stamp.ends_with(sender.origin);
 }
 
 }  // namespace
@@ -69,10 +60,7 @@ void IpcRouter::route(const PageSender& sender, std::string_view message, const 
     resolve(IpcReply::error_text("invalid IPC message: expected {command, args}"));
     return;
   }
-  // The window's top-level page: its bridge's token, and the frame the bridge ran in is that page's.
-  const bool main_frame = !sender.expected_token.empty() && read->token == sender.expected_token &&
-                          read->main_frame && read->frame_origin == sender.origin;
-  const webapp::IpcCaller caller{sender.origin, main_frame, sender.window_label};
+  const webapp::IpcCaller caller{sender.origin, stamped_by_top_level_page(read->stamp, sender), sender.window_label};
   if (auto allowed = permissions_.check(caller, read->command); !allowed) {
     log::warn(kTarget, "IPC message refused",
               {{"command", read->command}, {"origin", sender.origin}, {"window", sender.window_label},

@@ -23,8 +23,8 @@ class IpcRouter {
   IpcRouter(const webapp::CommandPermissions& permissions, ShellPlugins& plugins, CommandHandler commands)
       : permissions_(permissions), plugins_(plugins), commands_(std::move(commands)) {}
 
-  // `message` is the bridge's JSON text {token, frame: {main, origin}, command, args}; only a message with the
-  // window's token, stamped as sent from the main frame of the window's own origin, speaks for the window's page.
+  // `message` is the bridge's stamp, the command and its arguments, each on a line of its own; only a message
+  // stamped with the window's token and the window's own origin speaks for the window's top-level page.
   void route(const PageSender& sender, std::string_view message, const IpcResolver& resolve);
 
  private:
