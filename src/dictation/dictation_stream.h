@@ -51,7 +51,8 @@ std::optional<std::string> stream_url();
 // The final transcript, or one failure code ("session_changed", "connect_failed", ...). The outbound queue's
 // receiving end is closed at every ending; the ready sender carries a value only where the session reached that
 // point (it is dropped without one otherwise). `abandon` gives up a connection still opening or still waiting for
-// "ready" ("cancelled"); once ready, the session ends through its queue. The connection is gone, reader included, when the task returns.
+// "ready" ("cancelled"); once ready, the session ends through its queue. The connection is gone, reader included,
+// when the task returns.
 net::Task<Result<std::string, std::string>> run_stream(net::Runtime& runtime, client::CallStreamSessionSnapshot snapshot,
                                                        std::uint32_t sample_rate,
                                                        net::ChannelReceiver<DictationOutbound> outbound,
