@@ -713,18 +713,23 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
+  std::string last_error;  // of the last call that failed
   const auto call_at = [&](const char* path, const char* interface, const char* method, GVariant* parameters) {
     GVariant* reply = nullptr;
     bool done = false;
     struct Out {
       GVariant** reply;
       bool* done;
-    } out{&reply, &done};
+      std::string* error;
+    } out{&reply, &done, &last_error};
     g_dbus_connection_call(bus, registered.c_str(), path, interface, method, parameters, nullptr,
                            G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(testing::kEventTimeout.count()), nullptr,
                            +[](GObject* source, GAsyncResult* result, gpointer data) {
                              auto* o = static_cast<Out*>(data);
-                             *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                             GError* error = nullptr;
+                             *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                             if (error) *o->error = error->message;
+                             g_clear_error(&error);
                              *o->done = true;
                            },
                            &out);
@@ -774,7 +779,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
     return value;
   };
   GVariant* id = property("Id");
-  ASSERT_NE(id, nullptr);
+  ASSERT_NE(id, nullptr) << last_error;
   EXPECT_STREQ(g_variant_get_string(id, nullptr), "voro-tray");
   GVariant* tooltip = property("ToolTip");
   ASSERT_NE(tooltip, nullptr);
@@ -788,16 +793,22 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   EXPECT_EQ(g_variant_n_children(pixmap), 1u);
 
   GVariant* activated = call("org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
-  ASSERT_NE(activated, nullptr);
+  ASSERT_NE(activated, nullptr) << last_error;
   EXPECT_TRUE(spin_until([&] { return clicks == 1; }));
 
   // The menu a host shows: every entry by its label, and a click on one reaches the tray's handler.
   GVariant* menu_path = property("Menu");
   ASSERT_NE(menu_path, nullptr);
   const std::string path = g_variant_get_string(menu_path, nullptr);
-  GVariant* layout = call_at(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  ASSERT_NE(layout, nullptr);
+  // The menu's server puts itself on the bus a moment after the item (it looks the bus up asynchronously), so a
+  // host may have to ask again.
+  GVariant* layout = nullptr;
+  spin_until([&] {
+    layout = call_at(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                     g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    return layout != nullptr;
+  });
+  ASSERT_NE(layout, nullptr) << last_error;
   GVariant* children = nullptr;
   g_variant_get(layout, "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);
   std::vector<std::string> labels;
@@ -821,7 +832,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   for (const char* label : {"Pause Capture", "Open Contacts"}) {
     GVariant* clicked = call_at(path.c_str(), "com.canonical.dbusmenu", "Event",
                                 g_variant_new("(isvu)", ids[label], "clicked", g_variant_new_int32(0), 0u));
-    ASSERT_NE(clicked, nullptr) << label;
+    ASSERT_NE(clicked, nullptr) << label << ": " << last_error;
     g_variant_unref(clicked);
   }
   EXPECT_TRUE(spin_until([&] { return chosen.size() == 2; }));
