@@ -766,6 +766,13 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                   {Kind::Quit, "", "Quit Voro", ""}};
   TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
                     [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; }};
+  // The menu's server looks the bus up on GLib's worker threads; with those busy, it goes on the bus well after the
+  // item. The item still registers with the host only once a host can read its menu.
+  for (int task = 0; task < 12; ++task) {
+    GTask* busy = g_task_new(nullptr, nullptr, nullptr, nullptr);
+    g_task_run_in_thread(busy, [](GTask*, gpointer, gpointer, GCancellable*) { g_usleep(300'000); });
+    g_object_unref(busy);
+  }
   ASSERT_TRUE(shell_->tray().build(std::move(declared)));
   ASSERT_TRUE(spin_until([&] { return !registered.empty(); }));
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
@@ -800,14 +807,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   GVariant* menu_path = property("Menu");
   ASSERT_NE(menu_path, nullptr);
   const std::string path = g_variant_get_string(menu_path, nullptr);
-  // The menu's server puts itself on the bus a moment after the item (it looks the bus up asynchronously), so a
-  // host may have to ask again.
-  GVariant* layout = nullptr;
-  spin_until([&] {
-    layout = call_at(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                     g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    return layout != nullptr;
-  });
+  GVariant* layout = call_at(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   ASSERT_NE(layout, nullptr) << last_error;
   GVariant* children = nullptr;
   g_variant_get(layout, "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/server.h>
@@ -18,6 +20,8 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
+constexpr std::string_view kMenuInterface = "com.canonical.dbusmenu";
+constexpr guint kMenuLookAgainMs = 20;
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -71,8 +75,16 @@ struct StatusTray::Impl {
   GtkStatusIcon* fallback = nullptr;
   // The menu as hosts read it over the bus: a mirror of the GTK menu, whose items it activates.
   DbusmenuServer* menu_server = nullptr;
+  // While the item waits for its menu to be on the bus before it registers with the host.
+  GCancellable* menu_lookup = nullptr;
+  guint menu_look_again = 0;
 
   ~Impl() {
+    if (menu_lookup) {
+      g_cancellable_cancel(menu_lookup);
+      g_object_unref(menu_lookup);
+    }
+    if (menu_look_again) g_source_remove(menu_look_again);
     if (menu_server) g_object_unref(menu_server);
     if (watcher_id) g_bus_unwatch_name(watcher_id);
     if (name_id) g_bus_unown_name(name_id);
@@ -241,6 +253,48 @@ struct StatusTray::Impl {
                            nullptr);
   }
 
+  // The menu's server puts itself on the bus a moment after it is made: it looks the bus up on a worker thread,
+  // later still when those are busy. A host asks for the menu as soon as the item registers and would find nothing,
+  // so the item registers once its own bus connection shows the menu there.
+  void register_once_the_menu_is_on_the_bus() {
+    if (menu_lookup || menu_look_again) return;
+    menu_lookup = g_cancellable_new();
+    g_dbus_connection_call(
+        bus, g_dbus_connection_get_unique_name(bus), kMenuPath, "org.freedesktop.DBus.Introspectable", "Introspect",
+        nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, menu_lookup,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          g_clear_error(&error);
+          bool on_the_bus = false;
+          if (reply) {
+            const gchar* xml = nullptr;
+            g_variant_get(reply, "(&s)", &xml);
+            on_the_bus = xml != nullptr && std::string_view(xml).find(kMenuInterface) != std::string_view::npos;
+            g_variant_unref(reply);
+          }
+          if (cancelled) return;  // the tray is gone
+          auto* self = static_cast<Impl*>(data);
+          g_clear_object(&self->menu_lookup);
+          if (!self->host_present) return;
+          if (on_the_bus) {
+            self->register_with_host();
+            return;
+          }
+          self->menu_look_again = g_timeout_add(
+              kMenuLookAgainMs,
+              +[](gpointer again) -> gboolean {
+                auto* tray = static_cast<Impl*>(again);
+                tray->menu_look_again = 0;
+                tray->register_once_the_menu_is_on_the_bus();
+                return G_SOURCE_REMOVE;
+              },
+              self);
+        },
+        this);
+  }
+
   void publish() {
     GError* error = nullptr;
     bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -285,7 +339,7 @@ struct StatusTray::Impl {
           auto* self = static_cast<Impl*>(data);
           self->host_present = true;
           self->drop_fallback();
-          self->register_with_host();
+          self->register_once_the_menu_is_on_the_bus();
         },
         +[](GDBusConnection*, const gchar*, gpointer data) {
           auto* self = static_cast<Impl*>(data);
