@@ -22,6 +22,8 @@ constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
 constexpr std::string_view kMenuInterface = "com.canonical.dbusmenu";
 constexpr guint kMenuLookAgainMs = 20;
+// About five seconds: a menu that is still not there then is not waited for any longer (a host asks again later).
+constexpr int kMenuLookups = 250;
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -78,6 +80,7 @@ struct StatusTray::Impl {
   // While the item waits for its menu to be on the bus before it registers with the host.
   GCancellable* menu_lookup = nullptr;
   guint menu_look_again = 0;
+  int menu_lookups_left = 0;
 
   ~Impl() {
     if (menu_lookup) {
@@ -255,9 +258,14 @@ struct StatusTray::Impl {
 
   // The menu's server puts itself on the bus a moment after it is made: it looks the bus up on a worker thread,
   // later still when those are busy. A host asks for the menu as soon as the item registers and would find nothing,
-  // so the item registers once its own bus connection shows the menu there.
+  // so the item registers once its own bus connection shows the menu there, or when it has looked for a while.
   void register_once_the_menu_is_on_the_bus() {
     if (menu_lookup || menu_look_again) return;
+    menu_lookups_left = kMenuLookups;
+    look_for_the_menu();
+  }
+
+  void look_for_the_menu() {
     menu_lookup = g_cancellable_new();
     g_dbus_connection_call(
         bus, g_dbus_connection_get_unique_name(bus), kMenuPath, "org.freedesktop.DBus.Introspectable", "Introspect",
@@ -278,7 +286,8 @@ struct StatusTray::Impl {
           auto* self = static_cast<Impl*>(data);
           g_clear_object(&self->menu_lookup);
           if (!self->host_present) return;
-          if (on_the_bus) {
+          if (on_the_bus || --self->menu_lookups_left <= 0) {
+            if (!on_the_bus) log::warn(kTarget, "the tray's menu is not on the bus; registering the icon without it");
             self->register_with_host();
             return;
           }
@@ -287,7 +296,7 @@ struct StatusTray::Impl {
               +[](gpointer again) -> gboolean {
                 auto* tray = static_cast<Impl*>(again);
                 tray->menu_look_again = 0;
-                tray->register_once_the_menu_is_on_the_bus();
+                tray->look_for_the_menu();
                 return G_SOURCE_REMOVE;
               },
               self);
