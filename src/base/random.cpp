@@ -1,18 +1,24 @@
 #include "base/random.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 namespace voro {
 
+// Straight from the kernel's generator: the bytes are needed from the first moments of start-up (the bridge's
+// token), and a cryptography library's generator would load and set up its whole algorithm registry for them.
 std::vector<unsigned char> random_bytes(std::size_t count) {
   std::vector<unsigned char> bytes(count);
-  if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
+  for (std::size_t filled = 0; filled < count;) {
+    const ssize_t got = getrandom(bytes.data() + filled, count - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
     // The system generator failing leaves nothing safe to fall back to.
-    throw std::runtime_error("random generator unavailable");
+    if (got <= 0) throw std::runtime_error("random generator unavailable");
+    filled += static_cast<std::size_t>(got);
   }
   return bytes;
 }

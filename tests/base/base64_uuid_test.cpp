@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/base64.h"
+#include "base/random.h"
 #include "base/uuid.h"
 
 namespace voro {
@@ -81,6 +84,22 @@ TEST(ParseUuid, AcceptsTheUsualFormsAndNothingElse) {
                                       " 6f9619ff-8b86-4011-b42d-00c04fc964ff"}) {
     EXPECT_EQ(parse_uuid(text), std::nullopt) << text;
   }
+}
+
+TEST(RandomBytes, FillsEveryByteAskedForEvenBeyondOneReadOfTheGenerator) {
+  EXPECT_TRUE(random_bytes(0).empty());
+  // The kernel hands out at most 32 MiB per read; the rest must be read again, not left as zeros.
+  const auto bytes = random_bytes(std::size_t{40} << 20);
+  ASSERT_EQ(bytes.size(), std::size_t{40} << 20);
+  EXPECT_FALSE(std::all_of(bytes.end() - 64, bytes.end(), [](unsigned char b) { return b == 0; }));
+}
+
+TEST(NewUuidV4, IsAVersionFourUuidAndNeverRepeats) {
+  const auto first = new_uuid_v4();
+  ASSERT_TRUE(parse_uuid(first).has_value()) << first;
+  EXPECT_EQ(first[14], '4');
+  EXPECT_NE(std::string("89ab").find(first[19]), std::string::npos) << first;
+  EXPECT_NE(first, new_uuid_v4());
 }
 
 }  // namespace
