@@ -218,7 +218,12 @@ async function measure(variant, session, round) {
       if (lines.some((l) => /error/.test(l))) throw new Error(`${variant}: ${lines.filter((l) => /error/.test(l)).join('; ')}`);
       await sleep(20);
     }
-    if (result.ipc_median_us === undefined) throw new Error(`${variant} round ${round}: no complete measurement`);
+    if (result.ipc_median_us === undefined) {
+      const reached = ['first_ipc_ms', 'mem', 'rest_cpu_s'].filter((key) => result[key] !== undefined).join(', ');
+      const last = probeLines(probeOut).filter(Boolean).at(-1) ?? 'nothing';
+      throw new Error(`${variant} round ${round}: no complete measurement (measured: ${reached || 'nothing'}; ` +
+        `the probe's last line: ${last})`);
+    }
   } finally {
     try {
       process.kill(-child.pid, 'SIGKILL');
