@@ -240,9 +240,8 @@ TEST(NavigationPolicy, OriginOfAUri) {
   EXPECT_EQ(uri_origin("file:///etc/passwd"), "");
 }
 
-TEST(BridgeScript, OnlyTheChannelHalfCarriesTheTokenAndEventsAreQuotedAsJson) {
-  EXPECT_NE(bridge_channel_script("abc123").find(R"("abc123")"), std::string::npos);
-  EXPECT_EQ(bridge_page_script().find("token"), std::string::npos);
+TEST(BridgeScript, TheTokenAndEventsAreQuotedAsJson) {
+  EXPECT_NE(bridge_script("a\"b").find(R"("a\"b")"), std::string::npos);
   EXPECT_EQ(event_delivery_script("a\"b", R"({"k":1})"),
             R"(window.__VORO_IPC_EVENT__ && window.__VORO_IPC_EVENT__("a\"b", {"k":1});)");
 }

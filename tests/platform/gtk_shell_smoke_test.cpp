@@ -234,18 +234,6 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
   EXPECT_EQ(run_in_page(onboarding,
                         "return await Promise.all([1, 2, 3, 4].map((n) => window.__VORO_IPC__.invoke('echo_later', {n})));"),
             json::array({json{{"n", 1}}, json{{"n", 2}}, json{{"n", 3}}, json{{"n", 4}}}));
-  // A call made while the bridge is still handing over another (here from a listener of the page's on the same
-  // event) is sent and answered too.
-  EXPECT_EQ(run_in_page(onboarding, R"js(
-    let inner = null;
-    const listener = () => {
-      document.removeEventListener('voro-ipc-call', listener);
-      inner = window.__VORO_IPC__.invoke('echo_later', {n: 2});
-    };
-    document.addEventListener('voro-ipc-call', listener);
-    const outer = await window.__VORO_IPC__.invoke('echo_later', {n: 1});
-    return [outer, await inner];)js"),
-            json::array({json{{"n", 1}}, json{{"n", 2}}}));
   EXPECT_EQ(run_in_page(onboarding,
                         "try { await window.__VORO_IPC__.invoke('no_such_command', {}); return 'resolved'; }"
                         " catch (error) { return error; }"),
@@ -459,33 +447,55 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   ASSERT_EQ(keystone_calls().size(), 1U);
   EXPECT_EQ(keystone_calls()[0].window_label, "notch");
 
-  // The page's scripts have no way to the native channel but the bridge: the message handler is not theirs to post to.
-  EXPECT_EQ(run_in_page(notch, "return typeof window.webkit?.messageHandlers?.voro;"), "undefined");
-
-  // A page script that hooks what serialisation consults (a toJSON or token getter on every object, a replaced
-  // JSON.stringify) sees only the call it made, never the token the bridge sends with it.
+  // What a page script posts to the message handler itself is refused, whatever stamp it writes: only the bridge
+  // holds the window's token.
   invocations_.clear();
+  const json forged = run_in_page(notch, R"js(
+    const text = await window.webkit.messageHandlers.voro.postMessage(
+      'token ' + location.origin + '\n"get_keystone_url"\n{}');
+    return JSON.parse(text);)js");
+  EXPECT_EQ(forged, (json{{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}));
+  EXPECT_TRUE(keystone_calls().empty());
+
+  // A page script that hooks what the bridge might consult (a toJSON getter on every object, a replaced
+  // JSON.stringify, JSON.parse or Promise.prototype.then, the handler's postMessage) sees only the call it made and
+  // its answer, never the stamp the bridge sends with it.
   const json hooked = run_in_page(notch, R"js(
     const seen = [];
-    const note = (object) => {
-      if (object === null || typeof object !== 'object') return;
-      seen.push(Object.getOwnPropertyNames(object));
+    const saved = { stringify: JSON.stringify, parse: JSON.parse, then: Promise.prototype.then,
+                    post: Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage };
+    const note = (value) => {
+      if (typeof value === 'string') seen.push(value);
+      else if (value !== null && typeof value === 'object') seen.push(Object.getOwnPropertyNames(value).join(','));
     };
     Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, get() { note(this); return undefined; } });
-    const stringify = JSON.stringify;
-    JSON.stringify = (value, ...rest) => { note(value); return stringify(value, ...rest); };
+    JSON.stringify = (value, ...rest) => { note(value); return saved.stringify(value, ...rest); };
+    JSON.parse = (text, ...rest) => { note(text); return saved.parse(text, ...rest); };
+    Promise.prototype.then = function (...handlers) {
+      return saved.then.apply(this, handlers.map((handler) =>
+        typeof handler === 'function' ? (value) => { note(value); return handler(value); } : handler));
+    };
+    Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage = function (message) {
+      note(message);
+      return saved.post.call(this, message);
+    };
     try {
       const url = await window.__VORO_IPC__.invoke('get_keystone_url', {});
       return { url, seen };
     } finally {
-      JSON.stringify = stringify;
+      JSON.stringify = saved.stringify;
+      JSON.parse = saved.parse;
+      Promise.prototype.then = saved.then;
+      Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage = saved.post;
       delete Object.prototype.toJSON;
     })js");
+  ASSERT_TRUE(hooked.contains("url")) << hooked.dump();
   EXPECT_EQ(hooked["url"], "https://keystone.test");
   EXPECT_EQ(keystone_calls().size(), 1U);
   EXPECT_FALSE(hooked["seen"].empty());  // the hooks did see the call
-  for (const auto& names : hooked["seen"]) {
-    EXPECT_TRUE(std::find(names.begin(), names.end(), "token") == names.end()) << names;
+  for (const auto& seen : hooked["seen"]) {
+    const auto text = seen.get<std::string>();
+    EXPECT_EQ(text.find("voro-app://localhost\n"), std::string::npos) << text;
   }
 
   // Sharing a process gives a page no handle on another window: no opener, and a named window is not ours.
@@ -519,8 +529,8 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
   EXPECT_EQ(opened_.front(), "https://example.com/pricing");
   EXPECT_STREQ(webkit_web_view_get_uri(view), "voro-app://localhost/onboarding");
 
-  // A frame inside the page finds neither a channel to post to nor a bridge. (Under the pages' content security
-  // policy an opaque-origin frame runs no script at all; the router refuses what such a frame would send.)
+  // A frame inside the page gets no bridge, and what it posts to the message handler is refused. (Under the pages'
+  // content security policy an opaque-origin frame runs no script at all.)
   const json framed = run_in_page(view, R"js(
     const frame = document.createElement('iframe');
     frame.srcdoc = '<p>mail</p>';
@@ -528,8 +538,10 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
     document.body.appendChild(frame);
     await ready;
     const inside = frame.contentWindow;
-    return { channel: typeof inside.webkit?.messageHandlers?.voro, bridge: typeof inside.__VORO_IPC__ };)js");
-  EXPECT_EQ(framed, (json{{"channel", "undefined"}, {"bridge", "undefined"}}));
+    const text = await inside.webkit.messageHandlers.voro.postMessage('\n"get_keystone_url"\n{}');
+    return { bridge: typeof inside.__VORO_IPC__, reply: JSON.parse(text) };)js");
+  EXPECT_EQ(framed, (json{{"bridge", "undefined"},
+                          {"reply", {{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}}}));
 }
 
 TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {

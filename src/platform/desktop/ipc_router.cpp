@@ -38,7 +38,7 @@ std::optional<PageMessage> read_message(std::string_view text) {
 }
 
 // The stamp the bridge of the window's top-level page sends: its token, a space and the origin of the document it
-// runs in. The bridge has no channel in a frame inside the page, and no page script can read the token.
+// runs in. A frame inside the page gets no bridge, and no script can read the token out of it.
 bool stamped_by_top_level_page(std::string_view stamp, const PageSender& sender) {
   const std::string_view token = sender.expected_token;
   return !token.empty() && stamp.size() == token.size() + 1 + sender.origin.size() && stamp.starts_with(token) &&

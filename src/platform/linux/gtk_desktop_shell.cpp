@@ -297,23 +297,17 @@ Result<GtkDesktopShell::WindowEntry*, std::string> GtkDesktopShell::entry(std::s
 WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string handler(desktop::kMessageHandlerName);
-  const std::string world(desktop::kBridgeWorldName);
-  // Registered in the bridge's own world only: no script of a page or of a frame inside it can post to it.
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), world.c_str());
+  // What reaches the handler without the bridge's token is refused by the router.
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
   g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), &entry);
   const std::string pattern = fmt::format("{}/*", webapp::kAppOrigin);
   const gchar* const allow_list[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* channel = webkit_user_script_new_for_world(
-      desktop::bridge_channel_script(entry.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, channel);
-  webkit_user_script_unref(channel);
-  WebKitUserScript* page = webkit_user_script_new(desktop::bridge_page_script().c_str(),
-                                                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, page);
-  webkit_user_script_unref(page);
+  WebKitUserScript* bridge = webkit_user_script_new(desktop::bridge_script(entry.token).c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-media-stream", TRUE, "enable-webaudio", TRUE, "enable-mock-capture-devices",
