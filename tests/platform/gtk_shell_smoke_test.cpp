@@ -654,12 +654,14 @@ TEST_F(GtkShellSmoke, AHeldShortcutLeavesTheFocusWhereItWas) {
     XGetKeyboardControl(display, &state);
     return (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
   };
-  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 50, 20);  // a quick repeat, so a short hold sees it
+  // No repeat can come before the shortcut has heard the press, however long a busy machine makes it wait.
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 30000, 20);
   ASSERT_TRUE(repeats("grave"));
   key("Super_L", true);
   key("grave", true);
   ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
   EXPECT_FALSE(repeats("grave"));
+  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 50, 20);  // a quick repeat now, so the short hold below would see it
   // Whatever focus events the press caused are in once the server has answered a round trip after it.
   XSync(display, False);
   while (g_main_context_iteration(nullptr, FALSE)) {
