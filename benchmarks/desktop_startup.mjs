@@ -2,19 +2,24 @@
 // Start-up and memory of the program against the bare WebKitGTK host serving the same web bundle, measured the
 // same way in one run: both are started by t0exec (the time just before execve) with the probe preloaded, under
 // one private virtual X server and session bus, interleaved round by round after a warm-up round. Each figure is
-// printed with its median for both and the median of the per-round ratios (program / bare host).
+// printed with its median for both, the median of the per-round ratios (program / bare host) and the middle half
+// of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
-//   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N]
+//   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
 //          $VORO_BARE_HOST_DIR). The bare host and the probe are built into <build>/bare-bench.
+// --rounds: rounds of the start-up, memory and rest figures (default 12).
+// --ipc-starts: starts of each, interleaved, that only time IPC round trips (default 30).
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
 // CPU time the tree uses over the 60 s of rest that follow and its wake-ups per second then (voluntary context
 // switches of all its threads: each is a thread going to sleep to be woken again), and the median and p99 of
-// 1,000 sequential IPC round trips from the page, run after the rest.
+// 1,000 sequential IPC round trips from the page. The round trips get starts of their own, a few seconds after the
+// page loaded and many more than the rounds: on a shared machine the same build's figure can double from one start
+// to the next, far more than the two programs differ.
 //
 // Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
 // through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
@@ -34,6 +39,7 @@ const option = (name, fallback) => {
 const build = path.resolve(option('--build', path.join(root, 'build')));
 const bare = path.resolve(option('--bare', process.env.VORO_BARE_HOST_DIR ?? path.join(root, '..', 'shared', 'bench')));
 const rounds = Number(option('--rounds', '12'));
+const ipcStarts = Number(option('--ipc-starts', '30'));
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const out = path.join(build, 'bare-bench');
@@ -41,13 +47,20 @@ const shownRoute = '/onboarding';
 const idleMs = 10_000;
 const restMs = 60_000;
 const benchN = 1000;
+const benchDelayMs = 3000;  // after the first round trip: the page has done what it does as it starts
 
 const run = (file, args, options = {}) => execFileSync(file, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (values) => {
+// The value below which the share q of the values lies, between the two nearest when it falls between them: the
+// median of an even count is the mean of its two middle values.
+const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+  if (!sorted.length) return NaN;
+  const at = (sorted.length - 1) * q;
+  const below = Math.floor(at);
+  return sorted[below] + (sorted[Math.min(below + 1, sorted.length - 1)] - sorted[below]) * (at - below);
 };
+const median = (values) => quantile(values, 0.5);
 
 function buildBareHost() {
   fs.rmSync(out, { recursive: true, force: true });
@@ -160,7 +173,8 @@ const markAt = (lines, pattern) => {
   return line ? Number(line.split(' ')[1]) : undefined;
 };
 
-async function measure(variant, session, round) {
+// kind 'rest': start-up, memory and the rest; kind 'ipc': the sequential round trips alone.
+async function measure(variant, session, round, kind) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
   const probeOut = path.join(dir, 'probe.txt');
   const env = {
@@ -173,8 +187,8 @@ async function measure(variant, session, round) {
     PROBE_PRELOAD: path.join(out, 'probe.so'),
     PROBE_OUT: probeOut,
     PROBE_TARGET: shownRoute,
-    PROBE_BENCH_N: String(benchN),
-    PROBE_BENCH_DELAY_MS: String(idleMs + restMs + 1500),
+    PROBE_BENCH_N: String(kind === 'ipc' ? benchN : 0),
+    PROBE_BENCH_DELAY_MS: String(benchDelayMs),
     VORO_LOG: 'warn',
   };
   let args;
@@ -200,7 +214,14 @@ async function measure(variant, session, round) {
         result.cpu_s = cpuSeconds(child.pid);
         result.loaded_at = Date.now() - (first - shown);
       }
-      if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
+      if (kind === 'ipc') {
+        const bench = lines.find((l) => / bench n=/.test(l));
+        if (bench) {
+          result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
+          result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
+          break;
+        }
+      } else if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
         result.mem = memory(child.pid);
         result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
       }
@@ -208,17 +229,12 @@ async function measure(variant, session, round) {
         const seconds = (Date.now() - result.rest.at) / 1000;
         result.rest_cpu_s = cpuSeconds(child.pid) - result.rest.cpu;
         result.wakeups_per_s = wakeupsSince(result.rest.switches, switches(child.pid)) / seconds;
-      }
-      const bench = lines.find((l) => / bench n=/.test(l));
-      if (bench && result.rest_cpu_s !== undefined) {
-        result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
-        result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
         break;
       }
       if (lines.some((l) => /error/.test(l))) throw new Error(`${variant}: ${lines.filter((l) => /error/.test(l)).join('; ')}`);
       await sleep(20);
     }
-    if (result.ipc_median_us === undefined) {
+    if (result[kind === 'ipc' ? 'ipc_median_us' : 'rest_cpu_s'] === undefined) {
       const reached = ['first_ipc_ms', 'mem', 'rest_cpu_s'].filter((key) => result[key] !== undefined).join(', ');
       const last = probeLines(probeOut).filter(Boolean).at(-1) ?? 'nothing';
       throw new Error(`${variant} round ${round}: no complete measurement (measured: ${reached || 'nothing'}; ` +
@@ -239,47 +255,59 @@ async function measure(variant, session, round) {
   return result;
 }
 
+// Each figure with the kind of run that measures it.
 const figures = [
-  ['exec -> shown page (ms)', (r) => r.shown_ms],
-  ['exec -> first IPC round trip (ms)', (r) => r.first_ipc_ms],
-  ['CPU of the process tree to it (ms)', (r) => r.cpu_s * 1000],
-  ['idle RSS after 10 s (MB)', (r) => r.mem.rss],
-  ['idle PSS after 10 s (MB)', (r) => r.mem.pss],
-  ['idle private after 10 s (MB)', (r) => r.mem.private],
-  ['idle CPU over the next 60 s (ms)', (r) => r.rest_cpu_s * 1000],
-  ['wake-ups per second at rest', (r) => r.wakeups_per_s],
-  ['IPC round trip median (us)', (r) => r.ipc_median_us],
-  ['IPC round trip p99 (us)', (r) => r.ipc_p99_us],
+  ['exec -> shown page (ms)', 'rest', (r) => r.shown_ms],
+  ['exec -> first IPC round trip (ms)', 'rest', (r) => r.first_ipc_ms],
+  ['CPU of the process tree to it (ms)', 'rest', (r) => r.cpu_s * 1000],
+  ['idle RSS after 10 s (MB)', 'rest', (r) => r.mem.rss],
+  ['idle PSS after 10 s (MB)', 'rest', (r) => r.mem.pss],
+  ['idle private after 10 s (MB)', 'rest', (r) => r.mem.private],
+  ['idle CPU over the next 60 s (ms)', 'rest', (r) => r.rest_cpu_s * 1000],
+  ['wake-ups per second at rest', 'rest', (r) => r.wakeups_per_s],
+  ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
+  ['IPC round trip p99 (us)', 'ipc', (r) => r.ipc_p99_us],
 ];
+
+// `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept.
+async function interleave(session, kind, count, loads) {
+  const kept = { program: [], bare: [] };
+  for (let round = 0; round <= count; ++round) {
+    for (const variant of ['program', 'bare']) {
+      const result = await measure(variant, session, round, kind);
+      if (round > 0) kept[variant].push(result);
+      loads.push(os.loadavg()[0]);
+      process.stderr.write(kind === 'ipc'
+        ? `ipc start ${round} ${variant}: median ${result.ipc_median_us} us\n`
+        : `round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
+    }
+  }
+  return kept;
+}
 
 async function main() {
   if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first`);
   if (!fs.existsSync(path.join(bundle, 'index.html'))) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
   buildBareHost();
   const session = await startSession();
-  const results = [];
   const loads = [];  // the machine's 1-minute load average after each run: the figures hold only beside it
+  const results = {};
   try {
-    for (let round = 0; round <= rounds; ++round) {
-      for (const variant of ['program', 'bare']) {
-        const result = await measure(variant, session, round);
-        if (round > 0) results.push(result);  // round 0 warms the caches
-        loads.push(os.loadavg()[0]);
-        process.stderr.write(`round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
-      }
-    }
+    results.rest = await interleave(session, 'rest', rounds, loads);
+    results.ipc = await interleave(session, 'ipc', ipcStarts, loads);
   } finally {
     session.stop();
   }
-  const program_ = results.filter((r) => r.variant === 'program');
-  const bare_ = results.filter((r) => r.variant === 'bare');
-  console.log(`${rounds} rounds, interleaved; ratio = median of per-round program / bare host; ` +
+  console.log(`${rounds} rounds and ${ipcStarts} IPC starts, interleaved; ratio = median of per-round program / bare host; ` +
     `load average ${median(loads).toFixed(1)} (median; ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}) on ${os.cpus().length} cores`);
-  console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)}`);
-  for (const [name, read] of figures) {
-    const ratios = program_.map((r, i) => read(r) / read(bare_[i]));
-    console.log(`${name.padEnd(36)} ${median(program_.map(read)).toFixed(1).padStart(10)} ` +
-      `${median(bare_.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x`);
+  console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)} ` +
+    `${'middle half'.padStart(13)}`);
+  for (const [name, kind, read] of figures) {
+    const { program: ours, bare: theirs } = results[kind];
+    const ratios = ours.map((r, i) => read(r) / read(theirs[i]));
+    const spread = `${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}x`;
+    console.log(`${name.padEnd(36)} ${median(ours.map(read)).toFixed(1).padStart(10)} ` +
+      `${median(theirs.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x ${spread.padStart(13)}`);
   }
 }
 
