@@ -238,6 +238,12 @@ TEST_F(GtkShellSmoke, PagesRoundTripCommandsAndHearEvents) {
                         "try { await window.__VORO_IPC__.invoke('no_such_command', {}); return 'resolved'; }"
                         " catch (error) { return error; }"),
             "Command no_such_command not found");
+  // Arguments that cannot be written as JSON fail the call's promise, as any other failure does; the caller is not
+  // thrown at.
+  EXPECT_EQ(run_in_page(onboarding,
+                        "const call = window.__VORO_IPC__.invoke('get_keystone_url', {n: 1n});"
+                        " try { await call; return 'resolved'; } catch (error) { return error.name; }"),
+            "TypeError");
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('plugin:app|version', {});"), "0.1.59");
   EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('plugin:window|is_visible', {});"), true);
   EXPECT_EQ(run_in_page(onboarding,
