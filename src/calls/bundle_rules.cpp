@@ -44,6 +44,14 @@ constexpr std::array kConferencingRules{
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// A reverse-DNS id ("us.zoom.xos", "com.example.zoomhelper") names its maker and product in labels, so a part of it
+// may name the product. A program known only by a bare name, as Linux knows a program by its executable, is one
+// word of someone's choosing: only the whole of it names a product, so "zoomer" is not Zoom.
+bool rule_holds(const BundleRule& rule, std::string_view lowered) {
+  if (rule.match == Match::Exact || lowered.find('.') == std::string_view::npos) return lowered == rule.text;
+  return contains(lowered, rule.text);
+}
+
 // The id equals the base or continues it with a further "."-separated label.
 bool is_base_or_below(std::string_view lowered, std::string_view base) {
   return lowered == base || (lowered.size() > base.size() && lowered.substr(0, base.size()) == base &&
@@ -80,8 +88,7 @@ std::optional<CallPlatform> platform_for_conferencing_bundle(std::string_view bu
   const auto lowered = ascii_lower(bundle_id);
   if (is_dictation_app_identity(lowered)) return std::nullopt;
   for (const auto& rule : kConferencingRules) {
-    const bool holds = rule.match == Match::Exact ? lowered == rule.text : contains(lowered, rule.text);
-    if (holds) return rule.platform;
+    if (rule_holds(rule, lowered)) return rule.platform;
   }
   return std::nullopt;
 }

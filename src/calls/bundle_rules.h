@@ -21,6 +21,8 @@ bool is_webkit_helper_bundle(std::string_view bundle_id);
 // The browsers other than Safari whose microphone use may be a web meeting (Firefox and Zen included).
 bool is_chromium_browser_bundle(std::string_view bundle_id);
 bool is_dictation_app_identity(std::string_view text);
+// A rule that looks for a word inside the id applies to reverse-DNS ids only; an id without a "." (a program's bare
+// name) must be the whole word: "com.example.zoomhelper" is Zoom, "zoomer" is not.
 std::optional<CallPlatform> platform_for_conferencing_bundle(std::string_view bundle_id);
 
 }  // namespace voro::calls

@@ -21,8 +21,13 @@ TEST(BundleRulesTest, ConferencingPlatformsFollowTheRuleOrder) {
       {"com.apple.facetime.extra", std::nullopt},
       {"com.apple.avconferenced", CallPlatform::Facetime},
       {"com.tinyspeck.slackmacgap", CallPlatform::Other},
-      {"skypeforlinux", CallPlatform::Other},
-      {"signal-desktop", CallPlatform::Other},
+      // A bare program name (Linux) names a platform only as a whole word.
+      {"zoomer", std::nullopt},
+      {"zoom", CallPlatform::Zoom},
+      {"teamspeak3", std::nullopt},
+      {"slack", CallPlatform::Other},
+      {"Discord", CallPlatform::Other},
+      {"slackware-updater", std::nullopt},
       {"com.google.chrome", std::nullopt},
       {"", std::nullopt},
   };

@@ -14,12 +14,20 @@ struct IdentityRow {
 };
 
 // Programs whose Linux names the detection rules would not recognise: browsers (so that a browser holding
-// the microphone is seen as a possible web meeting) and the conferencing clients named by their canonical
-// identities. A program missing here keeps its own name, which already names Slack, Discord, Webex,
-// WhatsApp, Signal, Telegram, Skype and the like.
+// the microphone is seen as a possible web meeting) and the conferencing clients, named by their canonical
+// identities or by the one word the rules know them by. The rules take a bare name only as a whole ("slack",
+// "discord"), so a client whose executable says more ("signal-desktop") is listed; a program missing here keeps
+// its own name.
 constexpr std::array kIdentities{
     IdentityRow{"zoom", "us.zoom.xos"},
     IdentityRow{"zoom.real", "us.zoom.xos"},
+    IdentityRow{"zoom voiceengine", "us.zoom.xos"},  // the name Zoom gives the sound server
+    IdentityRow{"signal-desktop", "signal"},
+    IdentityRow{"signal-desktop-beta", "signal"},
+    IdentityRow{"telegram-desktop", "telegram"},
+    IdentityRow{"skypeforlinux", "skype"},
+    IdentityRow{"ciscocollabhost", "webex"},
+    IdentityRow{"whatsapp-for-linux", "whatsapp"},
     IdentityRow{"teams", "com.microsoft.teams2"},
     IdentityRow{"teams-for-linux", "com.microsoft.teams2"},
     IdentityRow{"chrome", "com.google.chrome"},
