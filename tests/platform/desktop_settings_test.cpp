@@ -53,9 +53,31 @@ TEST(DesktopSettings, EachAreaOpensItsPageInTheFirstProgramThatHasOne) {
   };
   for (const auto& c : cases) {
     const int pane = static_cast<int>(c.pane);
-    EXPECT_EQ(desktop_settings_command(c.pane, gnome), c.with_gnome) << pane;
-    EXPECT_EQ(desktop_settings_command(c.pane, kde), c.with_kde) << pane;
-    EXPECT_EQ(desktop_settings_command(c.pane, none), std::nullopt) << pane;
+    EXPECT_EQ(desktop_settings_command(c.pane, "GNOME", gnome), c.with_gnome) << pane;
+    EXPECT_EQ(desktop_settings_command(c.pane, "KDE", kde), c.with_kde) << pane;
+    EXPECT_EQ(desktop_settings_command(c.pane, "", none), std::nullopt) << pane;
+  }
+}
+
+TEST(DesktopSettings, TheRunningDesktopsProgramComesFirstThenTheOthers) {
+  const auto both = installed({"gnome-control-center", "systemsettings"});
+  const auto gnome_only = installed({"gnome-control-center"});
+  const Argv gnome_sound({"/usr/bin/gnome-control-center", "sound"});
+  const Argv kde_sound({"/usr/bin/systemsettings", "kcm_pulseaudio"});
+  const std::tuple<const char*, LocateProgram, SettingsPane, Argv> cases[] = {
+      {"KDE", both, SettingsPane::Microphone, kde_sound},
+      {"GNOME", both, SettingsPane::Microphone, gnome_sound},
+      {"ubuntu:GNOME", both, SettingsPane::Microphone, gnome_sound},
+      {"X-Custom:KDE", both, SettingsPane::Microphone, kde_sound},
+      {"", both, SettingsPane::Microphone, gnome_sound},
+      {"XFCE", both, SettingsPane::Microphone, gnome_sound},
+      {"KDEx", both, SettingsPane::Microphone, gnome_sound},  // a whole desktop name, not a part
+      // Without the desktop's own program, or without a page in it, another program's page.
+      {"KDE", gnome_only, SettingsPane::Microphone, gnome_sound},
+      {"KDE", both, SettingsPane::ScreenRecording, Argv({"/usr/bin/gnome-control-center", "privacy"})},
+  };
+  for (const auto& [desktop, locate, pane, expected] : cases) {
+    EXPECT_EQ(desktop_settings_command(pane, desktop, locate), expected) << desktop << " " << static_cast<int>(pane);
   }
 }
 
@@ -92,6 +114,7 @@ TEST(DesktopSettings, FindsTheProgramOnPathOrThroughItsDesktopEntry) {
   const testing::ScopedEnv path("PATH", (root.path() / "empty").string());
   const testing::ScopedEnv data_home("XDG_DATA_HOME", (root.path() / "data").string());
   const testing::ScopedEnv data_dirs("XDG_DATA_DIRS", (root.path() / "none").string());
+  const testing::ScopedEnv no_desktop("XDG_CURRENT_DESKTOP", std::nullopt);
 
   // Only the desktop entry knows the KDE program, which has no page for screen pictures.
   ASSERT_TRUE(open_desktop_settings(SettingsPane::Microphone));
@@ -105,6 +128,12 @@ TEST(DesktopSettings, FindsTheProgramOnPathOrThroughItsDesktopEntry) {
   const testing::ScopedEnv gnome_path("PATH", on_path.string());
   ASSERT_TRUE(open_desktop_settings(SettingsPane::Accessibility));
   EXPECT_EQ(arguments_of(gnome), "universal-access\n");
+
+  // On KDE its own program opens, though GNOME's is installed too.
+  std::filesystem::remove(kde.string() + ".args");
+  const testing::ScopedEnv kde_desktop("XDG_CURRENT_DESKTOP", "KDE");
+  ASSERT_TRUE(open_desktop_settings(SettingsPane::Accessibility));
+  EXPECT_EQ(arguments_of(kde), "kcm_access\n");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 namespace voro::platform::linux_adapter {
@@ -10,6 +13,10 @@ namespace {
 
 constexpr SettingsProgram kGnomeSettings{"gnome-control-center", "org.gnome.Settings.desktop"};
 constexpr SettingsProgram kKdeSettings{"systemsettings", "systemsettings.desktop"};
+
+// The desktop each program belongs to, as XDG_CURRENT_DESKTOP names it.
+constexpr std::string_view kGnomeDesktop = "GNOME";
+constexpr std::string_view kKdeDesktop = "KDE";
 
 // Each area's page in each program (empty: the program has none), and how the user would name the area.
 struct AreaPages {
@@ -52,22 +59,42 @@ std::optional<std::string> locate_installed(const SettingsProgram& program) {
   return path;
 }
 
+// Whether the colon-separated desktop list names `desktop` ("ubuntu:GNOME" names GNOME).
+bool names_desktop(std::string_view desktops, std::string_view desktop) {
+  while (true) {
+    const auto colon = desktops.find(':');
+    if (desktops.substr(0, colon) == desktop) return true;
+    if (colon == std::string_view::npos) return false;
+    desktops.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace
 
-std::optional<std::vector<std::string>> desktop_settings_command(SettingsPane pane, const LocateProgram& locate) {
+std::optional<std::vector<std::string>> desktop_settings_command(SettingsPane pane, std::string_view current_desktop,
+                                                                 const LocateProgram& locate) {
   const AreaPages& pages = pages_of(pane);
-  const std::pair<SettingsProgram, std::string_view> choices[] = {{kGnomeSettings, pages.gnome_panel},
-                                                                  {kKdeSettings, pages.kde_module}};
-  for (const auto& [program, page] : choices) {
-    if (page.empty()) continue;
-    if (auto path = locate(program)) return std::vector<std::string>{std::move(*path), std::string(page)};
+  struct Choice {
+    SettingsProgram program;
+    std::string_view desktop;
+    std::string_view page;
+  };
+  std::vector<Choice> choices{{kGnomeSettings, kGnomeDesktop, pages.gnome_panel},
+                              {kKdeSettings, kKdeDesktop, pages.kde_module}};
+  // The running desktop's own program first: on KDE, GNOME's settings may be installed but configure nothing there.
+  std::stable_partition(choices.begin(), choices.end(),
+                        [&](const Choice& choice) { return names_desktop(current_desktop, choice.desktop); });
+  for (const auto& choice : choices) {
+    if (choice.page.empty()) continue;
+    if (auto path = locate(choice.program)) return std::vector<std::string>{std::move(*path), std::string(choice.page)};
   }
   return std::nullopt;
 }
 
 Result<void, std::string> open_desktop_settings(SettingsPane pane) {
   const auto topic = pages_of(pane).topic;
-  auto command = desktop_settings_command(pane, locate_installed);
+  const char* current_desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  auto command = desktop_settings_command(pane, current_desktop != nullptr ? current_desktop : "", locate_installed);
   if (!command) {
     return err(fmt::format("This desktop has no {} settings that Voro can open. Open them from your desktop's "
                            "settings.",
