@@ -823,7 +823,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   ASSERT_NE(activated, nullptr) << last_error;
   EXPECT_TRUE(spin_until([&] { return clicks == 1; }));
 
-  // The menu a host shows: every entry by its label, and a click on one reaches the tray's handler.
+  // The menu a host shows: every entry by its label and shortcut, and a click on one reaches the tray's handler.
   GVariant* menu_path = property("Menu");
   ASSERT_NE(menu_path, nullptr);
   const std::string path = g_variant_get_string(menu_path, nullptr);
@@ -834,6 +834,7 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   g_variant_get(layout, "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);
   std::vector<std::string> labels;
   std::map<std::string, gint32> ids;
+  std::map<std::string, std::string> shortcuts;
   for (gsize i = 0; i < g_variant_n_children(children); ++i) {
     GVariant* boxed = g_variant_get_child_value(children, i);
     GVariant* child = g_variant_get_variant(boxed);
@@ -844,12 +845,20 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
     if (g_variant_lookup(properties, "label", "&s", &label)) {
       labels.emplace_back(label);
       ids[label] = child_id;
+      if (GVariant* keys = g_variant_lookup_value(properties, "shortcut", G_VARIANT_TYPE("aas"))) {
+        gchar* printed = g_variant_print(keys, FALSE);
+        shortcuts[label] = printed;
+        g_free(printed);
+        g_variant_unref(keys);
+      }
     }
     g_variant_unref(properties);
     g_variant_unref(child);
     g_variant_unref(boxed);
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"Open Contacts", "Start Meeting Notes", "Pause Capture", "Quit Voro"}));
+  // The host draws an entry's shortcut from the layout, as it draws the label.
+  EXPECT_EQ(shortcuts, (std::map<std::string, std::string>{{"Start Meeting Notes", "[['Super', 'Shift', 'M']]"}}));
   for (const char* label : {"Pause Capture", "Open Contacts"}) {
     GVariant* clicked = call_at(path.c_str(), "com.canonical.dbusmenu", "Event",
                                 g_variant_new("(isvu)", ids[label], "clicked", g_variant_new_int32(0), 0u));

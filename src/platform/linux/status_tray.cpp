@@ -61,6 +61,24 @@ std::string gtk_accelerator(std::string_view shown) {
   return out + std::string(shown);
 }
 
+// "Super+Shift+M" as a dbusmenu "shortcut": one key combination of key names, [["Super", "Shift", "M"]], with
+// "Control" for Ctrl as the menu protocol names it.
+GVariant* dbusmenu_shortcut(std::string_view shown) {
+  GVariantBuilder keys;
+  g_variant_builder_init(&keys, G_VARIANT_TYPE("as"));
+  while (!shown.empty()) {
+    const std::size_t plus = shown.find('+', 1);  // a "+" key of its own is a key name, not a separator
+    std::string key(shown.substr(0, plus));
+    if (key == "Ctrl") key = DBUSMENU_MENUITEM_SHORTCUT_CONTROL;
+    g_variant_builder_add(&keys, "s", key.c_str());
+    shown.remove_prefix(plus == std::string_view::npos ? shown.size() : plus + 1);
+  }
+  GVariantBuilder combinations;
+  g_variant_builder_init(&combinations, G_VARIANT_TYPE("aas"));
+  g_variant_builder_add_value(&combinations, g_variant_builder_end(&keys));
+  return g_variant_builder_end(&combinations);
+}
+
 }  // namespace
 
 struct StatusTray::Impl {
@@ -163,6 +181,18 @@ struct StatusTray::Impl {
   void publish_menu() {
     menu_server = dbusmenu_server_new(kMenuPath);
     DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu));
+    // The parser carries a GTK item's label but not the accelerator drawn beside it; hosts draw the "shortcut".
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    std::size_t index = 0;
+    for (GList* item = items; item != nullptr && index < declared->menu.size(); item = item->next, ++index) {
+      const std::string& accelerator = declared->menu[index].accelerator;
+      DbusmenuMenuitem* published = dbusmenu_gtk_parse_get_cached_item(GTK_WIDGET(item->data));
+      if (!accelerator.empty() && published != nullptr) {
+        dbusmenu_menuitem_property_set_variant(published, DBUSMENU_MENUITEM_PROP_SHORTCUT,
+                                               dbusmenu_shortcut(accelerator));
+      }
+    }
+    g_list_free(items);
     dbusmenu_server_set_root(menu_server, root);
     g_object_unref(root);
   }
