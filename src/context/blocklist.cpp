@@ -1,5 +1,6 @@
 #include "context/blocklist.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/app_paths.h"
@@ -24,7 +25,60 @@ constexpr std::string_view kBlockedNames[] = {
     "keepassxc", "keepass2", "keepass", "keepassx", "bitwarden", "enpass", "seahorse", "gcr-prompter",
     "kwalletmanager5", "kwalletmanager", "kwalletd5", "kwalletd6", "pinentry", "ksshaskpass"};
 
+// What a password manager calls itself, as words.
+constexpr std::string_view kPasswordManagerNames[] = {"password manager", "password safe", "password store",
+                                                      "password vault"};
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Lower-cased letters and digits only: "org.gnome.PasswordSafe" reads "orggnomepasswordsafe".
+std::string squeezed(std::string_view text) {
+  std::string out;
+  for (const char c : ascii_lower(text)) {
+    if (is_ascii_alnum(c)) out += c;
+  }
+  return out;
+}
+
+// Lower-cased words, each with a space on either side: "Vault.kdbx - Password-Manager" reads
+// " vault kdbx password manager ", so a phrase is looked for as " phrase " and "password stored" is no store.
+std::string spaced_words(std::string_view text) {
+  std::string out = " ";
+  for (const char c : ascii_lower(text)) {
+    if (is_ascii_alnum(c)) out += c;
+    else if (out.back() != ' ') out += ' ';
+  }
+  if (out.back() != ' ') out += ' ';
+  return out;
+}
+
+bool has_word(std::string_view words, std::string_view word) {
+  return words.find(" " + std::string(word) + " ") != std::string_view::npos;
+}
+
+bool names_password_manager_in_words(std::string_view words) {
+  return std::ranges::any_of(kPasswordManagerNames, [&](std::string_view name) { return has_word(words, name); });
+}
+
+bool names_password_manager_squeezed(std::string_view text) {
+  const auto squeezed_text = squeezed(text);
+  return std::ranges::any_of(kPasswordManagerNames, [&](std::string_view name) {
+    return squeezed_text.find(squeezed(name)) != std::string::npos;
+  });
+}
+
 }  // namespace
+
+bool is_password_manager(const platform::ForegroundApp& app) {
+  if (names_password_manager_squeezed(app.bundle_id) || names_password_manager_squeezed(app.app_name)) return true;
+  const auto title = spaced_words(app.window_title);
+  if (names_password_manager_in_words(title) || has_word(title, "kdbx")) return true;
+  const auto& entry = app.description;
+  const auto summary = spaced_words(entry.summary);
+  if (names_password_manager_in_words(summary)) return true;
+  const bool security = std::ranges::find(entry.categories, "Security") != entry.categories.end();
+  return security && (has_word(summary, "password") || has_word(summary, "passwords"));
+}
 
 Blocklist Blocklist::with_defaults() {
   Blocklist blocklist;
@@ -33,8 +87,8 @@ Blocklist Blocklist::with_defaults() {
   return blocklist;
 }
 
-bool Blocklist::is_blocked(std::string_view bundle_id, std::string_view app_name) const {
-  return bundle_ids_.contains(bundle_id) || names_.contains(ascii_lower(app_name));
+bool Blocklist::is_blocked(const platform::ForegroundApp& app) const {
+  return bundle_ids_.contains(app.bundle_id) || names_.contains(ascii_lower(app.app_name)) || is_password_manager(app);
 }
 
 }  // namespace voro::context

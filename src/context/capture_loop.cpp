@@ -49,7 +49,7 @@ void CaptureLoop::tick() {
 
 void CaptureLoop::try_capture(const platform::ForegroundApp& app) {
   const auto start = clock_.now();
-  if (parts_.blocklist.is_blocked(app.bundle_id, app.app_name)) {
+  if (parts_.blocklist.is_blocked(app)) {
     record(app, 0, CaptureDecision::Blocked, start);
     return;
   }

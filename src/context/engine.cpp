@@ -86,7 +86,7 @@ void ContextEngine::resume() {
 Result<std::optional<CaptureRecord>, DbError> ContextEngine::capture_now(const platform::ForegroundApp& app) {
   // Only the user's pause applies: an immediate capture may still find accessibility text without screen capture.
   if (pause_->user_paused()) return std::optional<CaptureRecord>{};
-  if (blocklist_.is_blocked(app.bundle_id, app.app_name)) {
+  if (blocklist_.is_blocked(app)) {
     log::debug(kTarget, "blocked app — skip capture", {{"app", app.app_name}});
     return std::optional<CaptureRecord>{};
   }

@@ -9,11 +9,22 @@
 
 namespace voro::platform {
 
+// What the desktop says a program is, from the program's desktop entry where the desktop keeps one: the entry's
+// categories ("Utility", "Security", ...) and the words it describes the program with (its generic name, comment
+// and keywords, one to a line). Empty when no entry was found.
+struct AppDescription {
+  std::vector<std::string> categories{};
+  std::string summary{};
+
+  bool operator==(const AppDescription&) const = default;
+};
+
 // The application in front and the title of its front window, as the engine and its callers see it.
 struct ForegroundApp {
   std::string bundle_id;     // never empty
   std::string app_name;      // never empty
   std::string window_title;  // empty when the window has no name or none was found
+  AppDescription description{};
 
   bool operator==(const ForegroundApp&) const = default;
 };
@@ -33,6 +44,7 @@ struct FrontmostWindow {
   std::string bundle_id;
   std::string app_name;
   std::string window_title;
+  AppDescription description{};
 };
 
 // The desktop's window list. Implementations must be safe to call from any thread.
@@ -54,7 +66,7 @@ class ForegroundMonitor {
 // counts as no foreground application.
 inline std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostWindow>& window) {
   if (!window || window->bundle_id.empty() || window->app_name.empty()) return std::nullopt;
-  return ForegroundApp{window->bundle_id, window->app_name, window->window_title};
+  return ForegroundApp{window->bundle_id, window->app_name, window->window_title, window->description};
 }
 
 // The monitor of every desktop: the frontmost window, without its window number.

@@ -123,7 +123,41 @@ TEST(Blocklist, BlocksByExactBundleIdOrWholeLowerCasedName) {
       {"keepassxc-proxy", "KeePassXC Browser Proxy", false},
       {"pinentry-tty", "xterm", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(blocklist.is_blocked(c.bundle_id, c.app_name), c.blocked) << c.app_name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(blocklist.is_blocked(platform::ForegroundApp{c.bundle_id, c.app_name, "Window"}), c.blocked)
+        << c.app_name;
+  }
+}
+
+TEST(Blocklist, APasswordManagerNoListNamesIsKnownByWhatItSaysItIs) {
+  const auto blocklist = Blocklist::with_defaults();
+  const platform::AppDescription none;
+  const platform::AppDescription secrets{{"Utility", "GTK", "GNOME"}, "Secrets\n\nA password manager for GNOME\nkeepass"};
+  const platform::AppDescription qtpass{{"Security", "Utility"}, "QtPass\nPassword Manager\n\nPassword\nManager"};
+  const platform::AppDescription keyring{{"GTK", "Utility", "Security"}, "Passwords and Keys\n\nManage keys\nssh"};
+  const platform::AppDescription firewall{{"Settings", "Security"}, "Firewall Configuration\n\nConfigure it\nsecurity"};
+  const platform::AppDescription notes{{"Utility"}, "Notes\n\nKeep your password hints and shopping lists"};
+  struct Case {
+    const char* why;
+    platform::ForegroundApp app;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"a desktop entry that calls it a password manager", {"python3", "Secrets", "Vault", secrets}, true},
+      {"a generic name of password manager", {"qtpass", "QtPass", "QtPass", qtpass}, true},
+      {"a security tool that speaks of passwords", {"python3", "Keys", "Keys", keyring}, true},
+      {"a security tool without passwords", {"gufw", "Gufw", "Firewall", firewall}, false},
+      {"passwords mentioned outside security", {"notes", "Notes", "Notes", notes}, false},
+      {"a class naming one", {"python3", "Gnome-passwordsafe", "Safe", none}, true},
+      {"an identity naming one", {"org.example.PasswordVault", "Vault", "Vault", none}, true},
+      {"a title naming one", {"chromium", "Chromium", "Google Password Manager - Chromium", none}, true},
+      {"a title naming a KeePass database", {"keeweb", "KeeWeb", "Work.kdbx - KeeWeb", none}, true},
+      {"a password in the title is not a manager", {"firefox", "Firefox", "Change your password stored online", none},
+       false},
+      {"a name only containing the word", {"com.example.a", "My Passwords", "Passwords", none}, false},
+      {"an ordinary window", {"gedit", "Gedit", "notes.txt", none}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(blocklist.is_blocked(c.app), c.blocked) << c.why;
 }
 
 }  // namespace

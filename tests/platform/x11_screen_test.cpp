@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <utility>
 #include <optional>
@@ -50,6 +51,11 @@ class Painter {
     std::string value = std::string(instance) + '\0' + std::string(app_class) + '\0';
     XChangeProperty(display_, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+    XSync(display_, False);
+  }
+  void set_text(Window w, const char* property, std::string_view value) {
+    XChangeProperty(display_, w, XInternAtom(display_, property, False), XInternAtom(display_, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
     XSync(display_, False);
   }
   void mark_as_dock(Window w) {
@@ -156,7 +162,16 @@ TEST_F(X11ScreenTest, APasswordManagerInFrontIsNeverReadNorStored) {
   auto diagnostics = std::make_shared<context::EngineDiagnostics>(clock);
   auto a11y = std::make_shared<context::fake::FakeExtractor>();
   a11y->set_text("Bank login: alice / correct horse battery staple");
-  X11WindowList windows;
+  // Two password managers no list names, known only by their desktop entries: one runs as "python3" and gives
+  // GTK's application id, the other gives a window class its entry declares.
+  const auto data = folder.path() / "data";
+  std::filesystem::create_directories(data / "applications");
+  std::ofstream(data / "applications" / "org.example.Vault.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Vault\nComment=A password manager for your team\n";
+  std::ofstream(data / "applications" / "ring.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Ring\nComment=Keeps passwords\nStartupWMClass=RingApp\n"
+         "Categories=Utility;Security;\n";
+  X11WindowList windows(kProcRoot, {data});
   context::CaptureLoop loop(
       context::CaptureLoopParts{db, context::Blocklist::with_defaults(), std::make_shared<context::CapturePause>(),
                                 std::make_shared<WindowListForegroundMonitor>(windows), a11y, diagnostics, nullptr,
@@ -178,11 +193,14 @@ TEST_F(X11ScreenTest, APasswordManagerInFrontIsNeverReadNorStored) {
   const struct {
     const char* instance;
     const char* app_class;
-  } secret_keepers[] = {{"keepassxc", "KeePassXC"}, {"KeePass.exe", "KeePass2"}, {"gcr-prompter", "Gcr-prompter"},
-                        {"pinentry", "Pinentry"}};
+    const char* app_id;
+  } secret_keepers[] = {{"keepassxc", "KeePassXC", ""},    {"KeePass.exe", "KeePass2", ""},
+                        {"gcr-prompter", "Gcr-prompter", ""}, {"pinentry", "Pinentry", ""},
+                        {"python3", "Python3", "org.example.Vault"}, {"ring", "RingApp", ""}};
   for (const auto& keeper : secret_keepers) {
-    const Window vault = painter.window(0, 0, 400, 300, std::nullopt, "Passwords.kdbx");
+    const Window vault = painter.window(0, 0, 400, 300, std::nullopt, "Team");
     painter.set_class(vault, keeper.instance, keeper.app_class);
+    if (*keeper.app_id != '\0') painter.set_text(vault, "_GTK_APPLICATION_ID", keeper.app_id);
     painter.focus(vault);
     const auto reads = a11y->calls();
     rounds();

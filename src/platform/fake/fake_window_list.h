@@ -22,7 +22,7 @@ class FakeWindowList final : public WindowList {
   }
   // Shorthand: this application in front with a normal window of that title.
   void show(const ForegroundApp& app, std::int64_t window_id = 1) {
-    set_frontmost(FrontmostWindow{window_id, app.bundle_id, app.app_name, app.window_title});
+    set_frontmost(FrontmostWindow{window_id, app.bundle_id, app.app_name, app.window_title, app.description});
   }
 
   std::vector<WindowEntry> window_list() override {

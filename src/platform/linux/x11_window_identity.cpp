@@ -61,16 +61,30 @@ std::string title_of(X11Connection& x, Window window) {
   return {};
 }
 
+struct WmClass {
+  std::string instance;
+  std::string klass;
+};
+
 // WM_CLASS is "instance\0class\0"; the class names the program.
-std::string class_of(X11Connection& x, Window window) {
+WmClass wm_class_of(X11Connection& x, Window window) {
   const auto value = window_property_bytes(x, window, XA_WM_CLASS, XA_STRING, kMaxClassBytes);
   if (!value) return {};
   const std::string_view both(reinterpret_cast<const char*>(value->data()), value->size());
   const auto split = both.find('\0');
-  if (split == std::string_view::npos) return latin1_to_utf8(both);
+  if (split == std::string_view::npos) return {"", latin1_to_utf8(both)};
   std::string_view klass = both.substr(split + 1);
   if (const auto end = klass.find('\0'); end != std::string_view::npos) klass = klass.substr(0, end);
-  return latin1_to_utf8(klass.empty() ? both.substr(0, split) : klass);
+  const auto instance = both.substr(0, split);
+  return {latin1_to_utf8(instance), latin1_to_utf8(klass.empty() ? instance : klass)};
+}
+
+std::string class_of(X11Connection& x, Window window) { return wm_class_of(x, window).klass; }
+
+std::string utf8_property(X11Connection& x, Window window, const char* property) {
+  const auto value = window_property_bytes(x, window, x.atom(property), x.atom("UTF8_STRING"), kMaxClassBytes);
+  if (!value) return {};
+  return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(value->data()), value->size()));
 }
 
 std::optional<std::int32_t> pid_of(X11Connection& x, Window window) {
@@ -124,6 +138,15 @@ std::optional<std::vector<long>> window_property_longs(X11Connection& x, Window 
   // Xlib hands out 32-bit items as longs.
   const auto* begin = reinterpret_cast<const long*>(raw->data.get());
   return std::vector<long>(begin, begin + raw->items);
+}
+
+std::vector<std::string> program_names(X11Connection& x, Window window) {
+  auto wm_class = wm_class_of(x, window);
+  std::vector<std::string> names{utf8_property(x, window, "_GTK_APPLICATION_ID"),
+                                 utf8_property(x, window, "_KDE_NET_WM_DESKTOP_FILE"), std::move(wm_class.klass),
+                                 std::move(wm_class.instance)};
+  std::erase_if(names, [](const std::string& name) { return name.empty(); });
+  return names;
 }
 
 std::optional<Window> frontmost_top_level(X11Connection& x) {

@@ -42,6 +42,11 @@ std::optional<XWindow> frontmost_top_level(X11Connection& x);
 std::optional<X11WindowIdentity> window_identity(X11Connection& x, XWindow window,
                                                  const std::filesystem::path& proc_root = kProcRoot);
 
+// The names a window gives its program, the most telling first: GTK's application id (_GTK_APPLICATION_ID), the
+// desktop file KDE's programs name (_KDE_NET_WM_DESKTOP_FILE), then WM_CLASS's class and instance. Names the window
+// does not give are left out.
+std::vector<std::string> program_names(X11Connection& x, XWindow window);
+
 // One window property: 8-bit items up to `max_bytes`, or 32-bit items (as the longs Xlib hands out) up to
 // `max_items`, longer values cut there. None when it is missing, of another type or format, or the window is gone.
 std::optional<std::vector<unsigned char>> window_property_bytes(X11Connection& x, XWindow window, XAtom property,

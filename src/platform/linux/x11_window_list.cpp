@@ -81,6 +81,7 @@ std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
   FrontmostWindow frontmost;
   frontmost.bundle_id = identity->bundle_id;
   frontmost.app_name = identity->app_name;
+  frontmost.description = entries_.describe(program_names(*x, *front));
   if (!identity->pid) return frontmost;
   for (const WindowEntry& entry : entries(*x, proc_root_)) {
     if (entry.layer == 0 && entry.owner_pid == *identity->pid) {

@@ -6,23 +6,27 @@
 #include <filesystem>
 
 #include "platform/foreground.h"
+#include "platform/linux/desktop_entries.h"
 #include "platform/linux/proc_scan.h"
 
 namespace voro::platform::linux_adapter {
 
 class X11WindowList final : public WindowList {
  public:
-  explicit X11WindowList(std::filesystem::path proc_root = kProcRoot) : proc_root_(std::move(proc_root)) {}
+  explicit X11WindowList(std::filesystem::path proc_root = kProcRoot,
+                         std::vector<std::filesystem::path> data_dirs = xdg_data_dirs())
+      : proc_root_(std::move(proc_root)), entries_(std::move(data_dirs)) {}
 
   // Windows without a process id are left out. Layer 0: a viewable window of the normal type (or none given);
   // every other window has layer 1. Empty without a display.
   std::vector<WindowEntry> window_list() override;
-  // The active window's application, and its first layer-0 window in the list. None without a display or when
-  // nothing is in front.
+  // The active window's application, described by its desktop entry, and its first layer-0 window in the list. None
+  // without a display or when nothing is in front.
   std::optional<FrontmostWindow> frontmost_window() override;
 
  private:
   std::filesystem::path proc_root_;
+  DesktopEntries entries_;
 };
 
 }  // namespace voro::platform::linux_adapter
