@@ -13,7 +13,7 @@ import { currentWritingPreferences, transformDictation, type TransformOperation 
 import { isEditInstruction, isUndoCommand, trailingRewrite } from './spokenCommands';
 import { MediaPickers } from './mediaPickers.svelte';
 import { mediaRequest } from './mediaRequests';
-import { assistantRequest, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
+import { assistantRequest, clipboardCode, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
 
 /**
  * Dictation from the notch: the hotkey starts a recording whose samples go to the dictation stream while the clip
@@ -100,7 +100,7 @@ export class DictationController {
       sessionId: () => this.sessionId,
       sessionDone: () => (this.sessionId = null),
       cancelSession: () => this.cancelSession(),
-      clipboardFeedback: (reason) => this.clipboardFeedback(reason),
+      clipboardFeedback: (reason, appKind) => this.clipboardFeedback(reason, appKind),
       showFeedback: (code) => this.showFeedback(code)
     });
   }
@@ -491,7 +491,7 @@ export class DictationController {
     recordDictation(teamId, result, elapsedMs);
     if (this.stale(generation, account)) return;
     if (isRecord(delivered) && delivered.delivery === 'clipboard') {
-      this.clipboardFeedback(delivered.reason);
+      this.clipboardFeedback(delivered.reason, delivered.appKind);
       return;
     }
     notch.s.transcribing = false;
@@ -500,11 +500,11 @@ export class DictationController {
   }
 
   /** Text left on the clipboard: the first time for want of Accessibility the guidance shows instead. */
-  private clipboardFeedback(reason: unknown): void {
+  private clipboardFeedback(reason: unknown, appKind: unknown): void {
     if (reason === 'needs_accessibility' && !this.guidanceShown) {
       this.guidanceShown = true;
       this.showFeedback('accessibility');
-    } else this.showFeedback('clipboard');
+    } else this.showFeedback(clipboardCode(appKind));
   }
 
   // ---- accessibility guidance ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@ import { contractAnswer } from '../../../tests/contracts';
 import { NotchPage } from '$lib/notch/notchPage.svelte';
 import { floatToPcm16 } from '$lib/audio/pcm';
 import { DictationController } from './dictationController.svelte';
+import { feedbackLine } from './feedback';
 import { clearDictationMemory } from './memory';
 import { dictationSummary } from './metrics';
 
@@ -195,5 +196,11 @@ describe('finishing a dictation', () => {
     await vi.advanceTimersByTimeAsync(9_000);
     await dictate(10);
     expect(notch.s.dictationFeedback).toBe('clipboard');
+  });
+
+  it('names the terminal paste keys when the words were left on the clipboard for a terminal', async () => {
+    setUp({ voro_dictation_deliver: { result: { delivery: 'clipboard', reason: 'paste_failed', appKind: 'terminal' } } });
+    await dictate(10);
+    expect(feedbackLine(notch.s.dictationFeedback).line).toBe('Copied · Ctrl+Shift+V');
   });
 });

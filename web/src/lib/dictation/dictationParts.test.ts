@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { encodeWav, PcmClipRecorder, WAV_TYPE } from '$lib/audio/wavClip';
 import { startClipRecorder } from '$lib/audio/clipRecorder';
-import { assistantRequest, feedbackLine } from './feedback';
+import { assistantRequest, clipboardCode, feedbackLine } from './feedback';
 
 describe('WAV clips', () => {
   it('writes the header fields and every sample', async () => {
@@ -78,6 +78,8 @@ describe('the clip recorder', () => {
 describe('dictation feedback and requests', () => {
   it('shows Linux key hints and the target in its lines', () => {
     expect(feedbackLine('clipboard').line).toBe('Copied · Ctrl+V');
+    expect(feedbackLine(clipboardCode('terminal')).line).toBe('Copied · Ctrl+Shift+V');
+    expect(feedbackLine(clipboardCode('slack')).line).toBe('Copied · Ctrl+V');
     expect(feedbackLine('anything else').closesAfterMs).toBe(2_400);
     expect(feedbackLine('accessibility', 'Slack').detail).toBe('to paste into Slack');
     expect(feedbackLine('accessibility').detail).toBe('to paste into the focused app');

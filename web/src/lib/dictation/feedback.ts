@@ -21,6 +21,11 @@ export interface FeedbackLine {
   closesAfterMs: number | null;
 }
 
+/** The feedback code of text left on the clipboard, by the kind of application it is to be pasted into. */
+export function clipboardCode(appKind: unknown): string {
+  return appKind === 'terminal' ? 'clipboard_terminal' : 'clipboard';
+}
+
 export function feedbackLine(code: string, appName: string | null = null): FeedbackLine {
   switch (code) {
     case 'silent':
@@ -41,6 +46,9 @@ export function feedbackLine(code: string, appName: string | null = null): Feedb
       return { line: 'Correction applied', detail: null, closesAfterMs: 1_600 };
     case 'voice_note':
       return { line: 'Voice note attached', detail: null, closesAfterMs: 1_900 };
+    case 'clipboard_terminal':
+      // A terminal takes Ctrl+V as a key of its own and pastes with Ctrl+Shift+V.
+      return { line: `Copied · ${keyHint('⌘⇧V')}`, detail: null, closesAfterMs: 2_400 };
     default:
       return { line: `Copied · ${keyHint('⌘V')}`, detail: null, closesAfterMs: 2_400 };
   }

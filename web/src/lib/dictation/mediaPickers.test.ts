@@ -49,7 +49,7 @@ describe('dictation pickers', () => {
         if (session) cancelled.push(session);
         session = null;
       },
-      clipboardFeedback: (reason) => feedback.push(`clipboard:${String(reason)}`),
+      clipboardFeedback: (reason, appKind) => feedback.push(`clipboard:${String(reason)}:${String(appKind)}`),
       showFeedback: (code) => feedback.push(code)
     };
     pickers = new MediaPickers(notch, host, 'https://drive.example/search?q=');
@@ -170,7 +170,7 @@ describe('dictation pickers', () => {
     pickers.key(new KeyboardEvent('keydown', { key: 'Enter' }));
     await settle();
     expect(fake.callsOf('voro_dictation_deliver_picker_text')).toEqual([{ sessionId: 'dict-1', text: 'Congrats on the deal! 🥳' }]);
-    expect(feedback).toEqual(['clipboard:needs_accessibility']);
+    expect(feedback).toEqual(['clipboard:needs_accessibility:slack']);
   });
 
   it('asks before sharing a private Drive file and inserts its link under the message', async () => {
