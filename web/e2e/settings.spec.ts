@@ -82,6 +82,9 @@ test('Capture flags an unplugged saved microphone and runs the level meter on th
   await expect(microphone.locator('option')).toHaveText(['System default', 'Unavailable saved microphone', 'Built-in Microphone', 'USB Headset']);
   await expect(app.page.getByText('Your saved microphone is unavailable.', { exact: false })).toBeVisible();
   await expect(app.page.getByText('4 needed')).toBeVisible();
+  // This desktop has neither of the other system's call apps: the section names only what can be called here.
+  await expect(app.page.getByText('Customer voice from Meet, Zoom, Teams or other calling apps')).toBeVisible();
+  await expect(app.page.getByText(/FaceTime|Phone/)).toHaveCount(0);
   await app.page.screenshot({ path: screenshotPath('u6b', 'capture.png') });
 
   const meter = app.page.getByRole('button', { name: 'Mic level' });

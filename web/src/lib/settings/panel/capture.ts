@@ -20,7 +20,7 @@ export interface AccessRow {
 
 const ROW_TEXTS: { key: AccessKey; label: string; sub: string }[] = [
   { key: 'microphone', label: 'Microphone', sub: 'Your voice · selected input only' },
-  { key: 'system_audio', label: 'System audio', sub: 'Customer voice from Meet, Zoom, FaceTime or Phone' },
+  { key: 'system_audio', label: 'System audio', sub: 'Customer voice from Meet, Zoom, Teams or other calling apps' },
   { key: 'screen_recording', label: 'Screen recording', sub: 'Fallback for customer audio when System Audio is unavailable' },
   { key: 'accessibility', label: 'Dictation & actions', sub: 'Accessibility pastes into the focused field and detects calls' }
 ];
@@ -140,18 +140,6 @@ const matched = (check: CheckResult) => check.kind === 'ok' && check.matched;
 const activity = (value: unknown) => (value === true ? 'active' : 'idle');
 const texts = (value: unknown) => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : []);
 
-function callAppLine(label: string, fields: Record<string, unknown>, prefix: 'facetime' | 'phone'): ProbeLine {
-  const scan = readCheck(fields[`${prefix}_window_scan`]);
-  const highlighted = matched(scan) || fields[`${prefix}_mic_attributed`] === true;
-  const title = textOrNull(fields[`${prefix}_observed_title`]);
-  return {
-    label,
-    tag: highlighted ? 'Active call' : checkLabel(scan),
-    highlighted,
-    detail: `Window ${checkLabel(scan)}${title ? ` · title: ${title}` : ''} · mic daemon ${activity(fields[`${prefix}_mic_attributed`])}`
-  };
-}
-
 function processInputsText(value: unknown): string {
   const entries = Array.isArray(value) ? value.filter(isRecord) : [];
   if (entries.length === 0) return 'none listed';
@@ -198,8 +186,6 @@ export function probeLines(record: unknown): ProbeLine[] {
         `${fields.chrome_running === true ? ' · Chrome running' : ''}${fields.safari_running === true ? ' · Safari running' : ''}` +
         ' · Window titles are read on this computer, browser tabs are not'
     },
-    callAppLine('FaceTime', fields, 'facetime'),
-    callAppLine('Phone (Continuity)', fields, 'phone'),
     {
       label: 'Microphone in use',
       tag: micActive === true ? 'Active' : micActive === false ? 'Idle' : 'Unknown',

@@ -67,14 +67,12 @@ describe('capture rules', () => {
       ['Zoom', 'No active call'],
       ['Microsoft Teams', 'No active call'],
       ['Google Meet', 'No match'],
-      ['FaceTime', 'No match'],
-      ['Phone (Continuity)', 'No match'],
       ['Microphone in use', 'Active'],
       ['Current state', '']
     ]);
     expect(lines[0].detail).toBe('UDP media idle · subprocess idle · window scan No match');
-    expect(lines[5].detail).toBe("Voro's own use is tagged as none. Per-process mic: org.mozilla.firefox (4242 mic)");
-    expect(lines[6].detail).toBe('Detector says: no active call');
+    expect(lines[3].detail).toBe("Voro's own use is tagged as none. Per-process mic: org.mozilla.firefox (4242 mic)");
+    expect(lines[4].detail).toBe('Detector says: no active call');
   });
 });
 
