@@ -7,6 +7,7 @@
 #include "act/local_plans.h"
 #include "act/remote_execution.h"
 #include "base/log.h"
+#include "base/rfc3339.h"
 #include "base/text.h"
 #include "protocol/json/record.h"
 #include "protocol/step_params.h"
@@ -122,16 +123,19 @@ Result<void, std::string> apply_pending_confirmation_edits(PendingAct& pending, 
   return {};
 }
 
-void anchor_plan_calendar_starts(protocol::ActionPlan& plan, std::int32_t offset_minutes) {
-  if (offset_minutes == 0) return;
+void anchor_plan_calendar_starts(protocol::ActionPlan& plan, const scheduling::UtcOffsetAt& offset_at) {
   for (protocol::ActionStep& step : plan.steps) {
     if ((step.action != "composio_calendar_create_event" && step.action != "composio_calendar_update_event") ||
         !step.params.is_object() || protocol::step_bool(step.params, "start_is_absolute") == true) {
       continue;
     }
-    if (auto start = protocol::step_text(step.params, "start_iso")) {
-      step.params["start_iso"] = scheduling::anchor_wall_clock_rfc3339(*start, offset_minutes);
+    const auto start = protocol::step_text(step.params, "start_iso");
+    if (!start) continue;
+    std::string anchored = scheduling::anchor_wall_clock_rfc3339(*start, offset_at);
+    if (const auto parsed = parse_rfc3339(anchored); parsed && !step.params.contains("tz_offset_minutes")) {
+      step.params["tz_offset_minutes"] = parsed->offset_minutes;
     }
+    step.params["start_iso"] = std::move(anchored);
   }
 }
 
@@ -175,7 +179,7 @@ net::Task<Result<std::string, ActConfirmError>> confirm_pending_act(
     (void)ports.set_state(VoroState::Capturing);
     co_return err(ActConfirmError::terminal(std::string(kAccountChangedText)));
   }
-  anchor_plan_calendar_starts(pending.plan, ports.local_offset_minutes());
+  anchor_plan_calendar_starts(pending.plan, ports.local_offset_at);
 
   std::string result;
   if (!client) {

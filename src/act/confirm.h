@@ -21,6 +21,7 @@
 #include "client/voro_client.h"
 #include "net/runtime.h"
 #include "protocol/json/descriptor.h"
+#include "scheduling/meeting_time.h"
 
 namespace voro::act {
 
@@ -57,6 +58,7 @@ struct ConfirmPorts {
   ClientSource client_for_request;
   CrmStepRunner* crm = nullptr;
   std::function<std::int32_t()> local_offset_minutes;  // the local zone's current UTC offset
+  scheduling::UtcOffsetAt local_offset_at;              // the local zone's offset at a wall-clock time
 };
 
 net::Task<Result<std::string, ActConfirmError>> confirm_pending_act(ActHandle& act, ConfirmPorts ports,
@@ -66,8 +68,10 @@ net::Task<Result<std::string, ActConfirmError>> confirm_pending_act(ActHandle& a
 // Writes the card's edits into the pending plan (changed in place; an edit rejected midway keeps those before it).
 Result<void, std::string> apply_pending_confirmation_edits(PendingAct& pending, const std::optional<EmailEdits>& email,
                                                            const std::optional<std::vector<CalendarEdits>>& calendars);
-// Reads the calendar steps' start times as local wall-clock times at `offset_minutes` (0 anchors nothing); a step
-// whose `start_is_absolute` is true keeps its start.
-void anchor_plan_calendar_starts(protocol::ActionPlan& plan, std::int32_t offset_minutes);
+// Reads the calendar steps' UTC start times as local wall-clock times, each with the offset in force at its own date
+// and time (an offset of 0 anchors nothing); a step whose `start_is_absolute` is true keeps its start. A step without
+// `tz_offset_minutes` is given the offset its start ends up with, so the service shows the event in the offset of
+// its date rather than today's.
+void anchor_plan_calendar_starts(protocol::ActionPlan& plan, const scheduling::UtcOffsetAt& offset_at);
 
 }  // namespace voro::act

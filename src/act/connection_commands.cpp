@@ -12,6 +12,7 @@
 
 #include "act/composio_callback.h"
 #include "ask/gateway.h"
+#include "base/log.h"
 #include "client/voro_client.h"
 #include "protocol/composio.h"
 
@@ -42,6 +43,17 @@ class BrowserOutcome {
   std::optional<std::string> failure_;
 };
 
+constexpr std::string_view kTarget = "voro_desktop_lib::act";
+
+// The user hears what failed and what to do; the system's reason goes to the log.
+std::string callback_port_unavailable(std::uint16_t port, const std::string& reason) {
+  log::warn(kTarget, "could not listen for the connection's callback", {{"port", port}, {"error", reason}});
+  return fmt::format(
+      "Voro could not wait for the browser: port {} on this computer is in use, perhaps by a connection still "
+      "open in another window. Finish or close it, then try again.",
+      port);
+}
+
 ipc::Task<Result<Connections, std::string>> list_connections(ask::GatewayHandle& gateway) {
   auto lookup = gateway.client_for_request();
   auto client = co_await std::move(lookup);
@@ -61,10 +73,10 @@ ipc::Task<Result<Connections, std::string>> connect(ipc::App& app, ask::GatewayH
   auto client = co_await std::move(lookup);
   if (!client) co_return err(client.error().text());
   auto bound = net::OneShotListener::bind(co_await boost::asio::this_coro::executor, callback_port);
-  if (!bound) co_return err(fmt::format("bind callback port: {}", bound.error()));
+  if (!bound) co_return err(callback_port_unavailable(callback_port, bound.error()));
   const std::unique_ptr<net::OneShotListener> listener = std::move(*bound);
   const auto port = listener->port();
-  if (!port) co_return err(fmt::format("bind callback port: {}", port.error()));
+  if (!port) co_return err(callback_port_unavailable(callback_port, port.error()));
   auto beginning = client->composio_connect_begin(
       protocol::ComposioConnectBeginRequest{provider, composio_redirect_uri(*port)});
   auto begun = co_await std::move(beginning);

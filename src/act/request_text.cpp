@@ -102,15 +102,16 @@ std::string prospect_display_name(std::string_view request, std::string_view add
   return scheduling::format_person_name(query.empty() ? address_name(address) : query);
 }
 
-std::optional<std::string> requested_update_start_iso(std::string_view request, std::int32_t offset_minutes,
-                                                      std::chrono::system_clock::time_point now) {
+std::optional<std::string> requested_update_start_iso(std::string_view request,
+                                                      const scheduling::ReferenceTime& reference) {
+  const auto parse = [&reference](std::string_view text) {
+    return scheduling::parse_meeting_datetime(text, reference.offset_minutes, reference.now, reference.offset_at);
+  };
   const auto last_to = ascii_lower(request).rfind(" to ");
   if (last_to != std::string::npos) {
-    if (auto start = scheduling::parse_meeting_datetime(request.substr(last_to + 4), offset_minutes, now)) {
-      return start;
-    }
+    if (auto start = parse(request.substr(last_to + 4))) return start;
   }
-  return scheduling::parse_meeting_datetime(request, offset_minutes, now);
+  return parse(request);
 }
 
 }  // namespace voro::act

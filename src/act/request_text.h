@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scheduling/reference_time.h"
+
 namespace voro::act {
 
 // Words joined with single blanks, each without its leading '@'s ("ping  @@dana" gives "ping dana").
@@ -26,7 +28,7 @@ std::string prospect_display_name(std::string_view request, std::string_view add
 
 // The new start of a meeting move: the time after the request's last " to " when there is one there ("move the
 // sync from monday to friday 3pm"), else the time anywhere in the request.
-std::optional<std::string> requested_update_start_iso(std::string_view request, std::int32_t offset_minutes,
-                                                      std::chrono::system_clock::time_point now);
+std::optional<std::string> requested_update_start_iso(std::string_view request,
+                                                      const scheduling::ReferenceTime& reference);
 
 }  // namespace voro::act

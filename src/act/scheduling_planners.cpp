@@ -241,7 +241,8 @@ net::Task<std::optional<std::string>> meeting_title_for_intent(ClientSource clie
 }
 
 net::Task<Result<PlannedAction, std::string>> plan_direct_book(SchedulingContext context, std::string intent) {
-  auto start = scheduling::parse_meeting_datetime(intent, context.reference.offset_minutes, context.reference.now);
+  auto start = scheduling::parse_meeting_datetime(intent, context.reference.offset_minutes, context.reference.now,
+                                                  context.reference.offset_at);
   if (!start) co_return err(std::string("What time should I schedule this meeting?"));
   auto booked = book_at(context, intent, std::move(*start));
   co_return co_await std::move(booked);

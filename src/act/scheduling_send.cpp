@@ -111,7 +111,7 @@ std::vector<std::string> booking_attendees(const std::string& recipient_email,
 protocol::ActionPlan booking_plan(const SlotToBook& slot, std::int32_t offset_minutes) {
   nlohmann::json params = {
       {"title", slot.title},
-      {"start_iso", scheduling::normalize_calendar_start_iso(slot.start_iso, offset_minutes)},
+      {"start_iso", scheduling::normalize_calendar_start_iso(slot.start_iso, scheduling::fixed_offset(offset_minutes))},
       {"duration_minutes", slot.duration_minutes},
       {"attendees", booking_attendees(slot.recipient_email, slot.internal_team)},
       {"description", scheduling::ensure_voro_meeting_signature(std::nullopt)},

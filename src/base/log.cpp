@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,12 +56,17 @@ void append_escaped(std::string& line, std::string_view text) {
   }
 }
 
-std::string format_record(Level level, std::string_view target, std::string_view message,
-                          std::initializer_list<Field> fields) {
-  const auto now = std::chrono::system_clock::now();
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1'000'000;
-  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: ",
-                                 std::chrono::floor<std::chrono::seconds>(now), micros, level_name(level), target);
+}  // namespace
+
+std::string format_record(std::chrono::system_clock::time_point at, Level level, std::string_view target,
+                          std::string_view message, std::initializer_list<Field> fields) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count() % 1'000'000;
+  // Broken down in UTC here: fmt formats a system_clock time point in the local zone.
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  std::string line =
+      fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: ", utc, micros, level_name(level), target);
   append_escaped(line, message);
   for (const auto& field : fields) {
     fmt::format_to(std::back_inserter(line), " {}=", field.key);
@@ -69,6 +75,8 @@ std::string format_record(Level level, std::string_view target, std::string_view
   line.push_back('\n');
   return line;
 }
+
+namespace {
 
 enum class StdoutWrite : std::uint8_t { Written, Failed, Gone };
 
@@ -97,7 +105,7 @@ bool enabled(Level level, std::string_view target) { return g_logger && g_logger
 
 void record(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields) {
   if (!enabled(level, target)) return;
-  const std::string line = format_record(level, target, message, fields);
+  const std::string line = format_record(std::chrono::system_clock::now(), level, target, message, fields);
   std::lock_guard lock(g_logger->output_mutex);
   if (!g_logger->stdout_gone) {
     // A record that cannot reach standard output is not written to the file either. A pipe whose reader has gone

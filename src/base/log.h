@@ -2,6 +2,7 @@
 // Structured logging: every record has a level, a target naming the emitting module, a message and key=value
 // fields. Records pass the process-wide filter chosen once at start-up and go to standard output and voro.log.
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -29,6 +30,11 @@ inline constexpr std::string_view kAppTarget = "voro_desktop_lib";
 
 // Chooses the filter from the environment and installs the stdout + voro.log output. Later calls are ignored.
 void init();
+
+// The line a record made at `at` becomes: the time in UTC with microseconds and "Z", the level, the target, the
+// message and the fields, control characters escaped.
+std::string format_record(std::chrono::system_clock::time_point at, Level level, std::string_view target,
+                          std::string_view message, std::initializer_list<Field> fields);
 
 bool enabled(Level level, std::string_view target);
 void record(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields = {});

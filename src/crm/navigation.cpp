@@ -63,15 +63,16 @@ Result<void, std::string> open_app(ipc::App& app, const std::string& section) {
   return {};
 }
 
-void open_notch_records(ipc::App& app, const std::string& sub_tab, std::optional<std::string> contact_id) {
+Result<void, std::string> open_notch_records(ipc::App& app, const std::string& sub_tab,
+                                             std::optional<std::string> contact_id) {
   const NotchRecordsTarget target{sub_tab, std::move(contact_id)};
   store<PendingNotchRecords>(app, target);
-  if (auto opened = open_workspace_if_allowed(app); !opened) {
-    log::warn(kTarget, "failed to expand notch for records", {{"error", opened.error()}});
-  }
+  auto opened = open_workspace_if_allowed(app);
+  if (!opened) log::warn(kTarget, "failed to expand notch for records", {{"error", opened.error()}});
   if (auto sent = emit(app, kNotchRecordsOpenEvent, target); !sent) {
     log::warn(kTarget, "failed to emit notch-records-open", {{"error", sent.error()}});
   }
+  return opened;
 }
 
 Result<void, std::string> settings_open(ipc::App& app, const std::optional<std::string>& section) {
@@ -90,14 +91,18 @@ void register_navigation_commands(ipc::Dispatcher& commands) {
         review.clear();
         call_page.clear();
         contact.set(contact_id);
-        open_notch_records(app, "contacts", contact_id);
+        (void)open_notch_records(app, "contacts", contact_id);
       },
       ipc::app_handle(), ipc::state<PendingContact>("contactState"), ipc::state<PendingReview>("reviewState"),
       ipc::state<PendingCallPage>("callPageState"), ipc::arg<std::string>("contactId"));
-  commands.sync("notch_open_records", open_notch_records, ipc::app_handle(), ipc::arg<std::string>("subTab"),
-                ipc::optional_arg<std::string>("contactId"));
   commands.sync(
-      "crm_open", [](ipc::App& app) { open_notch_records(app, "pipeline", std::nullopt); }, ipc::app_handle());
+      "notch_open_records",
+      [](ipc::App& app, const std::string& sub_tab, const std::optional<std::string>& contact_id) {
+        (void)open_notch_records(app, sub_tab, contact_id);
+      },
+      ipc::app_handle(), ipc::arg<std::string>("subTab"), ipc::optional_arg<std::string>("contactId"));
+  commands.sync(
+      "crm_open", [](ipc::App& app) { (void)open_notch_records(app, "pipeline", std::nullopt); }, ipc::app_handle());
   commands.sync(
       "crm_open_call_page",
       [](ipc::App& app, PendingCallPage& slot, const std::string& call_id, std::optional<bool> anchor_review) {

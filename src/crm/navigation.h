@@ -20,8 +20,10 @@ inline constexpr std::string_view kNotchRecordsOpenEvent = "voro://notch-records
 // Opens a section of the notch page ("home", "calls", a settings section, ...). Fails only when the workspace
 // panel cannot be opened; the section then stays pending and no event is sent.
 Result<void, std::string> open_app(ipc::App& app, const std::string& section);
-// Opens a Records tab, optionally on one contact. A panel that cannot open is only logged.
-void open_notch_records(ipc::App& app, const std::string& sub_tab, std::optional<std::string> contact_id);
+// Opens a Records tab, optionally on one contact. The target is stored and announced even when the panel cannot
+// open; that failure is logged and returned, for callers that report it (the commands never fail).
+Result<void, std::string> open_notch_records(ipc::App& app, const std::string& sub_tab,
+                                             std::optional<std::string> contact_id);
 
 // Settings are a section of the notch page: `section` as given (an empty text too), "general" when absent.
 inline constexpr std::string_view kDefaultSettingsSection = "general";

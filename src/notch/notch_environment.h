@@ -26,8 +26,8 @@ struct NotchEnvironment {
   std::function<void(ipc::App&)> register_hotkeys{};
   // Starts restoring the session in the background; a restored session re-applies the surface gate.
   std::function<void(ipc::App&)> restore_session{};
-  // Opens the notch's Records on the contacts tab (the tray's "Open Contacts").
-  std::function<void(ipc::App&)> open_contacts{};
+  // Opens the notch's Records on the contacts tab (the tray's "Open Contacts"); fails when the panel did not open.
+  std::function<Result<void, std::string>(ipc::App&)> open_contacts{};
   // Hands the session held in memory to the application-wide service client, when it is fresh.
   std::function<void(ipc::App&)> sync_gateway_session{};
 };

@@ -46,7 +46,10 @@ void handle_tray_menu(ipc::App& app, std::string_view entry_id) {
   } else if (entry_id == "toggle_pause") {
     (void)set_voro_state(app, current_state(app) == VoroState::Paused ? VoroState::Capturing : VoroState::Paused);
   } else if (entry_id == "open_contacts") {
-    if (const auto& open_contacts = environment(app).open_contacts) open_contacts(app);
+    const auto& open_contacts = environment(app).open_contacts;
+    if (auto opened = open_contacts ? open_contacts(app) : Result<void, std::string>{}; !opened) {
+      log::warn(kTarget, "failed to open notch records for contacts", {{"error", opened.error()}});
+    }
   } else if (entry_id == "start_meeting_notes") {
     if (auto started = start_call_by_hand(app); !started) {
       log::warn(kTarget, "failed to start meeting notes from tray", {{"error", started.error()}});

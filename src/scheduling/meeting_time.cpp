@@ -87,9 +87,10 @@ LocalNow local_now(std::chrono::system_clock::time_point now, std::int32_t offse
           static_cast<std::uint32_t>(second_of_day % 3600 / 60)};
 }
 
-std::string write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes) {
-  return format_rfc3339(WallClock{year_month_day{date}, clock.hour, clock.minute, 0, 0},
-                        clamp_offset_minutes(offset_minutes));
+// In `offset_at`'s offset for that date and time when there is one, else in `offset_minutes`.
+std::string write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes, const UtcOffsetAt& offset_at) {
+  const WallClock wall{year_month_day{date}, clock.hour, clock.minute, 0, 0};
+  return format_rfc3339(wall, clamp_offset_minutes(offset_at ? offset_at(wall) : offset_minutes));
 }
 
 // Digits only, or with `allow_plus` one leading '+'; the value must fit in 32 bits.
@@ -309,13 +310,15 @@ std::optional<TimeOfDay> parse_clock_from_text(std::string_view text) {
 }
 
 std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
-                                                  std::chrono::system_clock::time_point now) {
+                                                  std::chrono::system_clock::time_point now,
+                                                  const UtcOffsetAt& offset_at) {
   std::string unqualified(text);
   for (const auto phrase : kQualifierPhrases) unqualified = replace_all(unqualified, phrase, " ");
   const std::string t = normalised(unqualified);
   const LocalNow local = local_now(now, offset_minutes);
 
-  if (names_immediate_time(t)) return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes);
+  // Now is in the offset of now.
+  if (names_immediate_time(t)) return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes, {});
 
   // The day number of a month-name date is kept out of the clock search: otherwise "march 15 at 2pm" would read
   // the 15 as 15:00 and "march 15, 2pm" would join it into "152pm" (13:52).
@@ -333,7 +336,7 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   const auto clock = parse_clock_from_text(clock_text);
   if (!clock) return std::nullopt;
   if (!date) date = next_day_with_clock_ahead(*clock, local.today, offset_minutes, now);
-  return write_start(*date, *clock, offset_minutes);
+  return write_start(*date, *clock, offset_minutes, offset_at);
 }
 
 bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
@@ -341,18 +344,18 @@ bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
   return parse_meeting_datetime(text, offset_minutes, now).has_value();
 }
 
-std::string anchor_wall_clock_rfc3339(std::string_view text, std::int32_t offset_minutes) {
+std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at) {
   const auto trimmed = trim(text);
-  if (offset_minutes != 0) {
-    if (const auto parsed = parse_rfc3339(trimmed); parsed && parsed->offset_minutes == 0) {
-      return format_rfc3339(parsed->wall, clamp_offset_minutes(offset_minutes));
+  if (const auto parsed = parse_rfc3339(trimmed); parsed && parsed->offset_minutes == 0) {
+    if (const std::int32_t offset = offset_at(parsed->wall); offset != 0) {
+      return format_rfc3339(parsed->wall, clamp_offset_minutes(offset));
     }
   }
   return std::string(trimmed);
 }
 
-std::string normalize_calendar_start_iso(std::string_view text, std::int32_t offset_minutes) {
-  return anchor_wall_clock_rfc3339(text, offset_minutes);
+std::string normalize_calendar_start_iso(std::string_view text, const UtcOffsetAt& offset_at) {
+  return anchor_wall_clock_rfc3339(text, offset_at);
 }
 
 }  // namespace voro::scheduling

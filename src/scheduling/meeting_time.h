@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/rfc3339.h"
+#include "scheduling/reference_time.h"
+
 namespace voro::scheduling {
 
 // A time of day: hour 0..23, minute 0..59.
@@ -18,10 +21,13 @@ struct TimeOfDay {
   bool operator==(const TimeOfDay&) const = default;
 };
 
-// The start named in `text` as RFC 3339 in the offset (minutes east of UTC), or none when the text names no time
-// of day. `now` is the current instant: relative words ("tomorrow", "friday", "at 3") are read against it.
+// The start named in `text` as RFC 3339, or none when the text names no time of day. `now` is the current instant
+// and `offset_minutes` the offset (minutes east of UTC) in force then: relative words ("tomorrow", "friday", "at 3")
+// are read against them. A start at another date is written in the offset `offset_at` gives for it (a July
+// meeting asked for in January takes summer time); without `offset_at`, in `offset_minutes`.
 std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
-                                                  std::chrono::system_clock::time_point now);
+                                                  std::chrono::system_clock::time_point now,
+                                                  const UtcOffsetAt& offset_at = {});
 bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
                           std::chrono::system_clock::time_point now);
 
@@ -32,10 +38,10 @@ std::optional<TimeOfDay> parse_clock_token(std::string_view token);
 // The day of month that the trimmed text starts with ("5th at 3pm" gives 5).
 std::optional<std::uint32_t> parse_day_token(std::string_view text);
 
-// A complete RFC 3339 time in UTC keeps its wall-clock date and time and takes the (clamped) offset instead; any
-// other text comes back trimmed.
-std::string anchor_wall_clock_rfc3339(std::string_view text, std::int32_t offset_minutes);
+// A complete RFC 3339 time in UTC keeps its wall-clock date and time and takes the (clamped) offset in force at
+// them instead; any other text comes back trimmed.
+std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at);
 // The calendar start the integration is given: the same as anchoring.
-std::string normalize_calendar_start_iso(std::string_view text, std::int32_t offset_minutes);
+std::string normalize_calendar_start_iso(std::string_view text, const UtcOffsetAt& offset_at);
 
 }  // namespace voro::scheduling

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "net/redact.h"
+
 namespace voro::client {
 namespace {
 
@@ -10,11 +12,12 @@ constexpr std::string_view kPrefixedCodes[] = {"invalid_otp", "email_not_verifie
 
 }  // namespace
 
+// The address is shown as the client's own texts show it: a key or token in its query stays hidden.
 std::string server_offline_text(std::string_view base_url) {
   return fmt::format(
       "Voro server offline — cannot reach {}. Start the local Voro service, or set "
       "VORO_API_URL=http://127.0.0.1:8787 for local dev.",
-      base_url);
+      net::redact_url(base_url));
 }
 
 std::string map_client_auth_error(const ClientError& error, std::string_view base_url) {

@@ -74,7 +74,7 @@ std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Poi
       .start_thread = notch::start_named_thread,
       .register_hotkeys = notch::register_notch_hotkeys,
       .restore_session = notch::session_restorer(runtime),
-      .open_contacts = [](ipc::App& app) { crm::open_notch_records(app, "contacts", std::nullopt); },
+      .open_contacts = [](ipc::App& app) { return crm::open_notch_records(app, "contacts", std::nullopt); },
       .sync_gateway_session = ask::sync_gateway_session,
   });
 }

@@ -5,8 +5,10 @@
 #include "act/act_fixture.h"
 #include "act/remote_execution.h"
 #include "protocol/json/record.h"
+#include "scheduling/reference_time.h"
 #include "support/contract_case.h"
 #include "support/fake_voro_service.h"
+#include "support/temp_dir.h"
 
 namespace voro::act {
 namespace {
@@ -133,6 +135,7 @@ class ConfirmTest : public RemoteTest {
         },
         .crm = nullptr,
         .local_offset_minutes = [] { return -300; },
+        .local_offset_at = scheduling::fixed_offset(-300),
     };
     return run([&] { return confirm_pending_act(f_.act, ports, email, calendars); });
   }
@@ -294,13 +297,31 @@ TEST(AnchorCalendarStarts, ReadsStartsAsLocalWallClockTimes) {
   plan.steps[2].params = {{"start_iso", "2026-03-06T15:00:00Z"}, {"start_is_absolute", true}};
   plan.steps[3].params = {{"start_iso", "2026-03-06T15:00:00Z"}};
   protocol::ActionPlan unchanged = plan;
-  anchor_plan_calendar_starts(unchanged, 0);
-  EXPECT_EQ(protocol::json::to_text(unchanged), protocol::json::to_text(plan));
-  anchor_plan_calendar_starts(plan, -300);
+  anchor_plan_calendar_starts(unchanged, scheduling::fixed_offset(0));
+  EXPECT_EQ(unchanged.steps[0].params.at("start_iso"), "2026-03-06T15:00:00Z");
+  anchor_plan_calendar_starts(plan, scheduling::fixed_offset(-300));
   EXPECT_EQ(plan.steps[0].params.at("start_iso"), "2026-03-06T15:00:00-05:00");
   EXPECT_EQ(plan.steps[1].params.at("start_iso"), "2026-03-06T15:00:00-05:00");
   EXPECT_EQ(plan.steps[2].params.at("start_iso"), "2026-03-06T15:00:00Z");
   EXPECT_EQ(plan.steps[3].params.at("start_iso"), "2026-03-06T15:00:00Z");
+}
+
+// In a zone with daylight saving each step is sent in the offset of its own date, and says so in its
+// tz_offset_minutes unless the plan gave one.
+TEST(AnchorCalendarStarts, GivesEachStartTheOffsetOfItsDate) {
+  voro::testing::ScopedTimeZone new_york("EST5EDT,M3.2.0,M11.1.0");
+  protocol::ActionPlan plan = plan_of({"composio_calendar_create_event", "composio_calendar_create_event",
+                                       "composio_calendar_update_event"});
+  plan.steps[0].params = {{"start_iso", "2027-07-10T09:30:00Z"}};
+  plan.steps[1].params = {{"start_iso", "2027-01-10T09:30:00Z"}};
+  plan.steps[2].params = {{"start_iso", "2027-07-10T09:30:00-04:00"}, {"tz_offset_minutes", -300}};
+  anchor_plan_calendar_starts(plan, scheduling::local_utc_offset_minutes_at);
+  EXPECT_EQ(plan.steps[0].params.at("start_iso"), "2027-07-10T09:30:00-04:00");
+  EXPECT_EQ(plan.steps[0].params.at("tz_offset_minutes"), -240);
+  EXPECT_EQ(plan.steps[1].params.at("start_iso"), "2027-01-10T09:30:00-05:00");
+  EXPECT_EQ(plan.steps[1].params.at("tz_offset_minutes"), -300);
+  EXPECT_EQ(plan.steps[2].params.at("start_iso"), "2027-07-10T09:30:00-04:00");
+  EXPECT_EQ(plan.steps[2].params.at("tz_offset_minutes"), -300);
 }
 
 }  // namespace

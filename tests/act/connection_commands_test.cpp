@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,11 +56,12 @@ class ConnectionCommandsTest : public client::SessionServiceTest {
       return net::ServerResponse::json(200, {{"redirect_url", callback + "?status=success"}, {"connection_id", "c9"}});
     });
   }
-  void sign_in() {
+  void sign_in(testing::CommandProbe& signed_in) {
     client::SessionStore session(account_token(system_clock(), 3600s), std::nullopt);
-    probe.app.states.emplace<ask::GatewayHandle>(runtime,
-                                                 client::VoroClient::with_session(runtime, {}, std::move(session)));
+    signed_in.app.states.emplace<ask::GatewayHandle>(runtime,
+                                                     client::VoroClient::with_session(runtime, {}, std::move(session)));
   }
+  void sign_in() { sign_in(probe); }
   net::Runtime runtime;
   testing::CommandProbe probe;
   Browser browser;
@@ -112,6 +115,22 @@ TEST_F(ConnectionCommandsTest, ABrowserThatFailsAfterItsLaunchEndsTheWaitWithIts
   desktop->browser_fails.reset();
   service.script_json("POST", "/v1/composio/connect/sync", 200, {{"connections", Json::array()}});
   EXPECT_EQ(probe.call("voro_composio_connect", Json{{"provider", "gmail"}}), "[]");
+}
+
+// A second flow while the first holds the callback port is told what to do, not the socket's error.
+TEST_F(ConnectionCommandsTest, AHeldCallbackPortSaysWhatToDo) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor held(io, {boost::asio::ip::address_v4::loopback(), 0});
+  const std::uint16_t port = held.local_endpoint().port();
+  testing::CommandProbe second;
+  register_connection_commands(second.commands, runtime, port);
+  second.app.desktop = desktop;
+  sign_in(second);
+  EXPECT_EQ(second.call("voro_composio_connect", Json{{"provider", "gmail"}}),
+            "error: \"Voro could not wait for the browser: port " + std::to_string(port) +
+                " on this computer is in use, perhaps by a connection still open in another window. Finish or "
+                "close it, then try again.\"");
+  EXPECT_TRUE(desktop->opened_urls().empty());
 }
 
 TEST_F(ConnectionCommandsTest, ARefusedBeginOpensNoBrowser) {

@@ -67,7 +67,7 @@ TEST(RequestText, ReadsTheNewStartOfAMove) {
       {"", std::nullopt},
   };
   for (const auto& [request, start] : cases) {
-    EXPECT_EQ(requested_update_start_iso(request, reference.offset_minutes, reference.now), start) << request;
+    EXPECT_EQ(requested_update_start_iso(request, reference), start) << request;
   }
 }
 

@@ -195,20 +195,22 @@ TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   EXPECT_EQ(no_output.error(), "the output device nowhere is not available");
 }
 
-// Without a server every answer says so; none waits for the server, which answers the watch's thread only.
+// Without a server every answer says so at once (no wait ran out); none waits for the server, which answers the
+// watch's thread only.
 TEST(PulseCaptureDownTest, NoServerGivesAnEmptyInputListAndAnOutputError) {
   voro::testing::ScopedEnv nowhere("PULSE_SERVER", std::string("unix:/nonexistent/voro-test/native"));
   PulseAudioCapture audio(std::chrono::milliseconds(500));
   ASSERT_TRUE(eventually([&] { return audio.output_devices().error() != "the sound server has not answered yet"; }));
   EXPECT_TRUE(audio.input_devices().empty());
   EXPECT_EQ(audio.default_input_device(), std::nullopt);
-  EXPECT_EQ(audio.output_devices().error(), "the sound server did not answer within 500 ms");
+  const std::string no_server = "could not connect to the sound server (Connection refused); check that it is running";
+  EXPECT_EQ(audio.output_devices().error(), no_server);
   EXPECT_FALSE(audio.capture_access_granted());
-  EXPECT_EQ(audio.probe_process_tap().error(), "the sound server did not answer within 500 ms");
+  EXPECT_EQ(audio.probe_process_tap().error(), no_server);
   CountingSink sink;
   auto stream = audio.open_stream({CaptureSourceKind::Microphone, "mic", 48000, 1}, sink);
   ASSERT_FALSE(stream.ok());
-  EXPECT_EQ(stream.error(), "the sound server did not answer within 500 ms");
+  EXPECT_EQ(stream.error(), no_server);
 }
 
 // A server that takes a connection and never answers: the questions of a page are answered from what the watch

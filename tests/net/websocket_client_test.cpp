@@ -102,9 +102,9 @@ TEST_F(WebSocketTest, CloseCarriesCodeAndReasonBothWaysOrNoPayload) {
   EXPECT_EQ(frames.back().data, "user stopped");
 
   // Without a status the close frame carries no payload at all (the server reads no code, not 1005).
-  ASSERT_TRUE(with_socket<bool>(dictation_request(), [](WebSocket& socket) -> Task<bool> {
-    (void)co_await socket.read();
-    co_return static_cast<bool>(co_await socket.close(kNoCloseCode, "ignored"));
+  ASSERT_TRUE(with_socket<bool>(dictation_request(), [](WebSocket& client) -> Task<bool> {
+    (void)co_await client.read();
+    co_return static_cast<bool>(co_await client.close(kNoCloseCode, "ignored"));
   }));
   const auto silent = service.wait_for_socket(1);
   ASSERT_TRUE(silent->wait_ended());

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/log.h"
 #include "context/engine_fixture.h"
 #include "context/commands.h"
 #include "ipc/dispatcher.h"
@@ -164,6 +167,19 @@ TEST_F(AssistantStateTest, MeetingReminderInputIsCheckedAndCleared) {
     EXPECT_EQ(tray().title, std::nullopt);
     EXPECT_EQ(tray().tooltip, "Voro — Capturing");
   }
+}
+
+TEST_F(AssistantStateTest, ContactsThatDoNotOpenFromTheTrayAreLogged) {
+  voro::testing::TempDir data;
+  const voro::testing::ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
+  log::init();
+  app.states.get<NotchEnvironment>()->open_contacts = [](ipc::App&) -> Result<void, std::string> {
+    return err(std::string("panel gone"));
+  };
+  ASSERT_TRUE(build_tray(app));
+  tray().pick("open_contacts");
+  EXPECT_THAT(read_file(app_support_path("voro.log")).value_or(""),
+              ::testing::HasSubstr("voro_desktop_lib::notch: failed to open notch records for contacts error=panel gone"));
 }
 
 TEST_F(AssistantStateTest, TrayMenuHasSevenEntriesInOrder) {

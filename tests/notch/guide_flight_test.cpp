@@ -144,6 +144,32 @@ class GuideFlightTest : public ::testing::Test {
                                       }});
     return reply;
   }
+  // Drives the calibration grid until it has answered and its flights have sent all 27 events. The clock moves on
+  // only once every sleeper has armed its timer (the grid's pause until it answers, and one for each flight between
+  // its start and its end), so on a busy machine no pause begins late because the clock ran ahead of the work.
+  bool drive_grid(const std::shared_ptr<Reply>& answer) {
+    const auto settled = [&] {
+      const std::size_t armed = runtime.pending_timers();
+      std::size_t flying = 0;
+      for (const auto& line : events->lines()) {
+        if (line.ends_with(R"("phase":"start"})")) ++flying;
+        if (line.ends_with(R"("phase":"end"})")) --flying;
+      }
+      return armed == (answer->ready() ? 0 : 1) + flying;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!answer->ready() || events->sent().size() < 27) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      desktop->run_main_tasks();
+      if (settled()) {
+        clock.advance(1ms);
+        runtime.check_timers();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    return true;
+  }
 
   ManualClock clock;
   platform::fake::FakeDisplays displays{{platform::DisplayGeometry{2880, 1800, {0, 0, 1440, 900}}}};
@@ -242,8 +268,8 @@ TEST_F(GuideFlightTest, TheGridFliesNinePointsInRows900MsApart) {
   open_guide();
   const auto began = clock.now();
   auto answer = send("voro_guide_calibrate_grid", nlohmann::json::object());
-  ASSERT_TRUE(drive([&] { return answer->ready(); }));
-  ASSERT_TRUE(drive([&] { return events->sent().size() == 27; }));
+  ASSERT_TRUE(drive_grid(answer));
+  EXPECT_EQ(events->sent().size(), 27u);
 
   std::map<std::string, std::chrono::milliseconds> starts;
   for (const auto& sent : events->sent()) {

@@ -151,7 +151,8 @@ TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBack) {
   ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));
   server->stop();
   ASSERT_TRUE(eventually([&] { return !watch.devices(); }));
-  EXPECT_EQ(watch.devices().error(), "the sound server did not answer within 2000 ms");
+  EXPECT_EQ(watch.devices().error(),
+            "could not connect to the sound server (Connection refused); check that it is running");
   EXPECT_TRUE(server->start([&] { return lists_output(watch, "speakers"); }));
 }
 

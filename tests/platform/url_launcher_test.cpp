@@ -18,6 +18,10 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 constexpr std::string_view kUrl = "https://example.test/authorize?state=s1";
+// What the user is told; the link, whose query may hold sign-in codes, and the system's reason go to the log only.
+constexpr std::string_view kCouldNotOpen =
+    "Voro could not open the link: the app your desktop opens such links with did not start. Check the default web "
+    "browser (or mail app) in your system settings, then try again.";
 
 // A desktop whose only handler of https links runs `exec`.
 class HandlerDesktop {
@@ -53,7 +57,7 @@ TEST(UrlLauncher, AHandlerThatEndsInFailureAfterItsLaunchIsHeard) {
   std::optional<std::string> failure;
   ASSERT_TRUE(launch_url_with_desktop(kUrl, [&](std::string text) { failure = std::move(text); }));
   ASSERT_TRUE(run_until([&] { return failure.has_value(); }));
-  EXPECT_EQ(failure->rfind(std::string("could not open ") + std::string(kUrl) + ": ", 0), 0U) << *failure;
+  EXPECT_EQ(*failure, kCouldNotOpen);
 }
 
 TEST(UrlLauncher, AHandlerThatCannotBeStartedFailsTheLaunch) {
@@ -61,8 +65,7 @@ TEST(UrlLauncher, AHandlerThatCannotBeStartedFailsTheLaunch) {
   bool heard = false;
   const auto launched = launch_url_with_desktop(kUrl, [&](std::string) { heard = true; });
   ASSERT_FALSE(launched);
-  EXPECT_EQ(launched.error().rfind(std::string("could not open ") + std::string(kUrl) + ": ", 0), 0U)
-      << launched.error();
+  EXPECT_EQ(launched.error(), kCouldNotOpen);
   EXPECT_FALSE(heard);
 }
 

@@ -1,10 +1,13 @@
 #include "scheduling/meeting_time.h"
+#include "scheduling/reference_time.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace voro::scheduling {
 namespace {
@@ -224,8 +227,40 @@ TEST(MeetingTime, AnchorsUtcStartsInTheUsersOffset) {
       {"", 60, ""},
   };
   for (const auto& [text, offset, expected] : cases) {
-    EXPECT_EQ(anchor_wall_clock_rfc3339(text, offset), expected) << text << " @ " << offset;
-    EXPECT_EQ(normalize_calendar_start_iso(text, offset), expected) << text << " @ " << offset;
+    EXPECT_EQ(anchor_wall_clock_rfc3339(text, fixed_offset(offset)), expected) << text << " @ " << offset;
+    EXPECT_EQ(normalize_calendar_start_iso(text, fixed_offset(offset)), expected) << text << " @ " << offset;
+  }
+}
+
+// A start asked for in one season and held in the other is written in the offset of its own date.
+TEST(MeetingTime, WritesAStartInTheOffsetOfItsDateAcrossDaylightSaving) {
+  voro::testing::ScopedTimeZone new_york("EST5EDT,M3.2.0,M11.1.0");
+  const auto winter = sys_days{std::chrono::year{2027} / 1 / 15} + 17h;  // 12:00 EST
+  const auto summer = sys_days{std::chrono::year{2027} / 7 / 15} + 16h;  // 12:00 EDT
+  const std::tuple<const char*, std::chrono::system_clock::time_point, std::int32_t, const char*> cases[] = {
+      {"jul 10 at 9:30am", winter, -300, "2027-07-10T09:30:00-04:00"},
+      {"tomorrow at 10am", winter, -300, "2027-01-16T10:00:00-05:00"},
+      {"jan 10 at 9:30am", summer, -240, "2028-01-10T09:30:00-05:00"},
+      {"asap", summer, -240, "2027-07-15T12:00:00-04:00"},
+  };
+  for (const auto& [text, now, offset, expected] : cases) {
+    EXPECT_EQ(parse_meeting_datetime(text, offset, now, local_utc_offset_minutes_at), expected) << text;
+  }
+}
+
+// Each start takes the offset of its own date, whichever season the machine is in when it is anchored.
+TEST(MeetingTime, AnchorsEachStartWithTheOffsetOfItsDateAcrossDaylightSaving) {
+  voro::testing::ScopedTimeZone new_york("EST5EDT,M3.2.0,M11.1.0");
+  const std::pair<const char*, const char*> cases[] = {
+      {"2027-07-10T09:30:00Z", "2027-07-10T09:30:00-04:00"},  // summer
+      {"2027-01-10T09:30:00Z", "2027-01-10T09:30:00-05:00"},  // winter
+      {"2027-03-14T01:59:00Z", "2027-03-14T01:59:00-05:00"},  // the minute before clocks go forward
+      {"2027-03-14T03:00:00Z", "2027-03-14T03:00:00-04:00"},  // the first hour after
+      {"2027-11-07T02:30:00Z", "2027-11-07T02:30:00-05:00"},  // after clocks went back
+      {"2027-07-10T09:30:00-07:00", "2027-07-10T09:30:00-07:00"},  // an offset of its own stays
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(anchor_wall_clock_rfc3339(text, local_utc_offset_minutes_at), expected) << text;
   }
 }
 

@@ -40,5 +40,12 @@ TEST(SignInErrors, EachFailureGetsItsSentence) {
   for (const Case& c : cases) EXPECT_EQ(map_client_auth_error(c.error, base), c.expected) << c.error.text();
 }
 
+TEST(SignInErrors, TheOfflineTextHidesSecretsInTheAddress) {
+  EXPECT_EQ(map_client_auth_error(ClientError(HttpFailure{"error sending request", true, false}),
+                                  "https://voro.example/api?api_key=k1&region=eu#token=t"),
+            "Voro server offline — cannot reach https://voro.example/api?api_key=[redacted]&region=eu#[redacted]. "
+            "Start the local Voro service, or set VORO_API_URL=http://127.0.0.1:8787 for local dev.");
+}
+
 }  // namespace
 }  // namespace voro::client

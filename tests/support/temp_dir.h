@@ -1,7 +1,8 @@
 #pragma once
-// A fresh folder per test, removed afterwards, and a scoped environment variable.
+// A fresh folder per test, removed afterwards, a scoped environment variable and a scoped time zone.
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,22 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The process's time zone set to a TZ text for a scope ("EST5EDT,M3.2.0,M11.1.0" needs no zone files), then put
+// back; the C library rereads it on both ends.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone) : tz_(std::in_place, "TZ", zone) { ::tzset(); }
+  ~ScopedTimeZone() {
+    tz_.reset();
+    ::tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> tz_;
 };
 
 }  // namespace voro::testing

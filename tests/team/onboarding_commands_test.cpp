@@ -320,7 +320,9 @@ TEST_F(OnboardingCommandsTest, TheWindowOperationsNeedNoWindow) {
 // before onboarding is complete, on a desktop that shows no tray icon.
 TEST_F(OnboardingCommandsTest, ClosingTheWindowHidesItAndEndsTheProgramOnlyWithNoWayBack) {
   register_state();
-  ASSERT_TRUE(desktop->fake_tray.build(platform::TraySpec{.id = "voro"}));
+  platform::TraySpec tray;
+  tray.id = "voro";
+  ASSERT_TRUE(desktop->fake_tray.build(tray));
   install_onboarding_close(app);
   const auto close = [this] {
     ASSERT_TRUE(open_onboarding_window(app));

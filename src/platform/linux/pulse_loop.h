@@ -7,6 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
 
 namespace voro::platform::linux_adapter {
 
@@ -30,14 +34,20 @@ struct PulseConnection {
 // failed.
 bool iterate_until(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline);
 
-// Connects a context on `loop` without starting a server, running `turn` (one round of the loop) until the
-// connection is ready; none when it fails or `turn` answers false.
-std::unique_ptr<pa_context, PulseContextDeleter> connect_context(pa_mainloop* loop, const char* client_name,
-                                                                 const std::function<bool()>& turn);
+// Why no connection was made: the server turned it down or is not there at all (`refused`, with the sound
+// library's reason), or it did not answer in time.
+struct ConnectFailure {
+  std::optional<std::string> refused;
+};
 
-// Connects on a loop of its own and waits until the connection is ready; none when it fails or the deadline passes
-// first.
-std::unique_ptr<PulseConnection> connect_sound_server(const char* client_name,
-                                                      std::chrono::steady_clock::time_point deadline);
+// Connects a context on `loop` without starting a server, running `turn` (one round of the loop) until the
+// connection is ready; fails when the server refuses or `turn` answers false.
+Result<std::unique_ptr<pa_context, PulseContextDeleter>, ConnectFailure> connect_context(
+    pa_mainloop* loop, const char* client_name, const std::function<bool()>& turn);
+
+// Connects on a loop of its own and waits until the connection is ready; fails when the server refuses or the
+// deadline passes first.
+Result<std::unique_ptr<PulseConnection>, ConnectFailure> connect_sound_server(
+    const char* client_name, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace voro::platform::linux_adapter

@@ -97,8 +97,8 @@ std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds l
   Gathered g;
   auto connection = connect_sound_server("Voro call detection", deadline);
   if (!connection) return std::nullopt;
-  pa_context* context = connection->context.get();
-  pa_mainloop* loop = connection->loop.get();
+  pa_context* context = (*connection)->context.get();
+  pa_mainloop* loop = (*connection)->loop.get();
 
   track(pa_context_get_server_info(context, on_server, &g), g);
   track(pa_context_get_source_info_list(context, on_source, &g), g);

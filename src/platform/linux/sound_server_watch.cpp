@@ -68,6 +68,12 @@ std::string no_answer_text(std::chrono::milliseconds limit) {
   return fmt::format("the sound server did not answer within {} ms", limit.count());
 }
 
+// What became of the attempt: no server to talk to answers at once, which is not a wait that ran out.
+std::string not_connected_text(const ConnectFailure& failure, std::chrono::milliseconds limit) {
+  if (!failure.refused) return no_answer_text(limit);
+  return fmt::format("could not connect to the sound server ({}); check that it is running", *failure.refused);
+}
+
 // Runs one round of a connection's loop until the deadline; false when the deadline passed or the asking stops.
 using Turn = std::function<bool(SteadyClock::time_point deadline)>;
 
@@ -81,9 +87,10 @@ Result<ServerDevices, std::string> ask_devices(pa_context* context, std::chrono:
   track(pa_context_get_sink_info_list(context, on_sink, &g), g);
   while (g.pending > 0 && !g.failed) {
     // A connection that ends drops its questions without answering them.
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || !turn(deadline)) {
-      return err(no_answer_text(limit));
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+      return err(std::string("the sound server closed the connection before it listed the devices"));
     }
+    if (!turn(deadline)) return err(no_answer_text(limit));
   }
   if (g.failed) return err(fmt::format("the sound server refused the device list: {}",
                                        pa_strerror(pa_context_errno(context))));
@@ -101,9 +108,9 @@ void on_stop(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*) {}
 
 Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
   auto connection = connect_sound_server("Voro", SteadyClock::now() + limit);
-  if (!connection) return err(no_answer_text(limit));
-  pa_mainloop* loop = connection->loop.get();
-  return ask_devices(connection->context.get(), limit,
+  if (!connection) return err(not_connected_text(connection.error(), limit));
+  pa_mainloop* loop = (*connection)->loop.get();
+  return ask_devices((*connection)->context.get(), limit,
                      [loop](SteadyClock::time_point deadline) { return iterate_until(loop, deadline); });
 }
 
@@ -166,11 +173,12 @@ bool SoundServerWatch::follow_server() {
   // Declared before the context, which is released first: its callbacks only run inside the loop.
   bool changed = false;
   const auto deadline = SteadyClock::now() + limit_;
-  const auto context = connect_context(loop, "Voro", [this, deadline] { return turn(deadline); });
-  if (!context) {
-    publish(err(no_answer_text(limit_)));
+  const auto connected = connect_context(loop, "Voro", [this, deadline] { return turn(deadline); });
+  if (!connected) {
+    publish(err(not_connected_text(connected.error(), limit_)));
     return false;
   }
+  const auto& context = *connected;
   pa_context_set_subscribe_callback(context.get(), on_change, &changed);
   const auto changes = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
                                                            PA_SUBSCRIPTION_MASK_SOURCE);

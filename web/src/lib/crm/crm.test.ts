@@ -164,11 +164,13 @@ describe('CRM panel', () => {
         { args: { method: 'POST', path: '/v1/review/updates/u-2/dismiss' }, answer: { error: 'service down' } }
       ])
     );
+    const warned = vi.spyOn(console, 'warn').mockImplementation(() => {});
     await panel.loadQueue();
     const [first, second] = panel.queue.updates;
     await panel.actOnUpdate(second, 'dismiss');
     await panel.actOnUpdate(first, 'apply');
     expect(panel.queue.updates.map((update) => update.id)).toEqual(['u-2', 'u-3', 'u-4']);
+    expect(warned).toHaveBeenCalledWith('record update action failed', expect.anything());
   });
 
   it('disqualifies with "not_icp" unless a reason was chosen', async () => {

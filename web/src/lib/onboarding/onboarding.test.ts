@@ -85,7 +85,7 @@ describe('sign-in error box', () => {
 
 describe('step machine', () => {
   it('a completed onboarding with a session enters the app and hides without listening', async () => {
-    const { fake } = await open(signedInOn('completed'));
+    const { fake } = await open(signedInOn('completed', ['enter_app_after_auth#ok']));
     expect(fake.callsOf('enter_app_after_auth')).toEqual([{ signedIn: true }]);
     expect(commandsOf(fake)).toContain('plugin:window|hide');
     expect(fake.listening()).not.toContain('voro://onboarding-step');

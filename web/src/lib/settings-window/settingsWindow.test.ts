@@ -146,7 +146,9 @@ describe('home brief', () => {
         get_enabled_features: answer('get_enabled_features#defaults_only'),
         get_session_authorization: answer('get_session_authorization#member'),
         home_calendar_google: { result: { connected: true, events } },
-        precall_dossier: answer('precall_dossier#one_person')
+        precall_dossier: answer('precall_dossier#one_person'),
+        inbox_command_stack: answer('inbox_command_stack#empty_complete'),
+        inbox_needs_you: { result: [] }
       }
     });
     const home = new HomePanelModel(() => Date.now());

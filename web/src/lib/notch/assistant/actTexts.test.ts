@@ -4,13 +4,13 @@ import {
   defaultReplyStart,
   fromLocalInput,
   isQueuedOutcome,
-  machineOffsetText,
   parseAttendees,
   proposalBody,
   proposalSubject,
   readPreview,
   teamLine,
-  toLocalInput
+  toLocalInput,
+  zoneLabelAt
 } from './actTexts';
 
 describe('time texts', () => {
@@ -32,12 +32,42 @@ describe('time texts', () => {
     expect(toLocalInput(stored)).toBe(local);
   });
 
-  it('writes a local text back with the machine offset and refuses other shapes', () => {
-    const winter = new Date('2026-01-10T12:00:00Z');
-    expect(machineOffsetText(winter)).toBe('+01:00');
-    expect(fromLocalInput('2026-03-03T14:05', winter)).toBe('2026-03-03T14:05:00+01:00');
-    expect(fromLocalInput('2026-03-03 14:05', winter)).toBeNull();
-    expect(fromLocalInput('', winter)).toBeNull();
+  it('refuses shapes other than a local date-time text', () => {
+    expect(fromLocalInput('2026-03-03 14:05')).toBeNull();
+    expect(fromLocalInput('')).toBeNull();
+  });
+
+  // The offset and zone name are those of the chosen date, not of today: a summer meeting chosen in winter and a
+  // winter one chosen in summer.
+  describe.each([
+    ['winter', '2027-01-15T12:00:00Z'],
+    ['summer', '2027-07-15T12:00:00Z']
+  ])('chosen in %s', (_season, today) => {
+    beforeEach(() => {
+      vi.stubEnv('TZ', 'America/New_York');
+      vi.useFakeTimers({ toFake: ['Date'] });
+      vi.setSystemTime(new Date(today));
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it.each([
+      ['2027-07-10T09:30', '2027-07-10T09:30:00-04:00', 'EDT'],
+      ['2027-01-10T09:30', '2027-01-10T09:30:00-05:00', 'EST'],
+      ['2027-03-14T01:59', '2027-03-14T01:59:00-05:00', 'EST'],
+      ['2027-03-14T03:00', '2027-03-14T03:00:00-04:00', 'EDT'],
+      ['2027-11-07T02:30', '2027-11-07T02:30:00-05:00', 'EST']
+    ])('%s is sent as %s and labelled %s', (local, iso, label) => {
+      expect(fromLocalInput(local)).toBe(iso);
+      expect(zoneLabelAt(local, 'ET')).toBe(label);
+    });
+  });
+
+  it('keeps the given label where the zone has no short name, and shows none without one', () => {
+    expect(zoneLabelAt('2027-07-10T09:30', 'CET')).toBe('CET'); // Berlin reads "GMT+2" here
+    expect(zoneLabelAt('2027-07-10T09:30', '')).toBe('');
+    expect(zoneLabelAt('', 'CET')).toBe('CET');
   });
 
   it('proposes tomorrow at ten, skipping the weekend', () => {

@@ -250,17 +250,43 @@ export function toLocalInput(stored: string): string {
   return Number.isNaN(date.getTime()) ? '' : localText(date);
 }
 
-/** The machine's current offset as "+02:00". */
-export function machineOffsetText(now: Date = new Date()): string {
-  const minutes = -now.getTimezoneOffset();
+const LOCAL_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/;
+
+/** A form's local date-time text as the machine's time at that date, or null for other shapes. */
+function localDate(local: string): Date | null {
+  const parts = LOCAL_TEXT.exec(local);
+  if (!parts) return null;
+  const [year, month, day, hours, minutes] = parts.slice(1).map(Number);
+  return new Date(year, month - 1, day, hours, minutes);
+}
+
+/** An offset in minutes east of UTC as "+02:00". */
+function offsetText(minutes: number): string {
   const sign = minutes >= 0 ? '+' : '-';
   const abs = Math.abs(minutes);
   return `${sign}${pad(Math.floor(abs / 60))}:${pad(abs % 60)}`;
 }
 
-/** A form's local date-time text as an ISO time with the machine's offset; other shapes give null. */
-export function fromLocalInput(local: string, now: Date = new Date()): string | null {
-  return /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(local) ? `${local}:00${machineOffsetText(now)}` : null;
+/**
+ * A form's local date-time text as an ISO time with the machine's offset in force at that date and time (a July
+ * meeting chosen in January takes summer time); other shapes give null.
+ */
+export function fromLocalInput(local: string): string | null {
+  const date = localDate(local);
+  return date ? `${local}:00${offsetText(-date.getTimezoneOffset())}` : null;
+}
+
+/**
+ * The zone's short name at a form's local date-time ("EDT" for a July date in New York, "EST" for a January one)
+ * when the machine's zone has one of 1-5 letters, else `fallback`; no label without a fallback.
+ */
+export function zoneLabelAt(local: string, fallback: string): string {
+  const date = localDate(local);
+  if (fallback === '' || !date || Number.isNaN(date.getTime())) return fallback;
+  const name = new Intl.DateTimeFormat('en-US', { timeZoneName: 'short' })
+    .formatToParts(date)
+    .find((part) => part.type === 'timeZoneName')?.value;
+  return name && /^[A-Za-z]{1,5}$/.test(name) ? name : fallback;
 }
 
 /** The machine's offset from UTC in minutes east (+120 for UTC+2), as the service's calendar routes take it. */

@@ -152,12 +152,14 @@ describe('live call in the notch', () => {
 
   it('ends a call started by hand that the post-call guard hides, and shows the next detected call', async () => {
     setUp();
+    const told = vi.spyOn(console, 'info').mockImplementation(() => {});
     const unlinked = { ...started, meeting_url: null };
     await drive(call.callStarted(unlinked));
     await drive(call.callEnded({ detector_session_id: 'd1' }));
     await vi.advanceTimersByTimeAsync(5_000);
     await drive(call.callStarted({ ...unlinked, detector_session_id: 'd1b' }));
     expect(sent('force_call_end')).toHaveLength(0);
+    expect(told).toHaveBeenCalledWith('ignoring call-started during post-call guard');
     await drive(call.callStarted({ ...unlinked, platform: 'other', detector_session_id: 'm1', manual: true }));
     expect(sent('force_call_end')).toHaveLength(1);
     expect(notch.s.detectorPlatform).toBeNull();
