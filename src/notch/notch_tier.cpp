@@ -12,8 +12,8 @@ const protocol::json::EnumDesc& describe(protocol::json::Tag<NotchTier>) {
 
 std::optional<Size> tier_size(NotchTier tier) {
   // Indexed by the tier's value minus one.
-  static constexpr std::array<std::uint32_t, 3> kWidths{240, 660, 720};
-  static constexpr std::array<std::uint32_t, 3> kHeights{42, 400, 580};
+  static constexpr std::array<std::uint32_t, 3> kWidths{webapp::kListeningStripSize.width, 660, 720};
+  static constexpr std::array<std::uint32_t, 3> kHeights{webapp::kListeningStripSize.height, 400, 580};
   if (tier == NotchTier::kSmall) return std::nullopt;
   const auto index = static_cast<std::size_t>(tier) - 1;
   return Size{kWidths[index], kHeights[index]};

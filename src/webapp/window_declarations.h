@@ -54,6 +54,10 @@ struct WindowDeclaration {
   bool javascript_disabled = false;
 };
 
+// The notch while a call runs and nothing is open: the listening strip at the top centre of the screen, above
+// every window.
+inline constexpr LogicalSize kListeningStripSize{240, 42};
+
 // Where the windows are declared, as logs name it when a window the program expects is not declared.
 inline constexpr std::string_view kWindowDeclarationsFile = "src/webapp/window_declarations.cpp";
 

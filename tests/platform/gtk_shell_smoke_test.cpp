@@ -301,8 +301,15 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
   EXPECT_FALSE(shell_->windows().exists("meeting"));
   EXPECT_FALSE(shell_->windows().show("meeting"));
   EXPECT_FALSE(shell_->windows().close("meeting"));
+
+  // A place given before the first show is where it shows, not the centre it is declared with.
   create_meeting();
+  ASSERT_TRUE(shell_->windows().set_position("meeting", {30, 60}));
   EXPECT_TRUE(shell_->windows().show("meeting"));
+  EXPECT_TRUE(spin_until([&] {
+    const auto at = shell_->windows().outer_position("meeting");
+    return at && at->x == 30 && at->y == 60;
+  }));
 }
 
 // A hidden window's page waits for the window's first show; the notch's too, though it is created first: it has

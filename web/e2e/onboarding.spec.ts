@@ -54,6 +54,8 @@ test('a new user signs in with e-mail, sets up and is handed to the notch', asyn
   // The code goes to the address the service answered.
   await expect(page.getByRole('heading', { name: 'Check your email' })).toBeVisible();
   await expect(page.getByText('ada@example.com')).toBeVisible();
+  // Each stage hands the keyboard to its card, never back to the window's Close.
+  await expect(page.getByLabel('Verification code')).toBeFocused();
   const verify = page.getByRole('button', { name: 'Verify email' });
   await page.getByLabel('Verification code').fill('000');
   await expect(verify).toBeDisabled();
@@ -65,6 +67,7 @@ test('a new user signs in with e-mail, sets up and is handed to the notch', asyn
   await page.getByLabel('Verification code').fill('123456');
   await verify.click();
   await expect(page.getByRole('heading', { name: 'Connect your work' })).toBeVisible();
+  await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.screen-inner') != null)).toBe(true);
   expect((await app.calls()).map((call) => call.command)).toEqual(
     expect.arrayContaining(['persist_auth_session', 'continue_onboarding'])
   );

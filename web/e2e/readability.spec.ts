@@ -1,7 +1,7 @@
 import AxeBuilder from '@axe-core/playwright';
 import type { Locator, Page } from '@playwright/test';
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
-import { contractAnswer, eventPayload, scenarioFromContracts } from '../tests/contracts';
+import { contractAnswer, contractByArgs, eventPayload, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { openNotch, push, workspaceScenario } from './workspaceScenario';
 
@@ -11,7 +11,15 @@ import { openNotch, push, workspaceScenario } from './workspaceScenario';
  * window where nothing scrolls it back into view.
  */
 
-test.use({ timezoneId: 'UTC' });
+// Scroll bars take room of their own, as in the program's windows (a headless browser hides them by default).
+test.use({
+  timezoneId: 'UTC',
+  launchOptions: {
+    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    ignoreDefaultArgs: ['--hide-scrollbars']
+  }
+});
 
 const shot = (page: Page, name: string) => page.screenshot({ path: screenshotPath('readability', name) });
 
@@ -72,6 +80,115 @@ async function expectPopoverInside(page: Page, popover: Locator, what: string): 
   ).toEqual({ left: true, top: true, right: true, bottom: true });
 }
 
+/**
+ * Each control is there to be seen and pressed: drawn, not fully transparent, inside the window once scrolled to,
+ * and not covered at its centre by anything else.
+ */
+async function expectOperable(controls: Locator[], state: string): Promise<void> {
+  const faults: string[] = [];
+  for (const control of controls) {
+    await expect(control, `${control} in ${state}`).toBeVisible();
+    await control.scrollIntoViewIfNeeded();
+    const seen = await control.evaluate((node) => {
+      let opacity = 1;
+      for (let element: Element | null = node; element; element = element.parentElement) opacity *= Number(getComputedStyle(element).opacity);
+      const box = node.getBoundingClientRect();
+      const view = document.documentElement;
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return {
+        transparent: opacity === 0,
+        outside: box.left < -0.5 || box.top < -0.5 || box.right > view.clientWidth + 0.5 || box.bottom > view.clientHeight + 0.5,
+        covered: hit === null || !(hit === node || node.contains(hit)) ? (hit?.outerHTML.slice(0, 60) ?? 'nothing') : null
+      };
+    });
+    if (seen.transparent) faults.push(`${control} is transparent`);
+    if (seen.outside) faults.push(`${control} lies outside the window`);
+    if (seen.covered) faults.push(`${control} is covered by ${seen.covered}`);
+  }
+  expect(faults, `controls that cannot be seen in ${state}`).toEqual([]);
+}
+
+/** The page fits its window: nothing makes the document itself scroll. */
+async function expectNoOverflow(page: Page, state: string): Promise<void> {
+  const size = await page.evaluate(() => {
+    const view = document.documentElement;
+    return { width: view.scrollWidth, height: view.scrollHeight, viewWidth: view.clientWidth, viewHeight: view.clientHeight, window: [innerWidth, innerHeight] };
+  });
+  expect(size, `${state} spills out of its window`).toEqual({ width: size.viewWidth, height: size.viewHeight, viewWidth: size.window[0], viewHeight: size.window[1], window: size.window });
+}
+
+/** A list that failed to load says so once, and says nothing about having no data. */
+async function expectFailedOnce(page: Page, error: string | RegExp, emptyTexts: string[], state: string): Promise<void> {
+  await expect(page.getByText(error), `the error of ${state}`).toHaveCount(1);
+  for (const text of emptyTexts) await expect(page.getByText(text), `${state} reads as empty`).toHaveCount(0);
+}
+
+/** How many pixels of two same-sized PNG screenshots differ by at least 3:1 in relative luminance. */
+function pixelsChangedByThreeToOne(page: Page, focused: Buffer, resting: Buffer): Promise<number> {
+  return page.evaluate(
+    async ([first, second]) => {
+      const decode = async (base64: string) => {
+        const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d')!;
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      };
+      const [a, b] = await Promise.all([decode(first), decode(second)]);
+      const channel = (value: number) => ((value /= 255) <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4);
+      const luminance = (data: Uint8ClampedArray, at: number) => 0.2126 * channel(data[at]) + 0.7152 * channel(data[at + 1]) + 0.0722 * channel(data[at + 2]);
+      let changed = 0;
+      for (let at = 0; at < a.length; at += 4) {
+        const [x, y] = [luminance(a, at), luminance(b, at)];
+        if ((Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) >= 3) changed += 1;
+      }
+      return changed;
+    },
+    [focused.toString('base64'), resting.toString('base64')] as const
+  );
+}
+
+/**
+ * From the control that holds the focus (else the page's start), Tab through every control to the page's end:
+ * each one reached must show where the focus is, with at least a one-pixel outline's worth of pixels that differ
+ * 3:1 from what the same pixels show without the focus.
+ */
+async function expectFocusVisibleAll(page: Page, state: string): Promise<string[]> {
+  const reached: string[] = [];
+  const faults: string[] = [];
+  const view = page.viewportSize()!;
+  for (let step = 0; step < 80; step += 1) {
+    const holding = step === 0 && (await page.evaluate(() => document.activeElement !== null && document.activeElement !== document.body));
+    if (!holding) await page.keyboard.press('Tab');
+    const focused = await page.evaluateHandle(() => document.activeElement);
+    const element = focused.asElement();
+    const name = await focused.evaluate((node) => {
+      if (!(node instanceof HTMLElement) || node === document.body) return null;
+      const label = node.getAttribute('aria-label') ?? node.getAttribute('placeholder') ?? node.textContent?.trim().slice(0, 30) ?? '';
+      return `${node.tagName.toLowerCase()} "${label}"`;
+    });
+    if (!element || !name || (await focused.evaluate((node) => (node as Element).hasAttribute('data-focus-walked')))) break;
+    await element.evaluate((node) => node.setAttribute('data-focus-walked', ''));
+    reached.push(name);
+    const box = await element.boundingBox();
+    if (!box) continue;
+    const left = Math.max(0, Math.floor(box.x - 6));
+    const top = Math.max(0, Math.floor(box.y - 6));
+    const clip = { x: left, y: top, width: Math.min(view.width, Math.ceil(box.x + box.width + 6)) - left, height: Math.min(view.height, Math.ceil(box.y + box.height + 6)) - top };
+    if (clip.width <= 0 || clip.height <= 0) continue;
+    const withFocus = await page.screenshot({ clip, animations: 'disabled' });
+    await element.evaluate((node) => (node as HTMLElement).blur());
+    const without = await page.screenshot({ clip, animations: 'disabled' });
+    await element.evaluate((node) => (node as HTMLElement).focus());
+    const changed = await pixelsChangedByThreeToOne(page, withFocus, without);
+    const needed = Math.round(2 * (Math.min(box.width, view.width) + Math.min(box.height, view.height)));
+    if (changed < needed) faults.push(`${name}: ${changed} of ${needed} pixels`);
+  }
+  await page.evaluate(() => document.querySelectorAll('[data-focus-walked]').forEach((node) => node.removeAttribute('data-focus-walked')));
+  expect(faults, `controls whose keyboard focus cannot be seen in ${state}`).toEqual([]);
+  return reached;
+}
+
 // Blocked by design: the contact avatars' look-ups at an outside service (page policy).
 const realProblems = (app: AppPage) => app.problems.filter((problem) => !/unavatar|img-src|Failed to load resource/.test(problem));
 
@@ -105,14 +222,32 @@ test('the workspace tabs, the help popover and the dictation writing view read c
   await expect(page.getByRole('heading', { name: 'Good morning, Ada' })).toBeVisible();
   await expect(page.locator('.now')).toHaveText('9:11');
   await expectReadable(page, 'Home');
+  await expectOperable(
+    [
+      ...['Home', 'Inbox', 'Calls', 'Review', 'Records', 'Admin'].map((name) => workspaceTab(page, name)),
+      page.getByRole('textbox', { name: 'Ask Voro' }),
+      page.getByRole('button', { name: '+ Add event' }),
+      page.getByRole('button', { name: 'Open dictation dashboard' }),
+      page.getByRole('button', { name: 'About Your sales command center' }),
+      page.getByRole('button', { name: 'Settings' })
+    ],
+    'Home'
+  );
+  await expectNoOverflow(page, 'Home');
   await shot(page, 'home.png');
+  const reached = await expectFocusVisibleAll(page, 'the notch');
+  expect(reached.length, 'controls reached by Tab in the notch').toBeGreaterThan(10);
 
   await page.getByRole('button', { name: 'About Your sales command center' }).click();
-  const help = page.getByRole('tooltip');
+  const help = page.getByRole('group', { name: / help$/ }).getByRole('tooltip');
   await expectPopoverInside(page, help, 'the help popover');
+  await expectNoOverflow(page, 'the help popover');
   await expectReadable(page, 'the help popover');
   await shot(page, 'help-popover.png');
+  // The popover offers Esc to close it: that closes the popover, and only the popover.
   await page.keyboard.press('Escape');
+  await expect(help).toHaveCount(0);
+  await expect(page.getByRole('heading', { name: 'Good morning, Ada' })).toBeVisible();
 
   await page.getByRole('button', { name: 'Add or manage integrations' }).click();
   await expectPopoverInside(page, page.getByRole('region', { name: 'Integrations' }).locator('.menu'), 'the integrations menu');
@@ -126,7 +261,8 @@ test('the workspace tabs, the help popover and the dictation writing view read c
 
   await workspaceTab(page, 'Review').click();
   await expect(page.getByText('Review could not load')).toBeVisible();
-  await expect(page.getByText('Review is unavailable right now')).toHaveCount(1);
+  await expectFailedOnce(page, 'Review is unavailable right now', ['Nothing needs your judgment.', 'Nothing waiting for approval.'], 'Review after a failed load');
+  await expectOperable([page.getByRole('button', { name: 'Try again' })], 'Review after a failed load');
   await expectReadable(page, 'Review after a failed load');
 
   await workspaceTab(page, 'Records').click();
@@ -136,6 +272,12 @@ test('the workspace tabs, the help popover and the dictation writing view read c
 
   await workspaceTab(page, 'Home').click();
   await page.getByRole('button', { name: 'Open dictation dashboard' }).click();
+  // Esc on the popover over an inner view closes the popover and leaves the view where it was.
+  await page.getByRole('button', { name: /^About / }).click();
+  await expect(help).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(help).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Open Writing' })).toBeVisible();
   await page.getByRole('button', { name: 'Open Writing' }).click();
   await expect(page.getByRole('switch', { name: 'Natural corrections' })).toHaveAttribute('aria-checked', 'true');
   // The heading starts at the content's left edge under the way back, not pushed to the right beside it.
@@ -150,12 +292,19 @@ test('the workspace tabs, the help popover and the dictation writing view read c
 
 const dark = { viewport: { width: 720, height: 580 }, theme: 'dark' } as const;
 
-test('the live call card reads clearly on the notch in each of its tabs', async ({ openHarness }) => {
-  const scenario = scenarioFromContracts(
-    ['get_enabled_features#with_drive', 'get_auth_status#team_a', 'get_update_status#never_checked', 'meeting_get_context#live', 'live_call_detail#with_participants', 'crm_fetch_contacts#two', 'crm_fetch_companies#acme'],
-    { crm_api: { byArgs: [{ args: { method: 'GET' }, answer: { result: { markdown: '', updated_at: null } } }] } }
+const openLiveCallCard = (openHarness: (component: string, props: Record<string, unknown>, scenario: FakeScenario, options?: object) => Promise<AppPage>) =>
+  openHarness(
+    'LiveCallCard',
+    { callId: 'c/1', streamGeneration: 3, title: 'Acme renewal', contactName: 'Dana Reyes', platform: 'zoom' },
+    scenarioFromContracts(
+      ['get_enabled_features#with_drive', 'get_auth_status#team_a', 'get_update_status#never_checked', 'meeting_get_context#live', 'live_call_detail#with_participants', 'crm_fetch_contacts#two', 'crm_fetch_companies#acme'],
+      { crm_api: { byArgs: [{ args: { method: 'GET' }, answer: { result: { markdown: '', updated_at: null } } }] } }
+    ),
+    dark
   );
-  const card = await openHarness('LiveCallCard', { callId: 'c/1', streamGeneration: 3, title: 'Acme renewal', contactName: 'Dana Reyes', platform: 'zoom' }, scenario, dark);
+
+test('the live call card reads clearly on the notch in each of its tabs', async ({ openHarness }) => {
+  const card = await openLiveCallCard(openHarness);
   const page = card.page;
   await expect(page.getByRole('button', { name: 'Open in meeting window' })).toBeEnabled();
   const { event, payload } = eventPayload('transcript-segment#two_speakers');
@@ -218,13 +367,17 @@ test('the meeting window of a call started by hand is titled and reads clearly',
   await shot(app.page, 'meeting-manual-call.png');
 });
 
+/** The onboarding window of a user who is not signed in. */
+const signedOut = (extra: FakeScenario['commands'] = {}) =>
+  scenarioFromContracts(
+    ['get_enabled_features#defaults_only', 'get_auth_status#signed_out', 'get_update_status#never_checked', 'team_pending_invites#none', 'team_pending_invite#none', 'get_onboarding_status#fresh', 'refresh_auth_status#signed_out'],
+    extra
+  );
+
 test('the sign-in card with its error details open stays readable and reachable in the onboarding window', async ({ openApp }) => {
   const app = await openApp(
     '/onboarding',
-    scenarioFromContracts(
-      ['get_enabled_features#defaults_only', 'get_auth_status#signed_out', 'get_update_status#never_checked', 'team_pending_invites#none', 'team_pending_invite#none', 'get_onboarding_status#fresh', 'refresh_auth_status#signed_out'],
-      { continue_with_email: { error: 'Server offline: cannot reach https://api.voro.example.' } }
-    ),
+    signedOut({ continue_with_email: { error: 'Server offline: cannot reach https://api.voro.example.' } }),
     { viewport: { width: 900, height: 560 } }
   );
   const page = app.page;
@@ -239,4 +392,165 @@ test('the sign-in card with its error details open stays readable and reachable 
   await expectReadable(page, 'the sign-in error');
   await page.getByRole('region', { name: 'Sign in' }).evaluate((node) => node.scrollIntoView({ block: 'center' }));
   await shot(page, 'sign-in-details.png');
+});
+
+test('an opened mail shows its actions, its attachments and the recipients of its reply on the notch', async ({ openHarness }) => {
+  const app = await openHarness(
+    'InboxWorkspace',
+    {},
+    scenarioFromContracts(['inbox_command_stack#inbox_five', 'inbox_thread#html_and_plain'], {
+      inbox_sync_now: contractAnswer('inbox_sync_now#inbox_five').answer,
+      inbox_draft_reply: { result: { body: 'Thanks Dana — quote attached.' } }
+    }),
+    { ...dark, clockAt: new Date('2026-03-02T09:11:00Z') }
+  );
+  const page = app.page;
+  await page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+  const opened = page.getByRole('region', { name: 'Email from Dana Reyes' });
+  await expect(opened.getByText('Friday')).toBeVisible();
+  await expectOperable(
+    [
+      ...['Reply', 'Forward', 'Mark unread', 'More'].map((name) => opened.getByRole('button', { name, exact: true })),
+      opened.getByRole('button', { name: /requirements\.pdf/ })
+    ],
+    'an opened mail'
+  );
+  await expectReadable(page, 'an opened mail');
+  await opened.getByRole('button', { name: 'Reply', exact: true }).click();
+  const reply = page.getByRole('region', { name: 'Reply' });
+  await expect(reply.getByRole('textbox', { name: 'Reply' })).toBeVisible();
+  await expectOperable(
+    [
+      reply.getByRole('button', { name: /Dana Reyes/ }),
+      reply.getByRole('textbox', { name: 'Add To recipient' }),
+      reply.getByRole('button', { name: 'Cc', exact: true }),
+      reply.getByRole('button', { name: 'Bcc', exact: true }),
+      reply.getByRole('button', { name: 'Cancel' })
+    ],
+    'the reply composer'
+  );
+  await reply.getByRole('button', { name: 'Cc', exact: true }).click();
+  await expectOperable([reply.getByRole('textbox', { name: 'Add Cc recipient' })], 'the reply composer with its Cc row');
+  await expectReadable(page, 'the reply composer');
+  await shot(page, 'inbox-reply.png');
+});
+
+test('a list that failed to load shows its error once and never the text for having no data', async ({ openApp }) => {
+  const app = await openNotch(
+    openApp,
+    workspaceScenario('owner', {
+      home_calendar_google: { error: 'Calendar is unavailable right now' },
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: '/v1/review/queue?status=proposed&limit=200' }, answer: { error: 'Review is unavailable right now' } },
+          { args: { method: 'GET', path: '/v1/crm/deals' }, answer: { error: 'Deals are unavailable right now' } },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      }
+    })
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  await expect(page.getByRole('heading', { name: /Good morning/ })).toBeVisible();
+  await expectFailedOnce(page, 'Calendar is unavailable right now', ['Google Calendar is not connected.', 'No meetings today.', 'No remaining meetings.'], 'the calendar');
+  await workspaceTab(page, 'Review').click();
+  await expect(page.getByText('Review could not load')).toBeVisible();
+  await expectFailedOnce(page, 'Review is unavailable right now', ['Nothing needs your judgment.', 'Nothing waiting for approval.'], 'Review');
+  await workspaceTab(page, 'Records').click();
+  await expectFailedOnce(page, 'Deals are unavailable right now', ['No deals yet', '0 active'], 'the deals');
+  await shot(page, 'deals-failed.png');
+});
+
+test('the admin team shows one outage once', async ({ openHarness }) => {
+  const outage = { error: 'The team service is unavailable right now' };
+  const app = await openHarness(
+    'AdminView',
+    { permissionRole: 'owner' },
+    scenarioFromContracts(['voro_composio_connections#none'], {
+      team_list_members: outage,
+      team_list_invites: outage,
+      team_list_teams: outage,
+      crm_api: { byArgs: [{ args: { method: 'GET' }, answer: outage }] }
+    }),
+    dark
+  );
+  await expectFailedOnce(app.page, 'The team service is unavailable right now', ['0 teammates'], 'Admin > Team');
+  await shot(app.page, 'admin-outage.png');
+});
+
+test('the onboarding window starts at its card, keeps the focus there at each stage and shows where it is', async ({ openApp }) => {
+  const app = await openApp(
+    '/onboarding',
+    signedOut(),
+    { viewport: { width: 900, height: 560 } }
+  );
+  const page = app.page;
+  await expect(page.getByRole('button', { name: 'Continue with email' })).toBeFocused();
+  // The window's own buttons stay reachable, before the card.
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Shift+Tab');
+  await expect(page.getByRole('button', { name: 'Close' })).toBeFocused();
+  const reached = await expectFocusVisibleAll(page, 'the sign-in window');
+  expect(reached.slice(0, 3)).toEqual(['button "Close"', 'button "Minimise"', 'button "Continue with email"']);
+  await page.getByRole('button', { name: 'Continue with email' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByLabel('Email')).toBeFocused();
+  await shot(page, 'onboarding-focus.png');
+  await page.getByRole('button', { name: '← Back to options' }).click();
+  await expect(page.getByRole('button', { name: 'Continue with email' })).toBeFocused();
+});
+
+test('the live call card shows where the keyboard focus is on the notch', async ({ openHarness }) => {
+  const card = await openLiveCallCard(openHarness);
+  await card.page.getByRole('tab', { name: 'My notes' }).click();
+  await expectFocusVisibleAll(card.page, 'the live call card');
+});
+
+const overlaps = (a: { x: number; y: number; width: number; height: number }, b: { x: number; y: number; width: number; height: number }) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+test('the tab row reads clearly with its Review badge, and neither its hint nor the now label covers a text', async ({ openApp }) => {
+  const app = await openNotch(
+    openApp,
+    workspaceScenario('owner', {
+      home_calendar_google: {
+        result: { connected: true, events: [{ id: 'evt-1', title: 'Focus time', startMs: MEETING_START, endMs: MEETING_START + 1_800_000, meetingUrl: null, attendeeCount: 0, attendees: [] }] }
+      },
+      team_list_members: { result: { members: [{ is_self: true, name: 'Ada Lovelace' }] } },
+      crm_api: { byArgs: [...contractByArgs(['crm_api#review_queue']).byArgs, { args: { method: 'GET' }, answer: { result: [] } }] }
+    }),
+    new Date('2026-03-02T09:11:00Z')
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  const heading = page.getByRole('heading', { name: 'Good morning, Ada' });
+  await expect(heading).toBeVisible();
+  const badge = workspaceTab(page, 'Review').locator('.badge');
+  await expect(badge).toBeVisible();
+  await expectReadable(page, 'the tab row with its Review badge');
+  // The checker leaves the moving tabs' badge for a person to judge: its two solid colours are measured here.
+  const badgeContrast = await badge.evaluate((node) => {
+    const luminance = (colour: string) => {
+      const [r, g, b] = colour.match(/[\d.]+/g)!.slice(0, 3).map((value) => ((value = `${Number(value) / 255}`), Number(value) <= 0.04045 ? Number(value) / 12.92 : ((Number(value) + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const style = getComputedStyle(node);
+    const [text, back] = [luminance(style.color), luminance(style.backgroundColor)];
+    return (Math.max(text, back) + 0.05) / (Math.min(text, back) + 0.05);
+  });
+  expect(badgeContrast, 'the Review badge against its lavender').toBeGreaterThanOrEqual(4.5);
+
+  // The line's time label stands where the current hour's label would be: only one of them shows.
+  const nowLabel = (await page.locator('.now-label').boundingBox())!;
+  for (const hour of await page.locator('.hours li').all()) {
+    if (!(await hour.isVisible())) continue;
+    expect(overlaps((await hour.boundingBox())!, nowLabel), `the now label covers "${await hour.textContent()}"`).toBe(false);
+  }
+
+  await workspaceTab(page, 'Inbox').hover();
+  const hint = page.getByRole('tooltip').filter({ hasText: 'Drag to reorder' });
+  await expect(hint).toBeVisible();
+  await expectPopoverInside(page, hint, 'the tab hint');
+  expect(overlaps((await hint.boundingBox())!, (await heading.boundingBox())!), 'the tab hint covers the page title').toBe(false);
+  await shot(page, 'tab-hint.png');
 });

@@ -6,6 +6,7 @@ import {
   eventSubtitle,
   eventTitleFromMail,
   homeGreeting,
+  hourLabelGivesWay,
   layoutDayBlocks,
   newEventStartAt,
   shouldAutoOpenDossier,
@@ -120,5 +121,19 @@ describe('dossier auto-open', () => {
       ['a blank event id', { nowMs: at(11), eventId: ' ' }, false]
     ];
     for (const [name, input, opens] of cases) expect(shouldAutoOpenDossier({ ...base, ...input }), name).toBe(opens);
+  });
+});
+
+describe('hour labels beside the now line', () => {
+  it('give way only where the time label of the line would cover them', () => {
+    const cases: [number, number | null, boolean][] = [
+      [0, 10.3, true],
+      [56, 10.3, false],
+      [56, 45, true],
+      [56, 72, true],
+      [112, 74, false],
+      [0, null, false]
+    ];
+    for (const [topPx, nowLine, givesWay] of cases) expect(hourLabelGivesWay(topPx, nowLine), `${topPx} beside ${nowLine}`).toBe(givesWay);
   });
 });

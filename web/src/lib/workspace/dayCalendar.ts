@@ -121,6 +121,14 @@ export function nowLineOffset(nowMs: number, startMs: number, endMs: number): nu
   return ((nowMs - startMs) / HOUR_MS) * PX_PER_HOUR;
 }
 
+// Half the height of an hour label plus half that of the "now" line's time label, both centred on their line.
+const NOW_LABEL_REACH_PX = 18;
+
+/** An hour label the "now" line's time label would cover gives way to it: the time label tells the time better. */
+export function hourLabelGivesWay(topPx: number, nowLinePx: number | null): boolean {
+  return nowLinePx !== null && Math.abs(topPx - nowLinePx) < NOW_LABEL_REACH_PX;
+}
+
 export function clockLabel(ms: number): string {
   return new Date(ms)
     .toLocaleTimeString(LOCALE, { hour: 'numeric', minute: '2-digit' })

@@ -293,6 +293,11 @@ export async function loadTeam(): Promise<TeamLists> {
   };
 }
 
+/** Each text where it first appears and blank where it repeats (blank texts stay blank). */
+export function onceEach(texts: string[]): string[] {
+  return texts.map((text, index) => (texts.indexOf(text) === index ? text : ''));
+}
+
 export const loadDeals = async () => asList(await crmRequest('GET', '/v1/crm/deals')) as AdminDeal[];
 
 export function recordCount(status: unknown): number {

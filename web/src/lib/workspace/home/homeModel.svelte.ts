@@ -60,6 +60,8 @@ export class HomeModel {
   created: CreatedEvent | null = $state(null);
   calendarConnected = $state(false);
   calendarLoading = $state(false);
+  /** Why the last calendar read failed: a connected calendar that could not be read is not "not connected". */
+  calendarError = $state('');
   nextMeeting: DayEvent | null = $state(null);
   dossier: unknown = $state(null);
   dossierEventId: string | null = $state(null);
@@ -154,10 +156,12 @@ export class HomeModel {
       const fields = isRecord(answer) ? answer : {};
       this.calendarConnected = fields.connected === true;
       this.loadedEvents = this.calendarConnected ? asList(fields.events).map(readEvent).filter((event): event is DayEvent => event !== null) : [];
-    } catch {
+      this.calendarError = '';
+    } catch (error) {
       if (!this.current(request)) return;
       this.calendarConnected = false;
       this.loadedEvents = [];
+      this.calendarError = userErrorText(error, Fallback.calendar);
     } finally {
       if (this.current(request)) this.calendarLoading = false;
     }
@@ -263,6 +267,7 @@ export class HomeModel {
       this.nextMeeting = meeting;
       this.loadedEvents = [meeting];
       this.calendarConnected = true;
+      this.calendarError = '';
       this.autoOpen(dossier, meeting.id);
     }
     this.loadRest(request);
@@ -485,6 +490,7 @@ export class HomeModel {
     this.stopCardPoll();
     this.ownName = null;
     this.loadedEvents = [];
+    this.calendarError = '';
     this.created = null;
     this.nextMeeting = null;
     this.clearDossier();
