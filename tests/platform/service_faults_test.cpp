@@ -1,6 +1,6 @@
 // The program's answer when a service it uses is absent, hung past its time limit, or restarted while in use: the
-// real adapters against real services the test starts (a private desktop with its session bus, an accessibility
-// bus, a sound server). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is the
+// real adapters against real services the test starts (a sound server, a private desktop with an accessibility bus,
+// a session bus). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is the
 // service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it.
 
 #include <signal.h>
@@ -12,7 +12,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gio/gio.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,8 @@
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_workspace.h"
 #include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/dbus_notifier.h"
+#include "platform/linux/dbus_within.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
 #include "platform/linux/sound_server.h"
@@ -314,6 +319,157 @@ void accessibility_row(Fault fault) {
   }
 }
 
+// ---- The session bus: desktop notifications.
+
+// A notification service of the test's own on the session bus at `address`, on a thread of its own; it counts
+// what it was asked to show.
+class NotificationService {
+ public:
+  explicit NotificationService(std::string address)
+      : context_(g_main_context_new()), thread_([this, address = std::move(address)] { run(address); }) {}
+  ~NotificationService() {
+    stopping_ = true;
+    g_main_context_wakeup(context_);
+    thread_.join();
+    g_main_context_unref(context_);
+  }
+  NotificationService(const NotificationService&) = delete;
+  NotificationService& operator=(const NotificationService&) = delete;
+
+  std::atomic<bool> named{false};
+  std::atomic<int> shown{0};
+
+ private:
+  static constexpr const char* kInterface = R"(<node><interface name="org.freedesktop.Notifications">
+      <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
+        <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
+      </interface></node>)";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                      GDBusMethodInvocation* invocation, gpointer self) {
+    ++static_cast<NotificationService*>(self)->shown;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1U));
+  }
+  static void on_named(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<NotificationService*>(self)->named = true;
+  }
+
+  void run(const std::string& address) {
+    g_main_context_push_thread_default(context_);
+    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    if (bus != nullptr && node != nullptr) {
+      static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
+      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, on_named,
+                                   nullptr, this, nullptr);
+    }
+    while (!stopping_) g_main_context_iteration(context_, TRUE);
+    if (node != nullptr) g_dbus_node_info_unref(node);
+    if (bus != nullptr) close_bus(bus);
+    g_main_context_pop_thread_default(context_);
+  }
+
+  GMainContext* context_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// A session bus at a fixed address, so that it comes back where it was.
+class SessionBus {
+ public:
+  SessionBus() { start(); }
+  ~SessionBus() { stop(); }
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+
+  bool start() {
+    const auto printed = DesktopSession::start(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address_, "--print-address={fd}"}, pid_);
+    return printed.has_value();
+  }
+  void stop() {
+    DesktopSession::stop(pid_);
+    pid_ = 0;
+  }
+  pid_t pid() const { return pid_; }
+  const std::string& address() const { return address_; }
+
+ private:
+  voro::testing::TempDir dir_;
+  std::string address_ = "unix:path=" + (dir_.path() / "session").string();
+  voro::testing::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", address_};
+  pid_t pid_ = 0;
+};
+
+// The default main context run by a thread, as the program's toolkit loop runs it: what the session bus's library
+// schedules there (such as ending the process when its shared connection closes) happens as in the program.
+class ProgramLoop {
+ public:
+  ProgramLoop() : loop_(g_main_loop_new(nullptr, FALSE)), thread_([this] { g_main_loop_run(loop_); }) {}
+  ~ProgramLoop() {
+    while (!g_main_loop_is_running(loop_)) std::this_thread::yield();
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+  }
+  ProgramLoop(const ProgramLoop&) = delete;
+  ProgramLoop& operator=(const ProgramLoop&) = delete;
+
+ private:
+  GMainLoop* loop_;
+  std::thread thread_;
+};
+
+// Shows a notification until the service has it; whether it did.
+bool shows(DbusNotifier& notifier, NotificationService& service) {
+  const int before = service.shown;
+  return eventually([&] {
+    notifier.notify("Voro", "Call notes are ready");
+    return service.shown > before;
+  });
+}
+
+void session_bus_row(Fault fault) {
+  if (skip_without(::access("/usr/bin/dbus-daemon", X_OK) == 0, "the session bus")) GTEST_SKIP() << "no dbus-daemon";
+  const ProgramLoop loop;
+  SessionBus bus;
+  DbusNotifier notifier;
+  if (fault == Fault::Absent) {
+    bus.stop();
+    // Nothing is shown, and nothing waits for the bus.
+    notifier.notify("Voro", "Call notes are ready");
+    ASSERT_TRUE(bus.start());
+  }
+  auto service = std::make_unique<NotificationService>(bus.address());
+  ASSERT_TRUE(eventually([&] { return service->named.load(); }));
+  if (fault == Fault::Hung) {
+    // Before the first notification and after one: the notifier gives up, and nothing is shown.
+    for (int round = 0; round < 2; ++round) {
+      const int before = service->shown;
+      {
+        const Hang hang(bus.pid());
+        notifier.notify("Voro", "Call notes are ready");
+      }
+      EXPECT_EQ(service->shown, before);
+      ASSERT_TRUE(shows(notifier, *service));
+    }
+  }
+  ASSERT_TRUE(shows(notifier, *service));
+  if (fault == Fault::Restarted) {
+    service.reset();
+    bus.stop();
+    ASSERT_TRUE(bus.start());
+    service = std::make_unique<NotificationService>(bus.address());
+    ASSERT_TRUE(eventually([&] { return service->named.load(); }));
+  }
+  // The notifier works with the bus as it is now.
+  EXPECT_TRUE(shows(notifier, *service));
+}
+
 // ---- The table.
 
 struct Row {
@@ -329,6 +485,9 @@ const Row kRows[] = {
     {"AccessibilityBus", Fault::Absent, accessibility_row},
     {"AccessibilityBus", Fault::Hung, accessibility_row},
     {"AccessibilityBus", Fault::Restarted, accessibility_row},
+    {"SessionBus", Fault::Absent, session_bus_row},
+    {"SessionBus", Fault::Hung, session_bus_row},
+    {"SessionBus", Fault::Restarted, session_bus_row},
 };
 
 std::string row_name(const Row& row) {
@@ -343,7 +502,7 @@ class ServiceFaultTable : public ::testing::TestWithParam<Row> {};
 TEST_P(ServiceFaultTable, TheProgramAnswersWithoutCrashingOrEndingACall) { GetParam().check(GetParam().fault); }
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceFaultTable, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+                         [](const ::testing::TestParamInfo<Row>& row) { return row_name(row.param); });
 
 }  // namespace
 }  // namespace voro::platform::linux_adapter
