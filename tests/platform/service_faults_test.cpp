@@ -34,6 +34,8 @@
 #include "platform/linux/pulse_input_activity.h"
 #include "platform/linux/sound_server.h"
 #include "platform/linux/sound_server_watch.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_window_identity.h"
 #include "support/accessibility_bus.h"
 #include "support/desktop_session.h"
 #include "support/fields_window.h"
@@ -235,6 +237,14 @@ bool desktop_available() {
          AccessibilityBus::available();
 }
 
+bool frontmost_program_known() {
+  auto x = X11Connection::open();
+  if (!x) return false;
+  const auto front = frontmost_top_level(*x);
+  const auto identity = front ? window_identity(*x, *front) : std::nullopt;
+  return identity && identity->pid;
+}
+
 // Reads until a field is found, as accessibility events reach the bus on their own time; whether one was.
 bool reads_a_field(AtspiFocusedElement& focused) {
   return eventually([&] {
@@ -277,6 +287,8 @@ void accessibility_row(Fault fault) {
   FieldsWindow window;
   ASSERT_EQ(window.next_line(), "ready");
   ASSERT_EQ(window.ask("focus entry"), "focused entry");
+  // The probe asks the bus only about the program of the frontmost window, so the window must be in front first.
+  ASSERT_TRUE(eventually([] { return frontmost_program_known(); }));
   AtspiFocusedElement focused;
 
   switch (fault) {

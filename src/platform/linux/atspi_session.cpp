@@ -23,10 +23,14 @@ constexpr int kCallTimeoutMs = 2000;
 // read no more than this.
 constexpr std::chrono::milliseconds kAnswerLimit{1500};
 constexpr long kMostAddressBytes = 4096;
+// A bus that did not answer is left alone this long: a dictation's probe reads several times in a second, and each
+// read would wait out the whole limit again.
+constexpr std::chrono::seconds kAskAgainAfter{5};
 
 // Guarded by atspi_mutex(): libatspi's own connection once it is up.
 DBusConnection* connection = nullptr;
 bool reported_lost = false;
+std::optional<SteadyClock::time_point> unanswered_until;
 
 // The session bus's answer to where the accessibility bus is; the bus starts its launcher when it must.
 std::optional<std::string> address_from_session_bus(SteadyClock::time_point deadline) {
@@ -97,7 +101,12 @@ bool atspi_ready() {
   // libatspi must not be set up without a bus: once it failed to connect it answers every later set-up as done, and
   // its first question then ends the process. So the bus is asked first, and a failed set-up is undone, so that a
   // bus that starts later is still found.
-  if (!accessibility_bus_answers(SteadyClock::now() + kAnswerLimit)) return false;
+  const auto now = SteadyClock::now();
+  if (unanswered_until && now < *unanswered_until) return false;
+  if (!accessibility_bus_answers(now + kAnswerLimit)) {
+    unanswered_until = SteadyClock::now() + kAskAgainAfter;
+    return false;
+  }
   if (atspi_init() != 0) {
     atspi_exit();
     return false;
