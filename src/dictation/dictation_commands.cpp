@@ -22,12 +22,27 @@ struct Desk {
               actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
                                   [this] { return focus.frontmost_app_kind() == "terminal"; }},
               start_detached_thread},
+        runtime(devices.runtime),
         http(devices.runtime) {}
 
   FocusProbe focus;
   DictationPorts ports;
+  net::Runtime& runtime;
   net::HttpClient http;  // GIPHY downloads: TLS verified, 4 s to connect
 };
+
+Result<nlohmann::ordered_json, std::string> delivered(Result<DictationDelivery, std::string> outcome) {
+  if (!outcome) return err(std::move(outcome).error());
+  return to_json(*outcome);
+}
+
+// What waits for the field probe, reads the focused field or pastes runs on the runtime's blocking pool: the probe
+// reads again while the field is not back and a paste waits for the field to take the clipboard, and nothing a page
+// or the notch draws may wait for that.
+template <class Step>
+net::Task<std::invoke_result_t<Step&>> off_main_thread(std::shared_ptr<Desk> desk, Step step) {
+  co_return co_await desk->runtime.run_blocking(std::move(step));
+}
 
 // The coroutine holds its own request and the desk: a handler's arguments do not live past its first suspension.
 net::Task<Result<nlohmann::ordered_json, std::string>> deliver_media_json(std::shared_ptr<Desk> desk,
@@ -75,24 +90,28 @@ std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& comm
   commands.sync(
       "voro_dictation_begin",
       [desk](DictationSession& session) { return to_json(session.current_or_capture_target(desk->ports)); }, state());
-  commands.sync(
+  commands.async(
       "voro_dictation_target",
-      [desk](DictationSession& session, const std::string& id) -> std::optional<nlohmann::ordered_json> {
-        const auto target = voro_dictation_target(desk->ports, session, id);
-        if (!target) return std::nullopt;
-        return to_json(*target);
+      [desk](DictationSession& session, const std::string& id) {
+        return off_main_thread(desk, [desk, &session, id]() -> std::optional<nlohmann::ordered_json> {
+          const auto target = voro_dictation_target(desk->ports, session, id);
+          if (!target) return std::nullopt;
+          return to_json(*target);
+        });
       },
       state(), session_id());
-  commands.sync(
+  commands.async(
       "voro_dictation_selected_text",
       [desk](DictationSession& session, const std::string& id) {
-        return voro_dictation_selected_text(desk->ports, session, id);
+        return off_main_thread(desk,
+                               [desk, &session, id] { return voro_dictation_selected_text(desk->ports, session, id); });
       },
       state(), session_id());
-  commands.sync(
+  commands.async(
       "voro_dictation_previous_text",
       [desk](DictationSession& session, const std::string& id) {
-        return voro_dictation_previous_text(desk->ports, session, id);
+        return off_main_thread(desk,
+                               [desk, &session, id] { return voro_dictation_previous_text(desk->ports, session, id); });
       },
       state(), session_id());
   commands.sync(
@@ -102,19 +121,18 @@ std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& comm
   commands.sync(
       "voro_dictation_clear_sensitive_state", [](DictationSession& session) { session.purge_sensitive_state(); },
       state());
-  commands.sync(
+  commands.async(
       "voro_dictation_undo",
-      [desk](DictationSession& session, const std::string& id) { return voro_dictation_undo(desk->ports, session, id); },
+      [desk](DictationSession& session, const std::string& id) {
+        return off_main_thread(desk, [desk, &session, id] { return voro_dictation_undo(desk->ports, session, id); });
+      },
       state(), session_id());
-  const auto delivered = [](Result<DictationDelivery, std::string> outcome)
-      -> Result<nlohmann::ordered_json, std::string> {
-    if (!outcome) return err(std::move(outcome).error());
-    return to_json(*outcome);
-  };
-  commands.sync(
+  commands.async(
       "voro_dictation_replace_last",
-      [desk, delivered](DictationSession& session, const std::string& id, const std::string& corrected) {
-        return delivered(voro_dictation_replace_last(desk->ports, session, id, corrected));
+      [desk](DictationSession& session, const std::string& id, const std::string& corrected) {
+        return off_main_thread(desk, [desk, &session, id, corrected] {
+          return delivered(voro_dictation_replace_last(desk->ports, session, id, corrected));
+        });
       },
       state(), session_id(), text());
   commands.async(
@@ -126,20 +144,24 @@ std::function<void(ipc::App&)> register_dictation_commands(ipc::Dispatcher& comm
       },
       state(), session_id(), ipc::arg<std::string>("leadingText"), ipc::arg<std::string>("contentUrl"),
       ipc::arg<std::string>("sourceUrl"), ipc::arg<std::string>("altText"));
-  commands.sync(
+  commands.async(
       "voro_dictation_deliver_voice_note",
-      [desk, delivered, remove_later = remove_after_lifetime(devices.runtime)](
+      [desk, remove_later = remove_after_lifetime(devices.runtime)](
           DictationSession& session, const std::string& id, const std::string& audio, const std::string& content_type,
           const std::string& transcript) {
-        return delivered(deliver_voice_note(desk->ports, session, {id, audio, content_type, transcript}, remove_later));
+        return off_main_thread(desk, [desk, remove_later, &session, note = VoiceNote{id, audio, content_type, transcript}] {
+          return delivered(deliver_voice_note(desk->ports, session, note, remove_later));
+        });
       },
       state(), session_id(), ipc::arg<std::string>("audioBase64"), ipc::arg<std::string>("contentType"),
       ipc::arg<std::string>("transcript"));
   for (const bool reactivate : {false, true}) {
-    commands.sync(
+    commands.async(
         reactivate ? "voro_dictation_deliver_picker_text" : "voro_dictation_deliver",
-        [desk, delivered, reactivate](DictationSession& session, const std::string& id, const std::string& dictated) {
-          return delivered(deliver_text(desk->ports, session, id, dictated, reactivate));
+        [desk, reactivate](DictationSession& session, const std::string& id, const std::string& dictated) {
+          return off_main_thread(desk, [desk, reactivate, &session, id, dictated] {
+            return delivered(deliver_text(desk->ports, session, id, dictated, reactivate));
+          });
         },
         state(), session_id(), text());
   }

@@ -207,6 +207,33 @@ TEST_F(DictationCommandsTest, ContractAnswersOfAHeadlessDeskAndOfSlack) {
             ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "needs_accessibility")["result"]);
 }
 
+TEST_F(DictationCommandsTest, StepsThatWaitForTheProbeOrPasteAnswerFromTheBlockingPool) {
+  accessibility.set_trusted(true);
+  workspace.set_frontmost(kSlack);
+  focused.set(slack_field());
+  const json id = call("voro_dictation_begin")["sessionId"];
+  const json with_id{{"sessionId", id}};
+  const json with_text{{"sessionId", id}, {"text", "x"}};
+  const std::pair<const char*, json> steps[] = {
+      {"voro_dictation_target", with_id},
+      {"voro_dictation_selected_text", with_id},
+      {"voro_dictation_previous_text", with_id},
+      {"voro_dictation_undo", with_id},
+      {"voro_dictation_replace_last", with_text},
+      {"voro_dictation_deliver_voice_note",
+       {{"sessionId", id}, {"audioBase64", "AA=="}, {"contentType", "audio/wav"}, {"transcript", "t"}}},
+      {"voro_dictation_deliver_picker_text", with_text},
+      {"voro_dictation_deliver", with_text},
+  };
+  for (const auto& [name, args] : steps) {
+    // The calling thread is the one that draws the pages: it gets no answer until the task has run.
+    const auto answer = probe.send(name, args);
+    EXPECT_FALSE(answer->has_value()) << name;
+    probe.spawner.run();
+    EXPECT_TRUE(answer->has_value()) << name;
+  }
+}
+
 TEST_F(DictationCommandsTest, StateBeforeArgumentsAndArgumentsAsTexts) {
   ::voro::testing::CommandProbe bare;
   static_cast<void>(register_dictation_commands(bare.commands,

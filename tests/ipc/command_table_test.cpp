@@ -22,9 +22,10 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
   EXPECT_EQ(names.size(), table.size());
   EXPECT_EQ(table.size(), 297u);
   // The two capture starts and the call-detection diagnostics run as tasks: opening a device stream and probing
-  // for calls may wait for the platform's audio service.
-  EXPECT_EQ(sync, 141);
-  EXPECT_EQ(async, 156);
+  // for calls may wait for the platform's audio service. So do the dictation steps that wait for the field probe or
+  // paste.
+  EXPECT_EQ(sync, 133);
+  EXPECT_EQ(async, 164);
   EXPECT_EQ(no_args, 16);
 }
 

@@ -41,7 +41,6 @@ class DesktopSession {
 
   bool ready() const { return ready_; }
 
- private:
   // Starts the program with "{fd}" in its arguments replaced by the descriptor it reports its address on, and
   // answers that first line once the program is ready.
   static std::optional<std::string> start(std::vector<std::string> args, pid_t& pid) {
@@ -74,6 +73,8 @@ class DesktopSession {
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
   }
+
+ private:
 
   pid_t xvfb_ = 0;
   pid_t bus_ = 0;

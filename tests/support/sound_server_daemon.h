@@ -48,6 +48,13 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   pid_t pid() const { return pid_; }
+  // Waits for a program that ends by itself; true when it exited with status 0.
+  bool succeeded() {
+    int status = 0;
+    const bool ended = pid_ != 0 && ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = 0;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 
  private:
   pid_t pid_ = 0;
@@ -97,6 +104,8 @@ class SoundServerDaemon {
     return eventually(ready);
   }
   const std::filesystem::path& folder() const { return dir_.path(); }
+  // The daemon's process, for a test that stops and continues it; 0 while it is not running.
+  pid_t pid() const { return server_ ? server_->pid() : 0; }
 
   // Runs pactl against this daemon; its standard output, trimmed, or none when it failed.
   static std::optional<std::string> control(std::vector<std::string> args) {

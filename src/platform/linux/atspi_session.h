@@ -7,8 +7,10 @@
 namespace voro::platform::linux_adapter {
 
 std::mutex& atspi_mutex();
-// Connects once (later calls only answer) and bounds every bus call by libatspi's method time-out. False when there
-// is no accessibility bus. Call with atspi_mutex() held.
+// Connects once the accessibility bus answers (later calls only answer) and bounds every bus call by libatspi's method
+// time-out. False while no accessibility bus answers within a second and a half (it is asked again five seconds
+// later) and after the connection was lost (libatspi cannot connect twice in one process). Call with atspi_mutex()
+// held.
 bool atspi_ready();
 
 }  // namespace voro::platform::linux_adapter

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop notifications through the session bus's notification service, asked directly over D-Bus (no helper
-// program). A desktop without the service shows nothing; the failure is only logged.
+// program), on a connection of its own that gives up after two seconds. A desktop without the service, or with a
+// session bus that hangs, shows nothing; the failure is only logged.
 
 #include "platform/desktop_actions.h"
 

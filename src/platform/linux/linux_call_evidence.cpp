@@ -12,7 +12,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-// The detector polls several times a second; a sound server that takes longer than this counts as absent.
+// The detector polls several times a second; a sound server that takes longer than this has not answered.
 constexpr std::chrono::milliseconds kSoundServerLimit{250};
 // A poll asks for up to eight process names; one look at the process table serves them all.
 constexpr std::chrono::milliseconds kProcessTableReuse{100};
@@ -47,17 +47,26 @@ LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, Windo
       windows_(std::move(windows)),
       self_(static_cast<std::int32_t>(::getpid())) {}
 
-// The sound server lists its clients per program wherever it runs; when it is down the list is empty.
+// The sound server lists its clients per program wherever it runs; before it ever answered the list is empty.
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
 
+std::optional<SoundServerSnapshot> LinuxCallEvidence::sound_server() {
+  auto snapshot = read_sound_server(kSoundServerLimit);
+  std::lock_guard lock(last_answer_mutex_);
+  // A server that does not answer (hung, or restarting) says nothing about who records: a call must not end for it.
+  if (!snapshot) return last_answer_;
+  last_answer_ = snapshot;
+  return snapshot;
+}
+
 std::vector<ProcessMicInput> LinuxCallEvidence::processes_using_input() {
-  const auto snapshot = read_sound_server(kSoundServerLimit);
+  const auto snapshot = sound_server();
   if (!snapshot) return {};
   return audio_clients(*snapshot, [this](std::int32_t pid) { return is_self_or_descendant(pid, self_); });
 }
 
 std::optional<bool> LinuxCallEvidence::input_device_running() {
-  const auto snapshot = read_sound_server(kSoundServerLimit);
+  const auto snapshot = sound_server();
   if (!snapshot) return std::nullopt;
   return snapshot->default_input_running;
 }

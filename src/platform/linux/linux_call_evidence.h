@@ -1,6 +1,7 @@
 #pragma once
 // Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc, window titles
-// from whoever lists the desktop's windows. A program is found by its names as program_key compares them.
+// from whoever lists the desktop's windows. A program is found by its names as program_key compares them. While the
+// sound server does not answer, its last answer stands.
 
 #include <chrono>
 #include <functional>
@@ -37,12 +38,17 @@ class LinuxCallEvidence final : public CallEvidence {
   std::vector<std::string> window_titles(std::string_view program) override;
 
  private:
+  // The server's answer now, else its last one; none before it ever answered.
+  std::optional<SoundServerSnapshot> sound_server();
+
   FrontmostTitleSource frontmost_title_;
   WindowListSource windows_;
   std::int32_t self_;
   std::mutex process_table_mutex_;
   std::chrono::steady_clock::time_point process_table_read_;
   std::vector<std::string> running_program_keys_;
+  std::mutex last_answer_mutex_;
+  std::optional<SoundServerSnapshot> last_answer_;
 };
 
 }  // namespace voro::platform::linux_adapter

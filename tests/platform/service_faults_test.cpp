@@ -1,0 +1,520 @@
+// The program's answer when a service it uses is absent, hung past its time limit, or restarted while in use: the
+// real adapters against real services the test starts (a sound server, a private desktop with an accessibility bus,
+// a session bus). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is the
+// service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include <gtest/gtest.h>
+
+#include "calls/call_detector.h"
+#include "calls/call_state.h"
+#include "dictation/delivery.h"
+#include "dictation/session.h"
+#include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_desktop_actions.h"
+#include "platform/fake/fake_pasteboard.h"
+#include "platform/fake/fake_workspace.h"
+#include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/dbus_notifier.h"
+#include "platform/linux/dbus_within.h"
+#include "platform/linux/linux_call_evidence.h"
+#include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/sound_server.h"
+#include "platform/linux/sound_server_watch.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_window_identity.h"
+#include "support/accessibility_bus.h"
+#include "support/desktop_session.h"
+#include "support/fields_window.h"
+#include "support/sound_server_daemon.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+using namespace std::chrono_literals;
+using voro::testing::AccessibilityBus;
+using voro::testing::ChildProcess;
+using voro::testing::DesktopSession;
+using voro::testing::eventually;
+using voro::testing::FieldsWindow;
+using voro::testing::SoundServerDaemon;
+
+enum class Fault { Absent, Hung, Restarted };
+
+// Stops a service's process as a hung one; it goes on when the row is done with it, also when the row failed.
+class Hang {
+ public:
+  explicit Hang(pid_t pid) : pid_(pid) {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  ~Hang() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+  }
+  Hang(const Hang&) = delete;
+  Hang& operator=(const Hang&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+bool skip_without(bool available, const char* what) {
+  if (available) return false;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << what << " is not installed";
+  return true;
+}
+
+// ---- The sound server: call evidence, the microphone-activity listener and the device watch.
+
+constexpr const char* kRecorder = "/usr/bin/parecord";
+// Short enough that a server that comes back is found well within the test's patience.
+constexpr RetryDelays kQuickRetry{50ms, 500ms};
+constexpr std::chrono::milliseconds kWatchLimit{2000};
+
+bool server_answers() { return read_sound_server(200ms).has_value(); }
+
+bool lists_speakers(const SoundServerWatch& watch) {
+  const auto devices = watch.devices();
+  if (!devices) return false;
+  for (const auto& sink : devices->sinks) {
+    if (sink.name == "speakers") return true;
+  }
+  return false;
+}
+
+// A recorder this process did not start (setsid -f leaves it to init), so detection takes it for another
+// program's; it is found by its client name.
+class ForeignRecorder {
+ public:
+  explicit ForeignRecorder(std::string name) : name_(std::move(name)) {
+    ChildProcess({"/usr/bin/setsid", "-f", kRecorder, "--device=voro_test_mic", "--client-name=" + name_, "--raw",
+                  "/dev/null"})
+        .succeeded();
+  }
+  ~ForeignRecorder() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+  ForeignRecorder(const ForeignRecorder&) = delete;
+  ForeignRecorder& operator=(const ForeignRecorder&) = delete;
+
+  bool listed() {
+    const auto snapshot = read_sound_server(kWatchLimit);
+    if (!snapshot) return false;
+    for (const auto& stream : snapshot->recordings) {
+      if (stream.app_name == name_ && stream.pid) pid_ = *stream.pid;
+    }
+    return pid_ > 0;
+  }
+
+ private:
+  std::string name_;
+  pid_t pid_ = 0;
+};
+
+class RecordedEvents final : public calls::EventSink {
+ public:
+  Result<void, std::string> emit(std::string_view name, const nlohmann::json&) override {
+    std::lock_guard lock(mutex_);
+    names_.emplace_back(name);
+    return {};
+  }
+  std::vector<std::string> names() {
+    std::lock_guard lock(mutex_);
+    return names_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> names_;
+};
+
+// A consented live call: the call's own capture holds the microphone, and the call lasts while another program
+// records. The detector is polled by hand, as its thread would poll it.
+class LiveCall {
+ public:
+  explicit LiveCall(CallEvidence& evidence) : detector_(events_, calls_, owner_, wake_, evidence, system_clock()) {
+    calls::set_mic_owner(owner_, "call");
+    std::lock_guard lock(calls_.mutex);
+    calls::begin_call(calls_.state, calls::new_call_start(calls::CallPlatform::Other, system_clock()));
+  }
+
+  // More polls than it takes to end a call whose evidence is gone.
+  void poll_past_the_end() {
+    for (int poll = 0; poll < calls::kMissesToEnd + 5; ++poll) detector_.poll_once();
+  }
+  bool running() {
+    std::lock_guard lock(calls_.mutex);
+    return calls_.state.platform.has_value();
+  }
+  std::vector<std::string> events() { return events_.names(); }
+
+ private:
+  RecordedEvents events_;
+  calls::SharedCallState calls_;
+  calls::MicOwnerFlag owner_;
+  calls::DetectorWake wake_;
+  calls::CallDetector detector_;
+};
+
+void sound_server_row(Fault fault) {
+  if (skip_without(SoundServerDaemon::available() && ::access(kRecorder, X_OK) == 0, "the sound server")) {
+    GTEST_SKIP() << "no sound server installed";
+  }
+  SoundServerDaemon server(server_answers);
+  ASSERT_TRUE(server.started());
+  if (fault == Fault::Absent) server.stop();
+
+  std::atomic<int> mic_activity{0};
+  PulseInputActivityMonitor monitor(kQuickRetry);
+  monitor.start([&](InputActivity activity) { mic_activity += activity == InputActivity::MicActivity ? 1 : 0; });
+  SoundServerWatch watch(kWatchLimit, kQuickRetry);
+  LinuxCallEvidence evidence({}, {});
+
+  switch (fault) {
+    case Fault::Absent:
+      // Nothing is known, and the watch says why.
+      EXPECT_TRUE(evidence.processes_using_input().empty());
+      EXPECT_EQ(evidence.input_device_running(), std::nullopt);
+      EXPECT_TRUE(eventually([&] {
+        const auto devices = watch.devices();
+        return !devices && devices.error() == "the sound server did not answer within 2000 ms";
+      }));
+      ASSERT_TRUE(server.start(server_answers));
+      break;
+    case Fault::Hung:
+    case Fault::Restarted: {
+      ForeignRecorder caller("voro-fault-caller");
+      ASSERT_TRUE(eventually([&] { return caller.listed(); }));
+      ASSERT_TRUE(eventually([&] { return lists_speakers(watch); }));
+      LiveCall call(evidence);
+      call.poll_past_the_end();
+      ASSERT_TRUE(call.running());
+      // A server that does not answer says nothing about who records: the call goes on.
+      if (fault == Fault::Hung) {
+        const Hang hang(server.pid());
+        call.poll_past_the_end();
+      } else {
+        server.stop();
+        call.poll_past_the_end();
+        ASSERT_TRUE(server.start(server_answers));
+      }
+      EXPECT_TRUE(call.running());
+      EXPECT_EQ(call.events(), std::vector<std::string>{});
+      break;
+    }
+  }
+
+  // Every listener on the sound server is back with it: the watch lists its outputs again, and a recorder that
+  // starts is heard (one started before the listener subscribed goes unheard, so one more starts until it is).
+  EXPECT_TRUE(eventually([&] { return lists_speakers(watch); }));
+  const int heard_before = mic_activity;
+  std::unique_ptr<ChildProcess> recorder;
+  EXPECT_TRUE(eventually([&] {
+    if (mic_activity > heard_before) return true;
+    recorder = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kRecorder, "--device=voro_test_mic", "--raw", "/dev/null"});
+    return false;
+  }));
+}
+
+// ---- The accessibility bus: the focused-field probe and the delivery of a dictation.
+
+bool desktop_available() {
+  return ::access("/usr/bin/Xvfb", X_OK) == 0 && ::access("/usr/bin/dbus-daemon", X_OK) == 0 &&
+         AccessibilityBus::available();
+}
+
+bool frontmost_program_known() {
+  auto x = X11Connection::open();
+  if (!x) return false;
+  const auto front = frontmost_top_level(*x);
+  const auto identity = front ? window_identity(*x, *front) : std::nullopt;
+  return identity && identity->pid;
+}
+
+// Reads until a field is found, as accessibility events reach the bus on their own time; whether one was.
+bool reads_a_field(AtspiFocusedElement& focused) {
+  return eventually([&] {
+    const auto fields = focused.read();
+    return fields && fields->window_title == "Fields" && fields->role == "AXTextField" && fields->value_settable;
+  });
+}
+
+// Where a dictation into the fields window lands, through the real probe and the fake clipboard and keys.
+dictation::DictationDelivery dictate(AtspiFocusedElement& focused) {
+  fake::FakeAccessibility accessibility;
+  accessibility.set_trusted(true);
+  fake::FakeWorkspace workspace;
+  workspace.set_frontmost(RunningApplication{static_cast<std::int32_t>(::getpid()), "voro-text-fields", "Fields"});
+  fake::FakePasteboard pasteboard;
+  fake::FakeKeyStrokes keys;
+  dictation::FocusProbe probe(workspace, focused, [] { return false; });
+  dictation::DictationPorts ports{accessibility, probe, actions::InputPorts{pasteboard, keys, system_clock()},
+                                  dictation::start_detached_thread};
+  dictation::DictationSession session;
+  const auto id = session.current_or_capture_target(ports).session_id;
+  auto delivered = dictation::deliver_text(ports, session, id, "Send the deck to Dana.", false);
+  EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
+  return delivered ? *delivered : dictation::DictationDelivery{"error", delivered.error(), ""};
+}
+
+void accessibility_row(Fault fault) {
+  if (skip_without(desktop_available(), "the desktop services")) GTEST_SKIP() << "no accessibility bus installed";
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  std::optional<AccessibilityBus> bus;
+  voro::testing::TempDir nowhere;
+  std::optional<voro::testing::ScopedEnv> no_bus;
+  if (fault == Fault::Absent) {
+    no_bus.emplace("AT_SPI_BUS_ADDRESS", "unix:path=" + (nowhere.path() / "bus").string());
+  } else {
+    bus.emplace();
+    ASSERT_TRUE(bus->started());
+  }
+  FieldsWindow window;
+  ASSERT_EQ(window.next_line(), "ready");
+  ASSERT_EQ(window.ask("focus entry"), "focused entry");
+  // The probe asks the bus only about the program of the frontmost window, so the window must be in front first.
+  ASSERT_TRUE(eventually([] { return frontmost_program_known(); }));
+  AtspiFocusedElement focused;
+
+  switch (fault) {
+    case Fault::Absent: {
+      // No field can be read, time after time, and a dictation is left on the clipboard with the reason.
+      for (int read = 0; read < 3; ++read) EXPECT_FALSE(focused.read().has_value());
+      const auto delivered = dictate(focused);
+      EXPECT_EQ(delivered.delivery, "clipboard");
+      EXPECT_EQ(delivered.reason, "field_unreadable");
+      break;
+    }
+    case Fault::Hung: {
+      {
+        // Before the first connection, and again once connected: each read gives up within its limits.
+        const Hang hang(bus->bus_pid());
+        EXPECT_FALSE(focused.read().has_value());
+      }
+      ASSERT_TRUE(reads_a_field(focused));
+      {
+        const Hang hang(bus->bus_pid());
+        EXPECT_FALSE(focused.read().has_value());
+      }
+      EXPECT_TRUE(reads_a_field(focused));
+      break;
+    }
+    case Fault::Restarted: {
+      ASSERT_TRUE(reads_a_field(focused));
+      bus->stop();
+      ASSERT_TRUE(bus->start());
+      FieldsWindow after;
+      ASSERT_EQ(after.next_line(), "ready");
+      // The accessibility library cannot connect twice in one process: fields stay unreadable, the dictation goes
+      // to the clipboard with the reason, and nothing ends the process.
+      EXPECT_FALSE(focused.read().has_value());
+      const auto delivered = dictate(focused);
+      EXPECT_EQ(delivered.delivery, "clipboard");
+      EXPECT_EQ(delivered.reason, "field_unreadable");
+      break;
+    }
+  }
+}
+
+// ---- The session bus: desktop notifications.
+
+// A notification service of the test's own on the session bus at `address`, on a thread of its own; it counts
+// what it was asked to show.
+class NotificationService {
+ public:
+  explicit NotificationService(std::string address)
+      : context_(g_main_context_new()), thread_([this, address = std::move(address)] { run(address); }) {}
+  ~NotificationService() {
+    stopping_ = true;
+    g_main_context_wakeup(context_);
+    thread_.join();
+    g_main_context_unref(context_);
+  }
+  NotificationService(const NotificationService&) = delete;
+  NotificationService& operator=(const NotificationService&) = delete;
+
+  std::atomic<bool> named{false};
+  std::atomic<int> shown{0};
+
+ private:
+  static constexpr const char* kInterface = R"(<node><interface name="org.freedesktop.Notifications">
+      <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
+        <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
+      </interface></node>)";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                      GDBusMethodInvocation* invocation, gpointer self) {
+    ++static_cast<NotificationService*>(self)->shown;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1U));
+  }
+  static void on_named(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<NotificationService*>(self)->named = true;
+  }
+
+  void run(const std::string& address) {
+    g_main_context_push_thread_default(context_);
+    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    if (bus != nullptr && node != nullptr) {
+      static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
+      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, on_named,
+                                   nullptr, this, nullptr);
+    }
+    while (!stopping_) g_main_context_iteration(context_, TRUE);
+    if (node != nullptr) g_dbus_node_info_unref(node);
+    if (bus != nullptr) close_bus(bus);
+    g_main_context_pop_thread_default(context_);
+  }
+
+  GMainContext* context_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// A session bus at a fixed address, so that it comes back where it was.
+class SessionBus {
+ public:
+  SessionBus() { start(); }
+  ~SessionBus() { stop(); }
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+
+  bool start() {
+    const auto printed = DesktopSession::start(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address_, "--print-address={fd}"}, pid_);
+    return printed.has_value();
+  }
+  void stop() {
+    DesktopSession::stop(pid_);
+    pid_ = 0;
+  }
+  pid_t pid() const { return pid_; }
+  const std::string& address() const { return address_; }
+
+ private:
+  voro::testing::TempDir dir_;
+  std::string address_ = "unix:path=" + (dir_.path() / "session").string();
+  voro::testing::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", address_};
+  pid_t pid_ = 0;
+};
+
+// The default main context run by a thread, as the program's toolkit loop runs it: what the session bus's library
+// schedules there (such as ending the process when its shared connection closes) happens as in the program.
+class ProgramLoop {
+ public:
+  ProgramLoop() : loop_(g_main_loop_new(nullptr, FALSE)), thread_([this] { g_main_loop_run(loop_); }) {}
+  ~ProgramLoop() {
+    while (!g_main_loop_is_running(loop_)) std::this_thread::yield();
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+  }
+  ProgramLoop(const ProgramLoop&) = delete;
+  ProgramLoop& operator=(const ProgramLoop&) = delete;
+
+ private:
+  GMainLoop* loop_;
+  std::thread thread_;
+};
+
+// Shows a notification until the service has it; whether it did.
+bool shows(DbusNotifier& notifier, NotificationService& service) {
+  const int before = service.shown;
+  return eventually([&] {
+    notifier.notify("Voro", "Call notes are ready");
+    return service.shown > before;
+  });
+}
+
+void session_bus_row(Fault fault) {
+  if (skip_without(::access("/usr/bin/dbus-daemon", X_OK) == 0, "the session bus")) GTEST_SKIP() << "no dbus-daemon";
+  const ProgramLoop loop;
+  SessionBus bus;
+  DbusNotifier notifier;
+  if (fault == Fault::Absent) {
+    bus.stop();
+    // Nothing is shown, and nothing waits for the bus.
+    notifier.notify("Voro", "Call notes are ready");
+    ASSERT_TRUE(bus.start());
+  }
+  auto service = std::make_unique<NotificationService>(bus.address());
+  ASSERT_TRUE(eventually([&] { return service->named.load(); }));
+  if (fault == Fault::Hung) {
+    // Before the first notification and after one: the notifier gives up, and nothing is shown.
+    for (int round = 0; round < 2; ++round) {
+      const int before = service->shown;
+      {
+        const Hang hang(bus.pid());
+        notifier.notify("Voro", "Call notes are ready");
+      }
+      EXPECT_EQ(service->shown, before);
+      ASSERT_TRUE(shows(notifier, *service));
+    }
+  }
+  ASSERT_TRUE(shows(notifier, *service));
+  if (fault == Fault::Restarted) {
+    service.reset();
+    bus.stop();
+    ASSERT_TRUE(bus.start());
+    service = std::make_unique<NotificationService>(bus.address());
+    ASSERT_TRUE(eventually([&] { return service->named.load(); }));
+  }
+  // The notifier works with the bus as it is now.
+  EXPECT_TRUE(shows(notifier, *service));
+}
+
+// ---- The table.
+
+struct Row {
+  const char* service;
+  Fault fault;
+  void (*check)(Fault);
+};
+
+const Row kRows[] = {
+    {"SoundServer", Fault::Absent, sound_server_row},
+    {"SoundServer", Fault::Hung, sound_server_row},
+    {"SoundServer", Fault::Restarted, sound_server_row},
+    {"AccessibilityBus", Fault::Absent, accessibility_row},
+    {"AccessibilityBus", Fault::Hung, accessibility_row},
+    {"AccessibilityBus", Fault::Restarted, accessibility_row},
+    {"SessionBus", Fault::Absent, session_bus_row},
+    {"SessionBus", Fault::Hung, session_bus_row},
+    {"SessionBus", Fault::Restarted, session_bus_row},
+};
+
+std::string row_name(const Row& row) {
+  constexpr const char* kFaults[] = {"Absent", "Hung", "Restarted"};
+  return std::string(row.service) + kFaults[static_cast<int>(row.fault)];
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row_name(row); }
+
+class ServiceFaultTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ServiceFaultTable, TheProgramAnswersWithoutCrashingOrEndingACall) { GetParam().check(GetParam().fault); }
+
+INSTANTIATE_TEST_SUITE_P(Services, ServiceFaultTable, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& row) { return row_name(row.param); });
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter
