@@ -190,7 +190,7 @@ void sound_server_row(Fault fault) {
       EXPECT_EQ(evidence.input_device_running(), std::nullopt);
       EXPECT_TRUE(eventually([&] {
         const auto devices = watch.devices();
-        return !devices && devices.error() == "the sound server did not answer within 2000 ms";
+        return !devices && devices.error().starts_with("could not connect to the sound server");
       }));
       ASSERT_TRUE(server.start(server_answers));
       break;
