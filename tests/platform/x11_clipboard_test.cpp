@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -89,6 +90,7 @@ class TestClient {
 class PastingClient : public TestClient {
  public:
   bool has_owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) != None; }
+  Window owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")); }
 
   std::optional<std::string> paste(const char* target) {
     const Atom property = atom("PASTED");
@@ -187,6 +189,70 @@ class SilentOwner : public TestClient {
     XSync(display_, False);
   }
   bool owns() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) == window_; }
+};
+
+// A program that owns the clipboard with one copy under six types and, busy, answers each request for data only
+// after a while (the Nth after delays[N-1], the last delay for every later one); the list of its types comes at
+// once.
+class SlowOwner : public TestClient {
+ public:
+  static inline const std::vector<std::pair<const char*, std::string>> kTypes{
+      {"UTF8_STRING", "as UTF8_STRING"}, {"text/plain;charset=utf-8", "as text/plain;charset=utf-8"},
+      {"text/plain", "as text/plain"},   {"STRING", "as STRING"},
+      {"TEXT", "as TEXT"},               {"text/html", "<b>as text/html</b>"}};
+
+  explicit SlowOwner(std::vector<std::chrono::milliseconds> delays) : delays_(std::move(delays)) {
+    XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SlowOwner() {
+    stopping_ = true;
+    thread_.join();
+  }
+  SlowOwner(const SlowOwner&) = delete;
+  SlowOwner& operator=(const SlowOwner&) = delete;
+  Window window() const { return window_; }
+
+ private:
+  void serve() {
+    std::size_t answered = 0;
+    while (!stopping_) {
+      XEvent event;
+      if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
+      const XSelectionRequestEvent request = event.xselectionrequest;
+      Atom property = request.property;
+      if (request.target == atom("TARGETS")) {
+        std::vector<Atom> atoms{atom("TARGETS")};
+        for (const auto& [type, data] : kTypes) atoms.push_back(atom(type));
+        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+      } else {
+        const auto delay = delays_.at(std::min(answered++, delays_.size() - 1));
+        const auto due = std::chrono::steady_clock::now() + delay;
+        while (!stopping_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(5ms);
+        if (stopping_) return;
+        const auto found = std::find_if(kTypes.begin(), kTypes.end(),
+                                        [&](const auto& entry) { return atom(entry.first) == request.target; });
+        if (found == kTypes.end()) {
+          property = None;
+        } else {
+          XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(found->second.data()),
+                          static_cast<int>(found->second.size()));
+        }
+      }
+      XEvent reply{};
+      reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
+                          property, request.time};
+      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+      XFlush(display_);
+    }
+  }
+
+  std::vector<std::chrono::milliseconds> delays_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 class X11ClipboardTest : public ::testing::Test {
@@ -334,6 +400,32 @@ TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsItsClipboard) {
   EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
   EXPECT_TRUE(keys.presses().empty());
   EXPECT_TRUE(silent.owns());
+}
+
+// An owner that answers after 1.5 times the limit gives no whole snapshot either: the paste is refused and the
+// clipboard stays its own, rather than coming back with types lost or holding another type's data.
+TEST_F(X11ClipboardTest, AnOwnerThatAnswersTooLateKeepsItsClipboard) {
+  constexpr auto kLimit = 200ms;
+  X11Clipboard clipboard({.conversion = kLimit});
+  SlowOwner slow({kLimit * 3 / 2});  // goes first: its late answers must not reach a window that is gone
+  fake::FakeKeyStrokes keys;
+  ManualClock clock;
+  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
+  EXPECT_TRUE(keys.presses().empty());
+  EXPECT_EQ(PastingClient().owner(), slow.window());
+}
+
+// The late answer to a request given up on is not taken for the next request's: that one reads its own type's data
+// (or nothing, on a machine too busy for the owner's second answer to come in time), never another type's.
+TEST_F(X11ClipboardTest, ALateAnswerIsNotTakenForTheNextRequest) {
+  constexpr auto kLimit = 300ms;
+  X11Clipboard clipboard({.conversion = kLimit});
+  SlowOwner slow({kLimit * 3 / 2, kLimit / 4});
+  EXPECT_EQ(clipboard.read(0, "UTF8_STRING", 1024), std::nullopt);
+  const auto next = clipboard.read(0, "text/html", 1024);
+  if (next) EXPECT_EQ(*next, "<b>as text/html</b>");
 }
 
 }  // namespace
