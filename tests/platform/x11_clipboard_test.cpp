@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,20 +112,55 @@ class PastingClient : public TestClient {
   }
 };
 
+// A client that owns a selection and answers its requests on a thread of its own until it stops. Derived classes
+// start serving last in their constructor and stop first in their destructor.
+class SelectionServer : public TestClient {
+ protected:
+  // What the reply names as the property (None refuses), or nothing to send no reply.
+  using Answer = std::function<std::optional<Atom>(const XSelectionRequestEvent&)>;
+
+  explicit SelectionServer(const char* selection) {
+    XSetSelectionOwner(display_, atom(selection), window_, CurrentTime);
+    XSync(display_, False);
+  }
+  void serve_with(Answer answer) {
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      while (!stopping_) {
+        XEvent event;
+        if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
+        const XSelectionRequestEvent request = event.xselectionrequest;
+        const auto property = answer(request);
+        if (!property) continue;
+        XEvent reply{};
+        reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
+                            *property, request.time};
+        XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+      }
+    });
+  }
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool stopping() const { return stopping_; }
+
+ private:
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
 // A clipboard manager on a thread of its own: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the
 // clipboard's targets with one MULTIPLE conversion, as desktop clipboard managers do, keeps what came and
 // answers the request.
-class ClipboardManager : public TestClient {
+class ClipboardManager : public SelectionServer {
  public:
-  ClipboardManager() {
-    XSetSelectionOwner(display_, atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread([this] { serve(); });
+  ClipboardManager() : SelectionServer("CLIPBOARD_MANAGER") {
+    serve_with([this](const XSelectionRequestEvent& request) -> std::optional<Atom> {
+      return request.target == atom("SAVE_TARGETS") && save() ? request.property : None;
+    });
   }
-  ~ClipboardManager() {
-    stopping_ = true;
-    thread_.join();
-  }
+  ~ClipboardManager() { stop(); }
   ClipboardManager(const ClipboardManager&) = delete;
   ClipboardManager& operator=(const ClipboardManager&) = delete;
 
@@ -134,20 +170,6 @@ class ClipboardManager : public TestClient {
   }
 
  private:
-  void serve() {
-    while (!stopping_) {
-      XEvent event;
-      if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
-      const XSelectionRequestEvent request = event.xselectionrequest;
-      const bool kept = request.target == atom("SAVE_TARGETS") && save();
-      XEvent reply{};
-      reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
-                          kept ? request.property : None, request.time};
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
-    }
-  }
-
   bool save() {
     const Atom list = atom("VORO_TEST_TARGETS");
     XConvertSelection(display_, atom("CLIPBOARD"), atom("TARGETS"), list, window_, CurrentTime);
@@ -175,10 +197,8 @@ class ClipboardManager : public TestClient {
     return true;
   }
 
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::map<std::string, std::string> saved_;
-  std::thread thread_;
 };
 
 // A program that owns the clipboard and never answers a request for it, as a hung or very slow one does.
@@ -194,65 +214,45 @@ class SilentOwner : public TestClient {
 // A program that owns the clipboard with one copy under six types and, busy, answers each request for data only
 // after a while (the Nth after delays[N-1], the last delay for every later one); the list of its types comes at
 // once.
-class SlowOwner : public TestClient {
+class SlowOwner : public SelectionServer {
  public:
   static inline const std::vector<std::pair<const char*, std::string>> kTypes{
       {"UTF8_STRING", "as UTF8_STRING"}, {"text/plain;charset=utf-8", "as text/plain;charset=utf-8"},
       {"text/plain", "as text/plain"},   {"STRING", "as STRING"},
       {"TEXT", "as TEXT"},               {"text/html", "<b>as text/html</b>"}};
 
-  explicit SlowOwner(std::vector<std::chrono::milliseconds> delays) : delays_(std::move(delays)) {
-    XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread([this] { serve(); });
+  explicit SlowOwner(std::vector<std::chrono::milliseconds> delays)
+      : SelectionServer("CLIPBOARD"), delays_(std::move(delays)) {
+    serve_with([this](const XSelectionRequestEvent& request) { return answer(request); });
   }
-  ~SlowOwner() {
-    stopping_ = true;
-    thread_.join();
-  }
+  ~SlowOwner() { stop(); }
   SlowOwner(const SlowOwner&) = delete;
   SlowOwner& operator=(const SlowOwner&) = delete;
   Window window() const { return window_; }
 
  private:
-  void serve() {
-    std::size_t answered = 0;
-    while (!stopping_) {
-      XEvent event;
-      if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
-      const XSelectionRequestEvent request = event.xselectionrequest;
-      Atom property = request.property;
-      if (request.target == atom("TARGETS")) {
-        std::vector<Atom> atoms{atom("TARGETS")};
-        for (const auto& [type, data] : kTypes) atoms.push_back(atom(type));
-        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-      } else {
-        const auto delay = delays_.at(std::min(answered++, delays_.size() - 1));
-        const auto due = std::chrono::steady_clock::now() + delay;
-        while (!stopping_ && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(5ms);
-        if (stopping_) return;
-        const auto found = std::find_if(kTypes.begin(), kTypes.end(),
-                                        [&](const auto& entry) { return atom(entry.first) == request.target; });
-        if (found == kTypes.end()) {
-          property = None;
-        } else {
-          XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(found->second.data()),
-                          static_cast<int>(found->second.size()));
-        }
-      }
-      XEvent reply{};
-      reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
-                          property, request.time};
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
+  std::optional<Atom> answer(const XSelectionRequestEvent& request) {
+    if (request.target == atom("TARGETS")) {
+      std::vector<Atom> atoms{atom("TARGETS")};
+      for (const auto& [type, data] : kTypes) atoms.push_back(atom(type));
+      XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+      return request.property;
     }
+    const auto due = std::chrono::steady_clock::now() + delays_.at(std::min(answered_++, delays_.size() - 1));
+    while (!stopping() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(5ms);
+    if (stopping()) return std::nullopt;  // the requestor may be gone
+    const auto found = std::find_if(kTypes.begin(), kTypes.end(),
+                                    [&](const auto& entry) { return atom(entry.first) == request.target; });
+    if (found == kTypes.end()) return None;
+    XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int>(found->second.size()));
+    return request.property;
   }
 
   std::vector<std::chrono::milliseconds> delays_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  std::size_t answered_ = 0;
 };
 
 class X11ClipboardTest : public ::testing::Test {
