@@ -40,6 +40,7 @@ class TestClient {
   ~TestClient() { XCloseDisplay(display_); }
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
+  Window window() const { return window_; }
 
  protected:
   struct Property {
@@ -208,7 +209,6 @@ class SilentOwner : public TestClient {
     XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);
     XSync(display_, False);
   }
-  bool owns() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) == window_; }
 };
 
 // A program that owns the clipboard with one copy under six types and, busy, answers each request for data only
@@ -228,7 +228,6 @@ class SlowOwner : public SelectionServer {
   ~SlowOwner() { stop(); }
   SlowOwner(const SlowOwner&) = delete;
   SlowOwner& operator=(const SlowOwner&) = delete;
-  Window window() const { return window_; }
 
  private:
   std::optional<Atom> answer(const XSelectionRequestEvent& request) {
@@ -388,33 +387,30 @@ TEST_F(X11ClipboardTest, ALargeTextOfferedUnderSeveralTypesIsPreserved) {
   EXPECT_TRUE(*back == text) << back->size() << " bytes";
 }
 
-// An owner that does not answer in time gives no snapshot: the paste is refused and the clipboard stays its own,
-// never cleared.
-TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsItsClipboard) {
-  SilentOwner silent;
-  X11Clipboard clipboard({.conversion = 100ms});
-  fake::FakeKeyStrokes keys;
-  ManualClock clock;
-  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
-  EXPECT_TRUE(keys.presses().empty());
-  EXPECT_TRUE(silent.owns());
-}
-
-// An owner that answers after 1.5 times the limit gives no whole snapshot either: the paste is refused and the
-// clipboard stays its own, rather than coming back with types lost or holding another type's data.
-TEST_F(X11ClipboardTest, AnOwnerThatAnswersTooLateKeepsItsClipboard) {
+// An owner that never answers, or answers only after 1.5 times the limit, gives no whole snapshot: the paste is
+// refused and the clipboard stays its own, neither cleared nor put back with types lost or holding another type's
+// data. The owner goes before our clipboard: its late answers must not reach a window that is gone.
+TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerInTimeKeepsItsClipboard) {
   constexpr auto kLimit = 200ms;
-  X11Clipboard clipboard({.conversion = kLimit});
-  SlowOwner slow({kLimit * 3 / 2});  // goes first: its late answers must not reach a window that is gone
   fake::FakeKeyStrokes keys;
   ManualClock clock;
-  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
-  EXPECT_TRUE(keys.presses().empty());
-  EXPECT_EQ(PastingClient().owner(), slow.window());
+  const auto expect_kept = [&](X11Clipboard& clipboard, Window owner) {
+    const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
+    EXPECT_TRUE(keys.presses().empty());
+    EXPECT_EQ(PastingClient().owner(), owner);
+  };
+  {
+    X11Clipboard clipboard({.conversion = kLimit});
+    SilentOwner silent;
+    expect_kept(clipboard, silent.window());
+  }
+  {
+    X11Clipboard clipboard({.conversion = kLimit});
+    SlowOwner slow({kLimit * 3 / 2});
+    expect_kept(clipboard, slow.window());
+  }
 }
 
 // The late answer to a request given up on is not taken for the next request's: that one reads its own type's data
