@@ -1,14 +1,13 @@
 #include "act/attachment_commands.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "ask/gateway.h"
+#include "base/atomic_file.h"
 #include "base/base64.h"
 #include "base/text.h"
 #include "client/voro_client.h"
@@ -33,16 +32,16 @@ constexpr auto kMediaTypes = std::to_array<std::pair<std::string_view, std::stri
     {"zip", "application/zip"},
 });
 
-// At most one byte past the limit is read, so a larger file is refused without being held. A failure answers the
-// system's own text for it ("No such file or directory", "Is a directory"), which says what went wrong.
+constexpr std::string_view kTooLarge = "File exceeds the 20 MB limit";
+
+// A FIFO or a device answers at once instead of holding the upload (and a blocking thread) for good, and a larger
+// file is refused without being held. A failure answers the system's own text for it ("No such file or
+// directory"), which says what went wrong.
 Result<std::string, std::string> read_bounded(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return err(std::system_category().message(errno));
-  std::string content(static_cast<std::size_t>(kAttachmentLimit) + 1, '\0');
-  const std::size_t got = std::fread(content.data(), 1, content.size(), file.get());
-  if (std::ferror(file.get()) != 0) return err(std::system_category().message(errno));
-  content.resize(got);
-  return content;
+  auto content = read_picked_file(path, static_cast<std::size_t>(kAttachmentLimit));
+  if (!content && content.error() == std::errc::file_too_large) return err(std::string(kTooLarge));
+  if (!content) return err(content.error().message());
+  return std::move(*content);
 }
 
 net::Task<Result<protocol::AttachmentUploadResponse, std::string>> pick_and_upload(net::Runtime& runtime,
@@ -60,7 +59,6 @@ net::Task<Result<protocol::AttachmentUploadResponse, std::string>> pick_and_uplo
   auto content = co_await runtime.run_blocking(std::move(read));
   if (!content) co_return err(std::move(content.error()));
   if (content->empty()) co_return err(std::string("File is empty"));
-  if (content->size() > kAttachmentLimit) co_return err(std::string("File exceeds the 20 MB limit"));
 
   auto lookup = gateway.client_for_request();
   auto client = co_await std::move(lookup);

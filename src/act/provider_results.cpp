@@ -139,7 +139,7 @@ std::optional<std::string> extract_google_meet_link_from_message(std::string_vie
   return extract_meet_url(message);
 }
 
-std::string humanize_composio_result(std::string_view action, std::string_view message) {
+std::string humanize_composio_result(std::string_view action, std::string_view message, bool meet_requested) {
   const std::string_view trimmed = trim(message);
   if (is_gmail_send(action)) {
     if (ascii_lower(trimmed) == ascii_lower(kEmailSent)) return std::string(kEmailSent);
@@ -154,13 +154,18 @@ std::string humanize_composio_result(std::string_view action, std::string_view m
     if (auto link = extract_google_meet_link_from_message(message)) {
       return fmt::format("Calendar invite sent. Google Meet: {}", *link);
     }
-    return "Calendar invite sent, but Google did not add a Meet link.";
+    return meet_requested ? "Calendar invite sent, but Google did not add a Meet link." : "Calendar invite sent.";
   }
   if (action == "composio_calendar_update_event" || action == "composio_calendar_delete_event") {
     if (!trimmed.empty() && !looks_like_raw_calendar_payload(message)) return std::string(message);
     return action == "composio_calendar_update_event" ? "Meeting updated." : "Meeting cancelled.";
   }
   return std::string(message);
+}
+
+std::string failed_step_text(std::string_view action, std::string_view message) {
+  const std::string_view reason = trim(message);
+  return reason.empty() ? fmt::format("{} failed", action) : std::string(reason);
 }
 
 std::string provider_label(std::string_view provider) {

@@ -11,7 +11,12 @@
 
 namespace voro::act {
 
-std::string humanize_composio_result(std::string_view action, std::string_view message);
+// `meet_requested`: the step asked for a Meet link (its "add_meet"), so a created event without one says so.
+std::string humanize_composio_result(std::string_view action, std::string_view message, bool meet_requested);
+
+// What a step the service answered with status "failed" says: the service's message, or "{action} failed" when it
+// gives none.
+std::string failed_step_text(std::string_view action, std::string_view message);
 
 // A provider answer that is data rather than a sentence (JSON, event links, bare "ok").
 bool looks_like_raw_calendar_payload(std::string_view message);

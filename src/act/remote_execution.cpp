@@ -19,6 +19,12 @@ bool is_gmail_send(std::string_view action) {
          action == "composio_drive_attach_to_gmail";
 }
 
+bool meet_requested(const nlohmann::json& params) {
+  if (!params.is_object()) return false;
+  const auto asked = params.find("add_meet");
+  return asked != params.end() && asked->is_boolean() && asked->get<bool>();
+}
+
 net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, const protocol::ActionStep& step) {
   nlohmann::json params = step.params;
   if (step.action.starts_with("composio_calendar_") && params.is_object() && !params.contains("tz_offset_minutes")) {
@@ -31,7 +37,8 @@ net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, co
   net::CancelToken no_limit;  // named, with every argument: GCC 12 destroys co_await operand temporaries twice
   auto answer = co_await run.client.composio_execute(std::move(request), std::move(no_limit));
   if (!answer) co_return err(answer.error().text());
-  std::string text = humanize_composio_result(step.action, answer->message);
+  if (protocol::execute_failed(*answer)) co_return err(failed_step_text(step.action, answer->message));
+  std::string text = humanize_composio_result(step.action, answer->message, meet_requested(step.params));
   if (is_gmail_send(step.action) && text != "Email sent." && !gmail_message_is_pending(text)) {
     co_return err(std::string(kNoGmailConfirmation));
   }

@@ -8,7 +8,10 @@
 #include <mutex>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "protocol/json/record.h"
 
 namespace voro::actions {
@@ -17,32 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = protocol::json;
 
-constexpr mode_t kUserOnly = 0600;
-
-AuditLogError io_error(int code) { return AuditLogError::io(std::strerror(code)); }
-
-// A descriptor that closes itself.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Result<int, AuditLogError> open_for_append(const fs::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kUserOnly);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return err(io_error(errno));
-  return fd;
+// The file's path and why it was refused: "/…/audit.jsonl: Is a link, which is not followed".
+Result<FileDescriptor, AuditLogError> open_for_append(const fs::path& path) {
+  auto file = open_owned_file(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (!file) return err(AuditLogError::io(fmt::format("{}: {}", path.string(), file.error().message())));
+  return std::move(*file);
 }
 
 // Serialises the appends of this process; appends of other processes are kept whole by the single O_APPEND write.
@@ -72,12 +54,7 @@ Result<AuditLog, AuditLogError> AuditLog::open(fs::path path) {
     fs::create_directories(path.parent_path(), error);
     if (error) return err(AuditLogError::io(error.message()));
   }
-  std::error_code missing;
-  if (!fs::exists(fs::symlink_status(path, missing))) {
-    const auto fd = open_for_append(path);
-    if (!fd) return err(fd.error());
-    const Descriptor file{*fd};
-  }
+  if (auto file = open_for_append(path); !file) return err(file.error());
   return AuditLog{std::move(path)};
 }
 
@@ -89,14 +66,13 @@ Result<void, AuditLogError> AuditLog::append(const AuditEntry& entry) const {
     return err(AuditLogError::json(error.what()));
   }
   const std::lock_guard lock{append_mutex()};
-  const auto fd = open_for_append(path_);
-  if (!fd) return err(fd.error());
-  const Descriptor file{*fd};
+  const auto file = open_for_append(path_);
+  if (!file) return err(file.error());
   ssize_t written = -1;
   do {
-    written = ::write(file.get(), line.data(), line.size());
+    written = ::write(file->get(), line.data(), line.size());
   } while (written < 0 && errno == EINTR);
-  if (written < 0) return err(io_error(errno));
+  if (written < 0) return err(AuditLogError::io(std::strerror(errno)));
   if (static_cast<std::size_t>(written) != line.size()) return err(AuditLogError::io("short write"));
   return {};
 }

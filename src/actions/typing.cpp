@@ -83,17 +83,15 @@ Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pastebo
       // Enough to tell a repeat of data already kept, or that new data go past the limit.
       const auto room = static_cast<std::size_t>(std::max<std::uint64_t>(kClipboardPreserveLimit - total, largest));
       auto data = pasteboard.read(item, type, room);
-      if (!data) continue;
+      // A type whose data did not come (an owner that stopped answering, or answered too late) would be missing
+      // from what is put back, and programs that paste only that type could no longer paste the user's copy.
+      if (!data) return err(ActError::exec(std::string(kClipboardUnreadable)));
       if (!seen(copy, *data)) {
         total += data->size();
         largest = std::max(largest, data->size());
         if (total > kClipboardPreserveLimit) return err(ActError::exec(std::string(kClipboardTooLarge)));
       }
       copy.entries.push_back({type, std::move(*data)});
-    }
-    // An item none of whose data came (an owner that stopped answering) cannot be put back.
-    if (copy.entries.empty() && !(*item_types)[item].empty()) {
-      return err(ActError::exec(std::string(kClipboardUnreadable)));
     }
     snapshot.items.push_back(std::move(copy));
   }

@@ -53,8 +53,8 @@ inline constexpr std::string_view kClipboardTooLarge = "clipboard is too large t
 inline constexpr std::string_view kClipboardUnreadable = "clipboard could not be read to preserve it";
 
 // Exec kClipboardTooLarge past kClipboardPreserveLimit bytes of distinct data in all (the same data under several
-// types counts once); Exec kClipboardUnreadable when the content cannot be listed or an item none of whose data
-// could be read.
+// types counts once); Exec kClipboardUnreadable when the content cannot be listed or the data of any listed type
+// could not be read.
 Result<ClipboardSnapshot, ActError> read_clipboard(platform::Pasteboard& pasteboard);
 // Whether a preserving call failed because it could not copy the clipboard first. The clipboard is then untouched,
 // and nothing may be written over it: what the user copied could not be given back.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "base/random.h"
@@ -20,6 +21,24 @@ constexpr std::size_t kTempSuffixLength = 8;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+enum class OwnedFileFault { kLink = 1, kNotRegular };
+
+// Says in words why a file was refused; the system's own texts for these ("Too many levels of symbolic links",
+// "No such device or address") would not.
+class OwnedFileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "owned file"; }
+  std::string message(int code) const override {
+    return static_cast<OwnedFileFault>(code) == OwnedFileFault::kLink ? "Is a link, which is not followed"
+                                                                      : "Is not a regular file";
+  }
+};
+
+std::error_code owned_file_error(OwnedFileFault fault) {
+  static const OwnedFileCategory category;
+  return {static_cast<int>(fault), category};
+}
+
 // "<name>.tmp-" and eight lower-case hex digits: what write_file_atomically names its temporary file.
 bool is_temp_sibling_name(std::string_view candidate, std::string_view name) {
   if (!candidate.starts_with(name)) return false;
@@ -31,6 +50,36 @@ bool is_temp_sibling_name(std::string_view candidate, std::string_view name) {
 }
 
 }  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<FileDescriptor, std::error_code> open_owned_file(const std::filesystem::path& path, int flags,
+                                                        unsigned mode) {
+  // Non-blocking, so that opening a FIFO or a device returns at once (a FIFO opened for writing without a reader
+  // fails with ENXIO); a regular file reads and writes the same either way.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) return err(owned_file_error(OwnedFileFault::kLink));
+  if (fd < 0 && errno == ENXIO) return err(owned_file_error(OwnedFileFault::kNotRegular));
+  if (fd < 0) return err(last_error());
+  FileDescriptor file{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return err(last_error());
+  if (!S_ISREG(info.st_mode)) return err(owned_file_error(OwnedFileFault::kNotRegular));
+  return file;
+}
 
 Result<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                                     unsigned mode) {
@@ -78,20 +127,10 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 }
 
 Result<std::string, std::error_code> read_owned_file(const std::filesystem::path& path, std::size_t limit) {
-  // Non-blocking, so that opening a FIFO returns at once; a regular file reads the same either way. A link in
-  // the file's place is refused rather than followed: it could hand us any other file of the user's.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return err(last_error());
+  auto file = open_owned_file(path, O_RDONLY);
+  if (!file) return err(file.error());
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const auto failure = last_error();
-    ::close(fd);
-    return err(failure);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return err(std::make_error_code(std::errc::invalid_argument));
-  }
+  if (::fstat(file->get(), &info) != 0) return err(last_error());
   std::string bytes;
   bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limit) + 1);
   std::size_t filled = 0;
@@ -100,20 +139,22 @@ Result<std::string, std::error_code> read_owned_file(const std::filesystem::path
       if (bytes.size() > limit) break;
       bytes.resize(std::min(bytes.size() * 2, limit + 1));
     }
-    const auto n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    const auto n = ::read(file->get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const auto failure = last_error();
-      ::close(fd);
-      return err(failure);
-    }
+    if (n < 0) return err(last_error());
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   if (filled > limit) return err(std::make_error_code(std::errc::file_too_large));
   bytes.resize(filled);
   return bytes;
+}
+
+Result<std::string, std::error_code> read_picked_file(const std::filesystem::path& path, std::size_t limit) {
+  std::error_code resolving;
+  const std::filesystem::path target = std::filesystem::canonical(path, resolving);
+  if (resolving) return err(resolving);
+  return read_owned_file(target, limit);
 }
 
 void remove_interrupted_writes(const std::filesystem::path& path) {

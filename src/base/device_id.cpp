@@ -14,7 +14,7 @@ std::string device_id() {
     if (!id.empty()) return std::string(id);
   }
   auto id = new_uuid_v4();
-  (void)write_file_atomically(path, id);
+  (void)write_file_atomically(path, id, kUserOnlyMode);
   return id;
 }
 

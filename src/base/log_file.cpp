@@ -1,11 +1,15 @@
 #include "base/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 
 namespace voro::log {
 
@@ -19,34 +23,57 @@ std::filesystem::path rotated_path(const std::filesystem::path& log_path) {
   return rotated;
 }
 
+namespace {
+
+std::error_code write_all(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errno, std::generic_category()};
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// The log file opened for appending, moved aside first when it has grown past the mark.
+Result<FileDescriptor, std::error_code> open_for_append(const std::filesystem::path& path) {
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT;
+  auto file = open_owned_file(path, kAppend);
+  if (!file) return file;
+  struct stat info {};
+  if (::fstat(file->get(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kRotateAboveBytes) {
+    std::error_code ignored;
+    std::filesystem::rename(path, rotated_path(path), ignored);
+    return open_owned_file(path, kAppend);
+  }
+  return file;
+}
+
+}  // namespace
+
 Result<std::size_t, std::error_code> LogFileWriter::write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   const auto path = path_();
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
 
-  std::error_code size_error;
-  const auto size = std::filesystem::file_size(path, size_error);
-  if (!size_error && size > kRotateAboveBytes) {
-    std::filesystem::rename(path, rotated_path(path), ignored);
+  auto file = open_for_append(path);
+  const std::error_code failure = file ? write_all(file->get(), bytes) : file.error();
+  if (!failure) {
+    refused_ = false;
+    return bytes.size();
   }
-
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return err(std::error_code(errno, std::generic_category()));
-  std::size_t written = 0;
-  std::error_code write_error;
-  while (written < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      write_error = std::error_code(errno, std::generic_category());
-      break;
-    }
-    written += static_cast<std::size_t>(n);
+  // The records still go somewhere: to standard error, after one line that says why the file took none.
+  if (!refused_) {
+    refused_ = true;
+    (void)write_all(STDERR_FILENO, fmt::format("{}: {}; log records go to standard error\n",
+                                               path.string(), failure.message()));
   }
-  ::close(fd);
-  if (write_error) return err(write_error);
-  return bytes.size();
+  (void)write_all(STDERR_FILENO, bytes);
+  return err(failure);
 }
 
 }  // namespace voro::log

@@ -1,6 +1,8 @@
 #pragma once
 // The log file: every record is appended to voro.log (the path is resolved anew for each write, so a deleted
-// folder is recreated), and a file past 4 MiB is first moved aside to voro.log.1.
+// folder is recreated), and a file past 4 MiB is first moved aside to voro.log.1. The file is the user's alone and
+// opened as one of our own files (base/atomic_file.h): a link, FIFO or folder in its place takes no record, and
+// the records it refuses go to standard error instead, after one line saying why.
 
 #include <cstddef>
 #include <filesystem>
@@ -29,6 +31,7 @@ class LogFileWriter {
  private:
   PathSource path_;
   std::mutex mutex_;
+  bool refused_ = false;  // the last write failed: its reason is already on standard error
 };
 
 // voro.log -> voro.log.1

@@ -10,6 +10,9 @@
 #include <limits>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "base/atomic_file.h"
 #include "base/random.h"
 #include "context/text_hash.h"
 
@@ -133,19 +136,23 @@ void narrow_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-// Creates the file for the user only, or narrows an existing one; SQLite gives its journal files the same mode.
-// A failure here is left for SQLite's own open to report.
-void make_private_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+// Creates the file for the user only, or narrows an existing one; SQLite gives its journal files the same mode. A
+// link, FIFO or folder in its place is refused: the database holds what was on the user's screen, and must neither
+// land outside the data folder nor change another file's mode.
+Result<void, DbError> make_private_file(const std::filesystem::path& path) {
+  auto file = open_owned_file(path, O_RDWR | O_CREAT);
+  if (!file) return err(DbError{DbError::Kind::InvalidPath, fmt::format("{}: {}", path.string(), file.error().message())});
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
-  ::close(fd);
+  if (::fstat(file->get(), &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(file->get(), kUserOnlyMode);
+  return {};
 }
 
 }  // namespace
 
-std::string DbError::text() const { return kind == Kind::InvalidPath ? "invalid path" : "sqlite: " + message; }
+std::string DbError::text() const {
+  if (kind == Kind::Sqlite) return "sqlite: " + message;
+  return message.empty() ? "invalid path" : "invalid path: " + message;
+}
 
 nlohmann::ordered_json to_json(const CaptureRecord& record) {
   nlohmann::ordered_json out;
@@ -164,10 +171,17 @@ Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesyste
     return err(DbError{DbError::Kind::InvalidPath, {}});
   }
   if (path.has_parent_path()) narrow_folder(path.parent_path());
-  make_private_file(path);
+  if (auto made = make_private_file(path); !made) return err(made.error());
+  // SQLite's no-follow check refuses a link anywhere on the path, so it gets the folder with its links resolved
+  // (a home folder reached through a link is common); the file's own name is what it must not follow.
+  std::error_code resolving;
+  const auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", resolving);
+  if (resolving) return err(DbError{DbError::Kind::InvalidPath, resolving.message()});
+  const auto resolved = folder / path.filename();
   sqlite3* connection = nullptr;
-  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &connection, kFlags, nullptr) != SQLITE_OK) {
+  constexpr int kFlags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(resolved.c_str(), &connection, kFlags, nullptr) != SQLITE_OK) {
     auto error = connection == nullptr ? DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}
                                        : sqlite_error(connection);
     sqlite3_close(connection);

@@ -25,9 +25,9 @@ inline constexpr std::uint64_t kRetentionHours = 24;
 struct DbError {
   enum class Kind : std::uint8_t { Sqlite, InvalidPath };
   Kind kind = Kind::Sqlite;
-  std::string message;  // SQLite's own text for Kind::Sqlite
+  std::string message;  // SQLite's own text for Kind::Sqlite; for Kind::InvalidPath, why the file was refused
 
-  // "sqlite: <message>" or "invalid path".
+  // "sqlite: <message>", "invalid path" or "invalid path: <message>".
   std::string text() const;
 };
 

@@ -56,14 +56,8 @@ net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime
   if (*size == 0) co_return err(std::string("The selected CSV is empty."));
   if (*size > kContactCsvLimit) co_return err(std::string("The selected CSV exceeds the 2 MB import limit."));
 
-  // Read as one of our bounded files: a file that grew past the limit meanwhile, or a FIFO, never blocks or floods.
-  // The file is the one the user chose through any link on the way, since the bounded read opens no link itself.
-  auto read = [path]() -> Result<std::string, std::error_code> {
-    std::error_code resolving;
-    const fs::path target = fs::canonical(path, resolving);
-    if (resolving) return err(resolving);
-    return read_owned_file(target, kContactCsvLimit);
-  };
+  // Read bounded: a file that grew past the limit meanwhile, or a FIFO, never blocks or floods.
+  auto read = [path] { return read_picked_file(path, kContactCsvLimit); };
   auto content = co_await runtime.run_blocking(std::move(read));
   if (!content || !is_valid_utf8(*content)) co_return err(std::string(kNotUtf8));
   std::string name = path.filename().string();

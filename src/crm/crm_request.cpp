@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "client/api_base_url.h"
 #include "client/jwt.h"
 #include "client/url_encode.h"
@@ -115,11 +116,31 @@ net::Task<ApiResult> api_post(net::Runtime& runtime, std::string path, nlohmann:
   co_return co_await api_request(runtime, std::move(method), std::move(path), std::move(sent));
 }
 
+namespace {
+
+// A path a page sends through crm_api: check_api_path, and no encoded slash or backslash before any "?".
+Result<void, std::string> check_page_api_path(std::string_view path) {
+  // A front server that decodes "%2F" before it resolves dot segments would read "..%2Fauth" as "../auth". The ids
+  // the program places into its own routes are encoded by it and may hold one; a route the page writes may not (a
+  // query may).
+  const std::string route = ascii_lower(path.substr(0, path.find('?')));
+  if (contains(route, "%2f") || contains(route, "%5c")) return err(fmt::format("unsupported path: {}", path));
+  return check_api_path(path);
+}
+
+net::Task<ApiResult> page_api_request(net::Runtime& runtime, std::string method, std::string path,
+                                      std::optional<nlohmann::json> body) {
+  if (auto allowed = check_page_api_path(path); !allowed) co_return err(std::move(allowed.error()));
+  co_return co_await api_request(runtime, std::move(method), std::move(path), std::move(body));
+}
+
+}  // namespace
+
 void register_crm_api_command(ipc::Dispatcher& commands, net::Runtime& runtime) {
   commands.async(
       "crm_api",
       [&runtime](std::string method, std::string path, std::optional<nlohmann::json> body) {
-        return api_request(runtime, std::move(method), std::move(path), std::move(body));
+        return page_api_request(runtime, std::move(method), std::move(path), std::move(body));
       },
       ipc::arg<std::string>("method"), ipc::arg<std::string>("path"), ipc::optional_arg<nlohmann::json>("body"));
 }

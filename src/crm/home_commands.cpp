@@ -113,7 +113,7 @@ Answer<std::string> send_reply(net::Runtime& runtime, GatewayHandle& gateway, st
   }
   // The page discards the draft and its attachments once the reply counts as sent, so a reply the service reports
   // as failed must not count.
-  if (ascii_lower(outcome->status) == "failed") {
+  if (protocol::execute_failed(*outcome)) {
     log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", outcome->message}});
     co_return err(std::string(kReplyNotSent));
   }

@@ -1,6 +1,8 @@
 #include "net/runtime.h"
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 #include <boost/asio/this_coro.hpp>
 
@@ -32,8 +34,9 @@ void TimerHandle::cancel() {
 
 Runtime::Runtime(RuntimeOptions options)
     : clock_(options.clock != nullptr ? options.clock : &system_clock()),
+      blocking_teardown_limit_(options.blocking_teardown_limit),
       work_(boost::asio::make_work_guard(io_)),
-      blocking_(std::max<std::size_t>(options.blocking_threads, 1)),
+      blocking_(std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(options.blocking_threads, 1))),
       timers_(std::make_shared<TimerQueue>(*clock_, io_)) {
   const std::size_t count = std::max<std::size_t>(options.io_threads, 1);
   threads_.reserve(count);
@@ -58,8 +61,33 @@ Runtime::~Runtime() {
   work_.reset();
   io_.stop();
   for (auto& thread : threads_) thread.join();
-  blocking_.join();
+  finish_blocking_calls();
   timers_.reset();
+}
+
+void Runtime::finish_blocking_calls() {
+  boost::asio::thread_pool* pool = blocking_.get();
+  auto joined = std::make_shared<std::promise<void>>();
+  auto all_returned = joined->get_future();
+  std::thread joiner([pool, joined] {
+    pool->join();
+    joined->set_value();
+  });
+  if (all_returned.wait_for(blocking_teardown_limit_) == std::future_status::ready) {
+    joiner.join();
+    blocking_.reset();
+    return;
+  }
+  {
+    const std::lock_guard closing(gate_->mutex);
+    gate_->open = false;
+  }
+  // The pool's threads still run the calls that never returned: the pool stays, and calls not yet started never
+  // start.
+  pool->stop();
+  joiner.detach();
+  static_cast<void>(blocking_.release());
+  log::warn(kLogTarget, "blocking calls left running at exit");
 }
 
 void Runtime::post(std::function<void()> fn) {

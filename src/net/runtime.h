@@ -17,7 +17,8 @@
 // never `co_await http.send_async({...})`.
 //
 // A task never lets an exception escape: one that throws is logged and ends. Everything started on the runtime
-// ends when the Runtime is destroyed (pending coroutines are destroyed without resuming).
+// ends when the Runtime is destroyed (pending coroutines are destroyed without resuming); a blocking call that
+// has not returned by then is waited for a bounded time, then left behind with its result dropped.
 
 #include <chrono>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -57,6 +59,9 @@ struct RuntimeOptions {
   std::size_t blocking_threads = 8;
   // Time for timers, sleeps and deadlines; the process's real clock unless a test hands in a ManualClock.
   Clock* clock = nullptr;
+  // How long teardown waits for blocking calls still running. One that never returns (a read that waits on a
+  // device, a hung file system) is then left behind, so that the program can still quit.
+  std::chrono::milliseconds blocking_teardown_limit = std::chrono::seconds(5);
 };
 
 class TimerQueue;
@@ -129,8 +134,16 @@ class Runtime {
           // Counted as outstanding work, so a loop run by hand (tests) waits for the result instead of ending.
           auto resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
                                             boost::asio::execution::outstanding_work.tracked);
-          boost::asio::post(blocking_, [fn = std::move(fn), handler = std::move(handler), resume]() mutable {
+          boost::asio::post(*blocking_, [fn = std::move(fn), handler = std::move(handler), resume,
+                                         gate = gate_]() mutable {
             auto value = fn();
+            const std::lock_guard holding(gate->mutex);
+            if (!gate->open) {
+              // The runtime is gone, and its io context with it: the awaiting coroutine and the executor that
+              // would resume it can be neither resumed nor destroyed now, so they are kept for good.
+              static_cast<void>(new auto(std::make_pair(std::move(handler), std::move(resume))));
+              return;
+            }
             boost::asio::post(resume, [handler = std::move(handler), value = std::move(value)]() mutable {
               handler(std::move(value));
             });
@@ -180,11 +193,21 @@ class Runtime {
 
  private:
   static void log_task_failure(std::exception_ptr failure);
+  // Waits for the blocking calls for at most the teardown limit, then leaves those still running behind.
+  void finish_blocking_calls();
+
+  // Closed when teardown leaves blocking calls behind: those that return later resume nothing.
+  struct BlockingGate {
+    std::mutex mutex;
+    bool open = true;
+  };
 
   Clock* clock_;
+  std::chrono::milliseconds blocking_teardown_limit_;
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
-  boost::asio::thread_pool blocking_;
+  std::unique_ptr<boost::asio::thread_pool> blocking_;
+  std::shared_ptr<BlockingGate> gate_ = std::make_shared<BlockingGate>();
   std::shared_ptr<TimerQueue> timers_;
   std::vector<std::thread> threads_;
 };

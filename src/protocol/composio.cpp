@@ -1,5 +1,6 @@
 #include "protocol/composio.h"
 
+#include "base/text.h"
 #include "protocol/json/record.h"
 
 namespace voro::protocol {
@@ -67,5 +68,7 @@ const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>) {
   });
   return desc;
 }
+
+bool execute_failed(const ComposioExecuteResponse& response) { return ascii_lower(response.status) == "failed"; }
 
 }  // namespace voro::protocol

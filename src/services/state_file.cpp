@@ -62,7 +62,7 @@ std::string indent_json(std::string_view compact) {
 }
 
 Result<void, std::error_code> write_state_file(const std::filesystem::path& path, std::string_view compact) {
-  return write_file_atomically(path, indent_json(compact));
+  return write_file_atomically(path, indent_json(compact), kUserOnlyMode);
 }
 
 }  // namespace voro::services

@@ -3,6 +3,7 @@
 #include "act/attachment_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,8 +52,13 @@ TEST_F(AttachmentCommandsTest, PickSizesAndUpload) {
             "error: " + testing::contract_case("commands/attachment_pick_and_upload.json", "unreadable")
                             .at("error")
                             .dump());
-  files.choose(folder.path());
-  EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "Is a directory")");
+  // Anything but a regular file answers at once: a FIFO without a writer would hold a plain read for good.
+  const auto fifo = folder.path() / "fifo.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& odd : {folder.path(), fifo, std::filesystem::path("/dev/zero")}) {
+    files.choose(odd);
+    EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "Is not a regular file")") << odd;
+  }
   files.choose(sparse("empty.pdf", 0));
   EXPECT_EQ(probe.call("attachment_pick_and_upload"), R"(error: "File is empty")");
   files.choose(sparse("big.pdf", kAttachmentLimit + 1));

@@ -121,6 +121,30 @@ TEST_F(RemoteTest, AnswersOneLinePerStepOrTheGmailConfirmationFailure) {
             "not signed in");
 }
 
+// A 2xx answer can still report the step as failed: the step fails with the service's reason, never shows as done.
+// A created event without a Meet link says so only when the step asked for one.
+TEST_F(RemoteTest, AStepTheServiceReportsAsFailedFailsAndTheMeetNoteFollowsTheAsk) {
+  protocol::ActionPlan plan = plan_of({"composio_gmail_send", "composio_calendar_create_event"});
+  plan.steps[1].params = {{"add_meet", false}};
+  reply("Email sent.");
+  replies_.push_back(net::ServerResponse::json(200, {{"status", "FAILED"}, {"message", "Calendar quota exceeded"}}));
+  auto session = client();
+  const auto failed = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text, "Calendar quota exceeded");
+  EXPECT_EQ(failed.error().completed, 1u);
+
+  for (const bool meet : {false, true}) {
+    plan.steps[1].params = {{"add_meet", meet}};
+    reply("Email sent.");
+    reply(R"({"id":"e1","status":"confirmed"})");
+    const auto ran = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
+    ASSERT_TRUE(ran) << ran.error().text;
+    EXPECT_EQ(*ran, meet ? "Email sent.\nCalendar invite sent, but Google did not add a Meet link."
+                         : "Email sent.\nCalendar invite sent.");
+  }
+}
+
 class ConfirmTest : public RemoteTest {
  protected:
   Result<std::string, ActConfirmError> confirm(std::optional<EmailEdits> email = std::nullopt,

@@ -6,28 +6,32 @@ namespace voro::act {
 namespace {
 
 TEST(ProviderResults, TurnsEachAnswerIntoOneSentence) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"composio_gmail_send", " email SENT. ", "Email sent."},
-      {"composio_gmail_send", "Email sent", "Email sent"},
-      {"composio_gmail_reply", R"({"id":"m1","labelIds":["INBOX","SENT"]})", "Email sent."},
-      {"composio_gmail_send", R"({"data":{"message":{"id":"m1","threadId":"t1"}}})", "Email sent."},
-      {"composio_gmail_send", R"({"id":"m1"})", R"({"id":"m1"})"},
-      {"composio_gmail_send", R"({"id":" ","labelIds":["SENT"],"x":{"id":"m2","thread_id":"t"}})", "Email sent."},
-      {"composio_calendar_create_event", "  ", "Calendar invite sent."},
-      {"composio_calendar_create_event", "Booked it for Friday", "Booked it for Friday"},
-      {"composio_calendar_create_event", "oK", "Calendar invite sent, but Google did not add a Meet link."},
-      {"composio_calendar_create_event", R"({"hangoutLink":"https://meet.google.com/abc-defg-hij"})",
+  constexpr bool kMeet = true;  // the step asked for a Meet link
+  const std::tuple<const char*, const char*, bool, const char*> cases[] = {
+      {"composio_gmail_send", " email SENT. ", false, "Email sent."},
+      {"composio_gmail_send", "Email sent", false, "Email sent"},
+      {"composio_gmail_reply", R"({"id":"m1","labelIds":["INBOX","SENT"]})", false, "Email sent."},
+      {"composio_gmail_send", R"({"data":{"message":{"id":"m1","threadId":"t1"}}})", false, "Email sent."},
+      {"composio_gmail_send", R"({"id":"m1"})", false, R"({"id":"m1"})"},
+      {"composio_gmail_send", R"({"id":" ","labelIds":["SENT"],"x":{"id":"m2","thread_id":"t"}})", false, "Email sent."},
+      {"composio_calendar_create_event", "  ", kMeet, "Calendar invite sent."},
+      {"composio_calendar_create_event", "Booked it for Friday", kMeet, "Booked it for Friday"},
+      {"composio_calendar_create_event", "oK", kMeet, "Calendar invite sent, but Google did not add a Meet link."},
+      {"composio_calendar_create_event", R"({"id":"e1","status":"confirmed"})", !kMeet, "Calendar invite sent."},
+      {"composio_calendar_create_event", R"({"hangoutLink":"https://meet.google.com/abc-defg-hij"})", kMeet,
        "Calendar invite sent. Google Meet: https://meet.google.com/abc-defg-hij"},
-      {"composio_calendar_create_event", "Created calendar event (https://meet.google.com/abc-defg-hij).",
+      {"composio_calendar_create_event", "Created calendar event (https://meet.google.com/abc-defg-hij).", !kMeet,
        "Calendar invite sent. Google Meet: https://meet.google.com/abc-defg-hij"},
-      {"composio_calendar_update_event", R"({"status":"confirmed"})", "Meeting updated."},
-      {"composio_calendar_update_event", "Moved to 3pm", "Moved to 3pm"},
-      {"composio_calendar_delete_event", "", "Meeting cancelled."},
-      {"composio_drive_move_file", " moved ", " moved "},
+      {"composio_calendar_update_event", R"({"status":"confirmed"})", false, "Meeting updated."},
+      {"composio_calendar_update_event", "Moved to 3pm", false, "Moved to 3pm"},
+      {"composio_calendar_delete_event", "", false, "Meeting cancelled."},
+      {"composio_drive_move_file", " moved ", false, " moved "},
   };
-  for (const auto& [action, message, expected] : cases) {
-    EXPECT_EQ(humanize_composio_result(action, message), expected) << action << " " << message;
+  for (const auto& [action, message, meet, expected] : cases) {
+    EXPECT_EQ(humanize_composio_result(action, message, meet), expected) << action << " " << message;
   }
+  EXPECT_EQ(failed_step_text("composio_calendar_create_event", " Calendar quota exceeded \n"), "Calendar quota exceeded");
+  EXPECT_EQ(failed_step_text("composio_calendar_create_event", " "), "composio_calendar_create_event failed");
 }
 
 TEST(ProviderResults, FindsMeetLinksAndQueuedSends) {

@@ -52,13 +52,6 @@ TEST_F(TypingTest, APreservingPastePutsEveryTypeOfEveryItemBackAfterTheWait) {
   }
 }
 
-TEST_F(TypingTest, AnUnreadableTypeIsLeftOutOfTheCopy) {
-  pasteboard.copy_from_elsewhere(kRichClipboard);
-  pasteboard.set_unreadable("text/html");
-  ASSERT_TRUE(read_clipboard(pasteboard));
-  EXPECT_EQ(read_clipboard(pasteboard)->items[1], (PasteboardItem{{{kText, "deck"}}}));
-}
-
 TEST_F(TypingTest, AClipboardOverSixtyFourMebibytesIsNeverTouched) {
   for (const std::uint64_t size : {kClipboardPreserveLimit, kClipboardPreserveLimit + 1}) {
     SCOPED_TRACE(size);
@@ -100,20 +93,18 @@ TEST_F(TypingTest, TheSameDataUnderSeveralTypesCountsOnce) {
   EXPECT_TRUE(clipboard_not_preserved(refused.error()));
 }
 
-// A clipboard that could not be copied is never written over: neither when its content cannot be listed nor when
-// none of an item's data came.
+// A clipboard that could not be copied whole is never written over: neither when its content cannot be listed nor
+// when the data of any one type did not come (put back without it, programs that paste only that type would lose
+// the user's copy).
 TEST_F(TypingTest, AClipboardThatCannotBeReadIsNeverTouched) {
-  for (const bool whole : {true, false}) {
-    SCOPED_TRACE(whole);
+  const std::vector<std::vector<std::string>> lost{{}, {"text/html"}, {"text/html", kText}};
+  for (const auto& types : lost) {
+    SCOPED_TRACE(types.size());
     platform::fake::FakePasteboard unreadable;
     InputPorts ports{unreadable, keys, clock};
     unreadable.copy_from_elsewhere(kRichClipboard);
-    if (whole) {
-      unreadable.set_unlisted(true);
-    } else {
-      unreadable.set_unreadable("text/html");
-      unreadable.set_unreadable(kText);
-    }
+    unreadable.set_unlisted(types.empty());
+    for (const auto& type : types) unreadable.set_unreadable(type);
     const auto changes = unreadable.change_count();
     const auto refused = paste_preserving_clipboard(ports, "hi");
     ASSERT_FALSE(refused);

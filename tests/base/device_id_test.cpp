@@ -23,6 +23,8 @@ TEST_F(DeviceIdTest, GeneratesAndPersistsALowerCaseUuid) {
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(read_file(app_support_path("device_id")).value(), id);
   EXPECT_EQ(device_id(), id);
+  EXPECT_EQ(std::filesystem::status(app_support_path("device_id")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(DeviceIdTest, StoredTextIsTrimmedAndTheFileLeftAlone) {

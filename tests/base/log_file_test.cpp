@@ -33,6 +33,8 @@ TEST_F(LogFileTest, RotatesOnlyAboveFourMebibytes) {
 
 TEST_F(LogFileTest, RecreatesADeletedFolder) {
   ASSERT_TRUE(writer.write("one\n").ok());
+  EXPECT_EQ(std::filesystem::status(log_path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(log_path.parent_path());
   ASSERT_TRUE(writer.write("two\n").ok());
   EXPECT_EQ(read_file(log_path).value(), "two\n");

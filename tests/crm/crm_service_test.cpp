@@ -57,12 +57,12 @@ TEST_F(CrmServiceTest, ProxyAnswersAndRefusals) {
 TEST_F(CrmServiceTest, PathsThatWouldCarryTheTokenElsewhereAreRefused) {
   for (const std::string path : {"v1/x", "//evil/x", "@127.0.0.2:9/x", "/v1/../auth/logout", "/v1/%2e%2e/auth",
                                  "/v1/.%2E/auth", "/v1/a/./b", "/v1/a\r\nX: y", "/v1/a\\b", "/v2/x", "/v1/a//b",
-                                 "/v1/calls/"}) {
+                                 "/v1/calls/", "/v1/..%2fauth/x", "/v1/%2e%2e%2fauth", "/v1/a%2Fb", "/v1/a%5cb"}) {
     EXPECT_EQ(api("GET", path), "error: " + Json("unsupported path: " + path).dump()) << path;
   }
   EXPECT_TRUE(service.requests().empty());
-  (void)api("GET", "/v1/a b?x=../y");
-  EXPECT_EQ(service.requests().at(0).target, "/v1/a%20b?x=../y");
+  (void)api("GET", "/v1/a b?x=..%2Fy");
+  EXPECT_EQ(service.requests().at(0).target, "/v1/a%20b?x=..%2Fy");
 }
 
 TEST_F(CrmServiceTest, BodiesGoWithTheMethodNamedAndNullSendsNone) {

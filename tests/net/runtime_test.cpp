@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -130,6 +131,34 @@ TEST(RuntimeTest, AThrowingTaskDoesNotStopTheRuntime) {
   });
   runtime.post([] { throw std::runtime_error("posted failure"); });
   EXPECT_EQ(runtime.block_on([]() -> Task<int> { co_return 7; }), 7);
+}
+
+// A blocking call that never returns (a read waiting on a device) does not hold the runtime's end: teardown leaves it
+// behind after its limit, and when it returns at last, it resumes nothing of the runtime that is gone.
+TEST(RuntimeTest, TeardownLeavesABlockingCallThatDoesNotReturnBehind) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  auto gone = std::make_shared<std::promise<void>>();  // set when the call and what it holds are destroyed
+  auto call_gone = gone->get_future();
+  std::shared_ptr<void> guard(nullptr, [gone](void*) { gone->set_value(); });
+  std::atomic<bool> resumed{false};
+  {
+    Runtime runtime({.blocking_teardown_limit = 50ms});
+    runtime.spawn([&]() -> Task<void> {
+      auto stuck = [&started, released, guard = std::move(guard)] {
+        started.set_value();
+        released.wait();
+        return 1;
+      };
+      (void)co_await runtime.run_blocking(std::move(stuck));
+      resumed = true;
+    });
+    started.get_future().wait();
+  }
+  release.set_value();
+  call_gone.wait();
+  EXPECT_FALSE(resumed);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,7 @@ class TestClient {
   ~TestClient() { XCloseDisplay(display_); }
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
+  Window window() const { return window_; }
 
  protected:
   struct Property {
@@ -89,6 +92,7 @@ class TestClient {
 class PastingClient : public TestClient {
  public:
   bool has_owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) != None; }
+  Window owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")); }
 
   std::optional<std::string> paste(const char* target) {
     const Atom property = atom("PASTED");
@@ -109,20 +113,55 @@ class PastingClient : public TestClient {
   }
 };
 
+// A client that owns a selection and answers its requests on a thread of its own until it stops. Derived classes
+// start serving last in their constructor and stop first in their destructor.
+class SelectionServer : public TestClient {
+ protected:
+  // What the reply names as the property (None refuses), or nothing to send no reply.
+  using Answer = std::function<std::optional<Atom>(const XSelectionRequestEvent&)>;
+
+  explicit SelectionServer(const char* selection) {
+    XSetSelectionOwner(display_, atom(selection), window_, CurrentTime);
+    XSync(display_, False);
+  }
+  void serve_with(Answer answer) {
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      while (!stopping_) {
+        XEvent event;
+        if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
+        const XSelectionRequestEvent request = event.xselectionrequest;
+        const auto property = answer(request);
+        if (!property) continue;
+        XEvent reply{};
+        reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
+                            *property, request.time};
+        XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+      }
+    });
+  }
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool stopping() const { return stopping_; }
+
+ private:
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
 // A clipboard manager on a thread of its own: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS, reads the
 // clipboard's targets with one MULTIPLE conversion, as desktop clipboard managers do, keeps what came and
 // answers the request.
-class ClipboardManager : public TestClient {
+class ClipboardManager : public SelectionServer {
  public:
-  ClipboardManager() {
-    XSetSelectionOwner(display_, atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread([this] { serve(); });
+  ClipboardManager() : SelectionServer("CLIPBOARD_MANAGER") {
+    serve_with([this](const XSelectionRequestEvent& request) -> std::optional<Atom> {
+      return request.target == atom("SAVE_TARGETS") && save() ? request.property : None;
+    });
   }
-  ~ClipboardManager() {
-    stopping_ = true;
-    thread_.join();
-  }
+  ~ClipboardManager() { stop(); }
   ClipboardManager(const ClipboardManager&) = delete;
   ClipboardManager& operator=(const ClipboardManager&) = delete;
 
@@ -132,20 +171,6 @@ class ClipboardManager : public TestClient {
   }
 
  private:
-  void serve() {
-    while (!stopping_) {
-      XEvent event;
-      if (!next(SelectionRequest, &event, 60s, &stopping_)) continue;
-      const XSelectionRequestEvent request = event.xselectionrequest;
-      const bool kept = request.target == atom("SAVE_TARGETS") && save();
-      XEvent reply{};
-      reply.xselection = {SelectionNotify, 0, True, display_, request.requestor, request.selection, request.target,
-                          kept ? request.property : None, request.time};
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
-    }
-  }
-
   bool save() {
     const Atom list = atom("VORO_TEST_TARGETS");
     XConvertSelection(display_, atom("CLIPBOARD"), atom("TARGETS"), list, window_, CurrentTime);
@@ -173,10 +198,8 @@ class ClipboardManager : public TestClient {
     return true;
   }
 
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::map<std::string, std::string> saved_;
-  std::thread thread_;
 };
 
 // A program that owns the clipboard and never answers a request for it, as a hung or very slow one does.
@@ -186,7 +209,49 @@ class SilentOwner : public TestClient {
     XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);
     XSync(display_, False);
   }
-  bool owns() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) == window_; }
+};
+
+// A program that owns the clipboard with one copy under six types and, busy, answers each request for data only
+// after a while (the Nth after delays[N-1], the last delay for every later one); the list of its types comes at
+// once.
+class SlowOwner : public SelectionServer {
+ public:
+  static inline const std::vector<std::pair<const char*, std::string>> kTypes{
+      {"UTF8_STRING", "as UTF8_STRING"}, {"text/plain;charset=utf-8", "as text/plain;charset=utf-8"},
+      {"text/plain", "as text/plain"},   {"STRING", "as STRING"},
+      {"TEXT", "as TEXT"},               {"text/html", "<b>as text/html</b>"}};
+
+  explicit SlowOwner(std::vector<std::chrono::milliseconds> delays)
+      : SelectionServer("CLIPBOARD"), delays_(std::move(delays)) {
+    serve_with([this](const XSelectionRequestEvent& request) { return answer(request); });
+  }
+  ~SlowOwner() { stop(); }
+  SlowOwner(const SlowOwner&) = delete;
+  SlowOwner& operator=(const SlowOwner&) = delete;
+
+ private:
+  std::optional<Atom> answer(const XSelectionRequestEvent& request) {
+    if (request.target == atom("TARGETS")) {
+      std::vector<Atom> atoms{atom("TARGETS")};
+      for (const auto& [type, data] : kTypes) atoms.push_back(atom(type));
+      XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+      return request.property;
+    }
+    const auto due = std::chrono::steady_clock::now() + delays_.at(std::min(answered_++, delays_.size() - 1));
+    while (!stopping() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(5ms);
+    if (stopping()) return std::nullopt;  // the requestor may be gone
+    const auto found = std::find_if(kTypes.begin(), kTypes.end(),
+                                    [&](const auto& entry) { return atom(entry.first) == request.target; });
+    if (found == kTypes.end()) return None;
+    XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int>(found->second.size()));
+    return request.property;
+  }
+
+  std::vector<std::chrono::milliseconds> delays_;
+  std::size_t answered_ = 0;
 };
 
 class X11ClipboardTest : public ::testing::Test {
@@ -322,18 +387,41 @@ TEST_F(X11ClipboardTest, ALargeTextOfferedUnderSeveralTypesIsPreserved) {
   EXPECT_TRUE(*back == text) << back->size() << " bytes";
 }
 
-// An owner that does not answer in time gives no snapshot: the paste is refused and the clipboard stays its own,
-// never cleared.
-TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsItsClipboard) {
-  SilentOwner silent;
-  X11Clipboard clipboard({.conversion = 100ms});
+// An owner that never answers, or answers only after 1.5 times the limit, gives no whole snapshot: the paste is
+// refused and the clipboard stays its own, neither cleared nor put back with types lost or holding another type's
+// data. The owner goes before our clipboard: its late answers must not reach a window that is gone.
+TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerInTimeKeepsItsClipboard) {
+  constexpr auto kLimit = 200ms;
   fake::FakeKeyStrokes keys;
   ManualClock clock;
-  const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
-  EXPECT_TRUE(keys.presses().empty());
-  EXPECT_TRUE(silent.owns());
+  const auto expect_kept = [&](X11Clipboard& clipboard, Window owner) {
+    const auto refused = actions::paste_preserving_clipboard({clipboard, keys, clock}, "hello");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "exec: clipboard could not be read to preserve it");
+    EXPECT_TRUE(keys.presses().empty());
+    EXPECT_EQ(PastingClient().owner(), owner);
+  };
+  {
+    X11Clipboard clipboard({.conversion = kLimit});
+    SilentOwner silent;
+    expect_kept(clipboard, silent.window());
+  }
+  {
+    X11Clipboard clipboard({.conversion = kLimit});
+    SlowOwner slow({kLimit * 3 / 2});
+    expect_kept(clipboard, slow.window());
+  }
+}
+
+// The late answer to a request given up on is not taken for the next request's: that one reads its own type's data
+// (or nothing, on a machine too busy for the owner's second answer to come in time), never another type's.
+TEST_F(X11ClipboardTest, ALateAnswerIsNotTakenForTheNextRequest) {
+  constexpr auto kLimit = 300ms;
+  X11Clipboard clipboard({.conversion = kLimit});
+  SlowOwner slow({kLimit * 3 / 2, kLimit / 4});
+  EXPECT_EQ(clipboard.read(0, "UTF8_STRING", 1024), std::nullopt);
+  const auto next = clipboard.read(0, "text/html", 1024);
+  if (next) EXPECT_EQ(*next, "<b>as text/html</b>");
 }
 
 }  // namespace

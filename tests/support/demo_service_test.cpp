@@ -310,7 +310,7 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
       return client.composio_execute({"", action, {{"email_id", "loop-jane-pricing"}, {"body", "Here it is."}}});
     });
     ASSERT_TRUE(sent) << action << ": " << sent.error().text();
-    EXPECT_EQ(act::humanize_composio_result(action, sent->message), "Email sent.") << action;
+    EXPECT_EQ(act::humanize_composio_result(action, sent->message, false), "Email sent.") << action;
   }
 }
 

@@ -342,16 +342,23 @@ struct X11Clipboard::Owner {
   }
 
   // Converts the selection to `target` and reads the answer, following INCR; at most max_bytes + 1 bytes are kept.
+  // Only the answer to this request counts: one for another target, or written into the property of a request
+  // given up before, is a slow owner's late answer to an earlier conversion, not this one's data.
   std::optional<std::string> convert(Atom target, std::size_t max_bytes) {
     Display* display = x->display();
     XDeleteProperty(display, window, transfer);
     XConvertSelection(display, clipboard, target, transfer, window, CurrentTime);
     const auto notified = wait_for(
         [&](const XEvent& e) {
-          return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard;
+          return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard &&
+                 e.xselection.target == target && (e.xselection.property == transfer || e.xselection.property == None);
         },
         Clock::now() + limits.conversion);
-    if (!notified || notified->xselection.property == None) return std::nullopt;
+    if (!notified) {
+      abandon_transfer();  // the owner may still answer into this property
+      return std::nullopt;
+    }
+    if (notified->xselection.property == None) return std::nullopt;
     auto first = take_property();
     if (!first) return std::nullopt;
     if (first->type != incr) return std::move(first->data);
@@ -377,8 +384,9 @@ struct X11Clipboard::Owner {
     }
   }
 
-  // An owner goes on with an INCR transfer each time the property is deleted, so one we give up midway would
-  // write into the next conversion: later conversions use a property of their own.
+  // An owner goes on with an INCR transfer each time the property is deleted, and a slow one answers a request we
+  // stopped waiting for, so either would write into the next conversion: later conversions use a property of their
+  // own.
   void abandon_transfer() {
     ++abandoned_transfers;
     transfer = x->atom(fmt::format("{}_{}", kTransferProperty, abandoned_transfers).c_str());

@@ -1,0 +1,154 @@
+// Every file the program opens in its data folder, with something else put in its place: a link to a file outside,
+// a dangling link, a FIFO, a folder, a file it may not read. No call blocks (a FIFO has no other end here), nothing
+// outside the folder is created or changed, and where a feature needs the file its error says why.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "actions/audit_log.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/device_id.h"
+#include "base/log_file.h"
+#include "context/db.h"
+#include "services/app_prefs.h"
+#include "services/state_file.h"
+#include "support/temp_dir.h"
+
+namespace voro {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Stand { kLinkToFile, kDanglingLink, kFifo, kFolder, kUnreadable };
+
+// What the user is told when a feature needs the file, for each thing in its place.
+std::string expected_reason(Stand stand) {
+  switch (stand) {
+    case Stand::kLinkToFile:
+    case Stand::kDanglingLink: return "Is a link, which is not followed";
+    case Stand::kFifo: return "Is not a regular file";
+    case Stand::kFolder: return "Is a directory";
+    case Stand::kUnreadable: return "Permission denied";
+  }
+  return {};
+}
+
+// One file and what uses it: the use answers the error the user gets, or nothing.
+struct OwnedFile {
+  const char* name;
+  std::function<fs::path()> path;
+  std::function<std::string()> use;
+  // The feature cannot do without the file, so its use fails and says why; the others go on without it (state
+  // files with their defaults, the device id with a fresh one).
+  bool needs_file;
+};
+
+std::string log_write() {
+  log::LogFileWriter writer;
+  ::testing::internal::CaptureStderr();
+  const auto written = writer.write("a record\n");
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  if (written) return {};
+  // The record is not lost: it goes to standard error after the reason.
+  EXPECT_NE(shown.find("; log records go to standard error\na record\n"), std::string::npos) << shown;
+  return shown;
+}
+
+std::string audit_append() {
+  auto log = actions::AuditLog::open(actions::AuditLog::default_path());
+  return log ? std::string() : log.error().text();
+}
+
+std::string capture_db_open() {
+  auto db = context::CaptureDb::open(context_db_path());
+  return db ? std::string() : db.error().text();
+}
+
+std::string preferences_load_and_save() {
+  const auto path = app_support_path(services::kPreferencesFileName);
+  const auto loaded = services::load_preferences(path);
+  EXPECT_EQ(services::format_preferences(loaded), services::format_preferences(services::AppPreferences{}));
+  (void)services::write_state_file(path, "{}");
+  return {};
+}
+
+std::string device_id_read() {
+  EXPECT_FALSE(device_id().empty());
+  return {};
+}
+
+const OwnedFile kFiles[] = {
+    {"voro.log", [] { return app_support_path("voro.log"); }, log_write, true},
+    {"audit.jsonl", [] { return app_support_path("audit.jsonl"); }, audit_append, true},
+    {"context.db", [] { return context_db_path(); }, capture_db_open, true},
+    {"preferences.json", [] { return app_support_path(services::kPreferencesFileName); }, preferences_load_and_save,
+     false},
+    {"device_id", [] { return app_support_path(kDeviceIdFileName); }, device_id_read, false},
+};
+
+constexpr Stand kStands[] = {Stand::kLinkToFile, Stand::kDanglingLink, Stand::kFifo, Stand::kFolder,
+                             Stand::kUnreadable};
+
+struct Snapshot {
+  std::string content;
+  unsigned mode = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {read_file(path).value_or(""), static_cast<unsigned>(info.st_mode & 07777)};
+}
+
+TEST(DataFolder, WhatStandsInAFilesPlaceIsRefusedWithoutBlockingOrReachingOutside) {
+  for (const OwnedFile& file : kFiles) {
+    for (const Stand stand : kStands) {
+      SCOPED_TRACE(std::string(file.name) + " as kind " + std::to_string(static_cast<int>(stand)));
+      testing::TempDir home;
+      const testing::ScopedEnv data{"XDG_DATA_HOME", (home.path() / "data").string()};
+      const fs::path outside = home.path() / "outside";
+      fs::create_directories(outside);
+      const fs::path target = outside / "target";
+      std::ofstream(target) << "the user's own file";
+      fs::permissions(target, fs::perms(0644));
+      const Snapshot before = snapshot(target);
+
+      const fs::path path = file.path();
+      fs::create_directories(path.parent_path());
+      switch (stand) {
+        case Stand::kLinkToFile: fs::create_symlink(target, path); break;
+        case Stand::kDanglingLink: fs::create_symlink(outside / "missing", path); break;
+        case Stand::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Stand::kFolder: fs::create_directory(path); break;
+        case Stand::kUnreadable:
+          std::ofstream(path).close();  // empty, which every one of these files may be
+          fs::permissions(path, fs::perms::none);
+          break;
+      }
+
+      const std::string error = file.use();
+      // The superuser reads a file whatever its mode: for it an unreadable file is an ordinary one.
+      const bool refused = stand != Stand::kUnreadable || ::geteuid() != 0;
+      if (file.needs_file && refused) {
+        EXPECT_NE(error.find(path.string() + ": " + expected_reason(stand)), std::string::npos) << error;
+      } else {
+        EXPECT_EQ(error, "");
+      }
+      EXPECT_TRUE(snapshot(target) == before);
+      EXPECT_FALSE(fs::exists(outside / "missing"));
+      EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace voro
