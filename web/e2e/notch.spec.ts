@@ -42,6 +42,7 @@ const AFTER_ACCOUNT_LISTENERS = [
   'voro://meeting-pause-requested',
   'voro://meeting-resume-requested',
   'voro://meeting-customer-capture-retry-requested',
+  'voro://meeting-capture-state-requested',
   'voro://meeting-customer-capture-settings-requested'
 ];
 const STEP_THREE = ['voro://onboarding-handoff-pending', 'auth:account-boundary', 'auth:signed-out', 'auth:signed-in', 'voro://team-data-reset'];
