@@ -10,6 +10,7 @@ import type { FakeAnswer, FakeScenario } from '../tests/fake-native';
  */
 
 const NOW = new Date('2026-03-02T09:11:00Z');
+const CALL_ID = '6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f';
 const WORKSPACE = { width: 720, height: 580 };
 
 /** Commands with a contract that no page invokes, each with why. */
@@ -29,16 +30,13 @@ const NOT_YET_WALKED: string[] = [
   'crm_open_call_review', 'crm_open_contact', 'crm_open_review_queue', 'crm_pick_contact_csv', 'crm_prep_for_call',
   'crm_seed_demo', 'current_call_identity', 'diagnose_call_detection', 'drive_sync_now', 'drive_sync_status',
   'email_sync_now', 'enter_app_after_auth', 'handoff_accept', 'handoff_create', 'handoff_decline',
-  'handoff_list_inbox', 'handoff_reassign', 'home_send_reply', 'inbox_ask', 'inbox_attention_mark_done',
-  'inbox_download_attachment', 'inbox_draft_reply', 'inbox_loop_action', 'inbox_mark_unread', 'inbox_sync_now',
-  'install_update', 'live_call_finalize', 'live_call_retry_extraction', 'live_call_set_caller_identity',
+  'handoff_list_inbox', 'handoff_reassign', 'inbox_ask', 'inbox_attention_mark_done', 'inbox_download_attachment',
+  'inbox_mark_unread', 'install_update', 'live_call_retry_extraction', 'live_call_set_caller_identity',
   'live_call_set_contact', 'live_call_set_participants', 'live_call_stream_report_customer_capture_unavailable',
-  'live_call_stream_set_signals_enabled', 'live_call_stream_signal_feedback', 'mark_precall_nudge_shown',
-  'meeting_call_add_participant', 'meeting_call_assign_speaker', 'meeting_crm_create_company',
-  'meeting_crm_create_contact', 'meeting_crm_fetch_contacts', 'meeting_open',
-  'meeting_report_customer_capture_unavailable', 'meeting_request_end', 'meeting_return_to_notch',
-  'meeting_set_customer_capture_unavailable', 'memory_contact_dossier', 'memory_save_wiki_fact',
-  'notch_begin_detach_drag', 'notch_expand_contact_detail', 'notch_live_call_request_end', 'notch_open_records',
+  'live_call_stream_set_signals_enabled', 'mark_precall_nudge_shown', 'meeting_call_add_participant',
+  'meeting_crm_create_company', 'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable',
+  'meeting_return_to_notch', 'meeting_set_customer_capture_unavailable', 'memory_contact_dossier',
+  'memory_save_wiki_fact', 'notch_begin_detach_drag', 'notch_expand_contact_detail', 'notch_open_records',
   'notch_reattach', 'onboarding_handoff_ack', 'onboarding_handoff_snapshot_peek', 'open_accessibility_settings',
   'open_microphone_settings', 'open_screen_recording_settings', 'open_system_audio_settings',
   'play_demo_customer_voice', 'precall_nudge_was_shown', 'request_accessibility_access', 'request_microphone_access',
@@ -48,12 +46,12 @@ const NOT_YET_WALKED: string[] = [
   'system_audio_capture_status', 'team_accept_invite', 'team_accept_pending_invite', 'team_get_drive_policy',
   'team_invite_teammate', 'team_leave', 'team_patch_autopilot', 'team_patch_drive_policy', 'team_patch_sales_role',
   'team_pending_invite', 'team_reset_data', 'team_retry_pending_invite', 'team_revoke_invite', 'team_switch_active',
-  'ui_log', 'voro_act_calendar_delete', 'voro_act_calendar_update', 'voro_act_cancel',
-  'voro_act_pick_email_recipient', 'voro_act_scheduling_continue', 'voro_act_scheduling_send', 'voro_ask_crm',
-  'voro_composio_disconnect', 'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media',
-  'voro_dictation_deliver_picker_text', 'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text',
-  'voro_dictation_replace_last', 'voro_dictation_undo', 'voro_draft_reply', 'voro_inbox_compose_email',
-  'voro_scheduling_post_call_followup', 'voro_transcribe', 'voro_transcribe_dictation'
+  'voro_act_calendar_delete', 'voro_act_calendar_update', 'voro_act_cancel', 'voro_act_pick_email_recipient',
+  'voro_act_scheduling_continue', 'voro_act_scheduling_send', 'voro_ask_crm', 'voro_composio_disconnect',
+  'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media', 'voro_dictation_deliver_picker_text',
+  'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text', 'voro_dictation_replace_last',
+  'voro_dictation_undo', 'voro_draft_reply', 'voro_inbox_compose_email', 'voro_transcribe',
+  'voro_transcribe_dictation'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
@@ -93,6 +91,7 @@ function everyContract(overrides: FakeScenario['commands'] = {}): FakeScenario {
       get_session_authorization: first('get_session_authorization', 'owner'),
       onboarding_handoff_peek: first('onboarding_handoff_peek', 'none'),
       get_detected_call_snapshot: { result: null },
+      notch_open_live_call_workspace: { result: null },
       get_call_state: { result: null },
       live_call_stream_status: { result: { active: false } },
       home_calendar_google: first('home_calendar_google', 'acme_sync'),
@@ -323,7 +322,7 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'A detected call: consent, Start, the stream, a signal and the end from the meeting window',
+    name: 'A detected call: consent, Start, the live card opening the meeting window and ending it, and the follow-up the call offers',
     route: '/notch',
     scenario: {
       get_app_preferences: { result: { signals_enabled: true, microphone_device_id: null, speaker_device_id: null } },
@@ -332,20 +331,43 @@ const FLOWS: Flow[] = [
       live_call_stream_start: contractResult('live_call_stream_start#started'),
       start_native_microphone_capture: contractResult('start_native_microphone_capture#inactive'),
       start_system_audio_capture: contractResult('start_system_audio_capture#capturing'),
-      live_call_finalize: contractResult('live_call_finalize#finalized')
+      live_call_finalize: contractResult('live_call_finalize#finalized'),
+      meeting_get_context: { result: { ...(contractResult('meeting_get_context#live') as { result: Record<string, unknown> }).result, call_id: CALL_ID, stream_generation: 1 } },
+      get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act', 'signals_v1'] } },
+      crm_api: {
+        byArgs: [
+          {
+            args: { method: 'GET', path: `/v1/calls/${CALL_ID}` },
+            answer: { result: { ...(contractResult('live_call_detail#with_participants') as { result: Record<string, unknown> }).result, call: { id: CALL_ID, state: 'ready', contact_id: 'k-dana' }, summary: { payload: { call_summary: 'Pilot agreed.', next_steps: ['Send the pilot quote'] } } } }
+          },
+          { args: {}, answer: { result: [] } }
+        ]
+      }
     },
     steps: async (app) => {
+      const { page } = app;
       await notchStarted(app);
       const started = event('call-started#zoom_untitled');
       await app.push(started.event, started.payload);
-      await app.page.getByRole('button', { name: 'Start' }).click();
+      await page.getByRole('button', { name: 'Start' }).click();
       await expect.poll(async () => (await app.calls('meeting_prepare')).length, { timeout: 60_000 }).toBe(1);
-      await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
+      await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
+      await app.push('voro://notch-hover', true);
+      await page.getByRole('button', { name: 'Open in meeting window' }).click();
+      await expect.poll(async () => (await app.calls('meeting_open')).length).toBe(1);
+      await app.push('voro://notch-hover', true);
+      await page.getByRole('button', { name: 'End call' }).click();
+      await expect.poll(async () => (await app.calls('notch_live_call_request_end')).length).toBe(1);
       const signal = event('signal#price_instant');
       await app.push(signal.event, signal.payload);
       await settled(app);
       const [target] = await app.calls('meeting_prepare');
       await app.push('voro://meeting-end-requested', { call_id: target.args.callId, stream_generation: target.args.streamGeneration });
+      // The detector ends the call the page asked it to end.
+      await expect.poll(async () => (await app.calls('force_call_end')).length).toBe(1);
+      await app.push('voro://call-ended', { detector_session_id: (started.payload as { detector_session_id: string }).detector_session_id });
+      await page.getByRole('button', { name: 'Schedule follow-up' }).click();
+      await expect.poll(async () => (await app.calls('voro_scheduling_post_call_followup')).map((call) => call.args.contextNote)).toEqual(['Send the pilot quote']);
       await settled(app);
     }
   },
@@ -454,11 +476,63 @@ const FLOWS: Flow[] = [
     }
   },
   {
+    name: 'Inbox: a reply drafted and sent, and a loop marked done',
+    route: '/notch',
+    scenario: {
+      inbox_command_stack: contractResult('inbox_command_stack#inbox_five'),
+      inbox_sync_now: contractResult('inbox_sync_now#inbox_five'),
+      inbox_thread: contractResult('inbox_thread#html_and_plain'),
+      inbox_draft_reply: { result: { body: 'Thanks Dana — quote attached.' } },
+      home_send_reply: contractResult('home_send_reply#sent'),
+      inbox_loop_action: { result: { ok: true } }
+    },
+    steps: async (app) => {
+      const { page } = app;
+      await openWorkspaceTab(app, 'Inbox');
+      await page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+      const opened = page.getByRole('region', { name: 'Email from Dana Reyes' });
+      await opened.getByRole('button', { name: 'Reply', exact: true }).click();
+      const box = page.getByRole('textbox', { name: 'Reply' });
+      await box.fill('Thanks Dana — quote attached.');
+      await page.getByRole('button', { name: 'Send' }).click();
+      await expect.poll(async () => (await app.calls('home_send_reply')).length).toBe(1);
+      await page.locator('[data-loop-id="loop-handoff"]').getByRole('button', { name: 'Mark done' }).click();
+      await expect(page.getByText('Marked done.')).toBeVisible();
+      await settled(app);
+    }
+  },
+  {
+    name: 'The meeting window: a speaker named, the notes, End call',
+    route: '/meeting',
+    scenario: {
+      meeting_get_context: contractResult('meeting_get_context#live'),
+      live_call_detail: contractResult('live_call_detail#with_participants')
+    },
+    steps: async (app) => {
+      const { page } = app;
+      await expect(page.getByLabel('Call title')).toBeVisible();
+      const segment = event('transcript-segment#two_speakers');
+      await app.push(segment.event, segment.payload);
+      await page.getByRole('button', { name: 'Guest B' }).click();
+      await expect(page.getByText('Who is Guest B?')).toBeVisible();
+      await page.getByRole('button', { name: /Sam Ode/ }).click();
+      await settled(app);
+      await page.getByRole('button', { name: 'End call' }).click();
+      await expect.poll(async () => (await app.calls('meeting_request_end')).length).toBe(1);
+    }
+  },
+  {
     name: 'The settings window',
     route: '/settings',
     steps: async (app) => {
+      const nav = app.page.getByRole('navigation', { name: 'Voro' });
+      await nav.getByRole('button', { name: '⌂ Home' }).click();
       await expect(app.page.getByRole('heading', { name: 'Home', exact: true })).toBeVisible();
       await settled(app);
+      for (const section of ['☎ Calls', '⌘ Settings']) {
+        await nav.getByRole('button', { name: section }).click();
+        await settled(app);
+      }
     }
   },
   {
