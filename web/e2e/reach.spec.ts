@@ -29,10 +29,10 @@ const NOT_YET_WALKED: string[] = [
   'clear_local_session', 'crm_clear_pending_review', 'crm_create_company', 'crm_create_contact', 'crm_open',
   'crm_open_call_review', 'crm_open_contact', 'crm_open_review_queue', 'crm_pick_contact_csv', 'crm_prep_for_call',
   'crm_seed_demo', 'current_call_identity', 'diagnose_call_detection', 'drive_sync_now', 'drive_sync_status',
-  'email_sync_now', 'enter_app_after_auth', 'handoff_accept', 'handoff_create', 'handoff_decline',
-  'handoff_list_inbox', 'handoff_reassign', 'inbox_ask', 'inbox_attention_mark_done', 'inbox_download_attachment',
-  'inbox_mark_unread', 'install_update', 'live_call_retry_extraction', 'live_call_set_caller_identity',
-  'live_call_set_contact', 'live_call_set_participants', 'live_call_stream_report_customer_capture_unavailable',
+  'email_sync_now', 'enter_app_after_auth', 'handoff_create', 'handoff_decline', 'inbox_ask',
+  'inbox_attention_mark_done', 'inbox_download_attachment', 'inbox_mark_unread', 'install_update',
+  'live_call_retry_extraction', 'live_call_set_caller_identity', 'live_call_set_contact',
+  'live_call_set_participants', 'live_call_stream_report_customer_capture_unavailable',
   'live_call_stream_set_signals_enabled', 'mark_precall_nudge_shown', 'meeting_call_add_participant',
   'meeting_crm_create_company', 'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable',
   'meeting_return_to_notch', 'meeting_set_customer_capture_unavailable', 'memory_contact_dossier',
@@ -50,8 +50,7 @@ const NOT_YET_WALKED: string[] = [
   'voro_act_scheduling_continue', 'voro_act_scheduling_send', 'voro_ask_crm', 'voro_composio_disconnect',
   'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media', 'voro_dictation_deliver_picker_text',
   'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text', 'voro_dictation_replace_last',
-  'voro_dictation_undo', 'voro_draft_reply', 'voro_inbox_compose_email', 'voro_transcribe',
-  'voro_transcribe_dictation'
+  'voro_dictation_undo', 'voro_inbox_compose_email', 'voro_transcribe', 'voro_transcribe_dictation'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
@@ -186,6 +185,17 @@ const inboxWith = (...rows: Record<string, unknown>[]) => {
 const openReply = (reply: Record<string, unknown>) => {
   const [conflict] = (commandContract('scheduling_list_replied').cases.conflict as { result: Record<string, unknown>[] }).result;
   return { scheduling_list_replied: { result: [{ ...conflict, ...reply }] } };
+};
+
+const SALES_TEAM = {
+  result: {
+    team_name: 'Acme',
+    members: [
+      { user_id: 'user-manager', name: 'Morgan Lead', sales_role: 'manager', is_self: true },
+      { user_id: 'user-ae1', name: 'Avery Ae', sales_role: 'ae', is_self: false },
+      { user_id: 'user-ae2', name: 'Blake Ae', sales_role: 'ae', is_self: false }
+    ]
+  }
 };
 
 const dictation = (): FakeScenario['commands'] => ({
@@ -533,6 +543,46 @@ const FLOWS: Flow[] = [
         await nav.getByRole('button', { name: section }).click();
         await settled(app);
       }
+    }
+  },
+  {
+    name: 'The settings window: a manager reassigns a stuck hand-off',
+    route: '/settings',
+    scenario: {
+      app_take_pending_section: { result: null },
+      crm_take_pending_call_page: { result: null },
+      get_enabled_features: contractResult('get_enabled_features#act_and_scheduling'),
+      get_session_authorization: contractResult('get_session_authorization#owner'),
+      team_list_members: SALES_TEAM
+    },
+    steps: async (app) => {
+      const team = app.page.getByRole('region', { name: 'Team hand-offs' });
+      await team.getByRole('button', { name: 'Reassign' }).first().click();
+      await team.getByRole('button', { name: 'Confirm reassign' }).click();
+      await expect.poll(async () => (await app.calls('handoff_reassign')).length).toBe(1);
+    }
+  },
+  {
+    name: 'The settings window: a rep accepts a hand-off and drafts the reply its brief suggests',
+    route: '/settings',
+    scenario: {
+      app_take_pending_section: { result: null },
+      crm_take_pending_call_page: { result: null },
+      get_enabled_features: contractResult('get_enabled_features#act_and_scheduling'),
+      get_session_authorization: contractResult('get_session_authorization#member'),
+      team_list_members: SALES_TEAM,
+      precall_dossier: contractResult('precall_dossier#waiting_on_you'),
+      home_calendar_google: contractResult('home_calendar_google#acme_today'),
+      voro_draft_reply: contractResult('voro_draft_reply#waiting_on_you')
+    },
+    steps: async (app) => {
+      const incoming = app.page.getByRole('region', { name: 'Incoming hand-offs' });
+      await incoming.getByRole('button', { name: 'Read brief' }).click();
+      await incoming.getByRole('button', { name: 'Accept' }).click();
+      await expect.poll(async () => (await app.calls('handoff_accept')).length).toBe(1);
+      const card = app.page.getByRole('region', { name: 'Pre-meeting brief' });
+      await card.getByRole('button', { name: 'Clear it — draft the reply' }).click();
+      await expect.poll(async () => (await app.calls('voro_draft_reply')).length).toBe(1);
     }
   },
   {
