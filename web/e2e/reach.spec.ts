@@ -27,30 +27,30 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
 const NOT_YET_WALKED: string[] = [
   'attachment_delete', 'attachment_pick_and_upload', 'chat_toggle', 'check_accessibility_access', 'check_for_update',
   'clear_local_session', 'crm_clear_pending_review', 'crm_create_company', 'crm_create_contact', 'crm_open',
-  'crm_open_call_review', 'crm_open_contact', 'crm_open_review_queue', 'crm_pick_contact_csv', 'crm_prep_for_call',
-  'crm_seed_demo', 'current_call_identity', 'diagnose_call_detection', 'drive_sync_now', 'drive_sync_status',
-  'email_sync_now', 'enter_app_after_auth', 'handoff_create', 'handoff_decline', 'inbox_ask',
-  'inbox_attention_mark_done', 'inbox_download_attachment', 'inbox_mark_unread', 'install_update',
-  'live_call_retry_extraction', 'live_call_set_caller_identity', 'live_call_set_contact',
-  'live_call_set_participants', 'live_call_stream_report_customer_capture_unavailable',
-  'live_call_stream_set_signals_enabled', 'mark_precall_nudge_shown', 'meeting_call_add_participant',
-  'meeting_crm_create_company', 'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable',
-  'meeting_return_to_notch', 'meeting_set_customer_capture_unavailable', 'memory_contact_dossier',
-  'memory_save_wiki_fact', 'notch_begin_detach_drag', 'notch_expand_contact_detail', 'notch_open_records',
-  'notch_reattach', 'onboarding_handoff_ack', 'onboarding_handoff_snapshot_peek', 'open_accessibility_settings',
+  'crm_open_call_review', 'crm_open_contact', 'crm_open_review_queue', 'crm_prep_for_call', 'crm_seed_demo',
+  'current_call_identity', 'diagnose_call_detection', 'drive_sync_now', 'drive_sync_status', 'email_sync_now',
+  'enter_app_after_auth', 'handoff_create', 'handoff_decline', 'inbox_ask', 'inbox_attention_mark_done',
+  'inbox_download_attachment', 'inbox_mark_unread', 'install_update', 'live_call_retry_extraction',
+  'live_call_set_caller_identity', 'live_call_set_contact', 'live_call_set_participants',
+  'live_call_stream_report_customer_capture_unavailable', 'live_call_stream_set_signals_enabled',
+  'mark_precall_nudge_shown', 'meeting_call_add_participant', 'meeting_crm_create_company',
+  'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable', 'meeting_return_to_notch',
+  'meeting_set_customer_capture_unavailable', 'memory_contact_dossier', 'memory_save_wiki_fact',
+  'notch_begin_detach_drag', 'notch_expand_contact_detail', 'notch_open_records', 'notch_reattach',
+  'onboarding_handoff_ack', 'onboarding_handoff_snapshot_peek', 'open_accessibility_settings',
   'open_microphone_settings', 'open_screen_recording_settings', 'open_system_audio_settings',
-  'play_demo_customer_voice', 'precall_nudge_was_shown', 'request_accessibility_access', 'request_microphone_access',
+  'play_demo_customer_voice', 'precall_nudge_was_shown', 'request_accessibility_access',
   'request_screen_recording_access', 'request_system_audio_access', 'reset_onboarding', 'restart_app',
   'set_signals_enabled', 'set_transcript_rail_open', 'settings_open', 'sign_out', 'simulate_call_end',
-  'start_voro_command', 'stop_native_microphone_capture', 'sync_onboarding_permissions',
-  'system_audio_capture_status', 'team_accept_invite', 'team_accept_pending_invite', 'team_get_drive_policy',
-  'team_invite_teammate', 'team_leave', 'team_patch_autopilot', 'team_patch_drive_policy', 'team_patch_sales_role',
-  'team_pending_invite', 'team_reset_data', 'team_retry_pending_invite', 'team_revoke_invite', 'team_switch_active',
-  'voro_act_calendar_delete', 'voro_act_calendar_update', 'voro_act_cancel', 'voro_act_pick_email_recipient',
-  'voro_act_scheduling_continue', 'voro_act_scheduling_send', 'voro_ask_crm', 'voro_composio_disconnect',
-  'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media', 'voro_dictation_deliver_picker_text',
-  'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text', 'voro_dictation_replace_last',
-  'voro_dictation_undo', 'voro_inbox_compose_email', 'voro_transcribe', 'voro_transcribe_dictation'
+  'start_voro_command', 'stop_native_microphone_capture', 'system_audio_capture_status', 'team_accept_invite',
+  'team_accept_pending_invite', 'team_get_drive_policy', 'team_leave', 'team_patch_autopilot',
+  'team_patch_drive_policy', 'team_patch_sales_role', 'team_pending_invite', 'team_reset_data',
+  'team_retry_pending_invite', 'team_switch_active', 'voro_act_calendar_delete', 'voro_act_calendar_update',
+  'voro_act_cancel', 'voro_act_pick_email_recipient', 'voro_act_scheduling_continue', 'voro_act_scheduling_send',
+  'voro_ask_crm', 'voro_composio_disconnect', 'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media',
+  'voro_dictation_deliver_picker_text', 'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text',
+  'voro_dictation_replace_last', 'voro_dictation_undo', 'voro_inbox_compose_email', 'voro_transcribe',
+  'voro_transcribe_dictation'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
@@ -319,6 +319,28 @@ const FLOWS: Flow[] = [
     }
   },
   {
+    name: 'Onboarding: each permission this computer asks for, granted from the last step',
+    route: '/onboarding',
+    scenario: {
+      get_onboarding_status: contractResult('get_onboarding_status#step_5'),
+      refresh_auth_status: contractResult('refresh_auth_status#signed_in'),
+      sync_onboarding_permissions: contractResult('sync_onboarding_permissions#step_5'),
+      get_session_authorization: contractResult('get_session_authorization#member'),
+      team_list_teams: contractResult('team_list_teams#owner'),
+      get_permission_status: contractResult('get_permission_status#none_granted')
+    },
+    steps: async (app) => {
+      const rows = app.page.getByRole('list', { name: 'Permissions' });
+      await expect(rows).toBeVisible();
+      const count = await rows.getByRole('button', { name: 'Grant' }).count();
+      for (let index = 0; index < count; index += 1) {
+        await rows.getByRole('button', { name: 'Grant' }).first().click();
+        await settled(app);
+      }
+      await settled(app);
+    }
+  },
+  {
     name: 'Onboarding: sign-in in the browser',
     route: '/onboarding',
     scenario: {
@@ -529,6 +551,28 @@ const FLOWS: Flow[] = [
       await settled(app);
       await page.getByRole('button', { name: 'End call' }).click();
       await expect.poll(async () => (await app.calls('meeting_request_end')).length).toBe(1);
+    }
+  },
+  {
+    name: 'Admin: a teammate invited and an invite revoked, the reports, and a contact list chosen for import',
+    route: '/notch',
+    steps: async (app) => {
+      const { page } = app;
+      await openWorkspaceTab(app, 'Admin');
+      const admin = page.getByRole('region', { name: 'Admin' });
+      await admin.getByRole('button', { name: 'Invite teammate' }).click();
+      const form = admin.getByRole('form', { name: 'Invite teammate' });
+      await form.getByRole('textbox', { name: 'Email' }).fill('sam@acme.io');
+      await form.getByRole('button', { name: 'Send invite' }).click();
+      await expect.poll(async () => (await app.calls('team_invite_teammate')).length).toBe(1);
+      await admin.getByRole('button', { name: 'Revoke', exact: true }).first().click();
+      await expect.poll(async () => (await app.calls('team_revoke_invite')).length).toBe(1);
+      for (const section of ['Reports', 'CRM']) {
+        await admin.getByRole('group', { name: 'Admin sections' }).getByRole('button', { name: section }).click();
+        await settled(app);
+      }
+      await admin.getByRole('button', { name: 'Choose CSV' }).click();
+      await settled(app);
     }
   },
   {
