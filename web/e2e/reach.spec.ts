@@ -34,7 +34,7 @@ const NOT_YET_WALKED: string[] = [
   'live_call_set_caller_identity', 'live_call_set_contact', 'live_call_set_participants',
   'live_call_stream_report_customer_capture_unavailable', 'live_call_stream_set_signals_enabled',
   'mark_precall_nudge_shown', 'meeting_call_add_participant', 'meeting_crm_create_company',
-  'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable', 'meeting_return_to_notch',
+  'meeting_crm_create_contact', 'meeting_report_customer_capture_unavailable',
   'meeting_set_customer_capture_unavailable', 'memory_contact_dossier', 'memory_save_wiki_fact',
   'notch_begin_detach_drag', 'notch_expand_contact_detail', 'notch_open_records', 'notch_reattach',
   'onboarding_handoff_ack', 'onboarding_handoff_snapshot_peek', 'open_accessibility_settings',
@@ -46,8 +46,8 @@ const NOT_YET_WALKED: string[] = [
   'team_accept_pending_invite', 'team_get_drive_policy', 'team_leave', 'team_patch_autopilot',
   'team_patch_drive_policy', 'team_patch_sales_role', 'team_pending_invite', 'team_reset_data',
   'team_retry_pending_invite', 'team_switch_active', 'voro_act_calendar_delete', 'voro_act_calendar_update',
-  'voro_act_cancel', 'voro_act_pick_email_recipient', 'voro_act_scheduling_continue', 'voro_act_scheduling_send',
-  'voro_ask_crm', 'voro_composio_disconnect', 'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media',
+  'voro_act_pick_email_recipient', 'voro_act_scheduling_continue', 'voro_act_scheduling_send', 'voro_ask_crm',
+  'voro_composio_disconnect', 'voro_dictation_clear_sensitive_state', 'voro_dictation_deliver_media',
   'voro_dictation_deliver_picker_text', 'voro_dictation_deliver_voice_note', 'voro_dictation_previous_text',
   'voro_dictation_replace_last', 'voro_dictation_undo', 'voro_inbox_compose_email', 'voro_transcribe',
   'voro_transcribe_dictation'
@@ -223,6 +223,19 @@ const FLOWS: Flow[] = [
       expect((await app.calls('voro_act_calendar_draft')).map((call) => (call.args.draft as { title: string }).title)).toEqual(['Pilot review']);
       await card.getByRole('button', { name: 'Create meeting' }).click();
       await expect.poll(async () => (await app.calls('voro_act_confirm')).length).toBe(1);
+    }
+  },
+  {
+    name: 'Home: a reviewed new event cancelled on its confirmation card',
+    route: '/notch',
+    steps: async (app) => {
+      await openWorkspaceTab(app, 'Home');
+      await app.page.getByRole('button', { name: '+ Add event' }).click();
+      const editor = app.page.getByRole('form', { name: 'New calendar event' });
+      await editor.getByLabel('Event title').fill('Pilot review');
+      await editor.getByRole('button', { name: 'Review event' }).click();
+      await app.page.getByRole('region', { name: 'Calendar call' }).getByRole('button', { name: 'Cancel' }).last().click();
+      await expect.poll(async () => (await app.calls('voro_act_cancel')).length).toBe(1);
     }
   },
   {
@@ -534,7 +547,7 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The meeting window: a speaker named, the notes, End call',
+    name: 'The meeting window: a speaker named, Return to notch, End call',
     route: '/meeting',
     scenario: {
       meeting_get_context: contractResult('meeting_get_context#live'),
@@ -549,6 +562,8 @@ const FLOWS: Flow[] = [
       await expect(page.getByText('Who is Guest B?')).toBeVisible();
       await page.getByRole('button', { name: /Sam Ode/ }).click();
       await settled(app);
+      await page.getByRole('button', { name: 'Return to notch' }).click();
+      await expect.poll(async () => (await app.calls('meeting_return_to_notch')).length).toBe(1);
       await page.getByRole('button', { name: 'End call' }).click();
       await expect.poll(async () => (await app.calls('meeting_request_end')).length).toBe(1);
     }
