@@ -25,7 +25,7 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
  * of them is reached (so it leaves this list) and prints every command still unreached.
  */
 const NOT_YET_WALKED: string[] = [
-  'attachment_delete', 'attachment_pick_and_upload', 'chat_toggle', 'check_accessibility_access', 'check_for_update',
+  'attachment_delete', 'attachment_pick_and_upload', 'chat_toggle', 'check_accessibility_access',
   'clear_local_session', 'crm_clear_pending_review', 'crm_create_company', 'crm_create_contact', 'crm_open',
   'crm_open_call_review', 'crm_open_contact', 'crm_open_review_queue', 'crm_prep_for_call', 'crm_seed_demo',
   'crm_take_pending_contact', 'current_call_identity', 'diagnose_call_detection', 'drive_sync_now',
@@ -496,6 +496,7 @@ const FLOWS: Flow[] = [
         [/^General/, async (page) => {
           await page.getByRole('switch', { name: 'Screen and audio capture' }).click();
           await page.getByRole('button', { name: 'Re-apply' }).click();
+          await page.getByRole('region', { name: 'App updates' }).getByRole('button', { name: 'Check' }).click();
         }],
         [/^Capture/, async (page) => {
           const microphone = page.getByRole('combobox', { name: 'Microphone' });
