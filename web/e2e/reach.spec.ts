@@ -15,9 +15,9 @@ const WORKSPACE = { width: 720, height: 580 };
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
-  // The native capture's own status: the microphone lane reads capture health from its events, the contract
-  // serves the native tests of the capture commands.
-  native_microphone_capture_status: 'read by the native tests only'
+  // The program answers it, but no page asks: the call's microphone lane learns what the capture does from the
+  // start and stop answers and the audio status events; voro-ipc and the native tests ask it.
+  native_microphone_capture_status: 'asked by voro-ipc and the native tests, by no page'
 };
 
 /**
@@ -429,7 +429,7 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The workspace tabs and the settings sections',
+    name: 'The workspace tabs, each opened',
     route: '/notch',
     steps: async (app) => {
       await openWorkspaceTab(app, 'Review');
@@ -593,7 +593,7 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The settings window',
+    name: 'The settings window: Home, Calls and Settings',
     route: '/settings',
     steps: async (app) => {
       const nav = app.page.getByRole('navigation', { name: 'Voro' });
@@ -647,7 +647,7 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The meeting window during a call',
+    name: 'The meeting window starts during a call',
     route: '/meeting',
     scenario: { meeting_get_context: contractResult('meeting_get_context#live') },
     steps: async (app) => {
@@ -656,21 +656,21 @@ const FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The chat window answers a question',
+    name: 'The chat window starts',
     route: '/chat',
     steps: async (app) => {
       await settled(app);
     }
   },
   {
-    name: 'The CRM window',
+    name: 'The CRM window starts',
     route: '/crm',
     steps: async (app) => {
       await settled(app);
     }
   },
   {
-    name: 'The guide',
+    name: 'The guide starts',
     route: '/buddy',
     steps: async (app) => {
       await settled(app);
