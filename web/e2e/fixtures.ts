@@ -43,7 +43,8 @@ async function relayBetweenPages(context: BrowserContext): Promise<void> {
   await context.exposeBinding('__voroFakeRelay', async ({ page: source }, event: string, payload: unknown) => {
     for (const page of context.pages()) {
       if (page === source) continue;
-      await page.evaluate(([name, value]) => window.__voroFake?.push(name as string, value), [event, payload] as const);
+      // A page still loading misses the event, as a window whose page has not started does.
+      await page.evaluate(([name, value]) => window.__voroFake?.push(name as string, value), [event, payload] as const).catch(() => {});
     }
   });
 }

@@ -55,12 +55,14 @@ test('the meeting window follows a live call: transcript, Voro notes, synced not
   await expect.poll(async () => (await app.calls('live_call_detail')).length).toBe(1);
 
   await push(app, 'transcript-segment#two_speakers');
+  // What the call detail holds from before the window listened comes first.
   const rows = page.locator('.transcript .line');
-  await expect(rows).toHaveCount(2);
-  await expect(rows.nth(0)).toContainText('Hi there.');
-  await expect(rows.nth(0)).toContainText('Dana Reyes');
-  await expect(rows.nth(1)).toContainText('Yes.');
-  await expect(rows.nth(1)).toContainText('Guest B');
+  await expect(rows).toHaveCount(3);
+  await expect(rows.nth(0)).toContainText('Thanks for joining.');
+  await expect(rows.nth(1)).toContainText('Hi there.');
+  await expect(rows.nth(1)).toContainText('Dana Reyes');
+  await expect(rows.nth(2)).toContainText('Yes.');
+  await expect(rows.nth(2)).toContainText('Guest B');
   await page.screenshot({ path: screenshotPath('u1', 'meeting-transcript.png') });
 
   await page.getByRole('button', { name: 'Guest B' }).click();

@@ -42,6 +42,7 @@ const AFTER_ACCOUNT_LISTENERS = [
   'voro://meeting-pause-requested',
   'voro://meeting-resume-requested',
   'voro://meeting-customer-capture-retry-requested',
+  'voro://meeting-capture-state-requested',
   'voro://meeting-customer-capture-settings-requested'
 ];
 const STEP_THREE = ['voro://onboarding-handoff-pending', 'auth:account-boundary', 'auth:signed-out', 'auth:signed-in', 'voro://team-data-reset'];
@@ -94,6 +95,28 @@ test('the notch follows the tier the native side reports and resets on sign-out'
   await expect.poll(() => app.calls('set_mic_owner')).toContainEqual({ command: 'set_mic_owner', args: { owner: 'none' } });
   await push(app, 'team-data-reset#reset');
   expect(app.problems).toEqual([]);
+});
+
+test('a panel the tray opened stays open until the pointer has been into the notch and out again', async ({ openApp }) => {
+  const app = await openApp('/notch', { commands: { ...notchScenario().commands, notch_open_workspace: quiet } }, { viewport: MEDIUM });
+  await expect.poll(() => listened(app), { timeout: 60_000 }).toContain(AFTER_ACCOUNT_LISTENERS.at(-1));
+  const root = app.page.locator('main.notch');
+  await expect.poll(async () => (await app.calls('notch_collapse')).length).toBe(1);
+  // The tray's open arrives while the pointer is elsewhere; a later event shows the page has handled it.
+  await push(app, 'notch-panel#open');
+  await push(app, 'notch-tier#large');
+  await expect(root).toHaveAttribute('data-notch-tier', 'large');
+  expect(await app.calls('notch_collapse')).toHaveLength(1);
+
+  await push(app, 'notch-hover#entered');
+  await push(app, 'notch-hover#left');
+  await expect.poll(async () => (await app.calls('notch_collapse')).length).toBe(2);
+  // Closed, the next open is a new request.
+  await push(app, 'notch-panel#idle_pill');
+  await push(app, 'notch-panel#open');
+  await push(app, 'notch-tier#medium');
+  await expect(root).toHaveAttribute('data-notch-tier', 'medium');
+  expect(await app.calls('notch_collapse')).toHaveLength(2);
 });
 
 test('the idle pill carries the detected call and the active contact', async ({ openApp }) => {

@@ -140,6 +140,34 @@ test('a continue that never answers gives up after 45 s', async ({ context, open
   expect(app.problems).toEqual([]);
 });
 
+test('a failed connect shows on the step it was asked on and not on the next', async ({ openApp }) => {
+  const app = await openApp(
+    '/onboarding',
+    scenario([
+      'get_onboarding_status#step_2',
+      'refresh_auth_status#signed_in',
+      'get_session_authorization#member',
+      'team_list_teams#owner',
+      'team_list_members#owner_alone',
+      'sync_onboarding_permissions#step_2',
+      'voro_composio_connections#none',
+      'voro_composio_connect#timed_out',
+      'set_onboarding_step#step_3'
+    ])
+  );
+  const { page } = app;
+  await expect(page.getByRole('heading', { name: 'Connect your work' })).toBeVisible();
+  const tools = page.getByRole('list', { name: 'Connect your tools' });
+  await tools.getByRole('listitem').filter({ hasText: 'Gmail' }).getByRole('button', { name: 'Connect' }).click();
+  await expect(page.getByText('Composio sign-in timed out')).toBeVisible();
+
+  await page.getByRole('button', { name: 'Skip for now' }).click();
+  await expect(page.getByRole('heading', { name: 'Name your company' })).toBeVisible();
+  await expect(page.getByText('Composio sign-in timed out')).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Continue', exact: true })).toBeInViewport();
+  expect(app.problems).toEqual([]);
+});
+
 test('the signed-in screen and the rep joining a team', async ({ openApp }) => {
   const signedIn = await openApp(
     '/onboarding',

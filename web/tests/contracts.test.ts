@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { contractFiles } from './contracts';
 
 const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'src');
+const commandTable = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'ipc', 'command_table.cpp');
 
 function sourceFiles(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -45,6 +46,19 @@ describe('command contracts', () => {
         if (!covered.has(name)) uncovered.add(`${name} (${relative(sourceDir, file)})`);
       }
     }
+    expect([...uncovered].sort()).toEqual([]);
+  });
+
+  it('holds a contract case file for every native command a page names, also one it invokes through a variable', () => {
+    const native = new Set([...readFileSync(commandTable, 'utf8').matchAll(/\{"([a-z0-9_]+)", CommandKind::/g)].map((match) => match[1]));
+    const covered = new Set(contractFiles('commands').map((name) => name.replace(/\.json$/, '')));
+    const uncovered = new Set<string>();
+    for (const file of sourceFiles(sourceDir)) {
+      for (const [, name] of readFileSync(file, 'utf8').matchAll(/'([a-z0-9_]+)'/g)) {
+        if (native.has(name) && !covered.has(name)) uncovered.add(`${name} (${relative(sourceDir, file)})`);
+      }
+    }
+    expect(native.size).toBeGreaterThan(0);
     expect([...uncovered].sort()).toEqual([]);
   });
 });

@@ -129,7 +129,8 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
 
   scope.__VORO_IPC__ = {
     invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
-      calls.push({ command, args: structuredClone(args ?? {}) });
+      // The shell's bridge writes the arguments as JSON, which reads a page's reactive proxies as plain values.
+      calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown> });
       return new Promise((resolve, reject) => {
         setTimeout(() => {
           let chosen: { reply: FakeAnswer; afterMs: number };

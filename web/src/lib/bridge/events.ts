@@ -25,6 +25,8 @@ export const PageEvents = {
   meetingPauseRequested: 'voro://meeting-pause-requested',
   meetingResumeRequested: 'voro://meeting-resume-requested',
   meetingCaptureState: 'voro://meeting-capture-state',
+  /** A meeting window that loads mid-call asks the notch for the capture state it missed. */
+  meetingCaptureStateRequested: 'voro://meeting-capture-state-requested',
   onboardingHandoffReady: 'voro://onboarding-handoff-ready',
   calendarJoinSelected: 'voro://calendar-join-selected',
   signalsPreference: 'voro://signals-preference',

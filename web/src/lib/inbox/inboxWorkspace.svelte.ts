@@ -72,6 +72,8 @@ export interface InboxCallbacks {
   onComposeOpenChange?: (open: boolean) => void;
   onCalendarEvent?: (title: string, details: string) => void;
   onComposeEmail?: (draft?: { subject: string; body: string }) => void;
+  /** Opens the answered scheduling proposal of a loop for booking; the page owns that card. */
+  onBookScheduling?: (proposalId: string) => void;
 }
 
 interface UndoRecord {

@@ -157,7 +157,13 @@ export function threadAttachmentLabel(attachment: ThreadAttachment): string {
 export interface PrimaryButton {
   text: string;
   busyText: string;
-  effect: 'addToCalendar' | 'retryAnalysis' | 'activate' | 'draft';
+  effect: 'addToCalendar' | 'retryAnalysis' | 'activate' | 'draft' | 'book';
+}
+
+/** The scheduling proposal a loop is about, when it names one. */
+export function schedulingProposal(row: InboxRow): string | null {
+  const id = row.proposal_id;
+  return typeof id === 'string' && id.trim() !== '' ? id.trim() : null;
 }
 
 /** The row's main button, or null when the row offers none. */
@@ -165,6 +171,8 @@ export function primaryButton(row: InboxRow, now: number = Date.now()): PrimaryB
   const kind = inboxActionKind(row, now);
   const label = primaryActionLabel(row, now);
   if (kind === 'calendar' && isEventRegistration(row)) return { text: label, busyText: 'Working…', effect: 'addToCalendar' };
+  // A scheduling decision on a proposal the recipient answered opens that reply to book it.
+  if (kind === 'calendar' && schedulingProposal(row) !== null) return { text: label, busyText: 'Opening…', effect: 'book' };
   if (kind === 'attention_failed') return { text: 'Retry', busyText: 'Checking…', effect: 'retryAnalysis' };
   if (kind === 'approval') return { text: label || 'Review', busyText: label || 'Review', effect: 'activate' };
   if (kind === 'calendar' || canReply(row, kind)) return { text: 'Reply', busyText: 'Reading…', effect: 'draft' };

@@ -43,6 +43,7 @@ import {
   readLiveNoteBatch,
   readRemoteParticipants,
   readTranscriptSegment,
+  transcriptFromDetail,
   type AudioHealth,
   type AudioStatusEvent,
   type CallParticipant,
@@ -209,6 +210,12 @@ export class MeetingSession {
       [PageEvents.meetingCaptureState, (payload) => this.onCaptureState(payload)],
       [AuthEvents.signedOut, () => this.resetForAccount()]
     ]);
+    // The window loads on its first show, which can be mid-call: the capture state is only ever published on a
+    // change, so the notch is asked for the current one.
+    if (this.hasTarget() && !this.tornDown) {
+      const { call_id, stream_generation } = this.context;
+      emit(PageEvents.meetingCaptureStateRequested, { call_id, stream_generation }).catch((error) => log('capture state request failed', error));
+    }
   }
 
   private async subscribe(failureText: string, subscriptions: [string, (payload: unknown) => void][]): Promise<void> {
@@ -658,6 +665,12 @@ export class MeetingSession {
       const answer = await invoke('live_call_detail', { callId: target.callId });
       if (!this.callCurrent(target)) return;
       const fields = isRecord(answer) ? answer : {};
+      // The window loads on its first show, which can be mid-call: what was said before it listened comes from here.
+      const transcript = transcriptFromDetail(fields.transcript, target.callId, target.streamGeneration, this.transcript);
+      if (transcript.length > 0) {
+        this.transcript = transcript;
+        this.scrollRequests += 1;
+      }
       this.participants = readRemoteParticipants(fields.participants) ?? [];
       this.customerLaneDiarized = fields.customer_lane_diarized !== false;
       const detailTitle = firstFilled(isRecord(fields.call) ? textOrNull(fields.call.title) : null);

@@ -176,6 +176,23 @@ describe('meeting window session', () => {
     expect(session.ending).toBe(true);
   });
 
+  it('loading mid-call, shows what was said before it listened and asks the notch for the capture state', async () => {
+    const said = (id: string, text: string, started_at_ms: number) => ({ id, speaker: 'rep', text, started_at_ms, is_final: true, speaker_spans: [] });
+    const fake = installFakeNative(scenario({ live_call_detail: { result: { participants: [], transcript: [said('s1', 'Thanks for joining.', 1_000), said('s2', 'Shall we start?', 2_000)] }, afterMs: 100 } }));
+    void session.start();
+    await run(20);
+    // A segment heard while the detail loads is kept beside the earlier ones.
+    fake.push('voro://transcript-segment', { ...said('s3', 'Sure.', 3_000), speaker: 'customer', call_id: 'c1', stream_generation: 1, timestamp_ms: 3_000 });
+    await run(200);
+    expect(session.transcript.map((segment) => segment.text)).toEqual(['Thanks for joining.', 'Shall we start?', 'Sure.']);
+    expect(fake.callsOf('plugin:event|emit').filter((args) => args.event === 'voro://meeting-capture-state-requested')).toEqual([
+      { event: 'voro://meeting-capture-state-requested', payload: { call_id: 'c1', stream_generation: 1 } }
+    ]);
+    fake.push('voro://meeting-capture-state', { call_id: 'c1', stream_generation: 1, state: 'paused' });
+    await run();
+    expect(session.captureState).toBe('paused');
+  });
+
   it('buffers audio events of another target and replays them for that target', async () => {
     const fake = installFakeNative(scenario());
     void session.start();

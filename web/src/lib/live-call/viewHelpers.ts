@@ -108,6 +108,18 @@ export function mergeTranscriptSegment(segments: readonly TranscriptSegment[], s
   return [...history, ...drafts];
 }
 
+/**
+ * A call detail's transcript rows as segments of the given stream, with the segments already heard live merged over
+ * them: what was said before a view listened, and what it heard since, which is newer.
+ */
+export function transcriptFromDetail(rows: unknown, callId: string, streamGeneration: number | null, heard: readonly TranscriptSegment[]): TranscriptSegment[] {
+  let merged = (Array.isArray(rows) ? rows : [])
+    .map((row) => readTranscriptSegment(isRecord(row) ? { ...row, call_id: callId, stream_generation: streamGeneration, timestamp_ms: row.started_at_ms } : row))
+    .filter((segment): segment is TranscriptSegment => segment !== null);
+  for (const segment of heard) merged = mergeTranscriptSegment(merged, segment);
+  return merged;
+}
+
 const isWholeNumber = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value);
 
 /**

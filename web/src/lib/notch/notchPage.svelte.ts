@@ -61,6 +61,7 @@ export const NotchEvents = {
   meetingPauseRequested: 'voro://meeting-pause-requested',
   meetingResumeRequested: 'voro://meeting-resume-requested',
   meetingCaptureRetryRequested: 'voro://meeting-customer-capture-retry-requested',
+  meetingCaptureStateRequested: 'voro://meeting-capture-state-requested',
   meetingCaptureSettingsRequested: 'voro://meeting-customer-capture-settings-requested'
 } as const;
 
@@ -98,6 +99,7 @@ const LATE_EVENTS_AFTER_REPLAY = [
   NotchEvents.meetingPauseRequested,
   NotchEvents.meetingResumeRequested,
   NotchEvents.meetingCaptureRetryRequested,
+  NotchEvents.meetingCaptureStateRequested,
   NotchEvents.meetingCaptureSettingsRequested
 ];
 
@@ -217,6 +219,11 @@ export class NotchPage {
   hotkeyArmed = $state(false);
   hotkeyInputActive = $state(false);
   hovered = $state(false);
+  /**
+   * The native side opened the panel while nothing on this page held it open: the tray or a shortcut asked. The
+   * pointer is elsewhere then, so it stays open until the user closes it or moves into and out of the notch.
+   */
+  openedByRequest = $state(false);
   requestedTier: NotchTier = $state('small');
   /** The ambient signals panel is open or a pushed signal is shown. */
   signalsShown = $state(false);
@@ -349,6 +356,7 @@ export class NotchPage {
     const pill = this.pill;
     if (
       this.hovered ||
+      this.openedByRequest ||
       this.workspaceOpen ||
       s.showCallLog ||
       s.savedCallSnapshot !== null ||
@@ -620,6 +628,7 @@ export class NotchPage {
   }
 
   onPointerLeave(): void {
+    this.openedByRequest = false;
     const pill = this.pill;
     if (pill === 'call_streaming') {
       if (!this.pinned && !this.interacting) this.hooks.pointerLeftDuringCall?.();
@@ -630,6 +639,7 @@ export class NotchPage {
   }
 
   private onNotchPanel(open: boolean): void {
+    this.openedByRequest = open && (this.openedByRequest || !this.keepExpanded);
     this.expanded = open;
     if (open) {
       this.cancelTimer('autoClose');

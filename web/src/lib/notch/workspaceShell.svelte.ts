@@ -255,6 +255,7 @@ export class WorkspaceShell {
     const notch = this.notch;
     warn(`hover event received: ${hovered} pill=${notch.pill}`);
     notch.hovered = hovered;
+    if (!hovered) notch.openedByRequest = false;
     if (this.hoverTimer !== null) clearTimeout(this.hoverTimer);
     this.hoverTimer = null;
     this.closeAfterRelease = false;

@@ -121,7 +121,8 @@ export class OnboardingWizard {
   connections = $state.raw<Connection[]>([]);
   connecting = $state<string | null>(null);
   connectNotice = $state<string | null>(null);
-  connectError = $state<string | null>(null);
+  /** A failed connect, kept with the step it was asked on: each step shows only its own. */
+  private connectFailure = $state<{ step: number; text: string } | null>(null);
   /** Kept exactly as the native side answered: the finish hands it back unchanged. */
   dossier = $state.raw<unknown>(null);
   dossierLoading = $state(false);
@@ -652,11 +653,16 @@ export class OnboardingWizard {
     this.review();
   }
 
+  connectErrorOn(step: number): string | null {
+    return this.connectFailure?.step === step ? this.connectFailure.text : null;
+  }
+
   async connect(provider: string): Promise<void> {
     if (this.connecting) return;
     this.connecting = provider;
     this.connectNotice = null;
-    this.connectError = null;
+    this.connectFailure = null;
+    const step = this.shownStep;
     try {
       this.connections = readConnections(await invoke('voro_composio_connect', { provider }));
       this.connectNotice = `${providerLabel(provider)} connected.`;
@@ -666,7 +672,7 @@ export class OnboardingWizard {
         void this.requestDossier();
       }
     } catch (error) {
-      this.connectError = userErrorText(error, SOMETHING_WENT_WRONG);
+      this.connectFailure = { step, text: userErrorText(error, SOMETHING_WENT_WRONG) };
     } finally {
       this.connecting = null;
       this.review();

@@ -185,13 +185,22 @@ describe('ask and act in the notch', () => {
     await setUp(['act_automation', 'scheduling_act'], {
       voro_scheduling_post_call_followup: contractAnswer('voro_scheduling_post_call_followup#after_call').answer
     });
-    const saved = buildCloseLoopModel(resultOf('live_call_detail#with_participants'), [], []);
-    expect(saved.meetAgain).toEqual({ name: 'Dana Reyes', email: 'dana@acme.io', topic: 'Acme renewal' });
+    const detail = resultOf('live_call_detail#with_participants') as Record<string, unknown>;
+    // The note is the call's first next step, never its title; a call without one sends none.
+    const summarised = { ...detail, summary: { payload: { next_steps: ['  ', 'Send the pilot quote', 'Book the security review'] } } };
+    const saved = buildCloseLoopModel(summarised, [], []);
+    expect(saved.meetAgain).toEqual({ name: 'Dana Reyes', email: 'dana@acme.io', topic: 'Send the pilot quote' });
     const planning = act.scheduleFollowUp(saved.meetAgain!);
     await flush();
     await planning;
     expect(fake.callsOf('voro_scheduling_post_call_followup')).toEqual([followUp.args]);
     expect(act.drafts.map((draft) => draft.title)).toEqual(['Call with Dana Reyes']);
+
+    const bare = buildCloseLoopModel(detail, [], []).meetAgain!;
+    const again = act.scheduleFollowUp(bare);
+    await flush();
+    await again;
+    expect(fake.callsOf('voro_scheduling_post_call_followup')[1]).toEqual({ contactEmail: 'dana@acme.io', contactName: 'Dana Reyes', contextNote: null });
   });
 
   it('goes straight to the form for one update candidate and asks which for two', async () => {

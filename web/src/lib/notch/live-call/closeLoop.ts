@@ -25,7 +25,10 @@ export interface CloseLoopModel {
   todos: CloseLoopTodo[];
   pipeline: { id: string; headline: string; evidence: string } | null;
   followUp: { subject: string; preview: string } | null;
-  /** The contact linked to the call, as a participant with an address: a follow-up meeting can go to them. */
+  /**
+   * The contact linked to the call, as a participant with an address: a follow-up meeting can go to them, about the
+   * call's first next step.
+   */
   meetAgain: { name: string; email: string; topic: string } | null;
   remainingCount: number;
 }
@@ -127,16 +130,16 @@ export function buildCloseLoopModel(detail: unknown, reviewUpdates: unknown[], a
     todos,
     pipeline,
     followUp: followUpDraft(root.followup_draft),
-    meetAgain: meetAgain(root, call),
+    meetAgain: meetAgain(root, call, payloadTexts(payload, 'next_steps')[0] ?? ''),
     remainingCount: remainingCount(todos, pipeline)
   };
 }
 
-function meetAgain(root: Record<string, unknown>, call: Record<string, unknown>): CloseLoopModel['meetAgain'] {
+function meetAgain(root: Record<string, unknown>, call: Record<string, unknown>, topic: string): CloseLoopModel['meetAgain'] {
   const contactId = text(call.contact_id);
   if (contactId === '' || !Array.isArray(root.participants)) return null;
   const person = root.participants.find((entry) => isRecord(entry) && text(entry.contact_id) === contactId && text(entry.email).includes('@'));
-  return isRecord(person) ? { name: text(person.display_name), email: text(person.email), topic: text(call.title) } : null;
+  return isRecord(person) ? { name: text(person.display_name), email: text(person.email), topic } : null;
 }
 
 /** The card's main button. */

@@ -56,6 +56,8 @@ export class LiveCall {
   detectorSessionId: string | null = null;
   /** A call started by hand that the page declined to show and ended. */
   private declinedSessionId: string | null = null;
+  /** The current call was started by hand: the detector does not poll until something ends it. */
+  private manualCall = false;
   streamGeneration: number | null = $state(null);
   streaming = $state(false);
   title = $state('');
@@ -102,7 +104,11 @@ export class LiveCall {
         invoke('stop_system_audio_capture', this.ids()).catch(() => {});
       }
     });
-    this.closeLoop = new CloseLoop(notch, () => this.clearPostCall());
+    this.closeLoop = new CloseLoop(notch, () => {
+      this.clearPostCall();
+      // A meeting the detector started while the card held the page is offered now, or it would be lost.
+      void this.replayDetectedCall();
+    });
     this.identification = new CallIdentification(notch);
   }
 
@@ -152,6 +158,7 @@ export class LiveCall {
     notch.handle(NotchEvents.meetingResumeRequested, (payload) => void this.resumeRequestedByMeeting(payload));
     notch.handle(NotchEvents.meetingCaptureRetryRequested, (payload) => void this.retryGuestCapture(payload));
     notch.handle(NotchEvents.meetingCaptureSettingsRequested, (payload) => void this.openGuestCaptureSettings(payload));
+    notch.handle(NotchEvents.meetingCaptureStateRequested, (payload) => this.republishCaptureState(payload));
     notch.handle(NotchEvents.signal, (payload) => this.signals.receive(payload));
     notch.handle(NotchEvents.audioActivity, (payload) => this.signals.audioActivity(payload));
     notch.handle(NotchEvents.signalsPreference, (payload) => void this.signals.preferenceChanged(payload, () => this.streaming && !notch.transcriptionPaused));
@@ -246,6 +253,7 @@ export class LiveCall {
     this.endedAtMs = null;
     this.endedUrl = null;
     this.startedUrl = meetingUrl;
+    this.manualCall = payload.manual === true;
     notch.callGeneration += 1;
     const generation = notch.callGeneration;
     s.precallNudge = null;
@@ -456,6 +464,14 @@ export class LiveCall {
     const payload: Record<string, unknown> = { call_id: target.callId, stream_generation: target.streamGeneration, state: next };
     if (text) payload.message = text;
     emit('voro://meeting-capture-state', payload).catch(() => {});
+  }
+
+  /** A meeting window that loaded mid-call missed the last published state: it gets it again. */
+  private republishCaptureState(payload: unknown): void {
+    if (!this.forTarget(payload)) return;
+    if (this.notch.s.liveCallState === 'failed') this.publishCaptureState('error', this.notch.liveCallError);
+    else if (this.notch.transcriptionPaused) this.publishCaptureState('paused');
+    else if (this.streaming) this.publishCaptureState();
   }
 
   // ---- guest audio -----------------------------------------------------------------------------------------
@@ -752,6 +768,13 @@ export class LiveCall {
       this.microphone.stop();
       this.signals.reset();
       invoke('notch_call_mode', { active: false }).catch(() => {});
+      if (this.manualCall) {
+        // The detector leaves a call started by hand alone until it is ended, so a declined one is ended here, and
+        // its end changes nothing more on this page.
+        this.manualCall = false;
+        this.declinedSessionId = this.detectorSessionId;
+        invoke('force_call_end').catch((error) => warn('force_call_end failed', error));
+      }
       s.callPlatform = null;
       this.startMs = null;
       s.liveCallId = null;
@@ -1197,6 +1220,7 @@ export class LiveCall {
     this.notch.s.savedCallSnapshot = null;
     this.clearCall();
     this.notch.collapseNotch(true);
+    void this.replayDetectedCall();
   }
 }
 

@@ -228,6 +228,28 @@ describe('live call in the notch', () => {
     expect(notch.s.showCallLog).toBe(true);
   });
 
+  it('tells a meeting window that loads mid-call the capture state it missed, and no window of another call', async () => {
+    setUp();
+    call.install();
+    const hear = (event: string, payload: unknown) => (notch as unknown as { dispatch(name: string, value: unknown): void }).dispatch(event, payload);
+    const published = () =>
+      fake.callsOf('plugin:event|emit').filter((args) => args.event === 'voro://meeting-capture-state').map((args) => (args.payload as { state: string }).state);
+    const askedAt = async (target: { call_id: string; stream_generation: number }) => {
+      const before = published().length;
+      hear('voro://meeting-capture-state-requested', target);
+      await vi.advanceTimersByTimeAsync(10);
+      return published().slice(before);
+    };
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    expect(await askedAt({ call_id: 'c1', stream_generation: 7 })).toEqual(['listening']);
+    expect(await askedAt({ call_id: 'c1', stream_generation: 6 })).toEqual([]);
+    hear('voro://meeting-pause-requested', { call_id: 'c1', stream_generation: 7 });
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(notch.transcriptionPaused).toBe(true);
+    expect(await askedAt({ call_id: 'c1', stream_generation: 7 })).toEqual(['paused']);
+  });
+
   it('retries a failed start from the state the call detail reports', async () => {
     setUp({ live_call_stream_start: [stream(null), stream(8)], live_call_detail: { result: { call: { state: 'awaiting_consent' } } } });
     await drive(call.callStarted(started));
@@ -237,5 +259,78 @@ describe('live call in the notch', () => {
     expect(notch.s.liveCallState).toBe('streaming');
     expect(call.streamGeneration).toBe(8);
     expect(sent('live_call_confirm_consent')).toHaveLength(2);
+  });
+});
+
+describe('a call between the notch cards and the detector', () => {
+  const meeting = { platform: 'google_meet', meeting_url: 'https://meet.google.com/abc-defg-hij', window_title: 'Pilot review', detector_session_id: 'd2', started_at_ms: 0, manual: false };
+  const byHand = { platform: 'other', meeting_url: null, window_title: '', detector_session_id: 'm1', started_at_ms: 0, manual: true };
+
+  let fake: FakeNative;
+  let notch: NotchPage;
+  let call: LiveCall;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(0);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    fake = installFakeNative(scenario({ get_detected_call_snapshot: quiet, live_call_detail: { result: { call: { state: 'ready' } } } }));
+    notch = new NotchPage();
+    call = new LiveCall(notch, () => Date.now());
+  });
+  afterEach(() => vi.useRealTimers());
+
+  /** A call the page streamed and that ended: the close-the-loop card, or the failed save card. */
+  const endStreamedCall = async () => {
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    await drive(call.callEnded({ detector_session_id: 'd1' }));
+  };
+
+  /** How the page gets to what it shows; the detector starts its call (or none) as the page shows it. */
+  const pageStates = {
+    consent: async (detected: Record<string, unknown> | null) => {
+      if (detected) await drive(call.callStarted(detected));
+    },
+    close_the_loop: async (detected: Record<string, unknown> | null) => {
+      await endStreamedCall();
+      if (detected) await drive(call.callStarted(detected));
+    },
+    failed_save: async (detected: Record<string, unknown> | null) => {
+      fake.script({ live_call_finalize: { error: 'Voro could not save this call.' } });
+      await endStreamedCall();
+      if (detected) await drive(call.callStarted(detected));
+    }
+  };
+  const actions = {
+    skip: () => call.endCall(),
+    dismiss: () => call.closeLoop.finish(),
+    dismiss_save_issue: () => call.dismissSaveIssue()
+  };
+
+  // page state × detector state × user action → what the user sees and what the detector holds afterwards. The
+  // detector stand-in holds its call until the page ends it with force_call_end: a call started by hand is never
+  // polled, and a detected one lasts while its evidence does.
+  const cases: { page: keyof typeof pageStates; detector: string; detected: Record<string, unknown> | null; action: keyof typeof actions; sees: string; holds: 'its call' | 'nothing' }[] = [
+    { page: 'consent', detector: 'a detected call', detected: started, action: 'skip', sees: 'idle', holds: 'its call' },
+    { page: 'consent', detector: 'a call started by hand', detected: byHand, action: 'skip', sees: 'idle', holds: 'nothing' },
+    { page: 'close_the_loop', detector: 'nothing', detected: null, action: 'dismiss', sees: 'idle', holds: 'nothing' },
+    { page: 'close_the_loop', detector: 'a meeting detected behind the card', detected: meeting, action: 'dismiss', sees: 'call_consent', holds: 'its call' },
+    { page: 'close_the_loop', detector: 'a call started by hand behind the card', detected: byHand, action: 'dismiss', sees: 'idle', holds: 'nothing' },
+    { page: 'failed_save', detector: 'a meeting detected behind the card', detected: meeting, action: 'dismiss_save_issue', sees: 'call_consent', holds: 'its call' }
+  ];
+
+  it.each(cases)('$page card, detector holding $detector, $action: the user sees $sees and the detector holds $holds', async ({ page, detected, action, sees, holds }) => {
+    await pageStates[page](detected);
+    const held = () => (detected !== null && fake.callsOf('force_call_end').length === 0 ? detected : null);
+    // Asked for its current call, the detector answers what it still holds.
+    fake.script({ get_detected_call_snapshot: { result: held() } });
+    await vi.advanceTimersByTimeAsync(15_000);
+    await drive(Promise.resolve(actions[action]()));
+    await vi.advanceTimersByTimeAsync(100);
+    expect(notch.pill).toBe(sees);
+    expect(held() ? 'its call' : 'nothing').toBe(holds);
+    if (sees === 'call_consent') expect(call.consentTitle).toBe('Pilot review');
   });
 });
