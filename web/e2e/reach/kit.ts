@@ -1,0 +1,161 @@
+import { expect, type AppPage } from '../fixtures';
+import { commandContract, eventPayload, contractFiles } from '../../tests/contracts';
+import type { FakeAnswer, FakeScenario } from '../../tests/fake-native';
+
+/** What the reach test's flows share: the clock, the fake native side answering every contract, and small steps. */
+
+export const NOW = new Date('2026-03-02T09:11:00Z');
+export const CALL_ID = '6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f';
+export const WORKSPACE = { width: 720, height: 580 };
+
+/**
+ * A scenario answering every contract command with its first answering case, and `crm_api` by each case's
+ * arguments (anything else an empty list): a page whose flows the table walks finds a plausible answer everywhere.
+ */
+export function everyContract(overrides: FakeScenario['commands'] = {}): FakeScenario {
+  const commands: FakeScenario['commands'] = {};
+  for (const file of contractFiles('commands')) {
+    const contract = commandContract(file.replace(/\.json$/, ''));
+    const cases = Object.values(contract.cases);
+    if (contract.command === 'crm_api') {
+      commands.crm_api = {
+        byArgs: [
+          ...cases.map((entry) => ({ args: entry.args ?? {}, answer: ('error' in entry ? { error: entry.error } : { result: entry.result }) as FakeAnswer })),
+          { args: {}, answer: { result: [] } }
+        ]
+      };
+      continue;
+    }
+    // A command whose contract holds only refusals answers quietly: the flows walk the paths that work.
+    const chosen = cases.find((entry) => !('error' in entry));
+    commands[contract.command] = chosen && !('error' in chosen) ? { result: chosen.result } : { result: null };
+  }
+  const first = (file: string, name: string) => {
+    const entry = commandContract(file).cases[name];
+    return 'error' in entry ? { error: entry.error } : { result: entry.result };
+  };
+  return {
+    commands: {
+      ...commands,
+      get_auth_status: first('get_auth_status', 'team_a'),
+      get_onboarding_status: first('get_onboarding_status', 'completed'),
+      get_session_authorization: first('get_session_authorization', 'owner'),
+      onboarding_handoff_peek: first('onboarding_handoff_peek', 'none'),
+      get_detected_call_snapshot: { result: null },
+      get_call_state: { result: null },
+      live_call_stream_status: { result: { active: false } },
+      home_calendar_google: first('home_calendar_google', 'acme_sync'),
+      'plugin:window|inner_position': { result: { x: 0, y: 0 } },
+      'plugin:window|outer_position': { result: { x: 400, y: 300 } },
+      'plugin:window|outer_size': { result: { width: 800, height: 600 } },
+      'plugin:window|scale_factor': { result: 1 },
+      'plugin:window|current_monitor': { result: { name: 'screen', position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 1 } },
+      ...overrides
+    }
+  };
+}
+
+export interface Flow {
+  name: string;
+  route: string;
+  scenario?: FakeScenario['commands'];
+  /** What the user does once the page has started, checking what they see on the way. */
+  steps: (app: AppPage) => Promise<void>;
+}
+
+/** The notch page has started when it listens to the last of its start-up events. */
+export async function notchStarted(app: AppPage): Promise<void> {
+  await expect
+    .poll(async () => (await app.calls('plugin:event|listen')).map((call) => call.args.event), { timeout: 60_000 })
+    .toContain('voro://meeting-customer-capture-settings-requested');
+}
+
+export async function openWorkspaceTab(app: AppPage, tab: string): Promise<void> {
+  await notchStarted(app);
+  await app.push('voro://notch-hover', true);
+  await app.page.getByRole('tab', { name: tab }).click();
+}
+
+/**
+ * Waits until the page has stopped invoking for a moment, or has only its polls left: what a load or an event started
+ * has been asked.
+ */
+export async function settled(app: AppPage): Promise<void> {
+  let last = -1;
+  for (let round = 0; round < 8; round += 1) {
+    const count = (await app.calls()).length;
+    if (count === last) return;
+    last = count;
+    await app.page.waitForTimeout(400);
+  }
+}
+
+export const contractResult = (reference: string) => {
+  const [file, name] = reference.split('#');
+  const entry = commandContract(file).cases[name];
+  return 'error' in entry ? { error: entry.error } : { result: entry.result };
+};
+export const event = (reference: string) => {
+  const [file, name] = reference.split('#');
+  return eventPayload(`${file}#${name}`);
+};
+
+export const recentMail = new Date(NOW.getTime() - 3_600_000).toISOString();
+export const registrationRow = {
+  id: 'loop-summit',
+  subject: 'Acme Summit keynote',
+  summary: 'Registration confirmed for the Acme Summit keynote tomorrow at 10:00.',
+  sender_display: 'Acme Events',
+  sender_email: 'events@acme.io',
+  entity_kind: 'event_registration',
+  segment: 'now',
+  status_dot: 'needs_you',
+  triage_state: 'classified',
+  loop_type: 'reply_needed',
+  last_message_at: recentMail
+};
+export const answeredProposalRow = {
+  id: 'loop-dana-times',
+  subject: 'Re: Acme <> Voro: Demo',
+  summary: 'Dana answered the proposed times.',
+  sender_display: 'Dana Reyes',
+  sender_email: 'dana@acme.io',
+  entity_kind: 'human_prospect',
+  segment: 'now',
+  status_dot: 'needs_you',
+  triage_state: 'classified',
+  loop_type: 'schedule_book',
+  primary_action: 'book',
+  proposal_id: 'prop-1',
+  last_message_at: recentMail
+};
+export const inboxWith = (...rows: Record<string, unknown>[]) => {
+  const page = { rows, segments: { now: rows.length, waiting: 0, people: 0, marketing: 0 }, needs_you_count: rows.length, connected: true, has_more: false, synced_at: NOW.toISOString() };
+  return { inbox_command_stack: { result: page }, inbox_sync_now: { result: page } };
+};
+export const openReply = (reply: Record<string, unknown>) => {
+  const [conflict] = (commandContract('scheduling_list_replied').cases.conflict as { result: Record<string, unknown>[] }).result;
+  return { scheduling_list_replied: { result: [{ ...conflict, ...reply }] } };
+};
+
+export const SALES_TEAM = {
+  result: {
+    team_name: 'Acme',
+    members: [
+      { user_id: 'user-manager', name: 'Morgan Lead', sales_role: 'manager', is_self: true },
+      { user_id: 'user-ae1', name: 'Avery Ae', sales_role: 'ae', is_self: false },
+      { user_id: 'user-ae2', name: 'Blake Ae', sales_role: 'ae', is_self: false }
+    ]
+  }
+};
+
+export const dictation = (): FakeScenario['commands'] => ({
+  get_app_preferences: { result: { microphone_device_id: null } },
+  voro_dictation_begin: contractResult('voro_dictation_begin#slack'),
+  voro_dictation_target: contractResult('voro_dictation_target#slack'),
+  voro_dictation_stream_start: contractResult('voro_dictation_stream_start#started'),
+  voro_dictation_stream_finish: contractResult('voro_dictation_stream_finish#spoken'),
+  voro_transcribe_dictation: contractResult('voro_transcribe_dictation#spoken'),
+  voro_dictation_deliver: contractResult('voro_dictation_deliver#pasted')
+});
+
