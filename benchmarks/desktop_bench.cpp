@@ -59,7 +59,7 @@ std::unique_ptr<GtkDesktopShell> make_shell(const std::filesystem::path& storage
       desktop().context,
       [&arrivals](IpcInvocation, const IpcResolver& resolve) {
         arrivals.at.push_back(Clock::now());
-        resolve(IpcReply::value("null"));
+        resolve(ipc_value("null"));
       },
       options);
 }

@@ -5,13 +5,16 @@
 // printed with its median for both, the median of the per-round ratios (program / bare host) and the middle half
 // of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
-//   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N]
+//   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
+//                                       [--runs rest,notch,ipc]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
 //          $VORO_BARE_HOST_DIR). The bare host and the probe are built into <build>/bare-bench.
 // --rounds: rounds of the start-up, memory and rest figures (default 12).
 // --ipc-starts: starts of each, interleaved, that only time IPC round trips (default 30).
+// --cpus:  run both on these cores only (taskset's list, e.g. 2,3 or 5), so that they meet the same cores.
+// --runs:  which kinds of run to make (default all): rest (signed out), notch (signed in), ipc.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -20,6 +23,11 @@
 // 1,000 sequential IPC round trips from the page. The round trips get starts of their own, a few seconds after the
 // page loaded and many more than the rounds: on a shared machine the same build's figure can double from one start
 // to the next, far more than the two programs differ.
+//
+// Two states at rest: signed out on the onboarding window, and signed in to the demo account (the tests' local
+// service, its session in a keyring on the private bus, onboarding finished) with the notch shown and the pointer
+// away from it. The floor shows the same page, /onboarding or /notch, under the policy the program sends with it
+// (desktop_floor.mjs), and a floor whose app did not start fails the run.
 //
 // Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
 // through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
@@ -31,6 +39,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { appStarted, floorArgs, floorBundle, programPolicy } from './desktop_floor.mjs';
+
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -40,10 +50,17 @@ const build = path.resolve(option('--build', path.join(root, 'build')));
 const bare = path.resolve(option('--bare', process.env.VORO_BARE_HOST_DIR ?? path.join(root, '..', 'shared', 'bench')));
 const rounds = Number(option('--rounds', '12'));
 const ipcStarts = Number(option('--ipc-starts', '30'));
+const cpus = option('--cpus', '');
+const runs = option('--runs', 'rest,notch,ipc').split(',');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
+const policyTool = path.join(build, 'benchmarks', 'voro-page-policy');
+const devService = path.join(build, 'tests', 'support', 'voro-dev-service');
 const out = path.join(build, 'bare-bench');
-const shownRoute = '/onboarding';
+const floorServed = path.join(out, 'bundle');
+const bootHtml = fs.existsSync(path.join(bundle, 'index.html')) ? fs.readFileSync(path.join(bundle, 'index.html'), 'utf8') : '';
+// The page each kind of run shows: signed out, the onboarding window; signed in, the notch.
+const shownRoutes = { rest: '/onboarding', ipc: '/onboarding', notch: '/notch' };
 const idleMs = 10_000;
 const restMs = 60_000;
 const benchN = 1000;
@@ -74,6 +91,7 @@ function buildBareHost() {
   const webkit = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
   run('gcc', ['-shared', '-fPIC', '-O2', '-o', path.join(out, 'probe.so'), path.join(bare, 'probe', 'probe.c'), ...webkit, '-ldl']);
   run('gcc', ['-O2', '-o', path.join(out, 't0exec'), path.join(bare, 'probe', 't0exec.c')]);
+  floorBundle(bundle, floorServed);
 }
 
 // A private X server and session bus, shared by every run so that both variants meet the same conditions.
@@ -91,6 +109,84 @@ async function startSession() {
       try {
         process.kill(Number(bus[1]), 'SIGTERM');
       } catch {}
+    },
+  };
+}
+
+// The demo account: the local service with demo data, and a keyring that owns the Secret Service on the session's
+// bus from the start (else the first program to ask would have the bus start one with no keyring unlocked).
+// signIn() stores a session the service issued, signOut() removes it; a start of the program in between gets the
+// service's address and an onboarding record that has the account finished, so that it starts to the notch.
+async function startDemoAccount(session) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'voro-bench-account-'));
+  const service = spawn(devService, ['--port', '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    service.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = /listening on (\S+)/.exec(text);
+      if (found) resolve(found[1]);
+    });
+    service.on('exit', () => reject(new Error('the local service did not start')));
+  });
+  const env = { ...process.env, ...session.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data') };
+  fs.mkdirSync(path.join(home, 'control'), { mode: 0o700 });
+  // The password comes on standard input; --unlock creates the keyring with it.
+  const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets',
+    `--control-directory=${path.join(home, 'control')}`], { env, stdio: ['pipe', 'ignore', 'ignore'] });
+  keyring.stdin.end('bench');
+  const item = (account) => ['xdg:schema', 'so.voro.desktop.Secret', 'service', 'so.voro.desktop', 'account', account];
+  const accounts = ['session_jwt', 'refresh_token'];
+  const store = (account, secret) =>
+    execFileSync('secret-tool', ['store', '--label=Voro session', ...item(account)], { env, input: secret, stdio: ['pipe', 'ignore', 'ignore'] });
+  // secret-tool fails to clear what is not there.
+  const clear = (account) => {
+    try {
+      execFileSync('secret-tool', ['clear', ...item(account)], { env, stdio: 'ignore' });
+    } catch {}
+  };
+  // The keyring answers a moment after it started: wait (asking nothing that would have the bus start another
+  // daemon) until it owns the name and its default collection is there and unlocked.
+  const gdbus = (...args) => execFileSync('gdbus', ['call', '--session', ...args], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      const owned = gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
+        'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets');
+      if (/true/.test(owned) && /false/.test(gdbus('--dest', 'org.freedesktop.secrets', '--object-path',
+        '/org/freedesktop/secrets/aliases/default', '--method', 'org.freedesktop.DBus.Properties.Get',
+        'org.freedesktop.Secret.Collection', 'Locked'))) break;
+    } catch {}
+    if (attempt >= 200) throw new Error('the keyring did not unlock');
+    await sleep(50);
+  }
+  let onboarding = null;
+  return {
+    url,
+    get onboarding() {
+      return onboarding;
+    },
+    async signIn() {
+      const answer = await fetch(`${url}/auth/email/signin`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ email: 'bench@example.com', password: 'bench' }),
+      });
+      const tokens = await answer.json();
+      store(accounts[0], tokens.access_token);
+      store(accounts[1], tokens.refresh_token);
+      const claims = JSON.parse(Buffer.from(tokens.access_token.split('.')[1], 'base64url').toString('utf8'));
+      onboarding = {
+        schema_version: 7, step: 5, completed: true, completed_users: [claims.sub],
+        completed_team_users: [`${claims.team_id}:${claims.sub}`],
+      };
+    },
+    signOut() {
+      for (const account of accounts) clear(account);
+    },
+    stop() {
+      keyring.kill('SIGTERM');
+      service.kill('SIGTERM');
+      fs.rmSync(home, { recursive: true, force: true });
     },
   };
 }
@@ -173,10 +269,21 @@ const markAt = (lines, pattern) => {
   return line ? Number(line.split(' ')[1]) : undefined;
 };
 
-// kind 'rest': start-up, memory and the rest; kind 'ipc': the sequential round trips alone.
-async function measure(variant, session, round, kind) {
+// The floor's page must have run the app by the time it is measured, or the figures compare with a page that
+// never started.
+function floorStarted(variant, round, hostOut) {
+  if (variant !== 'bare' || appStarted(fs.readFileSync(hostOut, 'utf8'), bootHtml)) return;
+  throw new Error(`bare round ${round}: the bare host's page did not start the app (its policy refused the ` +
+    'start-up script, or the page failed to load)');
+}
+
+// kind 'rest': start-up, memory and the rest, signed out; 'notch': the same signed in, the notch shown; 'ipc': the
+// sequential round trips alone.
+async function measure(variant, session, round, kind, account) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
   const probeOut = path.join(dir, 'probe.txt');
+  const hostOut = path.join(dir, 'host.txt');
+  const shownRoute = shownRoutes[kind];
   const env = {
     ...process.env,
     ...session.env,
@@ -194,13 +301,22 @@ async function measure(variant, session, round, kind) {
   let args;
   if (variant === 'program') {
     Object.assign(env, { PROBE_MODE: 'voro', WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+    if (kind === 'notch') {
+      env.VORO_API_URL = account.url;
+      const data = path.join(dir, 'data', 'com.voro.app');
+      fs.mkdirSync(data, { recursive: true });
+      fs.writeFileSync(path.join(data, 'onboarding.json'), JSON.stringify(account.onboarding));
+    }
     args = [program];
   } else {
     Object.assign(env, { PROBE_MODE: 'bare' });
-    args = [path.join(out, 'bare-host', 'bare-host'), '--serve-dir', bundle, '--url', `voro://app${shownRoute}`,
-      '--data-dir', path.join(dir, 'data'), '--stay', '--timeout-ms', '120000'];
+    args = floorArgs({ host: path.join(out, 'bare-host', 'bare-host'), bundle: floorServed, route: shownRoute,
+      policy: programPolicy(policyTool, shownRoute), dataDir: path.join(dir, 'data') });
   }
-  const child = spawn(path.join(out, 't0exec'), args, { env, stdio: 'ignore', detached: true });
+  const output = fs.openSync(hostOut, 'w');
+  const command = cpus ? ['taskset', ['-c', cpus, path.join(out, 't0exec'), ...args]] : [path.join(out, 't0exec'), args];
+  const child = spawn(...command, { env, stdio: ['ignore', output, 'ignore'], detached: true });
+  fs.closeSync(output);
   const deadline = Date.now() + 90_000 + restMs;
   const result = { variant, round };
   try {
@@ -217,11 +333,13 @@ async function measure(variant, session, round, kind) {
       if (kind === 'ipc') {
         const bench = lines.find((l) => / bench n=/.test(l));
         if (bench) {
+          floorStarted(variant, round, hostOut);
           result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
           result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
           break;
         }
       } else if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
+        floorStarted(variant, round, hostOut);
         result.mem = memory(child.pid);
         result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
       }
@@ -265,16 +383,20 @@ const figures = [
   ['idle private after 10 s (MB)', 'rest', (r) => r.mem.private],
   ['idle CPU over the next 60 s (ms)', 'rest', (r) => r.rest_cpu_s * 1000],
   ['wake-ups per second at rest', 'rest', (r) => r.wakeups_per_s],
+  ['signed in: exec -> shown notch (ms)', 'notch', (r) => r.shown_ms],
+  ['signed in: idle PSS after 10 s (MB)', 'notch', (r) => r.mem.pss],
+  ['signed in: idle CPU over 60 s (ms)', 'notch', (r) => r.rest_cpu_s * 1000],
+  ['signed in: wake-ups per second', 'notch', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
   ['IPC round trip p99 (us)', 'ipc', (r) => r.ipc_p99_us],
 ];
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept.
-async function interleave(session, kind, count, loads) {
+async function interleave(session, kind, count, loads, account) {
   const kept = { program: [], bare: [] };
   for (let round = 0; round <= count; ++round) {
     for (const variant of ['program', 'bare']) {
-      const result = await measure(variant, session, round, kind);
+      const result = await measure(variant, session, round, kind, account);
       if (round > 0) kept[variant].push(result);
       loads.push(os.loadavg()[0]);
       process.stderr.write(kind === 'ipc'
@@ -287,22 +409,31 @@ async function interleave(session, kind, count, loads) {
 
 async function main() {
   if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first`);
-  if (!fs.existsSync(path.join(bundle, 'index.html'))) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
+  if (!bootHtml) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
   buildBareHost();
   const session = await startSession();
   const loads = [];  // the machine's 1-minute load average after each run: the figures hold only beside it
   const results = {};
+  let account = null;
   try {
-    results.rest = await interleave(session, 'rest', rounds, loads);
-    results.ipc = await interleave(session, 'ipc', ipcStarts, loads);
+    account = await startDemoAccount(session);
+    if (runs.includes('rest')) results.rest = await interleave(session, 'rest', rounds, loads);
+    if (runs.includes('notch')) {
+      await account.signIn();
+      results.notch = await interleave(session, 'notch', rounds, loads, account);
+      account.signOut();
+    }
+    if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts, loads);
   } finally {
+    account?.stop();
     session.stop();
   }
-  console.log(`${rounds} rounds and ${ipcStarts} IPC starts, interleaved; ratio = median of per-round program / bare host; ` +
-    `load average ${median(loads).toFixed(1)} (median; ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}) on ${os.cpus().length} cores`);
+  console.log(`${rounds} rounds and ${ipcStarts} IPC starts, interleaved${cpus ? `, both on cores ${cpus}` : ''}; ` +
+    `ratio = median of per-round program / bare host; load average ${median(loads).toFixed(1)} ` +
+    `(median; ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}) on ${os.cpus().length} cores`);
   console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)} ` +
     `${'middle half'.padStart(13)}`);
-  for (const [name, kind, read] of figures) {
+  for (const [name, kind, read] of figures.filter(([, kind]) => results[kind])) {
     const { program: ours, bare: theirs } = results[kind];
     const ratios = ours.map((r, i) => read(r) / read(theirs[i]));
     const spread = `${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}x`;

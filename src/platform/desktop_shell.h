@@ -65,17 +65,14 @@ struct IpcInvocation {
   std::string window_label;
 };
 
-// The one answer to an invocation: the value, or the error exactly as the page's promise rejects with it. Both
-// are JSON text.
-struct IpcReply {
-  bool ok = true;
-  std::string json = "null";
+// The one answer to an invocation: the value, or the error exactly as the page's promise rejects with it. It is
+// the dispatcher's answer as it stands, so a command's value is written as text once, into the page's reply.
+using IpcReply = Result<WebJson, WebJson>;
 
-  static IpcReply value(std::string json) { return {true, std::move(json)}; }
-  static IpcReply error(std::string json) { return {false, std::move(json)}; }
-  // An error carrying this text as a JSON string.
-  static IpcReply error_text(std::string_view text);
-};
+// An answer that is JSON text already.
+inline IpcReply ipc_value(std::string json) { return WebJson(protocol::json::RawJson{std::move(json)}); }
+// An error carrying this text as a JSON string.
+inline IpcReply ipc_error_text(std::string_view text) { return err(WebJson(nlohmann::json(text))); }
 
 // Called exactly once per invocation, from any thread.
 using IpcResolver = std::function<void(IpcReply)>;

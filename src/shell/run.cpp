@@ -97,14 +97,12 @@ void start_program_updater(ipc::App& app, platform::EventEmitter& events, const 
   }
 }
 
-// The commands the pages send, handed to the dispatcher; its answer goes back as the page's reply.
+// The commands the pages send, handed to the dispatcher with the page's resolver itself: the dispatcher's answer
+// is the shell's reply, so nothing is wrapped or written out on the way.
 platform::CommandHandler dispatch_through(ipc::Dispatcher& commands) {
-  return [&commands](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
+  return [&commands](platform::IpcInvocation call, platform::IpcResolver resolve) {
     commands.dispatch(ipc::Invocation{std::move(call.command), std::move(call.args),
-                                      ipc::CallingWindow{std::move(call.window_label)}, [resolve](ipc::Answer answer) {
-                                        resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
-                                                       : platform::IpcReply::error(platform::web_json_text(answer.error())));
-                                      }});
+                                      ipc::CallingWindow{std::move(call.window_label)}, std::move(resolve)});
   };
 }
 

@@ -106,14 +106,9 @@ class NotchDesktop : public ::testing::Test {
     // The page's own calls reach the notch commands; the rest answer that they are not found.
     shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
         app.context,
-        [this](platform::IpcInvocation call, const platform::IpcResolver& resolve) {
+        [this](platform::IpcInvocation call, platform::IpcResolver resolve) {
           commands.dispatch(ipc::Invocation{std::move(call.command), std::move(call.args),
-                                            ipc::CallingWindow{std::move(call.window_label)},
-                                            [resolve](ipc::Answer answer) {
-                                              resolve(answer ? platform::IpcReply::value(platform::web_json_text(*answer))
-                                                             : platform::IpcReply::error(
-                                                                   platform::web_json_text(answer.error())));
-                                            }});
+                                            ipc::CallingWindow{std::move(call.window_label)}, std::move(resolve)});
         },
         options);
     ASSERT_TRUE(shell->create_declared_windows());

@@ -38,15 +38,23 @@ class DesktopRouting : public ::testing::Test {
     std::string text() const { return stamp + "\n" + command.dump() + "\n" + args.dump(); }
   };
 
+  // The answer as the page's bridge reads it: the whole reply text, whether it is a value, and the value or error.
+  struct Reply {
+    std::string text;
+    bool ok = false;
+    std::string json;
+  };
+
   // Routes one message as the window's top-level page (with its token) or as something else.
-  IpcReply send(std::string_view label, const Message& message, std::string_view origin = webapp::kAppOrigin) {
+  Reply send(std::string_view label, const Message& message, std::string_view origin = webapp::kAppOrigin) {
     return send_text(label, message.text(), origin);
   }
-  IpcReply send_text(std::string_view label, std::string_view text, std::string_view origin = webapp::kAppOrigin) {
+  Reply send_text(std::string_view label, std::string_view text, std::string_view origin = webapp::kAppOrigin) {
     std::optional<IpcReply> answer;
-    router_.route(PageSender{origin, "page-token", label}, text, [&](IpcReply reply) { answer = reply; });
+    router_.route(PageSender{origin, "page-token", label}, text, [&](IpcReply reply) { answer = std::move(reply); });
     EXPECT_TRUE(answer.has_value());
-    return answer.value_or(IpcReply{});
+    if (!answer) return {};
+    return {reply_text(*answer), answer->ok(), web_json_text(answer->ok() ? answer->value() : answer->error())};
   }
   static std::string stamp(std::string_view token = "page-token", std::string_view origin = webapp::kAppOrigin) {
     return std::string(token) + " " + std::string(origin);
@@ -71,18 +79,24 @@ class DesktopRouting : public ::testing::Test {
                         context_->package};
   IpcRouter router_{context_->permissions, plugins_, [this](IpcInvocation call, const IpcResolver& resolve) {
                       commands_.push_back(call);
-                      resolve(IpcReply::value(R"({"done":true})"));
+                      resolve(ipc_value(R"({"done":true})"));
                     }};
 };
 
 TEST_F(DesktopRouting, ProgramCommandsReachTheHandlerWithTheCallingWindow) {
   const auto reply = send("meeting", page("get_keystone_url", {{"b", 1}}));
   EXPECT_TRUE(reply.ok);
-  EXPECT_EQ(reply_text(reply), R"({"ok":true,"value":{"done":true}})");
+  EXPECT_EQ(reply.text, R"({"ok":true,"value":{"done":true}})");
+  // A value or error that is not text yet is written straight into the reply.
+  EXPECT_EQ(reply_text(IpcReply(WebJson(json{{"b", 1}, {"a", "x"}}))), R"({"ok":true,"value":{"a":"x","b":1}})");
+  EXPECT_EQ(reply_text(ipc_error_text("no \"way\"")), R"({"ok":false,"error":"no \"way\""})");
   ASSERT_EQ(commands_.size(), 1u);
   EXPECT_EQ(commands_[0].command, "get_keystone_url");
   EXPECT_EQ(commands_[0].window_label, "meeting");
   EXPECT_EQ(commands_[0].args, (json{{"b", 1}}));
+  // A command line with escapes is read as JSON.
+  EXPECT_TRUE(send_text("meeting", stamp() + "\n\"get\\u005fkeystone\\u005Furl\"\n{}").ok);
+  EXPECT_EQ(commands_.back().command, "get_keystone_url");
   // A window outside the declarations may still call program commands, but no plug-in command.
   EXPECT_TRUE(send("chat", page("get_keystone_url")).ok);
   EXPECT_EQ(json::parse(send("chat", page("plugin:window|hide")).json), "Command plugin:window|hide not allowed by ACL");
@@ -128,9 +142,10 @@ TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication
   }
   // Text that is not a stamp line, a command line and the arguments; the call's own lines cannot stand in for the
   // stamp.
-  for (const std::string& text : {std::string("not json"), stamp() + "\n\"get_keystone_url\"",
-                                 std::string("\"get_keystone_url\"\n{}"), stamp() + "\n\"x\"\n{}\n{}",
-                                 "\"get_keystone_url\"\n" + stamp() + "\n{}"}) {
+  for (const std::string& text :
+       {std::string("not json"), stamp() + "\n\"get_keystone_url\"", std::string("\"get_keystone_url\"\n{}"),
+        stamp() + "\n\"x\"\n{}\n{}", "\"get_keystone_url\"\n" + stamp() + "\n{}", stamp() + "\n\"a\"b\"\n{}",
+        stamp() + "\n\"a\\\"\n{}", stamp() + "\nget_keystone_url\n{}"}) {
     const auto reply = send_text("notch", text);
     EXPECT_FALSE(reply.ok) << text;
     EXPECT_EQ(json::parse(reply.json), "invalid IPC message: expected {command, args}") << text;

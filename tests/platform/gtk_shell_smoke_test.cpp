@@ -121,12 +121,12 @@ class GtkShellSmoke : public ::testing::Test {
   void handle(IpcInvocation call, IpcResolver resolve) {
     invocations_.push_back(call);
     if (call.command == "get_keystone_url") {
-      resolve(IpcReply::value(R"("https://keystone.test")"));
+      resolve(ipc_value(R"("https://keystone.test")"));
     } else if (call.command == "echo_later") {
       // Answered from another thread, as asynchronous commands are.
-      workers_.emplace_back([args = call.args.dump(), resolve] { resolve(IpcReply::value(args)); });
+      workers_.emplace_back([args = call.args.dump(), resolve] { resolve(ipc_value(args)); });
     } else {
-      resolve(IpcReply::error_text("Command " + call.command + " not found"));
+      resolve(ipc_error_text("Command " + call.command + " not found"));
     }
   }
 

@@ -25,7 +25,7 @@ class IpcRouter {
 
   // `message` is the bridge's stamp, the command and its arguments, each on a line of its own; only a message
   // stamped with the window's token and the window's own origin speaks for the window's top-level page.
-  void route(const PageSender& sender, std::string_view message, const IpcResolver& resolve);
+  void route(const PageSender& sender, std::string_view message, IpcResolver resolve);
 
  private:
   const webapp::CommandPermissions& permissions_;
@@ -33,7 +33,7 @@ class IpcRouter {
   CommandHandler commands_;
 };
 
-// The text the bridge's promise receives: {"ok":true,"value":...} or {"ok":false,"error":...}.
+// The text the bridge's promise receives, {"ok":true,"value":...} or {"ok":false,"error":...}, written in one go.
 std::string reply_text(const IpcReply& reply);
 
 }  // namespace voro::platform::desktop

@@ -24,16 +24,16 @@ struct Call {
 };
 
 IpcReply invalid_args(std::string_view command, std::string_view what) {
-  return IpcReply::error_text(fmt::format("invalid args for command {}: {}", command, what));
+  return ipc_error_text(fmt::format("invalid args for command {}: {}", command, what));
 }
 
 IpcReply null_or_error(const Result<void, std::string>& done) {
-  return done ? IpcReply::value("null") : IpcReply::error_text(done.error());
+  return done ? ipc_value("null") : ipc_error_text(done.error());
 }
 
 template <class T, class ToJson>
 IpcReply value_or_error(const Result<T, std::string>& done, ToJson to_json) {
-  return done ? IpcReply::value(to_json(done.value()).dump()) : IpcReply::error_text(done.error());
+  return done ? ipc_value(to_json(done.value()).dump()) : ipc_error_text(done.error());
 }
 
 json position_json(const PhysicalPosition& p) { return {{"x", p.x}, {"y", p.y}}; }
@@ -102,21 +102,21 @@ IpcReply listen(const Call& call) {
   const auto event = event_name(call.args);
   if (!event) return invalid_args(call.command, "`event` must be an event name");
   call.events.listen(call.label, *event);
-  return IpcReply::value("null");
+  return ipc_value("null");
 }
 
 IpcReply unlisten(const Call& call) {
   const auto event = event_name(call.args);
   if (!event) return invalid_args(call.command, "`event` must be an event name");
   call.events.unlisten(call.label, *event);
-  return IpcReply::value("null");
+  return ipc_value("null");
 }
 
 IpcReply emit(const Call& call) {
   const auto event = event_name(call.args);
   if (!event) return invalid_args(call.command, "`event` must be an event name");
   call.events.emit(*event, payload_text(call.args));
-  return IpcReply::value("null");
+  return ipc_value("null");
 }
 
 // The target is a window label, or {label} / {kind, label} as the shell's own event API sends it.
@@ -128,7 +128,7 @@ IpcReply emit_to(const Call& call) {
     return invalid_args(call.command, "`event` must be an event name and `target` a window label");
   }
   call.events.emit_to(label->get_ref<const std::string&>(), *event, payload_text(call.args));
-  return IpcReply::value("null");
+  return ipc_value("null");
 }
 
 IpcReply open_url(const Call& call) {
@@ -146,9 +146,9 @@ struct PluginCommand {
 
 // Sorted by name.
 constexpr auto kCommands = std::to_array<PluginCommand>({
-    {"plugin:app|name", [](const Call& c) { return IpcReply::value(json(c.package.product_name).dump()); }},
+    {"plugin:app|name", [](const Call& c) { return ipc_value(json(c.package.product_name).dump()); }},
     {"plugin:app|version",
-     [](const Call& c) { return IpcReply::value(json(c.package.version.to_string()).dump()); }},
+     [](const Call& c) { return ipc_value(json(c.package.version.to_string()).dump()); }},
     {"plugin:event|emit", emit},
     {"plugin:event|emit_to", emit_to},
     {"plugin:event|listen", listen},
@@ -186,7 +186,7 @@ std::string command_not_found(std::string_view command) { return fmt::format("Co
 IpcReply ShellPlugins::run(std::string_view command, const nlohmann::json& args, std::string_view window_label) {
   const auto found = std::lower_bound(kCommands.begin(), kCommands.end(), command,
                                       [](const PluginCommand& entry, std::string_view key) { return entry.name < key; });
-  if (found == kCommands.end() || found->name != command) return IpcReply::error_text(command_not_found(command));
+  if (found == kCommands.end() || found->name != command) return ipc_error_text(command_not_found(command));
   return found->handler(Call{windows_, events_, open_url_, package_, command, args, window_label});
 }
 

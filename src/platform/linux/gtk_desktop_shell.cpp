@@ -23,6 +23,7 @@ struct GtkDesktopShell::WindowEntry {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string token;  // carried by the top-level page's bridge only
+  std::string origin;  // of the page last committed in the view; empty before the first
   // The last press of a pointer button in the page: a page asks to be dragged from inside its press handler.
   struct Press {
     guint button = 0;
@@ -141,51 +142,83 @@ std::string view_origin(WebKitWebView* view) {
   return uri ? desktop::uri_origin(uri) : std::string();
 }
 
-// Answers the page's promise once, on the main thread, whoever resolves it and from whatever thread. A reply
-// dropped unanswered still settles the promise, with an error, rather than leaving the page waiting.
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const IpcReply& answer) {
+  const std::string text = desktop::reply_text(answer);
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+// The page's reply, which belongs to the main thread: used and released there, whichever thread answers or drops
+// it. A reply dropped unanswered still settles the promise, with an error, rather than leaving the page waiting.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, GtkDesktopShell& shell,
+               std::weak_ptr<GtkDesktopShell*> alive)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        shell_(shell),
+        alive_(std::move(alive)) {}
   ~PendingReply() {
-    if (!answered_.exchange(true)) send(IpcReply::error_text("the command ended without an answer"));
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+    Held held{reply_, context_, !answered_.exchange(true)};
+    if (on_main_thread()) {
+      held.release();
+      return;
+    }
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* moved = static_cast<Held*>(data);
+          moved->release();
+          delete moved;
+          return G_SOURCE_REMOVE;
+        },
+        new Held(held));
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
+  // The first answer wins; a later one is dropped.
   bool claim() { return !answered_.exchange(true); }
-  void send(const IpcReply& reply) {
-    const std::string text = desktop::reply_text(reply);
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+  void send(const IpcReply& answer) const { send_reply(reply_, context_, answer); }
+  // Runs `task` on the main thread unless the shell is gone.
+  void on_main(std::function<void()> task) const {
+    if (!alive_.expired()) shell_.run_on_main(std::move(task));
   }
 
  private:
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool unanswered;
+    void release() {
+      if (unanswered) send_reply(reply, context, ipc_error_text("the command ended without an answer"));
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    }
+  };
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  GtkDesktopShell& shell_;
+  std::weak_ptr<GtkDesktopShell*> alive_;
   std::atomic<bool> answered_{false};
 };
 
-bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+// The resolver handed with a page's call: the one shared reply is all it holds, so copies cost no allocation.
+struct ReplyToPage {
+  std::shared_ptr<PendingReply> pending;
 
-// Copies of a command's resolver may be dropped on any thread; the reply itself is released on the main thread.
-std::shared_ptr<PendingReply> make_pending_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-  return {new PendingReply(reply, context), [](PendingReply* pending) {
-            if (on_main_thread()) {
-              delete pending;
-              return;
-            }
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                  delete static_cast<PendingReply*>(data);
-                  return G_SOURCE_REMOVE;
-                },
-                pending);
-          }};
-}
+  void operator()(IpcReply answer) const {
+    if (!pending->claim()) return;
+    if (on_main_thread()) {
+      pending->send(answer);
+      return;
+    }
+    pending->on_main([pending = pending, answer = std::move(answer)] { pending->send(answer); });
+  }
+};
 
 }  // namespace
 
@@ -438,27 +471,11 @@ gboolean GtkDesktopShell::on_script_message(WebKitUserContentManager*, JSCValue*
                                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
-  auto pending = make_pending_reply(reply, jsc_value_get_context(value));
-  std::string message;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = text;
-    g_free(text);
-  }
-  const std::string origin = view_origin(entry->view);
-  const std::string label(entry->declaration.label);
-  std::weak_ptr<GtkDesktopShell*> alive = shell->self_;
-  shell->router_.route(desktop::PageSender{origin, entry->token, label}, message,
-                       [shell, alive, pending](IpcReply answer) {
-                         if (!pending->claim()) return;
-                         // The reply object belongs to the main thread.
-                         if (on_main_thread()) {
-                           pending->send(answer);
-                           return;
-                         }
-                         if (alive.expired()) return;
-                         shell->run_on_main([pending, answer = std::move(answer)] { pending->send(answer); });
-                       });
+  const std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr,
+                                                      &g_free);
+  shell->router_.route(
+      desktop::PageSender{entry->origin, entry->token, entry->declaration.label}, text ? text.get() : "",
+      ReplyToPage{std::make_shared<PendingReply>(reply, jsc_value_get_context(value), *shell, shell->self_)});
   return TRUE;
 }
 
@@ -496,10 +513,10 @@ gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
   return TRUE;
 }
 
-gboolean GtkDesktopShell::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+gboolean GtkDesktopShell::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                                 gpointer data) {
   const auto* entry = static_cast<WindowEntry*>(data);
-  const bool own_page = view_origin(view) == webapp::kAppOrigin;
+  const bool own_page = entry->origin == webapp::kAppOrigin;
   bool allow = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
@@ -518,11 +535,15 @@ gboolean GtkDesktopShell::on_permission_request(WebKitWebView* view, WebKitPermi
   return TRUE;
 }
 
-void GtkDesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void GtkDesktopShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // The page's origin holds until the next page commits: its calls are checked against it without reading the
+  // view's address each time.
+  entry->origin = view_origin(view);
   // A new page starts with no listeners; it announces its own.
-  if (event == WEBKIT_LOAD_COMMITTED) shell->events_.forget_window(entry->declaration.label);
+  shell->events_.forget_window(entry->declaration.label);
 }
 
 gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

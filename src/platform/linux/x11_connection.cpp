@@ -71,12 +71,14 @@ Result<X11Connection, std::string> X11Connection::open() {
   return X11Connection(display);
 }
 
-X11Connection::X11Connection(X11Connection&& other) noexcept : display_(std::exchange(other.display_, nullptr)) {}
+X11Connection::X11Connection(X11Connection&& other) noexcept
+    : display_(std::exchange(other.display_, nullptr)), atoms_(std::move(other.atoms_)) {}
 
 X11Connection& X11Connection::operator=(X11Connection&& other) noexcept {
   if (this != &other) {
     close();
     display_ = std::exchange(other.display_, nullptr);
+    atoms_ = std::move(other.atoms_);
   }
   return *this;
 }
@@ -98,7 +100,13 @@ void X11Connection::close() {
 
 XWindow X11Connection::root() const { return DefaultRootWindow(display_); }
 
-XAtom X11Connection::atom(const char* name) const { return XInternAtom(display_, name, False); }
+XAtom X11Connection::atom(const char* name) const {
+  const std::string_view key(name);
+  if (const auto known = atoms_.find(key); known != atoms_.end()) return known->second;
+  const XAtom interned = XInternAtom(display_, name, False);
+  atoms_.emplace(key, interned);
+  return interned;
+}
 
 std::optional<std::string> X11Connection::take_error() {
   XSync(display_, False);

@@ -14,6 +14,7 @@
 // A connection belongs to one thread at a time; connections on different threads are independent. The headers keep
 // Xlib's macros (None, Bool, Status, ...) out of their includers; XWindow and XAtom are Xlib's Window and Atom.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ class X11Connection {
   // (and forgets it): its text as the server's error database words it, or none.
   std::optional<std::string> take_error();
 
-  // An atom by name, created when missing.
+  // An atom by name, created when missing. Asked of the server once per name: atoms never change while the
+  // connection lives.
   XAtom atom(const char* name) const;
 
  private:
@@ -55,6 +57,7 @@ class X11Connection {
   void close();
 
   Display* display_ = nullptr;
+  mutable std::map<std::string, XAtom, std::less<>> atoms_;
 };
 
 // Puts our handler in front of the current one (in the program, the toolkit's, whose display opens first); a

@@ -65,15 +65,26 @@ std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& 
 
 }  // namespace
 
+X11Connection* X11WindowList::connection() {
+  if (!connection_) {
+    auto opened = X11Connection::open();
+    if (!opened) return nullptr;
+    connection_.emplace(std::move(opened.value()));
+  }
+  return &*connection_;
+}
+
 std::vector<WindowEntry> X11WindowList::window_list() {
-  auto x = X11Connection::open();
-  if (!x) return {};
+  const std::lock_guard lock(mutex_);
+  auto* x = connection();
+  if (x == nullptr) return {};
   return entries(*x, proc_root_);
 }
 
 std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
-  auto x = X11Connection::open();
-  if (!x) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  auto* x = connection();
+  if (x == nullptr) return std::nullopt;
   const auto front = frontmost_top_level(*x);
   if (!front) return std::nullopt;
   const auto identity = window_identity(*x, *front, proc_root_);

@@ -1,13 +1,18 @@
 #pragma once
 // The desktop's window list on X11, through the window identity every caller shares: the window manager's
 // stacking list, topmost first (without a window manager, the root's viewable children), each window named as
-// x11_window_identity.h names it. Each call opens a connection of its own, so any thread may call.
+// x11_window_identity.h names it. Any thread may call; calls take turns on one connection, opened by the first and
+// kept: the call detector and the screen-context engine ask every second or faster, and opening a connection costs
+// the server a dozen round trips, each a wake-up of the asking thread.
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "platform/foreground.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/proc_scan.h"
+#include "platform/linux/x11_connection.h"
 
 namespace voro::platform::linux_adapter {
 
@@ -25,8 +30,13 @@ class X11WindowList final : public WindowList {
   std::optional<FrontmostWindow> frontmost_window() override;
 
  private:
+  // The kept connection, opened when there is none yet; none without a display. Call with mutex_ held.
+  X11Connection* connection();
+
   std::filesystem::path proc_root_;
   DesktopEntries entries_;
+  std::mutex mutex_;
+  std::optional<X11Connection> connection_;
 };
 
 }  // namespace voro::platform::linux_adapter
