@@ -1,5 +1,5 @@
 import { expect, type AppPage } from '../fixtures';
-import { type Flow, notchStarted, settled, contractResult, dictation } from './kit';
+import { type Flow, notchStarted, contractResult, dictation } from './kit';
 
 /** The settings window's sections, the notch's own access and update paths, and what a session change clears. */
 
