@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
 import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
+import { SETTINGS_FLOWS } from './reach/settingsFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -10,7 +11,7 @@ import { CORE_FLOWS } from './reach/coreFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -28,8 +29,6 @@ const NOT_YET_WALKED: string[] = [
   'attachment_delete',
   'attachment_pick_and_upload',
   'chat_toggle',
-  'check_accessibility_access',
-  'clear_local_session',
   'crm_clear_pending_review',
   'crm_create_company',
   'crm_create_contact',
@@ -41,29 +40,21 @@ const NOT_YET_WALKED: string[] = [
   'crm_seed_demo',
   'crm_take_pending_contact',
   'current_call_identity',
-  'diagnose_call_detection',
-  'drive_sync_now',
-  'drive_sync_status',
-  'email_sync_now',
-  'enter_app_after_auth',
   'handoff_create',
   'handoff_decline',
   'inbox_ask',
   'inbox_attention_mark_done',
   'inbox_download_attachment',
   'inbox_mark_unread',
-  'install_update',
   'live_call_retry_extraction',
   'live_call_set_caller_identity',
   'live_call_set_contact',
   'live_call_set_participants',
-  'live_call_stream_report_customer_capture_unavailable',
   'live_call_stream_set_signals_enabled',
   'mark_precall_nudge_shown',
   'meeting_call_add_participant',
   'meeting_crm_create_company',
   'meeting_crm_create_contact',
-  'meeting_report_customer_capture_unavailable',
   'meeting_request_customer_capture_retry',
   'meeting_request_customer_capture_settings',
   'meeting_set_customer_capture_unavailable',
@@ -75,28 +66,11 @@ const NOT_YET_WALKED: string[] = [
   'notch_expand_contact_detail',
   'notch_open_records',
   'notch_reattach',
-  'onboarding_handoff_ack',
-  'onboarding_handoff_snapshot_peek',
-  'open_accessibility_settings',
-  'open_calendar_settings',
-  'open_microphone_settings',
-  'open_screen_recording_settings',
-  'open_system_audio_settings',
   'play_demo_customer_voice',
   'precall_nudge_was_shown',
-  'request_accessibility_access',
-  'request_screen_recording_access',
-  'request_system_audio_access',
-  'reset_onboarding',
-  'restart_app',
-  'set_signals_enabled',
   'set_transcript_rail_open',
-  'settings_open',
-  'sign_out',
   'simulate_call_end',
-  'start_voro_command',
   'stop_native_microphone_capture',
-  'system_audio_capture_status',
   'team_accept_invite',
   'team_accept_pending_invite',
   'team_get_drive_policy',
@@ -114,8 +88,6 @@ const NOT_YET_WALKED: string[] = [
   'voro_act_scheduling_continue',
   'voro_act_scheduling_send',
   'voro_ask_crm',
-  'voro_composio_disconnect',
-  'voro_dictation_clear_sensitive_state',
   'voro_dictation_deliver_media',
   'voro_dictation_deliver_picker_text',
   'voro_dictation_deliver_voice_note',
