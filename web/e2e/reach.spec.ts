@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
 import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
+import { TEAM_FLOWS } from './reach/teamFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -10,7 +11,7 @@ import { CORE_FLOWS } from './reach/coreFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...TEAM_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -39,15 +40,12 @@ const NOT_YET_WALKED: string[] = [
   'crm_open_review_queue',
   'crm_prep_for_call',
   'crm_seed_demo',
-  'crm_take_pending_contact',
   'current_call_identity',
   'diagnose_call_detection',
   'drive_sync_now',
   'drive_sync_status',
   'email_sync_now',
   'enter_app_after_auth',
-  'handoff_create',
-  'handoff_decline',
   'inbox_ask',
   'inbox_attention_mark_done',
   'inbox_download_attachment',
@@ -67,16 +65,11 @@ const NOT_YET_WALKED: string[] = [
   'meeting_request_customer_capture_retry',
   'meeting_request_customer_capture_settings',
   'meeting_set_customer_capture_unavailable',
-  'memory_contact_dossier',
-  'memory_save_wiki_fact',
   'notch_begin_detach_drag',
   'notch_disarm_hotkey',
   'notch_expand_call_panel',
-  'notch_expand_contact_detail',
   'notch_open_records',
   'notch_reattach',
-  'onboarding_handoff_ack',
-  'onboarding_handoff_snapshot_peek',
   'open_accessibility_settings',
   'open_calendar_settings',
   'open_microphone_settings',
@@ -94,20 +87,8 @@ const NOT_YET_WALKED: string[] = [
   'settings_open',
   'sign_out',
   'simulate_call_end',
-  'start_voro_command',
   'stop_native_microphone_capture',
   'system_audio_capture_status',
-  'team_accept_invite',
-  'team_accept_pending_invite',
-  'team_get_drive_policy',
-  'team_leave',
-  'team_patch_autopilot',
-  'team_patch_drive_policy',
-  'team_patch_sales_role',
-  'team_pending_invite',
-  'team_reset_data',
-  'team_retry_pending_invite',
-  'team_switch_active',
   'voro_act_calendar_delete',
   'voro_act_calendar_update',
   'voro_act_pick_email_recipient',
