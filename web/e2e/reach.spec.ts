@@ -3,6 +3,7 @@ import { commandContract, contractFiles } from '../tests/contracts';
 import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
+import { TEAM_FLOWS } from './reach/teamFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -11,7 +12,7 @@ import { SETTINGS_FLOWS } from './reach/settingsFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -38,10 +39,7 @@ const NOT_YET_WALKED: string[] = [
   'crm_open_review_queue',
   'crm_prep_for_call',
   'crm_seed_demo',
-  'crm_take_pending_contact',
   'current_call_identity',
-  'handoff_create',
-  'handoff_decline',
   'inbox_ask',
   'inbox_attention_mark_done',
   'inbox_download_attachment',
@@ -58,12 +56,9 @@ const NOT_YET_WALKED: string[] = [
   'meeting_request_customer_capture_retry',
   'meeting_request_customer_capture_settings',
   'meeting_set_customer_capture_unavailable',
-  'memory_contact_dossier',
-  'memory_save_wiki_fact',
   'notch_begin_detach_drag',
   'notch_disarm_hotkey',
   'notch_expand_call_panel',
-  'notch_expand_contact_detail',
   'notch_open_records',
   'notch_reattach',
   'play_demo_customer_voice',
@@ -71,17 +66,6 @@ const NOT_YET_WALKED: string[] = [
   'set_transcript_rail_open',
   'simulate_call_end',
   'stop_native_microphone_capture',
-  'team_accept_invite',
-  'team_accept_pending_invite',
-  'team_get_drive_policy',
-  'team_leave',
-  'team_patch_autopilot',
-  'team_patch_drive_policy',
-  'team_patch_sales_role',
-  'team_pending_invite',
-  'team_reset_data',
-  'team_retry_pending_invite',
-  'team_switch_active',
   'voro_act_calendar_delete',
   'voro_act_calendar_update',
   'voro_act_pick_email_recipient',
