@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
 import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
+import { CALL_FLOWS } from './reach/callFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -10,7 +11,7 @@ import { CORE_FLOWS } from './reach/coreFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...CALL_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -27,7 +28,6 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
 const NOT_YET_WALKED: string[] = [
   'attachment_delete',
   'attachment_pick_and_upload',
-  'chat_toggle',
   'check_accessibility_access',
   'clear_local_session',
   'crm_clear_pending_review',
@@ -40,7 +40,6 @@ const NOT_YET_WALKED: string[] = [
   'crm_prep_for_call',
   'crm_seed_demo',
   'crm_take_pending_contact',
-  'current_call_identity',
   'diagnose_call_detection',
   'drive_sync_now',
   'drive_sync_status',
@@ -53,28 +52,10 @@ const NOT_YET_WALKED: string[] = [
   'inbox_download_attachment',
   'inbox_mark_unread',
   'install_update',
-  'live_call_retry_extraction',
-  'live_call_set_caller_identity',
-  'live_call_set_contact',
-  'live_call_set_participants',
-  'live_call_stream_report_customer_capture_unavailable',
-  'live_call_stream_set_signals_enabled',
-  'mark_precall_nudge_shown',
-  'meeting_call_add_participant',
-  'meeting_crm_create_company',
-  'meeting_crm_create_contact',
-  'meeting_report_customer_capture_unavailable',
-  'meeting_request_customer_capture_retry',
-  'meeting_request_customer_capture_settings',
-  'meeting_set_customer_capture_unavailable',
   'memory_contact_dossier',
   'memory_save_wiki_fact',
-  'notch_begin_detach_drag',
-  'notch_disarm_hotkey',
-  'notch_expand_call_panel',
   'notch_expand_contact_detail',
   'notch_open_records',
-  'notch_reattach',
   'onboarding_handoff_ack',
   'onboarding_handoff_snapshot_peek',
   'open_accessibility_settings',
@@ -82,20 +63,15 @@ const NOT_YET_WALKED: string[] = [
   'open_microphone_settings',
   'open_screen_recording_settings',
   'open_system_audio_settings',
-  'play_demo_customer_voice',
-  'precall_nudge_was_shown',
   'request_accessibility_access',
   'request_screen_recording_access',
   'request_system_audio_access',
   'reset_onboarding',
   'restart_app',
   'set_signals_enabled',
-  'set_transcript_rail_open',
   'settings_open',
   'sign_out',
-  'simulate_call_end',
   'start_voro_command',
-  'stop_native_microphone_capture',
   'system_audio_capture_status',
   'team_accept_invite',
   'team_accept_pending_invite',
@@ -116,15 +92,7 @@ const NOT_YET_WALKED: string[] = [
   'voro_ask_crm',
   'voro_composio_disconnect',
   'voro_dictation_clear_sensitive_state',
-  'voro_dictation_deliver_media',
-  'voro_dictation_deliver_picker_text',
-  'voro_dictation_deliver_voice_note',
-  'voro_dictation_previous_text',
-  'voro_dictation_replace_last',
-  'voro_dictation_undo',
   'voro_inbox_compose_email',
-  'voro_transcribe',
-  'voro_transcribe_dictation'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
