@@ -4,8 +4,6 @@ import { NOW, CALL_ID, type Flow, notchStarted, openWorkspaceTab, settled, contr
 
 /** The live call in the notch, the meeting window, the notch's own controls, the chat window and dictation's spoken commands. */
 
-const CALL_FEATURES = { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act', 'signals_v1'] } };
-
 /** What a call that reaches streaming needs besides the contracts' first answers. */
 const streamingCall = (): FakeScenario['commands'] => ({
   get_app_preferences: { result: { signals_enabled: true, microphone_device_id: null, speaker_device_id: null } },
@@ -14,7 +12,7 @@ const streamingCall = (): FakeScenario['commands'] => ({
   live_call_stream_start: contractResult('live_call_stream_start#started'),
   start_native_microphone_capture: contractResult('start_native_microphone_capture#active'),
   start_system_audio_capture: contractResult('start_system_audio_capture#capturing'),
-  get_enabled_features: CALL_FEATURES
+  get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act', 'signals_v1'] } }
 });
 
 const callStarted = (platform: string, windowTitle: string) => ({
@@ -43,6 +41,7 @@ async function dictate(app: AppPage): Promise<void> {
 
 const heard = (...texts: string[]) => ({ voro_dictation_stream_finish: texts.map((text) => ({ result: { text } })) });
 
+/** The service answers these routes as given and every other request with an empty list. */
 const crmWith = (...routes: { args: Record<string, unknown>; answer: { result: unknown } }[]) => ({
   crm_api: { byArgs: [...routes, { args: {}, answer: { result: [] } }] }
 });
