@@ -4,6 +4,7 @@ import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
 import { TEAM_FLOWS } from './reach/teamFlows';
+import { CALL_FLOWS } from './reach/callFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -12,7 +13,7 @@ import { TEAM_FLOWS } from './reach/teamFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS, ...CALL_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -29,7 +30,6 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
 const NOT_YET_WALKED: string[] = [
   'attachment_delete',
   'attachment_pick_and_upload',
-  'chat_toggle',
   'crm_clear_pending_review',
   'crm_create_company',
   'crm_create_contact',
@@ -39,48 +39,18 @@ const NOT_YET_WALKED: string[] = [
   'crm_open_review_queue',
   'crm_prep_for_call',
   'crm_seed_demo',
-  'current_call_identity',
   'inbox_ask',
   'inbox_attention_mark_done',
   'inbox_download_attachment',
   'inbox_mark_unread',
-  'live_call_retry_extraction',
-  'live_call_set_caller_identity',
-  'live_call_set_contact',
-  'live_call_set_participants',
-  'live_call_stream_set_signals_enabled',
-  'mark_precall_nudge_shown',
-  'meeting_call_add_participant',
-  'meeting_crm_create_company',
-  'meeting_crm_create_contact',
-  'meeting_request_customer_capture_retry',
-  'meeting_request_customer_capture_settings',
-  'meeting_set_customer_capture_unavailable',
-  'notch_begin_detach_drag',
-  'notch_disarm_hotkey',
-  'notch_expand_call_panel',
   'notch_open_records',
-  'notch_reattach',
-  'play_demo_customer_voice',
-  'precall_nudge_was_shown',
-  'set_transcript_rail_open',
-  'simulate_call_end',
-  'stop_native_microphone_capture',
   'voro_act_calendar_delete',
   'voro_act_calendar_update',
   'voro_act_pick_email_recipient',
   'voro_act_scheduling_continue',
   'voro_act_scheduling_send',
   'voro_ask_crm',
-  'voro_dictation_deliver_media',
-  'voro_dictation_deliver_picker_text',
-  'voro_dictation_deliver_voice_note',
-  'voro_dictation_previous_text',
-  'voro_dictation_replace_last',
-  'voro_dictation_undo',
-  'voro_inbox_compose_email',
-  'voro_transcribe',
-  'voro_transcribe_dictation'
+  'voro_inbox_compose_email'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
