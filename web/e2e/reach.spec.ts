@@ -2,6 +2,7 @@ import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
 import { everyContract, WORKSPACE, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
+import { RECORDS_FLOWS } from './reach/recordsFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -10,7 +11,7 @@ import { CORE_FLOWS } from './reach/coreFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...RECORDS_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -30,16 +31,7 @@ const NOT_YET_WALKED: string[] = [
   'chat_toggle',
   'check_accessibility_access',
   'clear_local_session',
-  'crm_clear_pending_review',
-  'crm_create_company',
-  'crm_create_contact',
-  'crm_open',
-  'crm_open_call_review',
-  'crm_open_contact',
-  'crm_open_review_queue',
-  'crm_prep_for_call',
   'crm_seed_demo',
-  'crm_take_pending_contact',
   'current_call_identity',
   'diagnose_call_detection',
   'drive_sync_now',
@@ -67,13 +59,10 @@ const NOT_YET_WALKED: string[] = [
   'meeting_request_customer_capture_retry',
   'meeting_request_customer_capture_settings',
   'meeting_set_customer_capture_unavailable',
-  'memory_contact_dossier',
   'memory_save_wiki_fact',
   'notch_begin_detach_drag',
   'notch_disarm_hotkey',
   'notch_expand_call_panel',
-  'notch_expand_contact_detail',
-  'notch_open_records',
   'notch_reattach',
   'onboarding_handoff_ack',
   'onboarding_handoff_snapshot_peek',
@@ -113,7 +102,6 @@ const NOT_YET_WALKED: string[] = [
   'voro_act_pick_email_recipient',
   'voro_act_scheduling_continue',
   'voro_act_scheduling_send',
-  'voro_ask_crm',
   'voro_composio_disconnect',
   'voro_dictation_clear_sensitive_state',
   'voro_dictation_deliver_media',

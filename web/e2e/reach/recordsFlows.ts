@@ -1,0 +1,114 @@
+import { expect } from '../fixtures';
+import type { FakeByArgs, FakeScenario } from '../../tests/fake-native';
+import { NOW, type Flow, everyContract, openWorkspaceTab, settled, contractResult, SALES_TEAM } from './kit';
+
+/** CRM records, the inbox's row actions and the act cards the notch plans: each walked from the screen a user reaches it on. */
+
+/** `crm_api` answering these reads first, and every contract case after them. */
+const crmWith = (...answers: { path: string; result: unknown }[]): FakeScenario['commands'] => ({
+  crm_api: {
+    byArgs: [
+      ...answers.map(({ path, result }) => ({ args: { path }, answer: { result } })),
+      ...(everyContract().commands.crm_api as FakeByArgs).byArgs
+    ]
+  }
+});
+
+const endedCall = {
+  id: 'c/1',
+  title: 'Acme renewal',
+  contact_name: 'Dana Reyes',
+  state: 'ready',
+  started_at: new Date(NOW.getTime() - 45 * 60_000).toISOString(),
+  ended_at: new Date(NOW.getTime() - 15 * 60_000).toISOString()
+};
+
+const settingsStart = {
+  app_take_pending_section: { result: null },
+  crm_take_pending_call_page: { result: null },
+  get_enabled_features: contractResult('get_enabled_features#act_and_scheduling')
+};
+
+export const RECORDS_FLOWS: Flow[] = [
+  {
+    name: 'Settings window: the sidebar opens the review queue and a CRM resource, and a pushed "contacts" opens the notch records',
+    route: '/settings',
+    scenario: settingsStart,
+    steps: async (app) => {
+      const nav = app.page.getByRole('navigation', { name: 'Voro' });
+      await nav.getByRole('button', { name: /Notifications/ }).click();
+      await expect.poll(async () => (await app.calls('crm_open_review_queue')).map((call) => call.args.sourceFilter)).toEqual([null]);
+      await nav.getByRole('button', { name: '☑ Tasks' }).click();
+      await expect(nav.getByRole('button', { name: '☑ Tasks' })).toHaveAttribute('aria-current', 'page');
+      await expect.poll(async () => (await app.calls('crm_clear_pending_review')).length).toBe(1);
+      await app.push('voro://app-navigate', { section: 'contacts' });
+      await expect.poll(async () => (await app.calls('notch_open_records')).map((call) => call.args)).toEqual([{ subTab: 'contacts', contactId: null }]);
+    }
+  },
+  {
+    name: 'Settings window: the call-ended card\'s "Pick" opens the call\'s review, and the call page\'s participant opens the contact',
+    route: '/settings',
+    scenario: {
+      ...settingsStart,
+      ...crmWith(
+        { path: '/v1/calls/history?limit=5', result: { items: [endedCall] } },
+        { path: '/v1/review/updates?call_id=c%2F1&status=proposed&limit=10', result: [{ id: 'u-1', summary: 'Stage → Proposal sent', status: 'proposed' }] }
+      )
+    },
+    steps: async (app) => {
+      const card = app.page.getByRole('region', { name: 'Call ended' });
+      await expect(card.getByText('Voro filed 1 thing')).toBeVisible({ timeout: 30_000 });
+      await card.getByRole('button', { name: 'Pick' }).click();
+      await expect.poll(async () => (await app.calls('crm_open_call_review')).map((call) => call.args.callId)).toEqual(['c/1']);
+      await app.push('voro://call-page-open', { call_id: 'c/1' });
+      await app.page.getByRole('button', { name: 'Dana Reyes' }).click();
+      await expect.poll(async () => (await app.calls('crm_open_contact')).map((call) => call.args.contactId)).toEqual(['k-dana']);
+    }
+  },
+  {
+    name: 'Settings window: an accepted hand-off\'s "Prep for call" readies the contact and opens the CRM',
+    route: '/settings',
+    scenario: {
+      ...settingsStart,
+      get_session_authorization: contractResult('get_session_authorization#member'),
+      team_list_members: SALES_TEAM
+    },
+    steps: async (app) => {
+      const incoming = app.page.getByRole('region', { name: 'Incoming hand-offs' });
+      await incoming.getByRole('button', { name: 'Accept' }).click();
+      await expect(app.page.getByText(/is yours\./)).toBeVisible();
+      await app.page.getByRole('button', { name: 'Prep for call' }).click();
+      await expect.poll(async () => (await app.calls('crm_open')).length).toBe(1);
+      expect((await app.calls('crm_prep_for_call')).length).toBe(1);
+    }
+  },
+  {
+    name: 'Records: a new contact with its company opens in the dossier, and a question about records goes to Voro',
+    route: '/notch',
+    scenario: {
+      notch_take_pending_records: { result: null },
+      voro_ask_crm: { result: { content: 'Two deals have had no activity for three weeks.' } }
+    },
+    steps: async (app) => {
+      await openWorkspaceTab(app, 'Records');
+      await expect.poll(async () => (await app.calls('crm_take_pending_contact')).length).toBe(1);
+      const records = app.page.getByRole('region', { name: 'Records' });
+      await records.getByRole('textbox', { name: 'Ask Voro about CRM records' }).fill('Which deals are stalled?');
+      await records.getByRole('button', { name: 'Send to Voro' }).click();
+      await expect(app.page.getByText('Two deals have had no activity for three weeks.')).toBeVisible();
+      expect((await app.calls('voro_ask_crm')).map((call) => call.args.question)).toEqual(['Which deals are stalled?']);
+      await app.page.getByRole('button', { name: 'Back to Deals' }).click();
+      await records.getByRole('button', { name: 'Open Contacts' }).click();
+      await records.getByRole('button', { name: '+ Add contact' }).click();
+      const form = records.getByRole('form', { name: 'New contact' });
+      await form.getByLabel('Name *').fill('Kim Ode');
+      await form.getByLabel('Email').fill('kim@globex.example');
+      await form.getByLabel('Company').fill('Globex');
+      await form.getByRole('button', { name: 'Create contact' }).click();
+      await expect.poll(async () => (await app.calls('crm_create_contact')).map((call) => call.args.companyId)).toEqual(['co-globex']);
+      expect((await app.calls('crm_create_company')).map((call) => call.args.name)).toEqual(['Globex']);
+      await expect.poll(async () => (await app.calls('notch_expand_contact_detail')).length).toBe(1);
+      await settled(app);
+    }
+  }
+];
