@@ -26,12 +26,9 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
  * of them is reached (so it leaves this list) and prints every command still unreached.
  */
 const NOT_YET_WALKED: string[] = [
-  'attachment_delete',
-  'attachment_pick_and_upload',
   'chat_toggle',
   'check_accessibility_access',
   'clear_local_session',
-  'crm_seed_demo',
   'current_call_identity',
   'diagnose_call_detection',
   'drive_sync_now',
@@ -40,10 +37,6 @@ const NOT_YET_WALKED: string[] = [
   'enter_app_after_auth',
   'handoff_create',
   'handoff_decline',
-  'inbox_ask',
-  'inbox_attention_mark_done',
-  'inbox_download_attachment',
-  'inbox_mark_unread',
   'install_update',
   'live_call_retry_extraction',
   'live_call_set_caller_identity',
@@ -110,7 +103,6 @@ const NOT_YET_WALKED: string[] = [
   'voro_dictation_previous_text',
   'voro_dictation_replace_last',
   'voro_dictation_undo',
-  'voro_inbox_compose_email',
   'voro_transcribe',
   'voro_transcribe_dictation'
 ];

@@ -1,6 +1,6 @@
 import { expect } from '../fixtures';
 import type { FakeByArgs, FakeScenario } from '../../tests/fake-native';
-import { NOW, type Flow, everyContract, openWorkspaceTab, settled, contractResult, SALES_TEAM } from './kit';
+import { NOW, type Flow, everyContract, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
 
 /** CRM records, the inbox's row actions and the act cards the notch plans: each walked from the screen a user reaches it on. */
 
@@ -27,6 +27,23 @@ const settingsStart = {
   app_take_pending_section: { result: null },
   crm_take_pending_call_page: { result: null },
   get_enabled_features: contractResult('get_enabled_features#act_and_scheduling')
+};
+
+/** A reply Dana is waiting on, with an attention decision and a thread the user may mark unread. */
+const replyRow = {
+  id: 'loop-reply',
+  subject: 'Pilot quote',
+  summary: 'Dana asks for a quote by Friday.',
+  sender_display: 'Dana Reyes',
+  sender_email: 'dana@acme.com',
+  entity_kind: 'human_prospect',
+  segment: 'now',
+  status_dot: 'needs_you',
+  triage_state: 'classified',
+  loop_type: 'reply_needed',
+  attention: { decision_id: 'd-1' },
+  capabilities: { can_open: true, can_mark_done: true, can_mark_unread: true, can_reply: true },
+  last_message_at: recentMail
 };
 
 export const RECORDS_FLOWS: Flow[] = [
@@ -109,6 +126,63 @@ export const RECORDS_FLOWS: Flow[] = [
       expect((await app.calls('crm_create_company')).map((call) => call.args.name)).toEqual(['Globex']);
       await expect.poll(async () => (await app.calls('notch_expand_contact_detail')).length).toBe(1);
       await settled(app);
+    }
+  },
+  {
+    name: 'CRM window: "Load demo customer" seeds the demo records',
+    route: '/crm',
+    scenario: { crm_take_pending_review_queue_filter: { result: null } },
+    steps: async (app) => {
+      await app.page.getByRole('button', { name: 'Load demo customer' }).click();
+      await expect.poll(async () => (await app.calls('crm_seed_demo')).length).toBe(1);
+      await settled(app);
+    }
+  },
+  {
+    name: 'Inbox: "Compose" opens the e-mail card, where a file is attached and removed',
+    route: '/notch',
+    steps: async (app) => {
+      await openWorkspaceTab(app, 'Inbox');
+      await app.page.getByRole('region', { name: 'Inbox' }).getByRole('button', { name: 'Compose' }).click();
+      const card = app.page.getByRole('region', { name: 'Send email' });
+      await expect(card.getByRole('textbox', { name: 'Body' })).toBeVisible();
+      expect((await app.calls('voro_inbox_compose_email')).length).toBe(1);
+      await card.getByRole('button', { name: 'Attach file' }).click();
+      await expect(card.getByText(/deck\.pdf/)).toBeVisible();
+      await card.getByRole('button', { name: 'Remove attachment' }).click();
+      await expect.poll(async () => (await app.calls('attachment_delete')).map((call) => call.args.attachmentToken)).toEqual(['att-1']);
+    }
+  },
+  {
+    name: 'Inbox: an opened e-mail\'s attachment downloaded, the e-mail marked unread, asked about and marked done',
+    route: '/notch',
+    scenario: {
+      ...inboxWith(replyRow),
+      inbox_download_attachment: { result: 'requirements.pdf' },
+      inbox_mark_unread: { result: { provider_state: 'succeeded' } },
+      inbox_ask: { result: { content: 'Dana wants the pilot quote by Friday.' } },
+      inbox_attention_mark_done: { result: { status: 'done' } }
+    },
+    steps: async (app) => {
+      await openWorkspaceTab(app, 'Inbox');
+      const inbox = app.page.getByRole('region', { name: 'Inbox' });
+      await inbox.getByRole('button', { name: 'Expand email' }).click();
+      const thread = inbox.getByRole('region', { name: /Email from/ });
+      await thread.getByRole('button', { name: /requirements\.pdf/ }).click();
+      await expect(thread.getByText('requirements.pdf saved')).toBeVisible();
+      expect((await app.calls('inbox_download_attachment')).map((call) => call.args)).toEqual([{ loopId: 'loop-reply', gmailMessageId: 'g-1', attachmentId: 'a-1' }]);
+      await thread.getByRole('button', { name: 'Mark unread' }).click();
+      await expect(app.page.getByText('Marked unread')).toBeVisible();
+      await thread.getByRole('button', { name: 'More' }).click();
+      await thread.getByRole('menuitem', { name: 'Ask Voro about this email' }).click();
+      const ask = app.page.getByRole('region', { name: 'Ask Voro' });
+      await ask.getByRole('textbox', { name: 'Ask Voro' }).fill('What did they ask for?');
+      await ask.getByRole('button', { name: 'Send to Voro' }).click();
+      await expect(ask.getByText('Dana wants the pilot quote by Friday.')).toBeVisible();
+      expect((await app.calls('inbox_ask')).map((call) => call.args)).toEqual([{ loopId: 'loop-reply', question: 'What did they ask for?' }]);
+      await ask.getByRole('button', { name: 'Back to Inbox' }).click();
+      await inbox.getByRole('button', { name: 'Mark done' }).click();
+      await expect.poll(async () => (await app.calls('inbox_attention_mark_done')).map((call) => call.args.decisionId)).toEqual(['d-1']);
     }
   }
 ];
