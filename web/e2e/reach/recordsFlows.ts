@@ -1,6 +1,7 @@
-import { expect } from '../fixtures';
+import { expect, type AppPage } from '../fixtures';
+import { commandContract } from '../../tests/contracts';
 import type { FakeByArgs, FakeScenario } from '../../tests/fake-native';
-import { NOW, type Flow, everyContract, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
+import { NOW, type Flow, everyContract, notchStarted, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
 
 /** CRM records, the inbox's row actions and the act cards the notch plans: each walked from the screen a user reaches it on. */
 
@@ -45,6 +46,25 @@ const replyRow = {
   capabilities: { can_open: true, can_mark_done: true, can_mark_unread: true, can_reply: true },
   last_message_at: recentMail
 };
+
+const ACT_FEATURES = { get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act'] } } };
+
+/** `voro_act_plan` answering each request with the plan its contract gives for it. */
+const plans = (...cases: string[]): FakeScenario['commands'] => ({
+  ...ACT_FEATURES,
+  voro_act_plan: {
+    byArgs: cases.map((name) => ({ args: commandContract('voro_act_plan').cases[name].args ?? {}, answer: contractResult(`voro_act_plan#${name}`) }))
+  }
+});
+
+/** What the user types into the notch's chat card. */
+async function tellVoro(app: AppPage, request: string): Promise<void> {
+  await notchStarted(app);
+  await app.push('voro://open-chat', null);
+  const input = app.page.getByRole('textbox', { name: 'Ask or tell Voro to do something' });
+  await input.fill(request);
+  await input.press('Enter');
+}
 
 export const RECORDS_FLOWS: Flow[] = [
   {
@@ -183,6 +203,71 @@ export const RECORDS_FLOWS: Flow[] = [
       await ask.getByRole('button', { name: 'Back to Inbox' }).click();
       await inbox.getByRole('button', { name: 'Mark done' }).click();
       await expect.poll(async () => (await app.calls('inbox_attention_mark_done')).map((call) => call.args.decisionId)).toEqual(['d-1']);
+    }
+  },
+  {
+    name: 'Chat card: "cancel my meeting" shows the events, and one is deleted',
+    route: '/notch',
+    scenario: { ...plans('delete_acme'), voro_act_calendar_delete: { result: 'Cancelled Acme weekly sync.' } },
+    steps: async (app) => {
+      await tellVoro(app, 'cancel my meeting with Acme');
+      const card = app.page.getByRole('region', { name: 'Cancel meeting' });
+      await expect(card.getByText('Which event should I cancel?')).toBeVisible();
+      await card.getByRole('button', { name: 'Delete' }).first().click();
+      await expect(app.page.getByText('Cancelled Acme weekly sync.')).toBeVisible();
+      expect((await app.calls('voro_act_calendar_delete')).map((call) => call.args)).toEqual([{ eventId: 'evt-1', title: 'Acme weekly sync' }]);
+    }
+  },
+  {
+    name: 'Chat card: "move my meeting" shows the meetings, and the one edited is saved',
+    route: '/notch',
+    scenario: { ...plans('update_two'), voro_act_calendar_update: { result: 'Moved Acme weekly sync.' } },
+    steps: async (app) => {
+      await tellVoro(app, 'Move my Acme meeting');
+      await app.page.getByRole('region', { name: 'Update meeting' }).getByRole('button', { name: 'Edit' }).first().click();
+      await app.page.getByRole('button', { name: 'Save changes' }).click();
+      await expect(app.page.getByText('Moved Acme weekly sync.')).toBeVisible();
+      expect((await app.calls('voro_act_calendar_update')).map((call) => call.args.eventId)).toEqual(['evt-1']);
+    }
+  },
+  {
+    name: 'Chat card: an e-mail to a name two people share asks who, and the one picked gets the draft',
+    route: '/notch',
+    scenario: {
+      ...ACT_FEATURES,
+      voro_act_plan: {
+        result: {
+          ...(contractResult('voro_act_plan#email') as { result: Record<string, unknown> }).result,
+          summary: 'Email Dana',
+          email: null,
+          email_recipients: {
+            base_intent: 'email Dana the pilot quote',
+            candidates: [{ email: 'dana@acme.io', display_name: 'Dana Reyes' }, { email: 'dana@globex.example', display_name: 'Dana Ito' }]
+          }
+        }
+      }
+    },
+    steps: async (app) => {
+      await tellVoro(app, 'email Dana the pilot quote');
+      await app.page.getByRole('region', { name: 'Who should receive this?' }).getByRole('button', { name: /Dana Reyes/ }).click();
+      await expect(app.page.getByRole('region', { name: 'Send email' }).getByRole('textbox', { name: 'Body' })).toHaveValue(/Here is the pilot quote\./);
+      expect((await app.calls('voro_act_pick_email_recipient')).map((call) => call.args)).toEqual([{ baseIntent: 'email Dana the pilot quote', email: 'dana@acme.io' }]);
+    }
+  },
+  {
+    name: 'Chat card: "find time with acme" asks who, then the proposed times are sent',
+    route: '/notch',
+    scenario: { ...plans('company_picker'), voro_act_scheduling_send: { result: 'Times sent to Dana Reyes.' } },
+    steps: async (app) => {
+      await tellVoro(app, 'find time with acme');
+      const attendees = app.page.getByRole('region', { name: 'Who are you meeting?' });
+      await attendees.getByRole('checkbox').first().check();
+      await attendees.getByRole('button', { name: 'Continue' }).click();
+      const card = app.page.getByRole('region', { name: 'Propose times' });
+      await card.getByRole('button', { name: 'Send proposal' }).click();
+      await expect(app.page.getByText('Times sent to Dana Reyes.')).toBeVisible();
+      expect((await app.calls('voro_act_scheduling_continue')).map((call) => call.args.recipientEmail)).toEqual(['dana@acme.io']);
+      expect((await app.calls('voro_act_scheduling_send')).length).toBe(1);
     }
   }
 ];
