@@ -5,6 +5,7 @@ import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
 import { TEAM_FLOWS } from './reach/teamFlows';
 import { CALL_FLOWS } from './reach/callFlows';
+import { RECORDS_FLOWS } from './reach/recordsFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
@@ -13,7 +14,7 @@ import { CALL_FLOWS } from './reach/callFlows';
  * event.
  */
 
-const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS, ...CALL_FLOWS];
+const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS, ...CALL_FLOWS, ...RECORDS_FLOWS];
 
 /** Commands with a contract that no page invokes, each with why. */
 const NOT_FROM_A_PAGE: Record<string, string> = {
@@ -28,29 +29,6 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
  * of them is reached (so it leaves this list) and prints every command still unreached.
  */
 const NOT_YET_WALKED: string[] = [
-  'attachment_delete',
-  'attachment_pick_and_upload',
-  'crm_clear_pending_review',
-  'crm_create_company',
-  'crm_create_contact',
-  'crm_open',
-  'crm_open_call_review',
-  'crm_open_contact',
-  'crm_open_review_queue',
-  'crm_prep_for_call',
-  'crm_seed_demo',
-  'inbox_ask',
-  'inbox_attention_mark_done',
-  'inbox_download_attachment',
-  'inbox_mark_unread',
-  'notch_open_records',
-  'voro_act_calendar_delete',
-  'voro_act_calendar_update',
-  'voro_act_pick_email_recipient',
-  'voro_act_scheduling_continue',
-  'voro_act_scheduling_send',
-  'voro_ask_crm',
-  'voro_inbox_compose_email'
 ];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
