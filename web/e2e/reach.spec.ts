@@ -10,8 +10,8 @@ import { RECORDS_FLOWS } from './reach/recordsFlows';
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
  * route with the fake native side recording invocations and clicks and types through it, and the last test names
- * each contract command no flow reached. A command a page calls by itself on load or on an event counts as reached by that load or
- * event.
+ * each contract command no flow reached. A command a page calls by itself on load or on an event counts as reached
+ * by that load or event.
  */
 
 const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS, ...CALL_FLOWS, ...RECORDS_FLOWS];
@@ -22,14 +22,6 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
   // start and stop answers and the audio status events; voro-ipc and the native tests ask it.
   native_microphone_capture_status: 'asked by voro-ipc and the native tests, by no page'
 };
-
-
-/**
- * Page commands whose flows this table does not walk yet. Open work, not an exclusion: the last test fails when one
- * of them is reached (so it leaves this list) and prints every command still unreached.
- */
-const NOT_YET_WALKED: string[] = [
-];
 
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
 const CONTRACT_COMMANDS = contractFiles('commands').map(commandOf).sort();
@@ -64,8 +56,7 @@ test.describe('every page command is reached from a user action', () => {
 
   test('no contract command is left unreached', () => {
     const unreached = CONTRACT_COMMANDS.filter((command) => !reached.has(command) && !Object.hasOwn(NOT_FROM_A_PAGE, command));
-    console.log(`unreached page commands (${unreached.length}):\n${unreached.join('\n')}`);
-    expect(unreached.filter((command) => !NOT_YET_WALKED.includes(command)), 'page commands no flow reaches').toEqual([]);
-    expect(NOT_YET_WALKED.filter((command) => reached.has(command)), 'walked now: remove from NOT_YET_WALKED').toEqual([]);
+    expect(unreached, 'page commands no flow reaches').toEqual([]);
+    expect(Object.keys(NOT_FROM_A_PAGE).filter((command) => reached.has(command)), 'reached by a page after all').toEqual([]);
   });
 });
