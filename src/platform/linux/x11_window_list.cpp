@@ -38,26 +38,28 @@ Stacking stacked_windows(X11Connection& x) {
   return stacking;
 }
 
+bool viewable(X11Connection& x, XWindow window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(x.display(), window, &attributes) != 0 && !x.take_error_after_reply() &&
+         attributes.map_state == IsViewable;
+}
+
 std::vector<XWindow> stacking_order(X11Connection& x) {
   auto stacking = stacked_windows(x);
   if (stacking.managed) return std::move(stacking.windows);
   // Without a window manager only what is on screen counts.
-  std::erase_if(stacking.windows, [&x](XWindow window) {
-    XWindowAttributes attributes;
-    const bool viewable = XGetWindowAttributes(x.display(), window, &attributes) != 0 &&
-                          attributes.map_state == IsViewable;
-    return x.take_error_after_reply() || !viewable;
-  });
+  std::erase_if(stacking.windows, [&x](XWindow window) { return !viewable(x, window); });
   return std::move(stacking.windows);
 }
 
-std::int32_t layer_of(X11Connection& x, XWindow window) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(x.display(), window, &attributes) == 0 || x.take_error_after_reply()) return 1;
-  if (attributes.map_state != IsViewable) return 1;
+// Of the normal type, or of none given.
+bool normal_type(X11Connection& x, XWindow window) {
   const auto types = window_property_longs(x, window, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 16);
-  if (!types || types->empty()) return 0;
-  return static_cast<XAtom>((*types)[0]) == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") ? 0 : 1;
+  return !types || types->empty() || static_cast<XAtom>((*types)[0]) == x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+}
+
+std::int32_t layer_of(X11Connection& x, XWindow window) {
+  return viewable(x, window) && normal_type(x, window) ? 0 : 1;
 }
 
 std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& proc_root) {
@@ -75,13 +77,14 @@ std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& 
 }
 
 // The first window of `pid` with layer 0 in the stacking order: the one `entries` would list first. Each window
-// above it is asked only for its process id, and the one in front, usually the topmost, not even that: this runs
-// every second, and naming every window would cost a few round trips (wake-ups) for each. Layer 0 implies viewable,
-// so the unmapped children a display without a window manager lists are passed over as `stacking_order` drops them.
+// above it costs one round trip (a wake-up), the question that rules most out first: whether it is on screen (a
+// display without a window manager lists every hidden window a toolkit keeps), then whose it is (the one in front
+// is known), then its type. This runs every second; naming every window would cost several round trips for each.
 std::optional<XWindow> first_window_of(X11Connection& x, std::int32_t pid, XWindow front) {
   for (const XWindow window : stacked_windows(x).windows) {
+    if (!viewable(x, window)) continue;
     if (window != front && window_pid(x, window) != pid) continue;
-    if (layer_of(x, window) == 0) return window;
+    if (normal_type(x, window)) return window;
   }
   return std::nullopt;
 }
