@@ -1,6 +1,11 @@
 // The Linux input adapters on a private X server: a preserving paste's clipboard snapshot and restore (a text, and
 // a text with a 5 MB PNG that travels INCR both ways) against another owner, and the paste shortcut from the XTest
-// press to the key event in a focused window. Each reports its median and 99th percentile in microseconds.
+// press to the key event in a focused window. Each reports its median and 99th percentile in microseconds. Also the
+// frontmost-window lookup the context engine makes every second, in the wake-ups (round trips to the server) it
+// costs with a few dozen other windows on screen.
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,10 +17,12 @@
 
 #include "actions/typing.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_window_list.h"
 #include "platform/linux/xtest_key_strokes.h"
 #include "support/desktop_session.h"
 
 #include "support/key_window.h"  // last: it brings Xlib's macros
+#include <X11/Xatom.h>
 
 namespace voro::bench {
 namespace {
@@ -98,6 +105,46 @@ void BM_PasteShortcutToKeyEvent(benchmark::State& state) {
   report_spread(state, std::move(samples_us));
 }
 BENCHMARK(BM_PasteShortcutToKeyEvent)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+long voluntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+// `state.range(0)` windows of other programs under the focused one of ours, without a window manager.
+void BM_FrontmostWindowLookup(benchmark::State& state) {
+  testing::DesktopSession desktop;
+  Display* display = desktop.ready() ? XOpenDisplay(nullptr) : nullptr;
+  if (display == nullptr) {
+    state.SkipWithError("no virtual X server");
+    return;
+  }
+  const auto show = [display](long pid, const char* title) {
+    const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xffffff);
+    XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XStoreName(display, w, title);
+    XMapWindow(display, w);
+    return w;
+  };
+  for (long i = 0; i < state.range(0); ++i) show(1, "Another program");
+  XSetInputFocus(display, show(getpid(), "Pipeline"), RevertToParent, CurrentTime);
+  XSync(display, False);
+  platform::linux_adapter::X11WindowList windows;
+  (void)windows.frontmost_window();  // opens the kept connection
+  const long before = voluntary_switches();
+  for (auto _ : state) {
+    if (!windows.frontmost_window()) {
+      state.SkipWithError("nothing in front");
+      break;
+    }
+  }
+  state.counters["wakeups_per_lookup"] =
+      static_cast<double>(voluntary_switches() - before) / static_cast<double>(state.iterations());
+  XCloseDisplay(display);
+}
+BENCHMARK(BM_FrontmostWindowLookup)->Arg(40)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voro::bench

@@ -58,6 +58,10 @@ class Painter {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
     XSync(display_, False);
   }
+  void hide(Window w) {
+    XUnmapWindow(display_, w);
+    XSync(display_, False);
+  }
   void mark_as_dock(Window w) {
     const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
     XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
@@ -128,6 +132,14 @@ TEST_F(X11ScreenTest, TheWindowListNamesWindowsWithAProcessTopmostFirst) {
   EXPECT_EQ(front->window_id, static_cast<std::int64_t>(notes));
   EXPECT_EQ(front->bundle_id, "com.voro.app");
   EXPECT_EQ(front->window_title, "Notes");
+
+  // The window named is the program's topmost ordinary one on screen, which need not be the focused one.
+  const Window drafts = painter.window(20, 20, 300, 200, getpid(), "Drafts");
+  painter.hide(painter.window(30, 30, 300, 200, getpid(), "Hidden"));
+  const auto above = windows.frontmost_window();
+  ASSERT_TRUE(above);
+  EXPECT_EQ(above->window_id, static_cast<std::int64_t>(drafts));
+  EXPECT_EQ(above->window_title, "Drafts");
 }
 
 TEST_F(X11ScreenTest, GrabsHaveTheSizeOfWhatTheyCover) {

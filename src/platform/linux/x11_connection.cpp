@@ -110,6 +110,10 @@ XAtom X11Connection::atom(const char* name) const {
 
 std::optional<std::string> X11Connection::take_error() {
   XSync(display_, False);
+  return take_error_after_reply();
+}
+
+std::optional<std::string> X11Connection::take_error_after_reply() {
   std::optional<RecordedError> recorded;
   {
     auto& own = own_displays();

@@ -47,6 +47,9 @@ class X11Connection {
   // Waits until the server has handled every request sent so far, then answers the first X error they raised
   // (and forgets it): its text as the server's error database words it, or none.
   std::optional<std::string> take_error();
+  // The same without the wait, for use right after a request that waited for its reply: the server answers
+  // requests in order, so every error they raised has arrived by then. Saves a round trip (a wake-up) per request.
+  std::optional<std::string> take_error_after_reply();
 
   // An atom by name, created when missing. Asked of the server once per name: atoms never change while the
   // connection lives.

@@ -38,7 +38,7 @@ std::optional<RawProperty> read_property(X11Connection& x, Window window, Atom p
   const int status = XGetWindowProperty(x.display(), window, property, 0, max_32bit_units, False, type,
                                         &actual_type, &format, &items, &remaining, &data);
   RawProperty raw{std::unique_ptr<unsigned char, XFreeDeleter>(data), format, items};
-  if (x.take_error() || status != Success || actual_type != type || data == nullptr) return std::nullopt;
+  if (x.take_error_after_reply() || status != Success || actual_type != type || data == nullptr) return std::nullopt;
   return raw;
 }
 
@@ -46,19 +46,6 @@ std::string latin1_to_utf8(std::string_view text) {
   std::string out;
   for (const char c : text) append_utf8(out, static_cast<unsigned char>(c));
   return out;
-}
-
-std::string title_of(X11Connection& x, Window window) {
-  if (auto name = window_property_bytes(x, window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), kMaxTitleBytes)) {
-    return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
-  }
-  if (auto name = window_property_bytes(x, window, XA_WM_NAME, XA_STRING, kMaxTitleBytes)) {
-    return latin1_to_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
-  }
-  if (auto name = window_property_bytes(x, window, XA_WM_NAME, x.atom("UTF8_STRING"), kMaxTitleBytes)) {
-    return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
-  }
-  return {};
 }
 
 struct WmClass {
@@ -87,12 +74,6 @@ std::string utf8_property(X11Connection& x, Window window, const char* property)
   return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(value->data()), value->size()));
 }
 
-std::optional<std::int32_t> pid_of(X11Connection& x, Window window) {
-  const auto pid = window_property_longs(x, window, x.atom("_NET_WM_PID"), XA_CARDINAL, 1);
-  if (!pid || pid->empty() || (*pid)[0] <= 0 || (*pid)[0] > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>((*pid)[0]);
-}
-
 // The ancestor of `window` that the window manager manages (it carries WM_STATE), else the root's child above it.
 std::optional<Window> top_level_of(X11Connection& x, Window window) {
   const Atom wm_state = x.atom("WM_STATE");
@@ -106,7 +87,7 @@ std::optional<Window> top_level_of(X11Connection& x, Window window) {
     const int status = XGetWindowProperty(x.display(), current, wm_state, 0, 0, False, AnyPropertyType, &type,
                                           &format, &items, &remaining, &data);
     if (data != nullptr) XFree(data);
-    if (x.take_error() || status != Success) return std::nullopt;
+    if (x.take_error_after_reply() || status != Success) return std::nullopt;
     if (type != None) return current;
     Window root = None;
     Window parent = None;
@@ -114,7 +95,7 @@ std::optional<Window> top_level_of(X11Connection& x, Window window) {
     unsigned int count = 0;
     const Status queried = XQueryTree(x.display(), current, &root, &parent, &children, &count);
     if (children != nullptr) XFree(children);
-    if (x.take_error() || queried == 0) return std::nullopt;
+    if (x.take_error_after_reply() || queried == 0) return std::nullopt;
     if (parent == x.root()) return current;
     current = parent;
   }
@@ -140,6 +121,25 @@ std::optional<std::vector<long>> window_property_longs(X11Connection& x, Window 
   return std::vector<long>(begin, begin + raw->items);
 }
 
+std::string window_title(X11Connection& x, Window window) {
+  if (auto name = window_property_bytes(x, window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), kMaxTitleBytes)) {
+    return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
+  }
+  if (auto name = window_property_bytes(x, window, XA_WM_NAME, XA_STRING, kMaxTitleBytes)) {
+    return latin1_to_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
+  }
+  if (auto name = window_property_bytes(x, window, XA_WM_NAME, x.atom("UTF8_STRING"), kMaxTitleBytes)) {
+    return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(name->data()), name->size()));
+  }
+  return {};
+}
+
+std::optional<std::int32_t> window_pid(X11Connection& x, Window window) {
+  const auto pid = window_property_longs(x, window, x.atom("_NET_WM_PID"), XA_CARDINAL, 1);
+  if (!pid || pid->empty() || (*pid)[0] <= 0 || (*pid)[0] > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>((*pid)[0]);
+}
+
 std::vector<std::string> program_names(X11Connection& x, Window window) {
   auto wm_class = wm_class_of(x, window);
   std::vector<std::string> names{utf8_property(x, window, "_GTK_APPLICATION_ID"),
@@ -155,15 +155,15 @@ std::optional<Window> frontmost_top_level(X11Connection& x) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(x.display(), &focus, &revert);
-  if (x.take_error() || focus == None || focus == PointerRoot || focus == x.root()) return std::nullopt;
+  if (x.take_error_after_reply() || focus == None || focus == PointerRoot || focus == x.root()) return std::nullopt;
   return top_level_of(x, focus);
 }
 
 std::optional<X11WindowIdentity> window_identity(X11Connection& x, Window window,
                                                  const std::filesystem::path& proc_root) {
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(x.display(), window, &attributes) == 0 || x.take_error()) return std::nullopt;
-  X11WindowIdentity identity{.window = window, .pid = pid_of(x, window)};
+  if (XGetWindowAttributes(x.display(), window, &attributes) == 0 || x.take_error_after_reply()) return std::nullopt;
+  X11WindowIdentity identity{.window = window, .pid = window_pid(x, window)};
   if (identity.pid && *identity.pid == static_cast<std::int32_t>(getpid())) {
     identity.bundle_id = std::string(kAppIdentifier);
     identity.app_name = std::string(kOwnAppName);
@@ -172,7 +172,7 @@ std::optional<X11WindowIdentity> window_identity(X11Connection& x, Window window
     const std::string binary = identity.pid ? process_binary(*identity.pid, proc_root).value_or("") : "";
     identity.bundle_id = app_identity(binary, identity.app_name);
   }
-  identity.title = title_of(x, window);
+  identity.title = window_title(x, window);
   return identity;
 }
 

@@ -42,6 +42,11 @@ std::optional<XWindow> frontmost_top_level(X11Connection& x);
 std::optional<X11WindowIdentity> window_identity(X11Connection& x, XWindow window,
                                                  const std::filesystem::path& proc_root = kProcRoot);
 
+// The parts of the identity, for callers that need one of them of many windows: the process id (none when
+// _NET_WM_PID is missing or mistyped) and the title, each one request.
+std::optional<std::int32_t> window_pid(X11Connection& x, XWindow window);
+std::string window_title(X11Connection& x, XWindow window);
+
 // The names a window gives its program, the most telling first: GTK's application id (_GTK_APPLICATION_ID), the
 // desktop file KDE's programs name (_KDE_NET_WM_DESKTOP_FILE), then WM_CLASS's class and instance. Names the window
 // does not give are left out.

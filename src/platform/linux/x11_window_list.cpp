@@ -13,40 +13,53 @@ namespace {
 // Far more windows than any desktop shows; bounds what a hostile window manager property could make us read.
 constexpr long kMaxWindows = 4096;
 
-// Topmost first.
-std::vector<XWindow> stacking_order(X11Connection& x) {
+// Topmost first. Without a window manager, every child of the root, on screen or not: `stacking_order` keeps what
+// shows, the frontmost lookup asks only the windows it passes.
+struct Stacking {
+  std::vector<XWindow> windows;
+  bool managed = false;
+};
+
+Stacking stacked_windows(X11Connection& x) {
   if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMaxWindows)) {
-    std::vector<XWindow> windows(stacked->rbegin(), stacked->rend());
-    return windows;
+    return {std::vector<XWindow>(stacked->rbegin(), stacked->rend()), true};
   }
   Window root = None;
   Window parent = None;
   Window* children = nullptr;
   unsigned int count = 0;
   const Status queried = XQueryTree(x.display(), x.root(), &root, &parent, &children, &count);
-  std::vector<XWindow> windows;
+  Stacking stacking;
   if (queried != 0 && children != nullptr) {
-    for (unsigned int i = count; i > 0; --i) windows.push_back(children[i - 1]);
+    for (unsigned int i = count; i > 0; --i) stacking.windows.push_back(children[i - 1]);
   }
   if (children != nullptr) XFree(children);
-  (void)x.take_error();
+  (void)x.take_error_after_reply();
+  return stacking;
+}
+
+bool viewable(X11Connection& x, XWindow window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(x.display(), window, &attributes) != 0 && !x.take_error_after_reply() &&
+         attributes.map_state == IsViewable;
+}
+
+std::vector<XWindow> stacking_order(X11Connection& x) {
+  auto stacking = stacked_windows(x);
+  if (stacking.managed) return std::move(stacking.windows);
   // Without a window manager only what is on screen counts.
-  std::erase_if(windows, [&x](XWindow window) {
-    XWindowAttributes attributes;
-    const bool viewable = XGetWindowAttributes(x.display(), window, &attributes) != 0 &&
-                          attributes.map_state == IsViewable;
-    return x.take_error() || !viewable;
-  });
-  return windows;
+  std::erase_if(stacking.windows, [&x](XWindow window) { return !viewable(x, window); });
+  return std::move(stacking.windows);
+}
+
+// Of the normal type, or of none given.
+bool normal_type(X11Connection& x, XWindow window) {
+  const auto types = window_property_longs(x, window, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 16);
+  return !types || types->empty() || static_cast<XAtom>((*types)[0]) == x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
 }
 
 std::int32_t layer_of(X11Connection& x, XWindow window) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(x.display(), window, &attributes) == 0 || x.take_error()) return 1;
-  if (attributes.map_state != IsViewable) return 1;
-  const auto types = window_property_longs(x, window, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 16);
-  if (!types || types->empty()) return 0;
-  return static_cast<XAtom>((*types)[0]) == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") ? 0 : 1;
+  return viewable(x, window) && normal_type(x, window) ? 0 : 1;
 }
 
 std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& proc_root) {
@@ -61,6 +74,19 @@ std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& 
                                .layer = layer_of(x, window)});
   }
   return list;
+}
+
+// The first window of `pid` with layer 0 in the stacking order: the one `entries` would list first. Each window
+// above it costs one round trip (a wake-up), the question that rules most out first: whether it is on screen (a
+// display without a window manager lists every hidden window a toolkit keeps), then whose it is (the one in front
+// is known), then its type. This runs every second; naming every window would cost several round trips for each.
+std::optional<XWindow> first_window_of(X11Connection& x, std::int32_t pid, XWindow front) {
+  for (const XWindow window : stacked_windows(x).windows) {
+    if (!viewable(x, window)) continue;
+    if (window != front && window_pid(x, window) != pid) continue;
+    if (normal_type(x, window)) return window;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -94,12 +120,9 @@ std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
   frontmost.app_name = identity->app_name;
   frontmost.description = entries_.describe(program_names(*x, *front));
   if (!identity->pid) return frontmost;
-  for (const WindowEntry& entry : entries(*x, proc_root_)) {
-    if (entry.layer == 0 && entry.owner_pid == *identity->pid) {
-      frontmost.window_id = entry.window_number;
-      frontmost.window_title = entry.window_name;
-      break;
-    }
+  if (const auto window = first_window_of(*x, *identity->pid, *front)) {
+    frontmost.window_id = static_cast<std::int64_t>(*window);
+    frontmost.window_title = *window == *front ? identity->title : window_title(*x, *window);
   }
   return frontmost;
 }
