@@ -10,18 +10,26 @@ namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
 
+// A field the probe found and the delivery's read then misses is read again this many times in all before the
+// text goes to the clipboard as if the user had moved: under load an application can miss an accessibility call's
+// time limit while its field still has focus.
+constexpr int kDeliveryReads = 3;
+
 // What is in front now: the focused field when the process may read it, else the application alone.
 struct CurrentTarget {
   DictationFocusTarget target;
   bool needs_accessibility = false;
 };
 
-CurrentTarget current_target(DictationPorts& ports) {
+CurrentTarget current_target(DictationPorts& ports, const std::optional<DictationFocusTarget>& probed) {
   if (!ports.accessibility.is_process_trusted()) return {ports.focus.frontmost_app_identity(), true};
-  auto probed = ports.focus.probe_dictation_target();
+  const bool field_was_found = probed && !probed->focus_signature.empty();
+  auto read = read_field_until(ports, field_was_found ? kDeliveryReads : 1, [&](const DictationFocusTarget& now) {
+    return now.focus_signature.empty() && (now.bundle_id.empty() || now.bundle_id == probed->bundle_id);
+  });
   // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
-  if (probed.bundle_id.empty()) probed = ports.focus.frontmost_app_identity();
-  return {std::move(probed), false};
+  if (read.bundle_id.empty()) read = ports.focus.frontmost_app_identity();
+  return {std::move(read), false};
 }
 
 // The field a text went into, identified by application and signature; both must be known.
@@ -88,7 +96,7 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
     ports.clock().sleep_for(kReactivateSettle);
   }
   PlannedDelivery planned{std::move(*running), std::move(probed), {}, {}};
-  CurrentTarget current = current_target(ports);
+  CurrentTarget current = current_target(ports, planned.probed);
   planned.plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   planned.plan.needs_accessibility = current.needs_accessibility;
   planned.current = std::move(current.target);
@@ -96,7 +104,7 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
 }
 
 DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned) {
-  const CurrentTarget current = current_target(ports);
+  const CurrentTarget current = current_target(ports, planned.probed);
   DeliveryPlan plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   plan.needs_accessibility = current.needs_accessibility;
   return plan;
@@ -128,7 +136,9 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
             {{"reason", plan.clipboard_reason()},
              {"target_app", planned->running.target.bundle_id},
              {"current_app", planned->current.bundle_id},
-             {"field_probe", planned->probed ? "answered" : "unanswered"}});
+             {"field_probe", planned->probed ? "answered" : "unanswered"},
+             {"probed_app", planned->probed ? planned->probed->bundle_id : std::string()},
+             {"current_field", planned->current.focus_signature.empty() ? "unread" : "read"}});
   return clipboard(plan.clipboard_reason(), plan.app_kind);
 }
 

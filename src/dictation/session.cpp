@@ -16,22 +16,21 @@ constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
 // Waits are polled on the clock, so that a test's clock decides when they end.
 constexpr std::chrono::milliseconds kSlotPoll{2};
 
-// The shortcut's own press takes the keyboard from the field for a moment (the key's grab hands it back at once),
-// and a busy application can show no focused field until it has caught up: a read that finds no field is tried
-// again a few times, well within what waiters wait for the target, before it stands.
+// A new session's probe that finds no field reads again a few times, well within what waiters wait for the target.
 constexpr int kProbeReads = 6;
-constexpr std::chrono::milliseconds kProbeRetry{100};
+constexpr std::chrono::milliseconds kReadAgainAfter{100};
 
-DictationFocusTarget probe_field(FocusProbe& focus, Clock& clock) {
-  DictationFocusTarget target = focus.probe_dictation_target();
-  for (int read = 1; read < kProbeReads && target.bundle_id.empty(); ++read) {
-    clock.sleep_for(kProbeRetry);
-    target = focus.probe_dictation_target();
+}  // namespace
+
+DictationFocusTarget read_field_until(DictationPorts& ports, int reads,
+                                      const std::function<bool(const DictationFocusTarget&)>& not_yet) {
+  DictationFocusTarget target = ports.focus.probe_dictation_target();
+  for (int read = 1; read < reads && not_yet(target); ++read) {
+    ports.clock().sleep_for(kReadAgainAfter);
+    target = ports.focus.probe_dictation_target();
   }
   return target;
 }
-
-}  // namespace
 
 bool start_detached_thread(std::function<void()> work) {
   try {
@@ -93,8 +92,9 @@ DictationStart DictationSession::current_or_capture_target(DictationPorts& ports
     slot->publish(captured);
     return {session.id, std::move(captured), true};
   }
-  const bool started =
-      ports.start_probe([slot, &focus = ports.focus, &clock = ports.clock()] { slot->publish(probe_field(focus, clock)); });
+  const bool started = ports.start_probe([slot, &ports] {
+    slot->publish(read_field_until(ports, kProbeReads, [](const DictationFocusTarget& read) { return read.bundle_id.empty(); }));
+  });
   if (!started) {
     log::warn(kTarget, "dictation target probe thread could not start; using the frontmost application");
     slot->publish(captured);

@@ -186,6 +186,36 @@ TEST_F(DeliveryTest, AProbeLaterThanTheWaitSendsTheTextToTheClipboard) {
   EXPECT_EQ(clock.now() - before, kTargetWait);
 }
 
+// Under load the field's application can miss a read's time limit though the user never left the field: the read
+// at delivery is tried again before the text goes to the clipboard, and a field that stays away still sends it
+// there.
+TEST_F(DeliveryTest, AFieldMissingForAMomentAtDeliveryIsReadAgain) {
+  for (const int missed_reads : {1, 2, 3}) {
+    SCOPED_TRACE(missed_reads);
+    show(kSlack, slack_field());
+    const std::string id = begin();
+    ASSERT_TRUE(voro_dictation_target(ports, session, id));
+    int reads = 0;
+    focused.set_before_read([&] { focused.set(++reads > missed_reads ? std::optional(slack_field()) : std::nullopt); });
+    const auto delivered = deliver(id, "hi");
+    focused.set_before_read({});
+    if (missed_reads < 3) {
+      EXPECT_EQ(*delivered, inline_to("slack"));
+    } else {
+      EXPECT_EQ(*delivered, (DictationDelivery{"clipboard", "field_changed", "slack"}));
+    }
+    EXPECT_EQ(reads, std::min(missed_reads + 1, 3)) << "the reads are bounded";
+  }
+  // Another field of the same application is an answer, not a miss: no read again.
+  show(kSlack, slack_field());
+  const std::string id = begin();
+  ASSERT_TRUE(voro_dictation_target(ports, session, id));
+  int reads = 0;
+  focused.set_before_read([&] { ++reads; focused.set(slack_field("search")); });
+  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "field_changed", "slack"}));
+  EXPECT_EQ(reads, 1);
+}
+
 TEST_F(DeliveryTest, ACancelDuringTheWaitWinsAndTouchesNothing) {
   const std::string id = begin();
   // The read of the field at delivery comes after the wait; the user cancels just then.
