@@ -210,7 +210,7 @@ TEST_F(X11ScreenTest, TheFrontmostWindowIsKeptUntilSomethingItWasBuiltFromChange
       return (front ? front->window_id : std::nullopt) == expected;
     });
     EXPECT_EQ(front ? front->window_id : std::nullopt, expected);
-    if (front) EXPECT_EQ(front->window_title, step.title);
+    EXPECT_EQ(front ? front->window_title : "", step.title);
     std::uint64_t requests = 0;
     settled([&] {
       const auto before = windows.requests_made();

@@ -85,9 +85,9 @@ constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask;
 
 // Listens to `window` before its facts are read, so that a change right after the reading is heard. For a window
 // closed meanwhile the server answers with an error, which the reading that follows takes as its own: it fails
-// for the same reason.
+// for the same reason. Never the root (a hostile active window may name it): its events are chosen once, for good.
 void listen(X11Connection& x, XWindow window, std::vector<XWindow>& heard) {
-  if (std::ranges::find(heard, window) != heard.end()) return;
+  if (window == x.root() || std::ranges::find(heard, window) != heard.end()) return;
   XSelectInput(x.display(), window, kWindowEvents);
   heard.push_back(window);
 }
@@ -141,9 +141,13 @@ std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
   if (x == nullptr) return std::nullopt;
   // The focus first: the server sends every event it raised before answering ahead of the answer, so a change
   // made before this call is heard by it.
-  if (front_ && front_->focus && input_focus(*x) != *front_->focus) front_.reset();
+  std::optional<XWindow> focus;
+  if (front_ && front_->focus) {
+    focus = input_focus(*x);
+    if (focus != front_->focus) front_.reset();
+  }
   take_events(*x);
-  if (!front_) front_ = look_up(*x);
+  if (!front_) front_ = look_up(*x, focus);
   return front_->answer;
 }
 
@@ -152,11 +156,11 @@ std::uint64_t X11WindowList::requests_made() {
   return connection_ ? XNextRequest(connection_->display()) - 1 : 0;
 }
 
-X11WindowList::Front X11WindowList::look_up(X11Connection& x) {
+X11WindowList::Front X11WindowList::look_up(X11Connection& x, std::optional<XWindow> focus) {
   Front found;
   auto front = active_window(x);
   if (!front) {
-    found.focus = input_focus(x);
+    found.focus = focus ? *focus : input_focus(x);
     front = focused_top_level(x, *found.focus);
   }
   std::vector<XWindow> heard;

@@ -54,7 +54,8 @@ class X11WindowList final : public WindowList {
   X11Connection* connection();
   // Reads the events that have arrived, without waiting for more, and forgets the kept lookup if there were any.
   void take_events(X11Connection& x);
-  Front look_up(X11Connection& x);
+  // `focus`: the input focus when this call asked for it already.
+  Front look_up(X11Connection& x, std::optional<XWindow> focus);
   // The answer for `front`; every window it reads is added to `heard`, listened to before it is read.
   std::optional<FrontmostWindow> describe(X11Connection& x, XWindow front, std::vector<XWindow>& heard);
   // Stops listening to the windows listened to before and not in `heard`.
