@@ -1,8 +1,8 @@
 // The Linux input adapters on a private X server: a preserving paste's clipboard snapshot and restore (a text, and
 // a text with a 5 MB PNG that travels INCR both ways) against another owner, and the paste shortcut from the XTest
 // press to the key event in a focused window. Each reports its median and 99th percentile in microseconds. Also the
-// frontmost-window lookup the context engine makes every second, in the wake-ups (round trips to the server) it
-// costs with a few dozen other windows on screen.
+// frontmost-window lookup the context engine makes every second, in the wake-ups and requests (round trips to the
+// server) it costs with a few dozen other windows on screen, at rest and when the front window changed.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -112,7 +112,9 @@ long voluntary_switches() {
   return usage.ru_nvcsw;
 }
 
-// `state.range(0)` windows of other programs under the focused one of ours, without a window manager.
+// `state.range(0)` windows of other programs under the focused one of ours, without a window manager. With
+// `state.range(1)` the focused window's title changes before each lookup, so that every lookup reads the desktop
+// afresh; without, nothing changes between lookups, as on a desktop at rest.
 void BM_FrontmostWindowLookup(benchmark::State& state) {
   testing::DesktopSession desktop;
   Display* display = desktop.ready() ? XOpenDisplay(nullptr) : nullptr;
@@ -129,22 +131,39 @@ void BM_FrontmostWindowLookup(benchmark::State& state) {
     return w;
   };
   for (long i = 0; i < state.range(0); ++i) show(1, "Another program");
-  XSetInputFocus(display, show(getpid(), "Pipeline"), RevertToParent, CurrentTime);
+  const Window ours = show(getpid(), "Pipeline");
+  XSetInputFocus(display, ours, RevertToParent, CurrentTime);
   XSync(display, False);
   platform::linux_adapter::X11WindowList windows;
   (void)windows.frontmost_window();  // opens the kept connection
-  const long before = voluntary_switches();
+  const bool changing = state.range(1) != 0;
+  long wakeups = 0;
+  const auto requests_before = windows.requests_made();
   for (auto _ : state) {
+    if (changing) {
+      state.PauseTiming();
+      XStoreName(display, ours, state.iterations() % 2 == 0 ? "Pipeline" : "Pipeline (edited)");
+      XSync(display, False);
+      state.ResumeTiming();
+    }
+    const long before = voluntary_switches();
     if (!windows.frontmost_window()) {
       state.SkipWithError("nothing in front");
       break;
     }
+    wakeups += voluntary_switches() - before;
   }
-  state.counters["wakeups_per_lookup"] =
-      static_cast<double>(voluntary_switches() - before) / static_cast<double>(state.iterations());
+  const auto lookups = static_cast<double>(state.iterations());
+  state.counters["wakeups_per_lookup"] = static_cast<double>(wakeups) / lookups;
+  state.counters["requests_per_lookup"] = static_cast<double>(windows.requests_made() - requests_before) / lookups;
   XCloseDisplay(display);
 }
-BENCHMARK(BM_FrontmostWindowLookup)->Arg(40)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontmostWindowLookup)
+    ->ArgNames({"windows", "changing"})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voro::bench

@@ -1,11 +1,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <utility>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,21 @@ class Painter {
   }
   void hide(Window w) {
     XUnmapWindow(display_, w);
+    XSync(display_, False);
+  }
+  void raise(Window w) {
+    XRaiseWindow(display_, w);
+    XSync(display_, False);
+  }
+  void close(Window w) {
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+  }
+  // What a window manager would do: name the active window on the root.
+  void activate(Window w) {
+    const long id = static_cast<long>(w);
+    XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&id), 1);
     XSync(display_, False);
   }
   void mark_as_dock(Window w) {
@@ -140,6 +158,68 @@ TEST_F(X11ScreenTest, TheWindowListNamesWindowsWithAProcessTopmostFirst) {
   ASSERT_TRUE(above);
   EXPECT_EQ(above->window_id, static_cast<std::int64_t>(drafts));
   EXPECT_EQ(above->window_title, "Drafts");
+}
+
+// The lookup is kept while nothing it was built from changes, so each change must reach it: the answer after each
+// step is the new one, and a lookup once things settle asks the server at most for the input focus (nothing when a
+// window manager names the active window, whose changes come as events).
+TEST_F(X11ScreenTest, TheFrontmostWindowIsKeptUntilSomethingItWasBuiltFromChanges) {
+  const long other_pid = getppid();
+  const Window mail = painter.window(0, 0, 300, 200, other_pid, "Mail");
+  const Window older = painter.window(0, 0, 300, 200, getpid(), "Older");
+  const Window notes = painter.window(0, 0, 300, 200, getpid(), "Notes");
+  const Window terminal = painter.window(0, 0, 300, 200, other_pid, "Terminal");
+  painter.focus(notes);
+  Window drafts = None;
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const Window* window;  // none: nothing in front
+    const char* title;
+    std::uint64_t requests_at_rest;
+  } steps[] = {
+      {"nothing", [] {}, &notes, "Notes", 1},
+      {"the front window's title", [&] { painter.set_text(notes, "_NET_WM_NAME", "Notes (draft)"); }, &notes,
+       "Notes (draft)", 1},
+      {"a window of ours shown above it",
+       [&] { drafts = painter.window(0, 0, 300, 200, getpid(), "Drafts"); }, &drafts, "Drafts", 1},
+      {"that window hidden", [&] { painter.hide(drafts); }, &notes, "Notes (draft)", 1},
+      {"an older one of ours raised", [&] { painter.raise(older); }, &older, "Older", 1},
+      {"the focus, to another program", [&] { painter.focus(terminal); }, &terminal, "Terminal", 1},
+      {"the front window closed", [&] { painter.close(terminal); }, nullptr, "", 1},
+      {"a window manager naming the active window", [&] { painter.activate(mail); }, &mail, "Mail", 0},
+      {"the active window closed", [&] { painter.close(mail); }, nullptr, "", 0},
+      {"another window named active", [&] { painter.activate(notes); }, &older, "Older", 0},
+  };
+  X11WindowList windows;
+  const auto settled = [&](auto&& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string("changed: ") + step.change);
+    step.make();
+    const std::optional<std::int64_t> expected =
+        step.window == nullptr ? std::nullopt : std::optional(static_cast<std::int64_t>(*step.window));
+    std::optional<FrontmostWindow> front;
+    // With a window manager nothing is asked of the server: the events are read as they arrive.
+    settled([&] {
+      front = windows.frontmost_window();
+      return (front ? front->window_id : std::nullopt) == expected;
+    });
+    EXPECT_EQ(front ? front->window_id : std::nullopt, expected);
+    EXPECT_EQ(front ? front->window_title : "", step.title);
+    std::uint64_t requests = 0;
+    settled([&] {
+      const auto before = windows.requests_made();
+      (void)windows.frontmost_window();
+      requests = windows.requests_made() - before;
+      return requests <= step.requests_at_rest;
+    });
+    EXPECT_LE(requests, step.requests_at_rest);
+  }
 }
 
 TEST_F(X11ScreenTest, GrabsHaveTheSizeOfWhatTheyCover) {

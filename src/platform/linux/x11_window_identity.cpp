@@ -149,14 +149,27 @@ std::vector<std::string> program_names(X11Connection& x, Window window) {
   return names;
 }
 
-std::optional<Window> frontmost_top_level(X11Connection& x) {
+std::optional<Window> active_window(X11Connection& x) {
   const auto active = window_property_longs(x, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
-  if (active && !active->empty() && (*active)[0] != None) return static_cast<Window>((*active)[0]);
+  if (!active || active->empty() || (*active)[0] == None) return std::nullopt;
+  return static_cast<Window>((*active)[0]);
+}
+
+Window input_focus(X11Connection& x) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(x.display(), &focus, &revert);
-  if (x.take_error_after_reply() || focus == None || focus == PointerRoot || focus == x.root()) return std::nullopt;
+  return x.take_error_after_reply() ? None : focus;
+}
+
+std::optional<Window> focused_top_level(X11Connection& x, Window focus) {
+  if (focus == None || focus == PointerRoot || focus == x.root()) return std::nullopt;
   return top_level_of(x, focus);
+}
+
+std::optional<Window> frontmost_top_level(X11Connection& x) {
+  if (auto active = active_window(x)) return active;
+  return focused_top_level(x, input_focus(x));
 }
 
 std::optional<X11WindowIdentity> window_identity(X11Connection& x, Window window,

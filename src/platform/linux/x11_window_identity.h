@@ -38,6 +38,13 @@ struct X11WindowIdentity {
 // follows the pointer or nothing has it.
 std::optional<XWindow> frontmost_top_level(X11Connection& x);
 
+// Its two ways, for a caller that must know which one answered: the window the window manager names active (none
+// without one, or when it names none), and the input focus as the server gives it (None, PointerRoot, the root or
+// a window; None on an error) with the top-level window holding it.
+std::optional<XWindow> active_window(X11Connection& x);
+XWindow input_focus(X11Connection& x);
+std::optional<XWindow> focused_top_level(X11Connection& x, XWindow focus);
+
 // None when the window no longer exists.
 std::optional<X11WindowIdentity> window_identity(X11Connection& x, XWindow window,
                                                  const std::filesystem::path& proc_root = kProcRoot);

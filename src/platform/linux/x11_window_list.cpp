@@ -76,12 +76,29 @@ std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& 
   return list;
 }
 
+// What tells that a window's facts changed: its properties (title, process, class, type) and whether it is on
+// screen, moved, reparented or gone.
+constexpr long kWindowEvents = PropertyChangeMask | StructureNotifyMask;
+// What tells that the front or the stacking changed: the root's properties (the active window, the stacking list)
+// and its children coming, going, showing, hiding and restacking.
+constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask;
+
+// Listens to `window` before its facts are read, so that a change right after the reading is heard. For a window
+// closed meanwhile the server answers with an error, which the reading that follows takes as its own: it fails
+// for the same reason. Never the root (a hostile active window may name it): its events are chosen once, for good.
+void listen(X11Connection& x, XWindow window, std::vector<XWindow>& heard) {
+  if (window == x.root() || std::ranges::find(heard, window) != heard.end()) return;
+  XSelectInput(x.display(), window, kWindowEvents);
+  heard.push_back(window);
+}
+
 // The first window of `pid` with layer 0 in the stacking order: the one `entries` would list first. Each window
 // above it costs one round trip (a wake-up), the question that rules most out first: whether it is on screen (a
 // display without a window manager lists every hidden window a toolkit keeps), then whose it is (the one in front
-// is known), then its type. This runs every second; naming every window would cost several round trips for each.
-std::optional<XWindow> first_window_of(X11Connection& x, std::int32_t pid, XWindow front) {
+// is known), then its type. Every window asked is listened to: a change of any of them may change the answer.
+std::optional<XWindow> first_window_of(X11Connection& x, std::int32_t pid, XWindow front, std::vector<XWindow>& heard) {
   for (const XWindow window : stacked_windows(x).windows) {
+    listen(x, window, heard);
     if (!viewable(x, window)) continue;
     if (window != front && window_pid(x, window) != pid) continue;
     if (normal_type(x, window)) return window;
@@ -96,14 +113,25 @@ X11Connection* X11WindowList::connection() {
     auto opened = X11Connection::open();
     if (!opened) return nullptr;
     connection_.emplace(std::move(opened.value()));
+    XSelectInput(connection_->display(), connection_->root(), kRootEvents);
   }
   return &*connection_;
+}
+
+void X11WindowList::take_events(X11Connection& x) {
+  // XPending reads what the socket holds without waiting: no round trip.
+  while (XPending(x.display()) > 0) {
+    XEvent event;
+    XNextEvent(x.display(), &event);
+    front_.reset();
+  }
 }
 
 std::vector<WindowEntry> X11WindowList::window_list() {
   const std::lock_guard lock(mutex_);
   auto* x = connection();
   if (x == nullptr) return {};
+  take_events(*x);  // else they would pile up while nobody asks for the frontmost window
   return entries(*x, proc_root_);
 }
 
@@ -111,20 +139,62 @@ std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
   const std::lock_guard lock(mutex_);
   auto* x = connection();
   if (x == nullptr) return std::nullopt;
-  const auto front = frontmost_top_level(*x);
-  if (!front) return std::nullopt;
-  const auto identity = window_identity(*x, *front, proc_root_);
+  // The focus first: the server sends every event it raised before answering ahead of the answer, so a change
+  // made before this call is heard by it.
+  std::optional<XWindow> focus;
+  if (front_ && front_->focus) {
+    focus = input_focus(*x);
+    if (focus != front_->focus) front_.reset();
+  }
+  take_events(*x);
+  if (!front_) front_ = look_up(*x, focus);
+  return front_->answer;
+}
+
+std::uint64_t X11WindowList::requests_made() {
+  const std::lock_guard lock(mutex_);
+  return connection_ ? XNextRequest(connection_->display()) - 1 : 0;
+}
+
+X11WindowList::Front X11WindowList::look_up(X11Connection& x, std::optional<XWindow> focus) {
+  Front found;
+  auto front = active_window(x);
+  if (!front) {
+    found.focus = focus ? *focus : input_focus(x);
+    front = focused_top_level(x, *found.focus);
+  }
+  std::vector<XWindow> heard;
+  if (front) found.answer = describe(x, *front, heard);
+  hear_only(x, std::move(heard));
+  return found;
+}
+
+std::optional<FrontmostWindow> X11WindowList::describe(X11Connection& x, XWindow front, std::vector<XWindow>& heard) {
+  listen(x, front, heard);
+  const auto identity = window_identity(x, front, proc_root_);
   if (!identity) return std::nullopt;
   FrontmostWindow frontmost;
   frontmost.bundle_id = identity->bundle_id;
   frontmost.app_name = identity->app_name;
-  frontmost.description = entries_.describe(program_names(*x, *front));
+  frontmost.description = entries_.describe(program_names(x, front));
   if (!identity->pid) return frontmost;
-  if (const auto window = first_window_of(*x, *identity->pid, *front)) {
+  if (const auto window = first_window_of(x, *identity->pid, front, heard)) {
     frontmost.window_id = static_cast<std::int64_t>(*window);
-    frontmost.window_title = *window == *front ? identity->title : window_title(*x, *window);
+    frontmost.window_title = *window == front ? identity->title : window_title(x, *window);
   }
   return frontmost;
+}
+
+void X11WindowList::hear_only(X11Connection& x, std::vector<XWindow> heard) {
+  bool dropped = false;
+  for (const XWindow window : heard_) {
+    if (std::ranges::find(heard, window) != heard.end()) continue;
+    XSelectInput(x.display(), window, NoEventMask);
+    dropped = true;
+  }
+  // A window closed since answers with an error, taken here rather than by whichever request comes next.
+  if (dropped) (void)x.take_error();
+  heard_ = std::move(heard);
 }
 
 }  // namespace voro::platform::linux_adapter

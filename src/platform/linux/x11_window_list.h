@@ -4,7 +4,14 @@
 // x11_window_identity.h names it. Any thread may call; calls take turns on one connection, opened by the first and
 // kept: the call detector and the screen-context engine ask every second or faster, and opening a connection costs
 // the server a dozen round trips, each a wake-up of the asking thread.
+//
+// The frontmost window is kept between calls and looked up again only when something it was built from may have
+// changed: the connection listens to the root (the active window, the stacking list, top-level windows coming,
+// going, moving) and to every window the last lookup read, and any of those events, or the input focus moving
+// when no window manager names the active window, starts the next lookup afresh. A call with nothing changed asks
+// the server at most for the input focus, one round trip, and nothing with a window manager.
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -29,14 +36,37 @@ class X11WindowList final : public WindowList {
   // without a display or when nothing is in front.
   std::optional<FrontmostWindow> frontmost_window() override;
 
+  // The requests made of the X server so far (each a round trip, but those that only choose the events to hear):
+  // what the tests and the benchmark hold a lookup to.
+  std::uint64_t requests_made();
+
  private:
-  // The kept connection, opened when there is none yet; none without a display. Call with mutex_ held.
+  // What the last lookup answered, and how to tell that it may no longer hold.
+  struct Front {
+    std::optional<FrontmostWindow> answer;
+    // The input focus it was found from, asked again each call; none when the window manager named the active
+    // window, whose changes arrive as events.
+    std::optional<XWindow> focus;
+  };
+
+  // The kept connection, opened when there is none yet, listening to the root; none without a display. Call with
+  // mutex_ held, as every member below.
   X11Connection* connection();
+  // Reads the events that have arrived, without waiting for more, and forgets the kept lookup if there were any.
+  void take_events(X11Connection& x);
+  // `focus`: the input focus when this call asked for it already.
+  Front look_up(X11Connection& x, std::optional<XWindow> focus);
+  // The answer for `front`; every window it reads is added to `heard`, listened to before it is read.
+  std::optional<FrontmostWindow> describe(X11Connection& x, XWindow front, std::vector<XWindow>& heard);
+  // Stops listening to the windows listened to before and not in `heard`.
+  void hear_only(X11Connection& x, std::vector<XWindow> heard);
 
   std::filesystem::path proc_root_;
   DesktopEntries entries_;
   std::mutex mutex_;
   std::optional<X11Connection> connection_;
+  std::optional<Front> front_;
+  std::vector<XWindow> heard_;
 };
 
 }  // namespace voro::platform::linux_adapter
