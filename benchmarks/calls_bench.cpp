@@ -9,15 +9,32 @@
 
 namespace {
 
-// One look at the process table; a poll takes at most one however many names it asks for.
-void BM_ProcessTableRead(benchmark::State& state) {
+using voro::platform::linux_adapter::ProcessTable;
+
+// The first look at the process table, which reads every process's names.
+void BM_ProcessTableFirstRead(benchmark::State& state) {
   const auto self = static_cast<std::int32_t>(::getpid());
-  for (auto _ : state) benchmark::DoNotOptimize(voro::platform::linux_adapter::running_process_names(self));
+  for (auto _ : state) {
+    ProcessTable table(self);
+    benchmark::DoNotOptimize(table.refresh());
+  }
+}
+BENCHMARK(BM_ProcessTableFirstRead)->Unit(benchmark::kMicrosecond);
+
+// A look at a table read before, what a poll pays at rest; a poll takes at most one however many names it asks for.
+void BM_ProcessTableRead(benchmark::State& state) {
+  ProcessTable table(static_cast<std::int32_t>(::getpid()));
+  table.refresh();
+  for (auto _ : state) benchmark::DoNotOptimize(table.refresh());
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomUdpScan(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(voro::platform::linux_adapter::zoom_udp_sockets_open());
+  ProcessTable table(static_cast<std::int32_t>(::getpid()));
+  table.refresh();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(voro::platform::linux_adapter::zoom_udp_sockets_open(table.processes()));
+  }
 }
 BENCHMARK(BM_ZoomUdpScan)->Unit(benchmark::kMicrosecond);
 

@@ -62,6 +62,36 @@ std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::i
   return proc_root / std::to_string(pid);
 }
 
+struct StatIdentity {
+  std::string comm;
+  std::string identity;
+};
+
+// "pid (comm) state ppid ...": the kernel name may itself hold ") ", so the fields are read after the last ')'.
+// The start time (the 22nd field) tells a reused pid; the kernel name and the code's start address (the 26th,
+// moved by every exec while address space layout is randomised, and 0 for another user's process) tell a process
+// that ran another program. A stat cut short (a process on its way out) leaves the fields it lacks empty.
+std::optional<StatIdentity> stat_identity(std::string_view stat) {
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  StatIdentity found{std::string(stat.substr(open + 1, close - open - 1)), {}};
+  constexpr int kStartTime = 19;  // counted from the state, the third field
+  constexpr int kStartCode = 23;
+  std::string_view rest = stat.substr(close + 1);
+  std::string start_time;
+  std::string start_code;
+  for (int field = 0; field <= kStartCode; ++field) {
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    const auto end = std::min(rest.find(' '), rest.size());
+    if (field == kStartTime) start_time = rest.substr(0, end);
+    if (field == kStartCode) start_code = rest.substr(0, end);
+    rest.remove_prefix(end);
+  }
+  found.identity = found.comm + '\n' + start_time + '\n' + start_code;
+  return found;
+}
+
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
   const auto stat = read_whole(process_dir(proc_root, pid) / "stat");
   if (!stat) return std::nullopt;
@@ -162,15 +192,28 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
   return names;
 }
 
-std::vector<std::vector<std::string>> running_process_names(std::int32_t self,
-                                                            const std::filesystem::path& proc_root) {
-  std::vector<std::vector<std::string>> processes;
-  for (const auto pid : process_ids(proc_root)) {
-    if (pid == self) continue;
-    auto names = process_names(pid, proc_root);
-    if (!names.empty()) processes.push_back(std::move(names));
+bool ProcessTable::refresh() {
+  ++pass_;
+  bool changed = false;
+  for (const auto pid : process_ids(root_)) {
+    if (pid == self_) continue;
+    const auto stat = read_whole(process_dir(root_, pid) / "stat");
+    if (!stat) continue;
+    auto identity = stat_identity(*stat);
+    if (!identity) continue;
+    auto& process = processes_[pid];
+    if (process.names.empty() || process.identity != identity->identity) {
+      process = {std::move(identity->comm), process_names(pid, root_), std::move(identity->identity)};
+      if (process.names.empty()) {
+        processes_.erase(pid);
+        continue;
+      }
+      changed = true;
+    }
+    process.seen_in_pass = pass_;
   }
-  return processes;
+  changed |= std::erase_if(processes_, [this](const auto& entry) { return entry.second.seen_in_pass != pass_; }) > 0;
+  return changed;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {
@@ -183,20 +226,17 @@ bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::files
   return false;
 }
 
-bool zoom_udp_sockets_open(const std::filesystem::path& proc_root) {
+bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
+                           const std::filesystem::path& proc_root) {
   UdpSockets sockets;
   read_udp_table(proc_root / "net" / "udp", sockets);
   read_udp_table(proc_root / "net" / "udp6", sockets);
   if (sockets.all.empty()) return false;
-  for (const auto pid : process_ids(proc_root)) {
-    const auto dir = process_dir(proc_root, pid);
-    const auto comm = read_whole(dir / "comm");
-    if (!comm) continue;
-    const auto name = ascii_lower(trim(*comm));
-    const auto at = name.find("zoom");
+  for (const auto& [pid, process] : processes) {
+    const auto at = ascii_lower(process.comm).find("zoom");
     if (at == std::string::npos) continue;
     const auto& relevant = at == 0 ? sockets.all : sockets.on_media_port;
-    for (const auto inode : socket_inodes(dir / "fd")) {
+    for (const auto inode : socket_inodes(process_dir(proc_root, pid) / "fd")) {
       if (relevant.count(inode) != 0) return true;
     }
   }
