@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "calls/call_roster.h"
 #include "platform/linux/proc_scan.h"
+#include "platform/linux/sound_server.h"
 
 namespace {
 
@@ -37,6 +39,31 @@ void BM_ZoomUdpScan(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZoomUdpScan)->Unit(benchmark::kMicrosecond);
+
+// A look at the sound server, which the detector takes twice a second: over a connection of its own, and over a
+// reader's kept connection while nothing changes. They need a server to talk to (the session's, or PULSE_SERVER).
+constexpr std::chrono::milliseconds kSoundServerLimit{250};
+
+void BM_SoundServerLookAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!voro::platform::linux_adapter::read_sound_server(kSoundServerLimit)) {
+      state.SkipWithError("no sound server answers");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SoundServerLookAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_SoundServerLookKept(benchmark::State& state) {
+  voro::platform::linux_adapter::SoundServerReader reader;
+  for (auto _ : state) {
+    if (!reader.read(kSoundServerLimit)) {
+      state.SkipWithError("no sound server answers");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SoundServerLookKept)->Unit(benchmark::kMicrosecond);
 
 void BM_CallIdentityOfLongTitle(benchmark::State& state) {
   std::string title(static_cast<std::size_t>(state.range(0)), 'A');

@@ -52,8 +52,8 @@ LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, Windo
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
 
 std::optional<SoundServerSnapshot> LinuxCallEvidence::sound_server() {
-  auto snapshot = read_sound_server(kSoundServerLimit);
-  std::lock_guard lock(last_answer_mutex_);
+  std::lock_guard lock(sound_server_mutex_);
+  auto snapshot = sound_server_reader_.read(kSoundServerLimit);
   // A server that does not answer (hung, or restarting) says nothing about who records: a call must not end for it.
   if (!snapshot) return last_answer_;
   last_answer_ = snapshot;

@@ -1,7 +1,7 @@
 #pragma once
-// Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc, window titles
-// from whoever lists the desktop's windows. A program is found by its names as program_key compares them. While the
-// sound server does not answer, its last answer stands.
+// Call evidence on Linux: audio clients from the sound server (over one kept connection), processes and UDP sockets
+// from /proc, window titles from whoever lists the desktop's windows. A program is found by its names as
+// program_key compares them. While the sound server does not answer, its last answer stands.
 
 #include <chrono>
 #include <functional>
@@ -53,7 +53,8 @@ class LinuxCallEvidence final : public CallEvidence {
   std::optional<std::chrono::steady_clock::time_point> process_table_read_;
   // The program keys of every name in the table, taken again only when the table changed.
   std::unordered_set<std::string> running_program_keys_;
-  std::mutex last_answer_mutex_;
+  std::mutex sound_server_mutex_;
+  SoundServerReader sound_server_reader_;
   std::optional<SoundServerSnapshot> last_answer_;
 };
 

@@ -203,12 +203,12 @@ bool ProcessTable::refresh() {
     if (!identity) continue;
     auto& process = processes_[pid];
     if (process.names.empty() || process.identity != identity->identity) {
+      changed = true;
       process = {std::move(identity->comm), process_names(pid, root_), std::move(identity->identity)};
       if (process.names.empty()) {
         processes_.erase(pid);
         continue;
       }
-      changed = true;
     }
     process.seen_in_pass = pass_;
   }
