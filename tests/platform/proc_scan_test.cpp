@@ -24,14 +24,9 @@ class FakeProc {
   // `started` and `code` stand for the start time and the code's address in the stat.
   void process(int pid, int ppid, std::string_view name, std::string_view command_line, int started = 100,
                int code = 4096) {
-    const auto dir = root() / std::to_string(pid);
-    fs::create_directories(dir / "fd");
-    write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) +
-                            " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(started) + " 0 0 0 " +
-                            std::to_string(code) + " 8192 0");
-    write(dir / "comm", std::string(name) + "\n");
-    write(dir / "cmdline", command_line);
+    write_process(pid, ppid, name, command_line, 0, started, code);
   }
+  void kernel_thread(int pid, std::string_view name) { write_process(pid, 2, name, "", 0x00200000, 50, 0); }
   void exe(int pid, std::string_view target) {
     const auto link = root() / std::to_string(pid) / "exe";
     fs::remove(link);
@@ -50,6 +45,16 @@ class FakeProc {
 
  private:
   static void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+  void write_process(int pid, int ppid, std::string_view name, std::string_view command_line, int flags, int started,
+                     int code) {
+    const auto dir = root() / std::to_string(pid);
+    fs::create_directories(dir / "fd");
+    write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) +
+                            " 1 1 0 -1 " + std::to_string(flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                            std::to_string(started) + " 0 0 0 " + std::to_string(code) + " 8192 0");
+    write(dir / "comm", std::string(name) + "\n");
+    write(dir / "cmdline", command_line);
+  }
   voro::testing::TempDir dir_;
 };
 
@@ -95,12 +100,14 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
   EXPECT_TRUE(missing.processes().empty());
 }
 
-// The table keeps a process's names while its stat says it is the same process running the same program; a
-// reused pid, another program or a process gone shows in the next read.
+// The table keeps a process's names while its stat says it is the same process running the same program, and a
+// kernel thread's while its directory is the same; a reused pid, another program or a process gone shows in the
+// next read.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
   proc.process(20, 1, "bash", "/bin/bash\0"s);
   proc.process(21, 1, "slack", "/usr/bin/slack\0"s);
+  proc.kernel_thread(30, "kworker/0:1-events");
   ProcessTable table(5, proc.root());
   ASSERT_TRUE(table.refresh());
 
@@ -108,24 +115,31 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
     const char* what;
     std::function<void()> change;
     bool changed;
-    std::vector<std::string> names_of_20;
+    int pid;
+    std::vector<std::string> names;
   };
   const Step steps[] = {
-      {"nothing changed", [] {}, false, {"bash"}},
+      {"nothing changed", [] {}, false, 20, {"bash"}},
       // What the process says of itself changes, not the program it runs: the names read before stand.
-      {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, false, {"bash"}},
-      {"the pid reused", [&] { proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200); }, true, {"zoom", "bash"}},
-      {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, true, {"zoom"}},
+      {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, false, 20, {"bash"}},
+      {"the pid reused", [&] { proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200); }, true, 20, {"zoom", "bash"}},
+      {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, true, 20, {"zoom"}},
       {"the same program run again", [&] {
          proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200, 8192);
          proc.exe(20, "/opt/zoom/zoom.real");
-       }, true, {"zoom.real", "zoom"}},
-      {"another process gone", [&] { proc.gone(21); }, true, {"zoom.real", "zoom"}},
+       }, true, 20, {"zoom.real", "zoom"}},
+      {"another process gone", [&] { proc.gone(21); }, true, 20, {"zoom.real", "zoom"}},
+      {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, false, 30,
+       {"kworker/0:1-events"}},
+      {"a kernel thread's pid reused", [&] {
+         proc.gone(30);
+         proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
+       }, true, 30, {"cpthost", "CptHost"}},
   };
   for (const auto& step : steps) {
     step.change();
     EXPECT_EQ(table.refresh(), step.changed) << step.what;
-    EXPECT_EQ(table.processes().at(20).names, step.names_of_20) << step.what;
+    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
   }
   EXPECT_FALSE(table.processes().contains(21));
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/proc_scan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,14 +49,22 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   return text;
 }
 
-// The numbered entries of the process root, in directory order.
-std::vector<std::int32_t> process_ids(const std::filesystem::path& proc_root) {
-  std::vector<std::int32_t> pids;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(proc_root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (const auto pid = parse_pid(it->path().filename().string())) pids.push_back(*pid);
+struct ProcessDir {
+  std::int32_t pid = 0;
+  std::uint64_t inode = 0;
+};
+
+// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
+// process's directory anew for each process, so a reused pid comes with another.
+std::vector<ProcessDir> process_dirs(const std::filesystem::path& proc_root) {
+  std::vector<ProcessDir> found;
+  DIR* dir = ::opendir(proc_root.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const auto pid = parse_pid(entry->d_name)) found.push_back({*pid, entry->d_ino});
   }
-  return pids;
+  ::closedir(dir);
+  return found;
 }
 
 std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::int32_t pid) {
@@ -65,7 +74,11 @@ std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::i
 struct StatIdentity {
   std::string comm;
   std::string identity;
+  bool kernel_thread = false;
 };
+
+// The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
+constexpr unsigned long kKernelThreadFlag = 0x00200000;
 
 // "pid (comm) state ppid ...": the kernel name may itself hold ") ", so the fields are read after the last ')'.
 // The start time (the 22nd field) tells a reused pid; the kernel name and the code's start address (the 26th,
@@ -76,7 +89,8 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   const auto close = stat.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   StatIdentity found{std::string(stat.substr(open + 1, close - open - 1)), {}};
-  constexpr int kStartTime = 19;  // counted from the state, the third field
+  constexpr int kFlags = 6;  // counted from the state, the third field
+  constexpr int kStartTime = 19;
   constexpr int kStartCode = 23;
   std::string_view rest = stat.substr(close + 1);
   std::string start_time;
@@ -84,8 +98,14 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   for (int field = 0; field <= kStartCode; ++field) {
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
     const auto end = std::min(rest.find(' '), rest.size());
-    if (field == kStartTime) start_time = rest.substr(0, end);
-    if (field == kStartCode) start_code = rest.substr(0, end);
+    const auto value = rest.substr(0, end);
+    if (field == kFlags) {
+      unsigned long flags = 0;
+      std::from_chars(value.data(), value.data() + value.size(), flags);
+      found.kernel_thread = (flags & kKernelThreadFlag) != 0;
+    }
+    if (field == kStartTime) start_time = value;
+    if (field == kStartCode) start_code = value;
     rest.remove_prefix(end);
   }
   found.identity = found.comm + '\n' + start_time + '\n' + start_code;
@@ -195,21 +215,25 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
 bool ProcessTable::refresh() {
   ++pass_;
   bool changed = false;
-  for (const auto pid : process_ids(root_)) {
+  for (const auto [pid, inode] : process_dirs(root_)) {
     if (pid == self_) continue;
-    const auto stat = read_whole(process_dir(root_, pid) / "stat");
-    if (!stat) continue;
-    auto identity = stat_identity(*stat);
-    if (!identity) continue;
     auto& process = processes_[pid];
+    // A kernel thread runs no program and keeps its pid until it ends, so its directory alone says it is the
+    // same; the names of a machine's many kernel threads are not read again on every look.
+    if (process.kernel_thread && process.dir_inode == inode) {
+      process.seen_in_pass = pass_;
+      continue;
+    }
+    const auto stat = read_whole(process_dir(root_, pid) / "stat");
+    auto identity = stat ? stat_identity(*stat) : std::nullopt;
+    if (!identity) continue;
     if (process.names.empty() || process.identity != identity->identity) {
       changed = true;
       process = {std::move(identity->comm), process_names(pid, root_), std::move(identity->identity)};
-      if (process.names.empty()) {
-        processes_.erase(pid);
-        continue;
-      }
+      if (process.names.empty()) continue;
     }
+    process.kernel_thread = identity->kernel_thread;
+    process.dir_inode = inode;
     process.seen_in_pass = pass_;
   }
   changed |= std::erase_if(processes_, [this](const auto& entry) { return entry.second.seen_in_pass != pass_; }) > 0;

@@ -25,13 +25,16 @@ struct RunningProcess {
   // What tells this process from a later one under the same pid, or from itself after it ran another program:
   // its kernel name, start time and code address, from its stat.
   std::string identity;
+  bool kernel_thread = false;
+  std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
 };
 
 // The processes other than `self`, kept between reads. The call detector looks at every process twice a second,
 // and a process's names do not change while it runs the same program, so a read opens one file per process (its
-// stat) and reads the names only of a process it has not seen before: a new one, one whose pid was reused, or one
-// that ran another program. Processes on their way out are left out.
+// stat; none for a kernel thread it has seen in the same directory) and reads the names only of a process it has not
+// seen before: a new one, one whose pid was reused, or one that ran another program. Processes on their way out are
+// left out.
 class ProcessTable {
  public:
   explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot)
