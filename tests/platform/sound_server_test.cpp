@@ -153,6 +153,19 @@ TEST_F(SoundServerTest, AReaderKeepsOneConnectionAndLearnsOfRecordersFromTheServ
   EXPECT_EQ(clients_named("Voro call detection"), 1);
 }
 
+// A machine without a sound server is not asked for one twice a second: after a failed attempt the reader waits
+// a second before the next, by the clock it is given.
+TEST_F(SoundServerTest, AReaderThatFoundNoServerTriesAgainOnlyAfterItsDelay) {
+  ManualClock clock;
+  SoundServerReader reader(clock);
+  server->stop();
+  EXPECT_EQ(reader.read(milliseconds(200)), std::nullopt);
+  ASSERT_TRUE(server->start([] { return read_sound_server(milliseconds(200)).has_value(); }));
+  EXPECT_EQ(reader.read(milliseconds(2000)), std::nullopt);
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_NE(reader.read(milliseconds(2000)), std::nullopt);
+}
+
 bool lists_output(const SoundServerWatch& watch, const std::string& name) {
   const auto devices = watch.devices();
   return devices && std::any_of(devices->sinks.begin(), devices->sinks.end(),

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{8000};
 
 // What the four queries gather before the snapshot is put together.
 struct Gathered {
@@ -127,7 +131,7 @@ void on_subscribed(pa_context*, int success, void* userdata) { *static_cast<bool
 
 }  // namespace
 
-SoundServerReader::SoundServerReader() = default;
+SoundServerReader::SoundServerReader(const Clock& clock) : clock_(clock), retry_delay_(kFirstRetry) {}
 SoundServerReader::~SoundServerReader() = default;
 
 std::optional<SoundServerSnapshot> SoundServerReader::read(std::chrono::milliseconds limit) {
@@ -139,8 +143,15 @@ std::optional<SoundServerSnapshot> SoundServerReader::read(std::chrono::millisec
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(connection_->context.get()))) connection_.reset();
   }
   if (!connection_) {
+    const auto now = clock_.now();
+    if (now < next_try_) return std::nullopt;
     auto connection = connect_sound_server("Voro call detection", deadline);
-    if (!connection) return std::nullopt;
+    if (!connection) {
+      next_try_ = now + retry_delay_;
+      retry_delay_ = std::min(retry_delay_ * 2, kLongestRetry);
+      return std::nullopt;
+    }
+    retry_delay_ = kFirstRetry;
     connection_ = std::move(*connection);
     changed_ = true;
     follows_changes_ = false;
