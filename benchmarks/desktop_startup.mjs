@@ -6,7 +6,7 @@
 // of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
-//                                       [--runs rest,notch,ipc]
+//                                       [--runs rest,notch,ipc] [--threads]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
@@ -15,6 +15,8 @@
 // --ipc-starts: starts of each, interleaved, that only time IPC round trips (default 30).
 // --cpus:  run both on these cores only (taskset's list, e.g. 2,3 or 5), so that they meet the same cores.
 // --runs:  which kinds of run to make (default all): rest (signed out), notch (signed in), ipc.
+// --threads: also break each rest down by process and thread name: the CPU time and the wake-ups (voluntary and
+//          involuntary context switches) of each over the rest, the median of the rounds, for both.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -52,6 +54,7 @@ const rounds = Number(option('--rounds', '12'));
 const ipcStarts = Number(option('--ipc-starts', '30'));
 const cpus = option('--cpus', '');
 const runs = option('--runs', 'rest,notch,ipc').split(',');
+const byThread = process.argv.includes('--threads');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const policyTool = path.join(build, 'benchmarks', 'voro-page-policy');
@@ -246,6 +249,49 @@ function wakeupsSince(before, after) {
   return total;
 }
 
+// Every thread of the tree by thread id: its process's and its own name, its CPU time in ms and its context
+// switches, voluntary and involuntary (an involuntary one is a thread that was running and had to wait).
+function threadSample(pid) {
+  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const sample = new Map();
+  for (const one of children(pid)) {
+    let tasks = [];
+    let owner = '?';
+    try {
+      owner = fs.readFileSync(`/proc/${one}/comm`, 'utf8').trim();
+      tasks = fs.readdirSync(`/proc/${one}/task`);
+    } catch {}
+    for (const task of tasks) {
+      try {
+        const dir = `/proc/${one}/task/${task}`;
+        const stat = fs.readFileSync(`${dir}/stat`, 'utf8');
+        const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const status = fs.readFileSync(`${dir}/status`, 'utf8');
+        const count = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(status)?.[1] ?? 0);
+        sample.set(task, {
+          name: `${owner}/${fs.readFileSync(`${dir}/comm`, 'utf8').trim()}`,
+          cpu_ms: ((Number(rest[11]) + Number(rest[12])) / tick) * 1000,
+          switches: count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches'),
+        });
+      } catch {}
+    }
+  }
+  return sample;
+}
+
+// What each process/thread name did between two samples, threads of one name summed (as wakeupsSince counts).
+function threadsSince(before, after, seconds) {
+  const names = new Map();
+  for (const [task, now] of after) {
+    const then = before.get(task) ?? { cpu_ms: 0, switches: 0 };
+    const entry = names.get(now.name) ?? { cpu_ms: 0, wakeups_per_s: 0 };
+    entry.cpu_ms += now.cpu_ms - then.cpu_ms;
+    entry.wakeups_per_s += (now.switches - then.switches) / seconds;
+    names.set(now.name, entry);
+  }
+  return names;
+}
+
 // Rss, Pss and private memory of the tree, in MB.
 function memory(pid) {
   const total = { rss: 0, pss: 0, private: 0 };
@@ -342,11 +388,13 @@ async function measure(variant, session, round, kind, account) {
         floorStarted(variant, round, hostOut);
         result.mem = memory(child.pid);
         result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
+        if (byThread) result.rest.threads = threadSample(child.pid);
       }
       if (result.rest && result.rest_cpu_s === undefined && Date.now() >= result.rest.at + restMs) {
         const seconds = (Date.now() - result.rest.at) / 1000;
         result.rest_cpu_s = cpuSeconds(child.pid) - result.rest.cpu;
         result.wakeups_per_s = wakeupsSince(result.rest.switches, switches(child.pid)) / seconds;
+        if (byThread) result.threads = threadsSince(result.rest.threads, threadSample(child.pid), seconds);
         break;
       }
       if (lines.some((l) => /error/.test(l))) throw new Error(`${variant}: ${lines.filter((l) => /error/.test(l)).join('; ')}`);
@@ -439,6 +487,26 @@ async function main() {
     const spread = `${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}x`;
     console.log(`${name.padEnd(36)} ${median(ours.map(read)).toFixed(1).padStart(10)} ` +
       `${median(theirs.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x ${spread.padStart(13)}`);
+  }
+  if (byThread) for (const kind of ['rest', 'notch'].filter((k) => results[k])) printThreads(kind, results[kind]);
+}
+
+// Per process/thread name, the median over the rounds of its CPU time and wake-ups at rest (a name missing from a
+// round counts as zero there), busiest first.
+function printThreads(kind, kept) {
+  for (const variant of ['program', 'bare']) {
+    const rounds = kept[variant].map((r) => r.threads);
+    const names = new Set(rounds.flatMap((threads) => [...threads.keys()]));
+    const rows = [...names].map((name) => {
+      const of = (key) => median(rounds.map((threads) => threads.get(name)?.[key] ?? 0));
+      return { name, cpu_ms: of('cpu_ms'), wakeups_per_s: of('wakeups_per_s') };
+    });
+    rows.sort((a, b) => b.cpu_ms - a.cpu_ms || b.wakeups_per_s - a.wakeups_per_s);
+    console.log(`\n${kind} at rest, ${variant}: ${'process/thread'.padEnd(40)} ${'CPU ms'.padStart(8)} ${'wake-ups/s'.padStart(11)}`);
+    for (const row of rows.filter((r) => r.cpu_ms > 0 || r.wakeups_per_s > 0.01)) {
+      console.log(`${''.padEnd(kind.length + variant.length + 12)}${row.name.padEnd(40)} ${row.cpu_ms.toFixed(0).padStart(8)} ` +
+        `${row.wakeups_per_s.toFixed(2).padStart(11)}`);
+    }
   }
 }
 

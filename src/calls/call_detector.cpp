@@ -1,5 +1,7 @@
 #include "calls/call_detector.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -279,6 +281,8 @@ std::shared_ptr<CallDetection> start_call_detection(std::shared_ptr<EventSink> e
                                                     std::shared_ptr<platform::CallEvidence> evidence) {
   try {
     std::thread thread([events, calls, mic_owner, wake, evidence] {
+      // Named so a count of wake-ups per thread shows what the detector costs at rest.
+      pthread_setname_np(pthread_self(), "voro-calls");
       CallDetector(*events, *calls, *mic_owner, *wake, *evidence).run();
     });
     return std::make_shared<CallDetection>(std::move(wake), std::move(thread));

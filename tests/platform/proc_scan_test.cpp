@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "support/temp_dir.h"
 
@@ -19,13 +21,18 @@ class FakeProc {
  public:
   const fs::path& root() const { return dir_.path(); }
 
-  void process(int pid, int ppid, std::string_view name, std::string_view command_line) {
-    const auto dir = root() / std::to_string(pid);
-    fs::create_directories(dir / "fd");
-    write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) + " 1 1 0");
-    write(dir / "comm", std::string(name) + "\n");
-    write(dir / "cmdline", command_line);
+  // `started` and `code` stand for the start time and the code's address in the stat.
+  void process(int pid, int ppid, std::string_view name, std::string_view command_line, int started = 100,
+               int code = 4096) {
+    write_process(pid, ppid, name, command_line, 0, started, code);
   }
+  void kernel_thread(int pid, std::string_view name) { write_process(pid, 2, name, "", 0x00200000, 50, 0); }
+  void exe(int pid, std::string_view target) {
+    const auto link = root() / std::to_string(pid) / "exe";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+  }
+  void gone(int pid) { fs::remove_all(root() / std::to_string(pid)); }
   void socket(int pid, int fd, std::uint64_t inode) {
     fs::create_symlink("socket:[" + std::to_string(inode) + "]", root() / std::to_string(pid) / "fd" / std::to_string(fd));
   }
@@ -38,8 +45,31 @@ class FakeProc {
 
  private:
   static void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+  void write_process(int pid, int ppid, std::string_view name, std::string_view command_line, int flags, int started,
+                     int code) {
+    const auto dir = root() / std::to_string(pid);
+    fs::create_directories(dir / "fd");
+    write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) +
+                            " 1 1 0 -1 " + std::to_string(flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                            std::to_string(started) + " 0 0 0 " + std::to_string(code) + " 8192 0");
+    write(dir / "comm", std::string(name) + "\n");
+    write(dir / "cmdline", command_line);
+  }
   voro::testing::TempDir dir_;
 };
+
+// The names of each process in the table, by pid.
+std::map<int, std::vector<std::string>> names_in(const ProcessTable& table) {
+  std::map<int, std::vector<std::string>> names;
+  for (const auto& [pid, process] : table.processes()) names[pid] = process.names;
+  return names;
+}
+
+bool zoom_media(const FakeProc& proc) {
+  ProcessTable table(1, proc.root());
+  table.refresh();
+  return zoom_udp_sockets_open(table.processes(), proc.root());
+}
 
 std::string udp_row(std::string_view local, std::string_view remote, std::uint64_t inode) {
   return "  1: " + std::string(local) + " " + std::string(remote) +
@@ -51,7 +81,7 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
   FakeProc proc;
   proc.process(5, 1, "voro", "voro\0--dia\0"s);
   proc.process(7, 1, "chrome", "/opt/google/chrome/chrome\0--launch-immediately\0"s);
-  fs::create_symlink("/opt/google/chrome/chrome (deleted)", proc.root() / "7" / "exe");
+  proc.exe(7, "/opt/google/chrome/chrome (deleted)");
   proc.process(8, 1, "kworker/0:1", "");
   proc.process(9, 1, "Teams Meeting", "/opt/teams/Teams Meeting Audio\0-x\0"s);
   fs::create_directories(proc.root() / "10");  // exited while being read
@@ -61,11 +91,57 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
   EXPECT_EQ(process_names(9, proc.root()), (std::vector<std::string>{"Teams Meeting Audio", "Teams Meeting"}));
   EXPECT_EQ(process_names(8, proc.root()), std::vector<std::string>{"kworker/0:1"});
   EXPECT_TRUE(process_names(10, proc.root()).empty());
-  auto running = running_process_names(5, proc.root());
-  std::sort(running.begin(), running.end());
-  EXPECT_EQ(running, (std::vector<std::vector<std::string>>{
-                         {"Teams Meeting Audio", "Teams Meeting"}, {"chrome"}, {"kworker/0:1"}}));
-  EXPECT_TRUE(running_process_names(5, "/nonexistent/proc").empty());
+  ProcessTable table(5, proc.root());
+  EXPECT_TRUE(table.refresh());
+  EXPECT_EQ(names_in(table), (std::map<int, std::vector<std::string>>{
+                                 {7, {"chrome"}}, {8, {"kworker/0:1"}}, {9, {"Teams Meeting Audio", "Teams Meeting"}}}));
+  ProcessTable missing(5, "/nonexistent/proc");
+  EXPECT_FALSE(missing.refresh());
+  EXPECT_TRUE(missing.processes().empty());
+}
+
+// The table keeps a process's names while its stat says it is the same process running the same program, and a
+// kernel thread's while its directory is the same; a reused pid, another program or a process gone shows in the
+// next read.
+TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
+  FakeProc proc;
+  proc.process(20, 1, "bash", "/bin/bash\0"s);
+  proc.process(21, 1, "slack", "/usr/bin/slack\0"s);
+  proc.kernel_thread(30, "kworker/0:1-events");
+  ProcessTable table(5, proc.root());
+  ASSERT_TRUE(table.refresh());
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool changed;
+    int pid;
+    std::vector<std::string> names;
+  };
+  const Step steps[] = {
+      {"nothing changed", [] {}, false, 20, {"bash"}},
+      // What the process says of itself changes, not the program it runs: the names read before stand.
+      {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, false, 20, {"bash"}},
+      {"the pid reused", [&] { proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200); }, true, 20, {"zoom", "bash"}},
+      {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, true, 20, {"zoom"}},
+      {"the same program run again", [&] {
+         proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200, 8192);
+         proc.exe(20, "/opt/zoom/zoom.real");
+       }, true, 20, {"zoom.real", "zoom"}},
+      {"another process gone", [&] { proc.gone(21); }, true, 20, {"zoom.real", "zoom"}},
+      {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, false, 30,
+       {"kworker/0:1-events"}},
+      {"a kernel thread's pid reused", [&] {
+         proc.gone(30);
+         proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
+       }, true, 30, {"cpthost", "CptHost"}},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(table.refresh(), step.changed) << step.what;
+    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
+  }
+  EXPECT_FALSE(table.processes().contains(21));
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {
@@ -89,22 +165,22 @@ TEST(ProcScanTest, ZoomMediaSocketsAreFoundByOwnerAndPort) {
   proc.udp("udp6", "");
   proc.process(10, 1, "chrome", "chrome");
   proc.socket(10, 3, 111);
-  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));
+  EXPECT_FALSE(zoom_media(proc));
 
   proc.process(11, 1, "WebZoomHost", "zoom helper");
   proc.socket(11, 4, 111);
-  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));  // "zoom" inside its name, and not on the media port
+  EXPECT_FALSE(zoom_media(proc));  // "zoom" inside its name, and not on the media port
   proc.socket(11, 5, 222);
-  EXPECT_TRUE(zoom_udp_sockets_open(proc.root()));
+  EXPECT_TRUE(zoom_media(proc));
 }
 
 TEST(ProcScanTest, AZoomProcessWithAnyUdpSocketCounts) {
   FakeProc proc;
   proc.udp("udp6", udp_row("00000000000000000000000000000000:1F40", "00000000000000000000000000000000:0000", 333));
   proc.process(12, 1, "zoom", "/opt/zoom/zoom");
-  EXPECT_FALSE(zoom_udp_sockets_open(proc.root()));
+  EXPECT_FALSE(zoom_media(proc));
   proc.socket(12, 7, 333);
-  EXPECT_TRUE(zoom_udp_sockets_open(proc.root()));
+  EXPECT_TRUE(zoom_media(proc));
 }
 
 }  // namespace

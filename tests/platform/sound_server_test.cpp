@@ -123,6 +123,49 @@ TEST_F(SoundServerTest, RecordingAndDefaultInputChangesAreReported) {
   EXPECT_TRUE(eventually([&] { return device_changes > 0; }));
 }
 
+// How many clients named so the server lists: a reader's connection shows there while it is open.
+int clients_named(std::string_view name) {
+  const auto listed = voro::testing::SoundServerDaemon::control({"list", "clients"});
+  const auto line = "application.name = \"" + std::string(name) + "\"";
+  int count = 0;
+  for (auto at = listed ? listed->find(line) : std::string::npos; at != std::string::npos; at = listed->find(line, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The detector looks twice a second: one connection serves every look, and what a look reports the server said
+// itself, unasked, since the look before.
+TEST_F(SoundServerTest, AReaderKeepsOneConnectionAndLearnsOfRecordersFromTheServer) {
+  SoundServerReader reader;
+  const auto recordings = [&reader] {
+    const auto snapshot = reader.read(milliseconds(2000));
+    return snapshot ? std::optional(snapshot->recordings.size()) : std::nullopt;
+  };
+  ASSERT_EQ(recordings(), 0u);
+  ASSERT_EQ(recordings(), 0u);
+  EXPECT_EQ(clients_named("Voro call detection"), 1);
+  {
+    Child recorder({kRecorderProgram, "--device=voro_test_mic", "--raw", "/dev/null"});
+    ASSERT_TRUE(eventually([&] { return recordings() == 1u; }));
+  }
+  EXPECT_TRUE(eventually([&] { return recordings() == 0u; }));
+  EXPECT_EQ(clients_named("Voro call detection"), 1);
+}
+
+// A machine without a sound server is not asked for one twice a second: after a failed attempt the reader waits
+// a second before the next, by the clock it is given.
+TEST_F(SoundServerTest, AReaderThatFoundNoServerTriesAgainOnlyAfterItsDelay) {
+  ManualClock clock;
+  SoundServerReader reader(clock);
+  server->stop();
+  EXPECT_EQ(reader.read(milliseconds(200)), std::nullopt);
+  ASSERT_TRUE(server->start([] { return read_sound_server(milliseconds(200)).has_value(); }));
+  EXPECT_EQ(reader.read(milliseconds(2000)), std::nullopt);
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_NE(reader.read(milliseconds(2000)), std::nullopt);
+}
+
 bool lists_output(const SoundServerWatch& watch, const std::string& name) {
   const auto devices = watch.devices();
   return devices && std::any_of(devices->sinks.begin(), devices->sinks.end(),

@@ -14,7 +14,7 @@ namespace {
 
 // The detector polls several times a second; a sound server that takes longer than this has not answered.
 constexpr std::chrono::milliseconds kSoundServerLimit{250};
-// A poll asks for up to eight process names; one look at the process table serves them all.
+// A poll asks for up to eight process names and for Zoom's sockets; one look at the process table serves them all.
 constexpr std::chrono::milliseconds kProcessTableReuse{100};
 
 }  // namespace
@@ -45,14 +45,15 @@ std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
 LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, WindowListSource windows)
     : frontmost_title_(std::move(frontmost_title)),
       windows_(std::move(windows)),
-      self_(static_cast<std::int32_t>(::getpid())) {}
+      self_(static_cast<std::int32_t>(::getpid())),
+      process_table_(self_) {}
 
 // The sound server lists its clients per program wherever it runs; before it ever answered the list is empty.
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
 
 std::optional<SoundServerSnapshot> LinuxCallEvidence::sound_server() {
-  auto snapshot = read_sound_server(kSoundServerLimit);
-  std::lock_guard lock(last_answer_mutex_);
+  std::lock_guard lock(sound_server_mutex_);
+  auto snapshot = sound_server_reader_.read(kSoundServerLimit);
   // A server that does not answer (hung, or restarting) says nothing about who records: a call must not end for it.
   if (!snapshot) return last_answer_;
   last_answer_ = snapshot;
@@ -71,21 +72,29 @@ std::optional<bool> LinuxCallEvidence::input_device_running() {
   return snapshot->default_input_running;
 }
 
-bool LinuxCallEvidence::process_name_matches(std::string_view name) {
-  std::lock_guard lock(process_table_mutex_);
+const ProcessTable& LinuxCallEvidence::fresh_process_table() {
   const auto now = std::chrono::steady_clock::now();
-  if (running_program_keys_.empty() || now - process_table_read_ >= kProcessTableReuse) {
+  if (process_table_read_ && now - *process_table_read_ < kProcessTableReuse) return process_table_;
+  if (process_table_.refresh() || !process_table_read_) {
     running_program_keys_.clear();
-    for (const auto& names : running_process_names(self_)) {
-      for (const auto& process_name : names) running_program_keys_.push_back(program_key(process_name));
+    for (const auto& [pid, process] : process_table_.processes()) {
+      for (const auto& process_name : process.names) running_program_keys_.insert(program_key(process_name));
     }
-    process_table_read_ = now;
   }
-  return std::find(running_program_keys_.begin(), running_program_keys_.end(), program_key(name)) !=
-         running_program_keys_.end();
+  process_table_read_ = now;
+  return process_table_;
 }
 
-bool LinuxCallEvidence::zoom_udp_media_active() { return zoom_udp_sockets_open(); }
+bool LinuxCallEvidence::process_name_matches(std::string_view name) {
+  std::lock_guard lock(process_table_mutex_);
+  fresh_process_table();
+  return running_program_keys_.contains(program_key(name));
+}
+
+bool LinuxCallEvidence::zoom_udp_media_active() {
+  std::lock_guard lock(process_table_mutex_);
+  return zoom_udp_sockets_open(fresh_process_table().processes());
+}
 
 std::optional<std::string> LinuxCallEvidence::frontmost_window_title() {
   return frontmost_title_ ? frontmost_title_() : std::nullopt;

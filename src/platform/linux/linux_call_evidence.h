@@ -1,14 +1,16 @@
 #pragma once
-// Call evidence on Linux: audio clients from the sound server, processes and UDP sockets from /proc, window titles
-// from whoever lists the desktop's windows. A program is found by its names as program_key compares them. While the
-// sound server does not answer, its last answer stands.
+// Call evidence on Linux: audio clients from the sound server (over one kept connection), processes and UDP sockets
+// from /proc, window titles from whoever lists the desktop's windows. A program is found by its names as
+// program_key compares them. While the sound server does not answer, its last answer stands.
 
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/call_evidence.h"
 #include "platform/foreground.h"
+#include "platform/linux/proc_scan.h"
 #include "platform/linux/sound_server.h"
 
 namespace voro::platform::linux_adapter {
@@ -40,14 +42,19 @@ class LinuxCallEvidence final : public CallEvidence {
  private:
   // The server's answer now, else its last one; none before it ever answered.
   std::optional<SoundServerSnapshot> sound_server();
+  // The process table, read again unless it was read a moment ago; process_table_mutex_ held.
+  const ProcessTable& fresh_process_table();
 
   FrontmostTitleSource frontmost_title_;
   WindowListSource windows_;
   std::int32_t self_;
   std::mutex process_table_mutex_;
-  std::chrono::steady_clock::time_point process_table_read_;
-  std::vector<std::string> running_program_keys_;
-  std::mutex last_answer_mutex_;
+  ProcessTable process_table_;
+  std::optional<std::chrono::steady_clock::time_point> process_table_read_;
+  // The program keys of every name in the table, taken again only when the table changed.
+  std::unordered_set<std::string> running_program_keys_;
+  std::mutex sound_server_mutex_;
+  SoundServerReader sound_server_reader_;
   std::optional<SoundServerSnapshot> last_answer_;
 };
 

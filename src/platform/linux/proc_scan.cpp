@@ -1,5 +1,6 @@
 #include "platform/linux/proc_scan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,18 +49,67 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   return text;
 }
 
-// The numbered entries of the process root, in directory order.
-std::vector<std::int32_t> process_ids(const std::filesystem::path& proc_root) {
-  std::vector<std::int32_t> pids;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(proc_root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (const auto pid = parse_pid(it->path().filename().string())) pids.push_back(*pid);
+struct ProcessDir {
+  std::int32_t pid = 0;
+  std::uint64_t inode = 0;
+};
+
+// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
+// process's directory anew for each process, so a reused pid comes with another.
+std::vector<ProcessDir> process_dirs(const std::filesystem::path& proc_root) {
+  std::vector<ProcessDir> found;
+  DIR* dir = ::opendir(proc_root.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const auto pid = parse_pid(entry->d_name)) found.push_back({*pid, entry->d_ino});
   }
-  return pids;
+  ::closedir(dir);
+  return found;
 }
 
 std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::int32_t pid) {
   return proc_root / std::to_string(pid);
+}
+
+struct StatIdentity {
+  std::string comm;
+  std::string identity;
+  bool kernel_thread = false;
+};
+
+// The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
+constexpr unsigned long kKernelThreadFlag = 0x00200000;
+
+// "pid (comm) state ppid ...": the kernel name may itself hold ") ", so the fields are read after the last ')'.
+// The start time (the 22nd field) tells a reused pid; the kernel name and the code's start address (the 26th,
+// moved by every exec while address space layout is randomised, and 0 for another user's process) tell a process
+// that ran another program. A stat cut short (a process on its way out) leaves the fields it lacks empty.
+std::optional<StatIdentity> stat_identity(std::string_view stat) {
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  StatIdentity found{std::string(stat.substr(open + 1, close - open - 1)), {}};
+  constexpr int kFlags = 6;  // counted from the state, the third field
+  constexpr int kStartTime = 19;
+  constexpr int kStartCode = 23;
+  std::string_view rest = stat.substr(close + 1);
+  std::string start_time;
+  std::string start_code;
+  for (int field = 0; field <= kStartCode; ++field) {
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    const auto end = std::min(rest.find(' '), rest.size());
+    const auto value = rest.substr(0, end);
+    if (field == kFlags) {
+      unsigned long flags = 0;
+      std::from_chars(value.data(), value.data() + value.size(), flags);
+      found.kernel_thread = (flags & kKernelThreadFlag) != 0;
+    }
+    if (field == kStartTime) start_time = value;
+    if (field == kStartCode) start_code = value;
+    rest.remove_prefix(end);
+  }
+  found.identity = found.comm + '\n' + start_time + '\n' + start_code;
+  return found;
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -162,15 +212,32 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
   return names;
 }
 
-std::vector<std::vector<std::string>> running_process_names(std::int32_t self,
-                                                            const std::filesystem::path& proc_root) {
-  std::vector<std::vector<std::string>> processes;
-  for (const auto pid : process_ids(proc_root)) {
-    if (pid == self) continue;
-    auto names = process_names(pid, proc_root);
-    if (!names.empty()) processes.push_back(std::move(names));
+bool ProcessTable::refresh() {
+  ++pass_;
+  bool changed = false;
+  for (const auto [pid, inode] : process_dirs(root_)) {
+    if (pid == self_) continue;
+    auto& process = processes_[pid];
+    // A kernel thread runs no program and keeps its pid until it ends, so its directory alone says it is the
+    // same; the names of a machine's many kernel threads are not read again on every look.
+    if (process.kernel_thread && process.dir_inode == inode) {
+      process.seen_in_pass = pass_;
+      continue;
+    }
+    const auto stat = read_whole(process_dir(root_, pid) / "stat");
+    auto identity = stat ? stat_identity(*stat) : std::nullopt;
+    if (!identity) continue;
+    if (process.names.empty() || process.identity != identity->identity) {
+      changed = true;
+      process = {std::move(identity->comm), process_names(pid, root_), std::move(identity->identity)};
+      if (process.names.empty()) continue;
+    }
+    process.kernel_thread = identity->kernel_thread;
+    process.dir_inode = inode;
+    process.seen_in_pass = pass_;
   }
-  return processes;
+  changed |= std::erase_if(processes_, [this](const auto& entry) { return entry.second.seen_in_pass != pass_; }) > 0;
+  return changed;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {
@@ -183,20 +250,17 @@ bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::files
   return false;
 }
 
-bool zoom_udp_sockets_open(const std::filesystem::path& proc_root) {
+bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
+                           const std::filesystem::path& proc_root) {
   UdpSockets sockets;
   read_udp_table(proc_root / "net" / "udp", sockets);
   read_udp_table(proc_root / "net" / "udp6", sockets);
   if (sockets.all.empty()) return false;
-  for (const auto pid : process_ids(proc_root)) {
-    const auto dir = process_dir(proc_root, pid);
-    const auto comm = read_whole(dir / "comm");
-    if (!comm) continue;
-    const auto name = ascii_lower(trim(*comm));
-    const auto at = name.find("zoom");
+  for (const auto& [pid, process] : processes) {
+    const auto at = ascii_lower(process.comm).find("zoom");
     if (at == std::string::npos) continue;
     const auto& relevant = at == 0 ? sockets.all : sockets.on_media_port;
-    for (const auto inode : socket_inodes(dir / "fd")) {
+    for (const auto inode : socket_inodes(process_dir(proc_root, pid) / "fd")) {
       if (relevant.count(inode) != 0) return true;
     }
   }

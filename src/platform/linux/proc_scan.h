@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace voro::platform::linux_adapter {
@@ -17,9 +18,38 @@ inline const std::filesystem::path kProcRoot{"/proc"};
 // "--launch-immediately" is not a program called "dia".
 std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
 
-// The names of every process other than `self`, one list per process; processes on their way out are left out.
-std::vector<std::vector<std::string>> running_process_names(std::int32_t self,
-                                                            const std::filesystem::path& proc_root = kProcRoot);
+// A running process: its kernel name and the names it goes by (process_names).
+struct RunningProcess {
+  std::string comm;
+  std::vector<std::string> names;
+  // What tells this process from a later one under the same pid, or from itself after it ran another program:
+  // its kernel name, start time and code address, from its stat.
+  std::string identity;
+  bool kernel_thread = false;
+  std::uint64_t dir_inode = 0;  // of its directory under the process root
+  std::uint64_t seen_in_pass = 0;
+};
+
+// The processes other than `self`, kept between reads. The call detector looks at every process twice a second,
+// and a process's names do not change while it runs the same program, so a read opens one file per process (its
+// stat; none for a kernel thread it has seen in the same directory) and reads the names only of a process it has not
+// seen before: a new one, one whose pid was reused, or one that ran another program. Processes on their way out are
+// left out.
+class ProcessTable {
+ public:
+  explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot)
+      : self_(self), root_(std::move(proc_root)) {}
+
+  // Reads the table again; true when a process came, went or changed since the last read.
+  bool refresh();
+  const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
+
+ private:
+  std::int32_t self_;
+  std::filesystem::path root_;
+  std::unordered_map<std::int32_t, RunningProcess> processes_;
+  std::uint64_t pass_ = 0;
+};
 
 // The name of the process's executable (the file name of its exe link, else its comm); none when it is gone.
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
@@ -27,8 +57,10 @@ std::optional<std::string> process_binary(std::int32_t pid, const std::filesyste
 // Whether `pid` is `self` or a process started, directly or further down, by `self`.
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
 
-// Whether a Zoom process has its media path open: a process whose name begins with "zoom" holds a UDP socket,
-// or one whose name contains "zoom" holds a UDP socket on Zoom's media port 8801 (names compared lower-cased).
-bool zoom_udp_sockets_open(const std::filesystem::path& proc_root = kProcRoot);
+// Whether a Zoom process among `processes` has its media path open: a process whose kernel name begins with "zoom"
+// holds a UDP socket, or one whose kernel name contains "zoom" holds a UDP socket on Zoom's media port 8801 (names
+// compared lower-cased).
+bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
+                           const std::filesystem::path& proc_root = kProcRoot);
 
 }  // namespace voro::platform::linux_adapter

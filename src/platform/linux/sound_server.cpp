@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{8000};
 
 // What the four queries gather before the snapshot is put together.
 struct Gathered {
@@ -89,23 +93,19 @@ void track(pa_operation* operation, Gathered& g) {
   pa_operation_unref(operation);
 }
 
-}  // namespace
-
-std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  // Declared before the loop and context: callbacks only run inside the loop, which ends before this does.
+// Asks for the defaults, inputs and outputs and their streams on a ready connection; none when the server does not
+// answer them all before the deadline.
+std::optional<SoundServerSnapshot> ask(PulseConnection& connection, SteadyClock::time_point deadline) {
+  // Declared before the loop runs: callbacks only run inside it, which ends before this does.
   Gathered g;
-  auto connection = connect_sound_server("Voro call detection", deadline);
-  if (!connection) return std::nullopt;
-  pa_context* context = (*connection)->context.get();
-  pa_mainloop* loop = (*connection)->loop.get();
-
+  pa_context* context = connection.context.get();
   track(pa_context_get_server_info(context, on_server, &g), g);
   track(pa_context_get_source_info_list(context, on_source, &g), g);
   track(pa_context_get_source_output_info_list(context, on_source_output, &g), g);
   track(pa_context_get_sink_input_info_list(context, on_sink_input, &g), g);
   while (g.pending > 0 && !g.failed) {
-    if (!iterate_until(loop, deadline)) return std::nullopt;
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return std::nullopt;
+    if (!iterate_until(connection.loop.get(), deadline)) return std::nullopt;
   }
   if (g.failed) return std::nullopt;
 
@@ -121,6 +121,59 @@ std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds l
     snapshot.default_input_running = running->second;
   }
   return snapshot;
+}
+
+void on_change(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
+  *static_cast<bool*>(userdata) = true;
+}
+
+void on_subscribed(pa_context*, int success, void* userdata) { *static_cast<bool*>(userdata) = success != 0; }
+
+}  // namespace
+
+SoundServerReader::SoundServerReader(const Clock& clock) : clock_(clock), retry_delay_(kFirstRetry) {}
+SoundServerReader::~SoundServerReader() = default;
+
+std::optional<SoundServerSnapshot> SoundServerReader::read(std::chrono::milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  if (connection_) {
+    // Takes in what the server said since the last look, without waiting for more.
+    while (pa_mainloop_iterate(connection_->loop.get(), 0, nullptr) > 0) {
+    }
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(connection_->context.get()))) connection_.reset();
+  }
+  if (!connection_) {
+    const auto now = clock_.now();
+    if (now < next_try_) return std::nullopt;
+    auto connection = connect_sound_server("Voro call detection", deadline);
+    if (!connection) {
+      next_try_ = now + retry_delay_;
+      retry_delay_ = std::min(retry_delay_ * 2, kLongestRetry);
+      return std::nullopt;
+    }
+    retry_delay_ = kFirstRetry;
+    connection_ = std::move(*connection);
+    changed_ = true;
+    follows_changes_ = false;
+    pa_context* context = connection_->context.get();
+    pa_context_set_subscribe_callback(context, on_change, &changed_);
+    const auto changes = static_cast<pa_subscription_mask_t>(
+        PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
+        PA_SUBSCRIPTION_MASK_SINK_INPUT);
+    if (auto* operation = pa_context_subscribe(context, changes, on_subscribed, &follows_changes_)) {
+      pa_operation_unref(operation);
+    }
+  }
+  if (!changed_ && follows_changes_ && last_) return last_;
+  // Cleared before asking, so a change reported while the answer is gathered is asked about at the next look.
+  changed_ = false;
+  last_ = ask(*connection_, deadline);
+  if (!last_) connection_.reset();
+  return last_;
+}
+
+std::optional<SoundServerSnapshot> read_sound_server(std::chrono::milliseconds limit) {
+  return SoundServerReader().read(limit);
 }
 
 }  // namespace voro::platform::linux_adapter
