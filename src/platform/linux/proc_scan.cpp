@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 
 namespace voro::platform::linux_adapter {
@@ -71,6 +73,33 @@ std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::i
   return proc_root / std::to_string(pid);
 }
 
+// A stat line, "pid (comm) state ppid ...": the kernel name, and the fields after it, the state first. The name
+// may itself hold ") ", so the fields are read after the last ')'.
+struct StatLine {
+  std::string_view comm;
+  std::vector<std::string_view> fields;
+
+  // The field `index` places after the state's, or empty when a stat cut short (a process on its way out) lacks it.
+  std::string_view field(std::size_t index) const { return index < fields.size() ? fields[index] : std::string_view(); }
+};
+
+std::optional<StatLine> parse_stat(std::string_view stat) {
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  StatLine line{stat.substr(open + 1, close - open - 1), {}};
+  std::string_view rest = stat.substr(close + 1);
+  constexpr std::string_view kSpace = " \n";
+  for (auto begin = rest.find_first_not_of(kSpace); begin != std::string_view::npos;
+       begin = rest.find_first_not_of(kSpace)) {
+    rest.remove_prefix(begin);
+    const auto end = std::min(rest.find_first_of(kSpace), rest.size());
+    line.fields.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return line;
+}
+
 struct StatIdentity {
   std::string comm;
   std::string identity;
@@ -80,49 +109,28 @@ struct StatIdentity {
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
 
-// "pid (comm) state ppid ...": the kernel name may itself hold ") ", so the fields are read after the last ')'.
 // The start time (the 22nd field) tells a reused pid; the kernel name and the code's start address (the 26th,
 // moved by every exec while address space layout is randomised, and 0 for another user's process) tell a process
-// that ran another program. A stat cut short (a process on its way out) leaves the fields it lacks empty.
+// that ran another program.
 std::optional<StatIdentity> stat_identity(std::string_view stat) {
-  const auto open = stat.find('(');
-  const auto close = stat.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-  StatIdentity found{std::string(stat.substr(open + 1, close - open - 1)), {}};
-  constexpr int kFlags = 6;  // counted from the state, the third field
-  constexpr int kStartTime = 19;
-  constexpr int kStartCode = 23;
-  std::string_view rest = stat.substr(close + 1);
-  std::string start_time;
-  std::string start_code;
-  for (int field = 0; field <= kStartCode; ++field) {
-    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    const auto end = std::min(rest.find(' '), rest.size());
-    const auto value = rest.substr(0, end);
-    if (field == kFlags) {
-      unsigned long flags = 0;
-      std::from_chars(value.data(), value.data() + value.size(), flags);
-      found.kernel_thread = (flags & kKernelThreadFlag) != 0;
-    }
-    if (field == kStartTime) start_time = value;
-    if (field == kStartCode) start_code = value;
-    rest.remove_prefix(end);
-  }
-  found.identity = found.comm + '\n' + start_time + '\n' + start_code;
-  return found;
+  const auto line = parse_stat(stat);
+  if (!line) return std::nullopt;
+  constexpr std::size_t kFlags = 6;  // counted from the state, the third field
+  constexpr std::size_t kStartTime = 19;
+  constexpr std::size_t kStartCode = 23;
+  const auto flags_text = line->field(kFlags);
+  unsigned long flags = 0;
+  std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
+  return StatIdentity{.comm = std::string(line->comm),
+                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime), line->field(kStartCode)),
+                      .kernel_thread = (flags & kKernelThreadFlag) != 0};
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
   const auto stat = read_whole(process_dir(proc_root, pid) / "stat");
-  if (!stat) return std::nullopt;
-  // "pid (name) state ppid ...": the name may itself hold ") ", so read after the last ')'.
-  const auto close = stat->rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(stat->substr(close + 1));
-  std::string state;
-  std::string ppid;
-  if (!(rest >> state >> ppid)) return std::nullopt;
-  return parse_pid(ppid);
+  const auto line = stat ? parse_stat(*stat) : std::nullopt;
+  if (!line) return std::nullopt;
+  return parse_pid(line->field(1));
 }
 
 struct UdpSockets {
