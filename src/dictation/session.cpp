@@ -93,7 +93,8 @@ DictationStart DictationSession::current_or_capture_target(DictationPorts& ports
     return {session.id, std::move(captured), true};
   }
   const bool started = ports.start_probe([slot, &ports] {
-    slot->publish(read_field_until(ports, kProbeReads, [](const DictationFocusTarget& read) { return read.bundle_id.empty(); }));
+    slot->publish(read_field_until(ports, kProbeReads,
+                                   [](const DictationFocusTarget& read) { return read.bundle_id.empty(); }));
   });
   if (!started) {
     log::warn(kTarget, "dictation target probe thread could not start; using the frontmost application");

@@ -122,7 +122,8 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
   return StatIdentity{.comm = std::string(line->comm),
-                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime), line->field(kStartCode)),
+                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime),
+                                              line->field(kStartCode)),
                       .kernel_thread = (flags & kKernelThreadFlag) != 0};
 }
 
