@@ -27,12 +27,16 @@ inline std::string loopback_exchange(std::uint16_t port, std::string_view reques
   return received;
 }
 
+// A connection to a port in the ephemeral range where nothing listens can still succeed: the kernel may hand the
+// client that same port as its own, and the socket then connects to itself. That is no listener.
 inline bool loopback_port_accepts(std::uint16_t port) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
   boost::system::error_code error;
   socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port}, error);
-  return !error;
+  if (error) return false;
+  const auto local = socket.local_endpoint(error);
+  return error || local != socket.remote_endpoint(error);
 }
 
 }  // namespace voro::testing
