@@ -27,16 +27,18 @@ inline std::string loopback_exchange(std::uint16_t port, std::string_view reques
   return received;
 }
 
-// A connection to a port in the ephemeral range where nothing listens can still succeed: the kernel may hand the
-// client that same port as its own, and the socket then connects to itself. That is no listener.
+// Whether a listener still holds the port, asked by binding it ourselves with address reuse on, as our listeners
+// bind: only a listening socket then refuses, not the closed listener's connections that linger. Connecting would
+// ask the wrong question twice: a connection to a free port in the ephemeral range can connect to itself, and a
+// parallel test's listener that took the freed port number would be handed a stray connection.
 inline bool loopback_port_accepts(std::uint16_t port) {
   boost::asio::io_context io;
-  boost::asio::ip::tcp::socket socket(io);
+  boost::asio::ip::tcp::acceptor probe(io);
   boost::system::error_code error;
-  socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port}, error);
-  if (error) return false;
-  const auto local = socket.local_endpoint(error);
-  return error || local != socket.remote_endpoint(error);
+  probe.open(boost::asio::ip::tcp::v4(), error);
+  if (!error) probe.set_option(boost::asio::socket_base::reuse_address(true), error);
+  if (!error) probe.bind({boost::asio::ip::make_address_v4("127.0.0.1"), port}, error);
+  return error == boost::asio::error::address_in_use;
 }
 
 }  // namespace voro::testing
