@@ -3,7 +3,7 @@ import { installFakeNative } from '../../../../tests/fake-native';
 import { backStep, NO_ENTRY, WorkspaceNavigation, type BackActions, type FrameView, type NavEntry } from './navigation.svelte';
 import { moveAnnouncement, placeTab, stepTab, visibleTabs } from './tabOrder';
 import { attendeeContactName, EMPTY_ANSWER, WorkspaceFrameModel } from './workspaceFrame.svelte';
-import { readCursorPoint } from './frameDisplay';
+import { ORIGIN_FRESH_MS, readCursorPoint, WindowOrigin } from './frameDisplay';
 import { WORKSPACE_TABS } from '$lib/storage/keys';
 
 const HOME: FrameView = {
@@ -146,6 +146,48 @@ describe('tab row', () => {
   it('takes a cursor point only as two numbers', () => {
     expect(readCursorPoint([10, 20.5])).toEqual({ x: 10, y: 20.5 });
     for (const bad of [null, [1], [1, '2'], [1, 2, 3], { x: 1, y: 2 }, [Number.NaN, 1]]) expect(readCursorPoint(bad)).toBeNull();
+  });
+});
+
+describe('window origin', () => {
+  it('reads the origin on open, then at most once a second while points arrive, and never while none do', async () => {
+    let now = 0;
+    let reads = 0;
+    let position = { x: 200, y: 100, scale: 2 };
+    const origin = new WindowOrigin(async () => (reads++, position), () => now);
+    await origin.refresh();
+    expect(reads).toBe(1);
+    expect(await origin.current()).toEqual({ x: 100, y: 50 });
+
+    // Points every 60 ms for three seconds: read at 1.02 s and 2.04 s, finding the moved window.
+    position = { x: 400, y: 0, scale: 2 };
+    let last = { x: 0, y: 0 };
+    for (let at = 60; at <= 3_000; at += 60) {
+      now = at;
+      last = await origin.current();
+    }
+    expect(reads).toBe(3);
+    expect(last).toEqual({ x: 200, y: 0 });
+
+    // A closed workspace gets no points: an hour passes without a read.
+    now += 3_600_000;
+    expect(reads).toBe(3);
+    await origin.current();
+    expect(reads).toBe(4);
+  });
+
+  it('joins a read under way and keeps the last origin when a read fails', async () => {
+    let now = 0;
+    let reads = 0;
+    let answer: Promise<{ x: number; y: number; scale: number }> = Promise.resolve({ x: 30, y: 40, scale: 0 });
+    const origin = new WindowOrigin(() => (reads++, answer), () => now);
+    const both = await Promise.all([origin.current(), origin.current()]);
+    expect(reads).toBe(1);
+    expect(both).toEqual([{ x: 30, y: 40 }, { x: 30, y: 40 }]);
+    now = ORIGIN_FRESH_MS;
+    answer = Promise.reject(new Error('window gone'));
+    expect(await origin.current()).toEqual({ x: 30, y: 40 });
+    expect(reads).toBe(2);
   });
 });
 
