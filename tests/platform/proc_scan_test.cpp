@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include <unistd.h>
+
 #include "support/temp_dir.h"
 
 namespace voro::platform::linux_adapter {
@@ -142,6 +144,47 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
     EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
   }
   EXPECT_FALSE(table.processes().contains(21));
+}
+
+// With an uptime to tell ages by, a process that has run a while is not read again while its directory stands: an
+// exec long after its start goes unseen, while one in a young process, and a new process, are seen.
+TEST(ProcScanTest, TheTableReadsAProcessAgainOnlyWhileItIsYoungOrItsDirectoryIsNew) {
+  const auto ticks = ::sysconf(_SC_CLK_TCK);
+  FakeProc proc;
+  const auto uptime = [&](int seconds) {
+    std::ofstream(proc.root() / "uptime") << seconds << ".25 " << seconds / 2 << ".00\n";
+  };
+  uptime(1000);
+  proc.process(20, 1, "bash", "/bin/bash\0"s);  // started just after boot
+  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, static_cast<int>(995 * ticks));  // 5 s old
+  ProcessTable table(5, proc.root());
+  ASSERT_TRUE(table.refresh());
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool changed;
+    int pid;
+    std::vector<std::string> names;
+  };
+  const Step steps[] = {
+      {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, false, 20,
+       {"bash"}},
+      {"a young process runs another program", [&] {
+         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, static_cast<int>(995 * ticks));
+       }, true, 21, {"zoom"}},
+      {"the young process read once more as it settles", [&] { uptime(1006); }, false, 21, {"zoom"}},
+      {"the settled process runs another program", [&] {
+         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, static_cast<int>(995 * ticks));
+       }, false, 21, {"zoom"}},
+      {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, true, 22,
+       {"cpthost", "CptHost"}},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(table.refresh(), step.changed) << step.what;
+    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
+  }
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

@@ -104,6 +104,7 @@ struct StatIdentity {
   std::string comm;
   std::string identity;
   bool kernel_thread = false;
+  double started_seconds = 0;  // after boot
 };
 
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
@@ -121,10 +122,24 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   const auto flags_text = line->field(kFlags);
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
+  const auto start_text = line->field(kStartTime);
+  unsigned long long start_ticks = 0;
+  std::from_chars(start_text.data(), start_text.data() + start_text.size(), start_ticks);
+  static const auto ticks_per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
   return StatIdentity{.comm = std::string(line->comm),
-                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime),
-                                              line->field(kStartCode)),
-                      .kernel_thread = (flags & kKernelThreadFlag) != 0};
+                      .identity = fmt::format("{}\n{}\n{}", line->comm, start_text, line->field(kStartCode)),
+                      .kernel_thread = (flags & kKernelThreadFlag) != 0,
+                      .started_seconds = static_cast<double>(start_ticks) / ticks_per_second};
+}
+
+// Seconds since boot, the clock a stat's start time counts on; none when the root has no uptime to read.
+std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
+  const auto text = read_whole(proc_root / "uptime");
+  if (!text) return std::nullopt;
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+  if (ec != std::errc{}) return std::nullopt;
+  return seconds;
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -224,12 +239,14 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
 bool ProcessTable::refresh() {
   ++pass_;
   bool changed = false;
+  const auto uptime = uptime_seconds(root_);
   for (const auto [pid, inode] : process_dirs(root_)) {
     if (pid == self_) continue;
     auto& process = processes_[pid];
-    // A kernel thread runs no program and keeps its pid until it ends, so its directory alone says it is the
-    // same; the names of a machine's many kernel threads are not read again on every look.
-    if (process.kernel_thread && process.dir_inode == inode) {
+    // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
+    // program it will run: only a new directory, or a process still young when last read, is read again. A kernel
+    // thread runs no program at all.
+    if (process.dir_inode == inode && (process.kernel_thread || process.settled)) {
       process.seen_in_pass = pass_;
       continue;
     }
@@ -242,6 +259,7 @@ bool ProcessTable::refresh() {
       if (process.names.empty()) continue;
     }
     process.kernel_thread = identity->kernel_thread;
+    process.settled = uptime && *uptime - identity->started_seconds >= kSettledAfter.count();
     process.dir_inode = inode;
     process.seen_in_pass = pass_;
   }
@@ -261,14 +279,19 @@ bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::files
 
 bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
                            const std::filesystem::path& proc_root) {
+  std::vector<std::pair<std::int32_t, bool>> zoom_processes;  // pid, and whether its name begins with "zoom"
+  for (const auto& [pid, process] : processes) {
+    const auto at = ascii_lower(process.comm).find("zoom");
+    if (at != std::string::npos) zoom_processes.emplace_back(pid, at == 0);
+  }
+  // Without a Zoom process there is nothing to match the sockets against: the tables are not read.
+  if (zoom_processes.empty()) return false;
   UdpSockets sockets;
   read_udp_table(proc_root / "net" / "udp", sockets);
   read_udp_table(proc_root / "net" / "udp6", sockets);
   if (sockets.all.empty()) return false;
-  for (const auto& [pid, process] : processes) {
-    const auto at = ascii_lower(process.comm).find("zoom");
-    if (at == std::string::npos) continue;
-    const auto& relevant = at == 0 ? sockets.all : sockets.on_media_port;
+  for (const auto& [pid, named_zoom] : zoom_processes) {
+    const auto& relevant = named_zoom ? sockets.all : sockets.on_media_port;
     for (const auto inode : socket_inodes(process_dir(proc_root, pid) / "fd")) {
       if (relevant.count(inode) != 0) return true;
     }

@@ -2,6 +2,7 @@
 // Facts about running processes read from /proc (the root is a parameter so tests can lay out their own).
 // A process that exits while it is being read is skipped; an unreadable /proc gives negative answers.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,15 +27,21 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
+  // Whether it was past kSettledAfter when last read: it runs the program it will run.
+  bool settled = false;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
 };
 
-// The processes other than `self`, kept between reads. The call detector looks at every process twice a second,
-// and a process's names do not change while it runs the same program, so a read opens one file per process (its
-// stat; none for a kernel thread it has seen in the same directory) and reads the names only of a process it has not
-// seen before: a new one, one whose pid was reused, or one that ran another program. Processes on their way out are
-// left out.
+// How long after its start a process may still run another program: a launcher or a shell script execs what it
+// starts within moments, while a process that runs for a while keeps its program.
+inline constexpr std::chrono::seconds kSettledAfter{10};
+
+// The processes other than `self`, kept between reads. The call detector looks at every process twice a second, so
+// a read lists the process root and opens files only of a process that may have changed: a new directory (a new
+// process, or a reused pid), or one younger than kSettledAfter when last read, whose stat tells whether it ran
+// another program. The names are read again only when the stat says the process is another one. A root without an
+// uptime gives no ages, and then every process's stat is read each time. Processes on their way out are left out.
 class ProcessTable {
  public:
   explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot)
