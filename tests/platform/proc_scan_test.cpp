@@ -67,6 +67,24 @@ std::map<int, std::vector<std::string>> names_in(const ProcessTable& table) {
   return names;
 }
 
+// A change to the process table, and what the next read makes of it: whether it reports a change, and the names
+// it then holds for `pid`.
+struct Step {
+  const char* what;
+  std::function<void()> change;
+  bool changed;
+  int pid;
+  std::vector<std::string> names;
+};
+
+void read_after_each(ProcessTable& table, const std::vector<Step>& steps) {
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(table.refresh(), step.changed) << step.what;
+    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
+  }
+}
+
 bool zoom_media(const FakeProc& proc) {
   ProcessTable table(1, proc.root());
   table.refresh();
@@ -113,14 +131,7 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   ProcessTable table(5, proc.root());
   ASSERT_TRUE(table.refresh());
 
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    bool changed;
-    int pid;
-    std::vector<std::string> names;
-  };
-  const Step steps[] = {
+  read_after_each(table, {
       {"nothing changed", [] {}, false, 20, {"bash"}},
       // What the process says of itself changes, not the program it runs: the names read before stand.
       {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, false, 20, {"bash"}},
@@ -137,12 +148,7 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
          proc.gone(30);
          proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
        }, true, 30, {"cpthost", "CptHost"}},
-  };
-  for (const auto& step : steps) {
-    step.change();
-    EXPECT_EQ(table.refresh(), step.changed) << step.what;
-    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
-  }
+  });
   EXPECT_FALSE(table.processes().contains(21));
 }
 
@@ -160,14 +166,7 @@ TEST(ProcScanTest, TheTableReadsAProcessAgainOnlyWhileItIsYoungOrItsDirectoryIsN
   ProcessTable table(5, proc.root());
   ASSERT_TRUE(table.refresh());
 
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    bool changed;
-    int pid;
-    std::vector<std::string> names;
-  };
-  const Step steps[] = {
+  read_after_each(table, {
       {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, false, 20,
        {"bash"}},
       {"a young process runs another program", [&] {
@@ -179,12 +178,7 @@ TEST(ProcScanTest, TheTableReadsAProcessAgainOnlyWhileItIsYoungOrItsDirectoryIsN
        }, false, 21, {"zoom"}},
       {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, true, 22,
        {"cpthost", "CptHost"}},
-  };
-  for (const auto& step : steps) {
-    step.change();
-    EXPECT_EQ(table.refresh(), step.changed) << step.what;
-    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
-  }
+  });
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {
