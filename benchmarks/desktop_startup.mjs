@@ -6,7 +6,7 @@
 // of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
-//                                       [--runs rest,notch,ipc] [--threads]
+//                                       [--runs rest,notch,user,ipc] [--threads]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
@@ -14,7 +14,8 @@
 // --rounds: rounds of the start-up, memory and rest figures (default 12).
 // --ipc-starts: starts of each, interleaved, that only time IPC round trips (default 30).
 // --cpus:  run both on these cores only (taskset's list, e.g. 2,3 or 5), so that they meet the same cores.
-// --runs:  which kinds of run to make (default all): rest (signed out), notch (signed in), ipc.
+// --runs:  which kinds of run to make (default all): rest (signed out), notch (signed in), user (signed in, the
+//          workspace opened by a hover and closed again), ipc.
 // --threads: also break each rest down by process and thread name: the CPU time and the wake-ups (voluntary and
 //          involuntary context switches) of each over the rest, the median of the rounds, for both.
 //
@@ -26,9 +27,11 @@
 // page loaded and many more than the rounds: on a shared machine the same build's figure can double from one start
 // to the next, far more than the two programs differ.
 //
-// Two states at rest: signed out on the onboarding window, and signed in to the demo account (the tests' local
+// Three states at rest: signed out on the onboarding window; signed in to the demo account (the tests' local
 // service, its session in a keyring on the private bus, onboarding finished) with the notch shown and the pointer
-// away from it. The floor shows the same page, /onboarding or /notch, under the policy the program sends with it
+// away from it; and the state a user sits in: signed in, the workspace opened by a hover over the notch a few
+// seconds after it showed and closed again as the pointer left, the memory and the rest measured from then on.
+// The user run also gives the web process's private memory against the signed-in run's. The floor shows the same page, /onboarding or /notch, under the policy the program sends with it
 // (desktop_floor.mjs), and a floor whose app did not start fails the run.
 //
 // Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
@@ -53,7 +56,7 @@ const bare = path.resolve(option('--bare', process.env.VORO_BARE_HOST_DIR ?? pat
 const rounds = Number(option('--rounds', '12'));
 const ipcStarts = Number(option('--ipc-starts', '30'));
 const cpus = option('--cpus', '');
-const runs = option('--runs', 'rest,notch,ipc').split(',');
+const runs = option('--runs', 'rest,notch,user,ipc').split(',');
 const byThread = process.argv.includes('--threads');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
@@ -63,11 +66,15 @@ const out = path.join(build, 'bare-bench');
 const floorServed = path.join(out, 'bundle');
 const bootHtml = fs.existsSync(path.join(bundle, 'index.html')) ? fs.readFileSync(path.join(bundle, 'index.html'), 'utf8') : '';
 // The page each kind of run shows: signed out, the onboarding window; signed in, the notch.
-const shownRoutes = { rest: '/onboarding', ipc: '/onboarding', notch: '/notch' };
+const shownRoutes = { rest: '/onboarding', ipc: '/onboarding', notch: '/notch', user: '/notch' };
+const signedIn = (kind) => kind === 'notch' || kind === 'user';
 const idleMs = 10_000;
 const restMs = 60_000;
 const benchN = 1000;
 const benchDelayMs = 3000;  // after the first round trip: the page has done what it does as it starts
+const screen = { width: 1280, height: 800 };
+const openLimitMs = 20_000;  // the pointer on the notch until the workspace opened, at the most
+const workspaceOpenMs = 3000;  // the pointer on the notch after that: the workspace's first tab loads
 
 const run = (file, args, options = {}) => execFileSync(file, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -97,14 +104,22 @@ function buildBareHost() {
   floorBundle(bundle, floorServed);
 }
 
-// A private X server and session bus, shared by every run so that both variants meet the same conditions.
+// A private X server on a display it picks itself (-displayfd: the first free one, written once it accepts
+// connections) and a session bus, shared by every run so that both variants meet the same conditions.
 async function startSession() {
-  const display = `:${90 + Math.floor(Math.random() * 400)}`;
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten',
+    'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
+  });
   const bus = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' })
     .trim()
     .split('\n');
-  await sleep(1000);
   return {
     env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus[0] },
     stop() {
@@ -114,6 +129,41 @@ async function startSession() {
       } catch {}
     },
   };
+}
+
+// The pointer to (x, y) of the session's screen, as a user's hand moves it.
+function movePointer(session, x, y) {
+  execFileSync('xdotool', ['mousemove', String(x), String(y)], { env: { ...process.env, ...session.env }, stdio: 'ignore' });
+}
+
+// The height of the tallest window `pid` shows: the notch's grows as the workspace opens.
+function tallestWindow(session, pid) {
+  const env = { ...process.env, ...session.env };
+  const shown = (args) => {
+    try {
+      return execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return '';  // xdotool fails when it finds no window
+    }
+  };
+  const ids = shown(['search', '--onlyvisible', '--pid', String(pid)]).split('\n').filter(Boolean);
+  return Math.max(0, ...ids.map((id) => Number(/HEIGHT=(\d+)/.exec(shown(['getwindowgeometry', '--shell', id]))?.[1] ?? 0)));
+}
+
+// A hover over the notch at the top centre of the screen, then the pointer away. For the program the pointer stays
+// until a window of `pid` has grown (the workspace opened; false when it did not within `openLimitMs`) and then
+// `workspaceOpenMs` more while the workspace's first tab loads; the floor, which opens nothing, gets the same
+// `workspaceOpenMs`.
+async function openAndCloseWorkspace(session, pid, opens) {
+  const before = opens ? tallestWindow(session, pid) : 0;
+  movePointer(session, screen.width / 2, 2);
+  let opened = !opens;
+  for (const deadline = Date.now() + openLimitMs; !opened && Date.now() < deadline; await sleep(100)) {
+    opened = tallestWindow(session, pid) > before;
+  }
+  await sleep(workspaceOpenMs);
+  movePointer(session, screen.width / 2, screen.height - 100);
+  return opened;
 }
 
 // The demo account: the local service with demo data, and a keyring that owns the Secret Service on the session's
@@ -292,17 +342,22 @@ function threadsSince(before, after, seconds) {
   return names;
 }
 
-// Rss, Pss and private memory of the tree, in MB.
+// Rss, Pss and private memory of the tree, and the private memory of its web processes (where the pages live),
+// in MB.
 function memory(pid) {
-  const total = { rss: 0, pss: 0, private: 0 };
+  const total = { rss: 0, pss: 0, private: 0, web_private: 0 };
   for (const one of children(pid)) {
     try {
+      const web = fs.readFileSync(`/proc/${one}/comm`, 'utf8').trim() === 'WebKitWebProces';
       for (const line of fs.readFileSync(`/proc/${one}/smaps_rollup`, 'utf8').split('\n')) {
         const [key, value] = line.split(/\s+/);
         const mb = Number(value) / 1024;
         if (key === 'Rss:') total.rss += mb;
         if (key === 'Pss:') total.pss += mb;
-        if (key === 'Private_Clean:' || key === 'Private_Dirty:') total.private += mb;
+        if (key === 'Private_Clean:' || key === 'Private_Dirty:') {
+          total.private += mb;
+          if (web) total.web_private += mb;
+        }
       }
     } catch {}
   }
@@ -323,7 +378,8 @@ function floorStarted(variant, round, hostOut) {
     'start-up script, or the page failed to load)');
 }
 
-// kind 'rest': start-up, memory and the rest, signed out; 'notch': the same signed in, the notch shown; 'ipc': the
+// kind 'rest': start-up, memory and the rest, signed out; 'notch': the same signed in, the notch shown; 'user': the
+// same after a hover opened the workspace and the pointer left (the floor gets the same pointer); 'ipc': the
 // sequential round trips alone.
 async function measure(variant, session, round, kind, account) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
@@ -347,7 +403,7 @@ async function measure(variant, session, round, kind, account) {
   let args;
   if (variant === 'program') {
     Object.assign(env, { PROBE_MODE: 'voro', WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
-    if (kind === 'notch') {
+    if (signedIn(kind)) {
       env.VORO_API_URL = account.url;
       const data = path.join(dir, 'data', 'com.voro.app');
       fs.mkdirSync(data, { recursive: true });
@@ -384,7 +440,14 @@ async function measure(variant, session, round, kind, account) {
           result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
           break;
         }
-      } else if (result.first_ipc_ms !== undefined && result.mem === undefined && Date.now() >= result.loaded_at + idleMs) {
+      } else if (kind === 'user' && result.first_ipc_ms !== undefined && result.hovered_at === undefined &&
+                 Date.now() >= result.loaded_at + benchDelayMs) {
+        if (!await openAndCloseWorkspace(session, child.pid, variant === 'program')) {
+          throw new Error(`program round ${round}: the hover did not open the workspace`);
+        }
+        result.hovered_at = Date.now();
+      } else if (result.first_ipc_ms !== undefined && result.mem === undefined && (kind !== 'user' || result.hovered_at) &&
+                 Date.now() >= (result.hovered_at ?? result.loaded_at) + idleMs) {
         floorStarted(variant, round, hostOut);
         result.mem = memory(child.pid);
         result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
@@ -435,18 +498,33 @@ const figures = [
   ['signed in: idle PSS after 10 s (MB)', 'notch', (r) => r.mem.pss],
   ['signed in: idle CPU over 60 s (ms)', 'notch', (r) => r.rest_cpu_s * 1000],
   ['signed in: wake-ups per second', 'notch', (r) => r.wakeups_per_s],
+  ['used: idle private after 10 s (MB)', 'user', (r) => r.mem.private],
+  ['used: web process private (MB)', 'user', (r) => r.mem.web_private],
+  ['used: idle CPU over 60 s (ms)', 'user', (r) => r.rest_cpu_s * 1000],
+  ['used: wake-ups per second', 'user', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
   ['IPC round trip p99 (us)', 'ipc', (r) => r.ipc_p99_us],
 ];
 
-// `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept.
-async function interleave(session, kind, count, loads, account) {
-  const kept = { program: [], bare: [] };
+// What a kind of run did, printed beside its figures so that a figure is never read without its conditions.
+const runOptions = (kind, count) => [
+  `${kind}: ${count} ${kind === 'ipc' ? `starts, ${benchN} round trips each` : 'rounds'} on ${shownRoutes[kind]}`,
+  signedIn(kind) ? 'signed in' : 'signed out',
+  kind === 'user' ? `workspace opened by a hover held ${workspaceOpenMs} ms after it opened, then closed` : null,
+  kind === 'ipc' ? null : `memory ${idleMs / 1000} s after, rest over ${restMs / 1000} s`,
+  cpus ? `cores ${cpus}` : 'all cores',
+  'compositing off',
+].filter(Boolean).join(', ');
+
+// `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,
+// with the machine's 1-minute load average after each run: the figures hold only beside it.
+async function interleave(session, kind, count, account) {
+  const kept = { program: [], bare: [], loads: [] };
   for (let round = 0; round <= count; ++round) {
     for (const variant of ['program', 'bare']) {
       const result = await measure(variant, session, round, kind, account);
       if (round > 0) kept[variant].push(result);
-      loads.push(os.loadavg()[0]);
+      kept.loads.push(os.loadavg()[0]);
       process.stderr.write(kind === 'ipc'
         ? `ipc start ${round} ${variant}: median ${result.ipc_median_us} us\n`
         : `round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
@@ -455,30 +533,36 @@ async function interleave(session, kind, count, loads, account) {
   return kept;
 }
 
+const describeLoad = (loads) =>
+  `load average ${median(loads).toFixed(1)} (${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)})`;
+
 async function main() {
   if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first`);
   if (!bootHtml) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
   buildBareHost();
   const session = await startSession();
-  const loads = [];  // the machine's 1-minute load average after each run: the figures hold only beside it
   const results = {};
   let account = null;
   try {
     account = await startDemoAccount(session);
-    if (runs.includes('rest')) results.rest = await interleave(session, 'rest', rounds, loads);
-    if (runs.includes('notch')) {
+    if (runs.includes('rest')) results.rest = await interleave(session, 'rest', rounds);
+    if (runs.some(signedIn)) {
       await account.signIn();
-      results.notch = await interleave(session, 'notch', rounds, loads, account);
+      for (const kind of ['notch', 'user'].filter((k) => runs.includes(k))) {
+        results[kind] = await interleave(session, kind, rounds, account);
+      }
       account.signOut();
     }
-    if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts, loads);
+    if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts);
   } finally {
     account?.stop();
     session.stop();
   }
-  console.log(`${rounds} rounds and ${ipcStarts} IPC starts, interleaved${cpus ? `, both on cores ${cpus}` : ''}; ` +
-    `ratio = median of per-round program / bare host; load average ${median(loads).toFixed(1)} ` +
-    `(median; ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}) on ${os.cpus().length} cores`);
+  console.log(`${build} against the bare host of ${bare}, both interleaved, on a machine of ${os.cpus().length} cores; ` +
+    'ratio = median of per-round program / bare host');
+  for (const [kind, kept] of Object.entries(results)) {
+    console.log(`  ${runOptions(kind, kind === 'ipc' ? ipcStarts : rounds)}; ${describeLoad(kept.loads)}`);
+  }
   console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)} ` +
     `${'middle half'.padStart(13)}`);
   for (const [name, kind, read] of figures.filter(([, kind]) => results[kind])) {
@@ -488,7 +572,13 @@ async function main() {
     console.log(`${name.padEnd(36)} ${median(ours.map(read)).toFixed(1).padStart(10)} ` +
       `${median(theirs.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x ${spread.padStart(13)}`);
   }
-  if (byThread) for (const kind of ['rest', 'notch'].filter((k) => results[k])) printThreads(kind, results[kind]);
+  if (results.notch && results.user) {
+    // Both of the program, so the ratio is of the medians: the rounds of two kinds are not paired.
+    const of = (kind, key) => median(results[kind].program.map((r) => r.mem[key]));
+    console.log(`used / signed in (program): private ${(of('user', 'private') / of('notch', 'private')).toFixed(2)}x, ` +
+      `web process private ${(of('user', 'web_private') / of('notch', 'web_private')).toFixed(2)}x`);
+  }
+  if (byThread) for (const kind of ['rest', 'notch', 'user'].filter((k) => results[k])) printThreads(kind, results[kind]);
 }
 
 // Per process/thread name, the median over the rounds of its CPU time and wake-ups at rest (a name missing from a
