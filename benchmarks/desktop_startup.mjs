@@ -30,9 +30,10 @@
 // Three states at rest: signed out on the onboarding window; signed in to the demo account (the tests' local
 // service, its session in a keyring on the private bus, onboarding finished) with the notch shown and the pointer
 // away from it; and the state a user sits in: signed in, the workspace opened by a hover over the notch a few
-// seconds after it showed and closed again as the pointer left, the memory and the rest measured from then on.
-// The user run also gives the web process's private memory against the signed-in run's. The floor shows the same page, /onboarding or /notch, under the policy the program sends with it
-// (desktop_floor.mjs), and a floor whose app did not start fails the run.
+// seconds after it showed and closed again as the pointer left, the memory and the rest measured from then on
+// (with the web process's private memory against the signed-in run's). The floor shows the same page, /onboarding
+// or /notch, under the policy the program sends with it (desktop_floor.mjs), and a floor whose app did not start
+// fails the run.
 //
 // Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
 // through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
