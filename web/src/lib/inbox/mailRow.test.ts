@@ -25,6 +25,16 @@ describe('mail row texts', () => {
     expect(threadAttachmentLabel({ filename: 'a.pdf', mime_type: 'application/pdf', size_bytes: 300, attachment_id: 'x' })).toBe('a.pdf · 1 KB');
     expect(threadAttachmentLabel({ filename: 'b.zip', mime_type: '', size_bytes: null, attachment_id: null })).toBe('b.zip · Attachment');
   });
+
+  it.each([
+    [{}, 'logo.png · image/png'],
+    [{ size_bytes: 0 }, 'logo.png · image/png'],
+    [{ size_bytes: -1 }, 'logo.png · image/png'],
+    [{ size_bytes: 2048 }, 'logo.png · 2 KB']
+  ])('labels an attachment read with %j by its type when its size is unknown', (size, label) => {
+    const [attachment] = message({ attachments: [{ filename: 'logo.png', mime_type: 'image/png', ...size }] }).attachments;
+    expect(threadAttachmentLabel(attachment)).toBe(label);
+  });
 });
 
 describe('mail row', () => {

@@ -26,6 +26,9 @@ export interface ThreadMessage {
   attachments: ThreadAttachment[];
 }
 
+/** The native side passes an unknown size on as 0 (or less): only a positive size is one. */
+const knownSize = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : null);
+
 const texts = (value: unknown) => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : []);
 
 export function readThreadMessages(value: unknown): ThreadMessage[] {
@@ -44,7 +47,7 @@ export function readThreadMessages(value: unknown): ThreadMessage[] {
     attachments: (Array.isArray(message.attachments) ? message.attachments : []).filter(isRecord).map((attachment) => ({
       filename: textOrNull(attachment.filename) ?? 'Attachment',
       mime_type: textOrNull(attachment.mime_type) ?? '',
-      size_bytes: typeof attachment.size_bytes === 'number' && Number.isFinite(attachment.size_bytes) ? attachment.size_bytes : null,
+      size_bytes: knownSize(attachment.size_bytes),
       attachment_id: textOrNull(attachment.attachment_id)
     }))
   }));
