@@ -1,4 +1,5 @@
 import { dayHeading, shortDate } from '$lib/review/dates';
+import { graphemes, initialOf } from './initials';
 
 /** Pure helpers that turn calls, their extraction and people's names into what the call pages and lists show. */
 
@@ -35,8 +36,8 @@ const valueOf = (item: ExtractionItem) => (typeof item?.value === 'string' ? ite
 export function initialsOf(name: string): string {
   const words = name.trim().split(/\s+/).filter((word) => word !== '');
   if (words.length === 0) return '?';
-  if (words.length === 1) return words[0].slice(0, 2).toUpperCase();
-  return (words[0][0] + words[1][0]).toUpperCase();
+  if (words.length === 1) return graphemes(words[0]).slice(0, 2).join('').toUpperCase();
+  return initialOf(words[0]) + initialOf(words[1]);
 }
 
 export function avatarColorsOf(seed: string): AvatarColors {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { render, screen, fireEvent } from '@testing-library/svelte';
+import { initialOf } from './initials';
 import { avatarColorsOf, callEvidenceRows, callNextStepRows, callPageTitle, formatElapsed, groupCallsByDay, initialsOf, reviewStatusLabel } from './callDisplay';
 import ContactAvatar from './ContactAvatar.svelte';
 import { keyHint } from './keyHints';
@@ -19,9 +20,21 @@ describe('display helpers', () => {
     ['', '?'],
     ['d', 'D'],
     ['dana', 'DA'],
-    ['dana maria reyes', 'DM']
+    ['dana maria reyes', 'DM'],
+    ['👩🏽‍💻', '👩🏽‍💻'],
+    ['🇫🇷 dana', '🇫🇷D'],
+    ['e\u0301mile zola', 'E\u0301Z']
   ])('initials of "%s" are %s', (name, initials) => {
     expect(initialsOf(name)).toBe(initials);
+  });
+
+  it.each([
+    ['', '?'],
+    ['  acme', 'A'],
+    ['🙂', '🙂'],
+    ['🏳️‍🌈 Pride Co', '🏳️‍🌈']
+  ])('the initial of "%s" is its first whole character, %s', (name, initial) => {
+    expect(initialOf(name)).toBe(initial);
   });
 
   it('seeds avatar colours by the trimmed, lower-cased text', () => {

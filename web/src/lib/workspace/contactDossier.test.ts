@@ -76,6 +76,8 @@ describe('journal rows', () => {
     const cases: [string, string][] = [
       ['dana maria reyes', 'DR'],
       ['Dana', 'D'],
+      ['🙂', '🙂'],
+      ['👨‍👩‍👧 Family', '👨‍👩‍👧F'],
       ['   ', '?']
     ];
     for (const [name, initials] of cases) expect(avatarInitials(name)).toBe(initials);

@@ -1,5 +1,6 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord } from '$lib/bridge/events';
+import { initialOf } from '$lib/display/initials';
 import { asList, crmRequest, pathId } from './crm';
 
 /**
@@ -156,9 +157,7 @@ export const isLoadableContactId = (id: string | null | undefined) => Boolean(id
 export function avatarInitials(name: string): string {
   const words = name.trim().split(/\s+/).filter(Boolean);
   if (words.length === 0) return '?';
-  const first = [...words[0]][0] ?? '';
-  const last = words.length > 1 ? ([...words.at(-1)!][0] ?? '') : '';
-  return `${first}${last}`.toUpperCase();
+  return words.length > 1 ? initialOf(words[0]) + initialOf(words.at(-1)!) : initialOf(words[0]);
 }
 
 export function platformText(platform: string | null | undefined): string | null {
