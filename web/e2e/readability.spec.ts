@@ -453,6 +453,7 @@ test('a list that failed to load shows its error once and never the text for hav
   await push(app, 'notch-hover#entered');
   await expect(page.getByRole('heading', { name: /Good morning/ })).toBeVisible();
   await expectFailedOnce(page, 'Calendar is unavailable right now', ['Google Calendar is not connected.', 'No meetings today.', 'No remaining meetings.'], 'the calendar');
+  await expectFailedOnce(page, 'Review is unavailable right now', ['Nothing waiting'], 'the Needs you lane');
   await workspaceTab(page, 'Review').click();
   await expect(page.getByText('Review could not load')).toBeVisible();
   await expectFailedOnce(page, 'Review is unavailable right now', ['Nothing needs your judgment.', 'Nothing waiting for approval.'], 'Review');

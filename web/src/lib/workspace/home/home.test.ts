@@ -101,6 +101,24 @@ describe('home model', () => {
     expect(setup.frame.home.nextMeeting?.id).toBe('m4');
   });
 
+  it('tells needs it could not read from nothing waiting', async () => {
+    const queue = { method: 'GET', path: '/v1/review/queue?status=proposed&limit=200' };
+    const promises = { method: 'GET', path: '/v1/promises' };
+    const down = { error: 'Review is unavailable right now' };
+    const cases: [CrmCase[], string][] = [
+      [[{ args: queue, answer: down }, { args: promises, answer: { error: 'Promises are unavailable right now' } }], 'Review is unavailable right now'],
+      [[{ args: promises, answer: { error: '{"error":"promises unavailable"}' } }], 'promises unavailable'],
+      [[{ args: queue, answer: down }, { args: promises, answer: { result: [{ id: 'p1', subject: 'Send the deck' }] } }], '1 action'],
+      [[], 'Nothing waiting']
+    ];
+    for (const [crmCases, text] of cases) {
+      const { frame } = frameWith([], {}, crmCases);
+      frame.home.activate();
+      await settle();
+      expect(frame.home.needsText).toBe(text);
+    }
+  });
+
   it('tells a latest call it could not check from no call at all', async () => {
     const history = { method: 'GET', path: '/v1/calls/history?limit=5' };
     let setup = frameWith([], {}, [{ args: history, answer: { error: 'Service unavailable (503)' } }]);

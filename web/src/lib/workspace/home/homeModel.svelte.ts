@@ -69,6 +69,8 @@ export class HomeModel {
   dossierError = $state('');
   autoOpenedEventId: string | null = null;
   promises: InboxRow[] = $state([]);
+  /** Why the last read of the promises failed; empty when it did not. */
+  promisesError = $state('');
   card: LatestCallCard | null = $state(null);
   cardLoading = $state(false);
   /** Why the latest call could not be checked; empty when it could. */
@@ -109,7 +111,10 @@ export class HomeModel {
     return this.promises.filter((row) => !isEventRegistration(row)).length + this.frame.review.tasks.length;
   }
 
+  /** A lane whose reads failed says so rather than "Nothing waiting": nothing is known to be waiting or not. */
   get needsText(): string {
+    const failed = this.frame.review.error || this.promisesError;
+    if (failed && this.approvals + this.actions === 0) return failed;
     return needsLaneText(this.approvals, this.actions);
   }
 
@@ -290,9 +295,12 @@ export class HomeModel {
   private async loadPromises(request: number): Promise<void> {
     try {
       const answer = await loadPromises();
-      if (this.current(request)) this.promises = asList(isRecord(answer) && 'items' in answer ? answer.items : answer).filter(isRecord) as unknown as InboxRow[];
-    } catch {
+      if (!this.current(request)) return;
+      this.promises = asList(isRecord(answer) && 'items' in answer ? answer.items : answer).filter(isRecord) as unknown as InboxRow[];
+      this.promisesError = '';
+    } catch (error) {
       // The promises stay as they were.
+      if (this.current(request)) this.promisesError = userErrorText(error, Fallback.inbox);
     }
   }
 
@@ -497,6 +505,7 @@ export class HomeModel {
     this.dossierError = '';
     this.autoOpenedEventId = null;
     this.promises = [];
+    this.promisesError = '';
     this.card = null;
     this.cardLoading = false;
     this.cardError = '';
