@@ -25,6 +25,8 @@ describe('userErrorText', () => {
     ['a stack line', 'TypeError: x is undefined at /app/main.js:1', fallback],
     ['an unexpected token', 'Unexpected token < in JSON at position 0', fallback],
     ['text that is not JSON after all', '{not json', fallback],
+    ['a refused upgrade', 'websocket upgrade refused: HTTP 404', fallback],
+    ['a quoted status', 'secure call stream connection failed: server answered HTTP 502', fallback],
     ['a number', 42, '42']
   ])('%s', (_case, error, expected) => {
     expect(userErrorText(error, fallback)).toBe(expected);

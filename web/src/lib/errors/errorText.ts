@@ -41,8 +41,10 @@ function unwrapJsonText(text: string): string {
 
 const includesAny = (text: string, needles: string[]) => needles.some((needle) => text.includes(needle));
 
-/** Marks of a text that came from a parser or a stack rather than from a person. */
-const TECHNICAL_MARKS = [' at /', 'unexpected token', 'nlohmann', 'json.exception'];
+/** Marks of a text that came from a parser, a stack or a connection rather than from a person. */
+const TECHNICAL_MARKS = [' at /', 'unexpected token', 'nlohmann', 'json.exception', 'websocket'];
+/** An HTTP status code quoted in a text: what the connection said, not what the user can do. */
+const HTTP_STATUS = /\bhttp \d{3}\b/;
 
 /** A request the service refused for coming too often: "rate", at most one character, "limited", in any case. */
 export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
@@ -65,7 +67,7 @@ export function userErrorText(error: unknown, fallback: string): string {
     return "Can't reach Voro server — check your connection and that the Voro service is running.";
   }
   if (includesAny(lower, ['timed out', 'timeout'])) return text.endsWith('.') ? text : `${text} Try again in a moment.`;
-  if (text.startsWith('{') || includesAny(lower, TECHNICAL_MARKS)) return fallback;
+  if (text.startsWith('{') || includesAny(lower, TECHNICAL_MARKS) || HTTP_STATUS.test(lower)) return fallback;
   return text;
 }
 

@@ -1,7 +1,7 @@
 import { untrack } from 'svelte';
 import { emit, invoke } from '$lib/bridge/native';
 import { isRecord, PageEvents, readAudioDevicesChanged, textOrNull } from '$lib/bridge/events';
-import { errorMessageOf } from '$lib/errors/errorText';
+import { errorMessageOf, Fallback, userErrorText } from '$lib/errors/errorText';
 import {
   applyAudioStatus,
   audioIssueText,
@@ -341,7 +341,7 @@ export class LiveCall {
         });
     } catch (error) {
       if (account !== notch.accountGeneration || generation !== notch.callGeneration) return;
-      notch.liveCallError = errorMessageOf(error);
+      notch.liveCallError = failureSentence('live call start failed', error, Fallback.liveTranscription);
       s.liveCallState = 'failed';
     }
   }
@@ -433,7 +433,7 @@ export class LiveCall {
       }
     } catch (error) {
       if (!current()) return;
-      notch.liveCallError = errorMessageOf(error);
+      notch.liveCallError = failureSentence('live transcription start failed', error, Fallback.liveTranscription);
       this.permissionDenied = error instanceof CallMicrophoneError && error.permissionDenied;
       s.liveCallState = 'failed';
       this.streaming = false;
@@ -816,7 +816,7 @@ export class LiveCall {
       notch.expanded = true;
     } catch (error) {
       if (!this.isStreamCurrent(target, account)) return;
-      notch.liveCallError = errorMessageOf(error);
+      notch.liveCallError = failureSentence('live call end failed', error, Fallback.liveTranscription);
       s.liveCallState = 'failed';
     }
   }
@@ -853,7 +853,7 @@ export class LiveCall {
       this.publishCaptureState('paused');
     } catch (error) {
       if (!this.isStreamCurrent(target, account)) return;
-      this.notch.liveCallError = errorMessageOf(error);
+      this.notch.liveCallError = failureSentence('live call pause failed', error, Fallback.liveTranscription);
       this.notch.s.liveCallState = 'failed';
       this.streaming = false;
       this.publishCaptureState('error', this.notch.liveCallError);
@@ -886,7 +886,7 @@ export class LiveCall {
       this.closeLoop.open({ ...snapshot, failureReason: reason });
     } catch (error) {
       if (account !== this.notch.accountGeneration) return;
-      s.savedCallSnapshot = { ...snapshot, moment: 'failed', failureReason: reason, error: errorMessageOf(error) };
+      s.savedCallSnapshot = { ...snapshot, moment: 'failed', failureReason: reason, error: failureSentence('call save failed', error, '') };
     }
   }
 
@@ -939,7 +939,7 @@ export class LiveCall {
       await this.startTranscription(true);
     } catch (error) {
       if (account !== notch.accountGeneration) return;
-      notch.liveCallError = errorMessageOf(error);
+      notch.liveCallError = failureSentence('live call retry failed', error, Fallback.liveTranscription);
       s.liveCallState = 'failed';
     }
   }
@@ -957,7 +957,7 @@ export class LiveCall {
     this.microphoneError = null;
     this.systemAudioError = null;
     this.permissionDenied = false;
-    notch.liveCallError = (typeof payload.error === 'string' ? payload.error.trim() : '') || 'Live transcription disconnected. Retry to reconnect.';
+    notch.liveCallError = failureSentence('live call stream ended', payload.error, 'Live transcription disconnected. Retry to reconnect.');
     notch.s.liveCallState = 'failed';
     notch.expanded = true;
     this.publishCaptureState('error', notch.liveCallError);
@@ -1062,7 +1062,7 @@ export class LiveCall {
         this.closeLoop.open(s.savedCallSnapshot ?? { ...due, moment: 'saving', failureReason: reason, error: null });
       } catch (failure) {
         if (!current()) return;
-        s.savedCallSnapshot = { ...due, moment: 'failed', failureReason: reason, error: errorMessageOf(failure) };
+        s.savedCallSnapshot = { ...due, moment: 'failed', failureReason: reason, error: failureSentence('call save failed', failure, '') };
         notch.transcriptionPaused = false;
         this.clearCall();
         notch.expanded = true;
@@ -1211,7 +1211,7 @@ export class LiveCall {
       this.closeLoop.open(snapshot);
     } catch (error) {
       if (account !== this.notch.accountGeneration) return;
-      s.savedCallSnapshot = { ...snapshot, moment: 'failed', error: errorMessageOf(error) };
+      s.savedCallSnapshot = { ...snapshot, moment: 'failed', error: failureSentence('call save failed', error, '') };
     }
   }
 
@@ -1228,4 +1228,15 @@ export class LiveCall {
 function startedAtMs(value: unknown): number | null {
   const ms = typeof value === 'number' ? value : typeof value === 'string' ? Date.parse(value) : NaN;
   return Number.isFinite(ms) ? ms : null;
+}
+
+/**
+ * What a call card shows for a failure: a sentence the user can act on, or the fallback when the failure reads like
+ * a service body or a connection's own words. Those words go to the log, where they help.
+ */
+function failureSentence(what: string, error: unknown, fallback: string): string {
+  const shown = userErrorText(error, fallback);
+  const detail = errorMessageOf(error).trim();
+  if (detail !== '' && detail !== shown) warn(`${what}: ${detail}`);
+  return shown;
 }

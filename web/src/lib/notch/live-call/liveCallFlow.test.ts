@@ -111,6 +111,29 @@ describe('live call in the notch', () => {
     expect(notch.liveCallError).toBe(NO_LIFECYCLE_TARGET);
   });
 
+  it('shows a failed start and a failed save as sentences, with what the connection and the service said in the log', async () => {
+    const logged = () => sent('notch_log').map((entry) => entry.message);
+    setUp({ live_call_stream_start: { error: 'secure call stream connection failed: websocket upgrade refused: HTTP 404' } });
+    await drive(call.callStarted(started));
+    await drive(call.startTranscription(true));
+    expect(notch.s.liveCallState).toBe('failed');
+    expect(notch.liveCallError).toBe('Live transcription failed — try again.');
+    expect(logged()).toContainEqual(expect.stringContaining('websocket upgrade refused: HTTP 404'));
+
+    const cases: [string, string | null][] = [
+      ['{"detail":[{"loc":["body","duration_seconds"],"msg":"value is not a valid integer"}]}', ''],
+      ['{"error":"Voro could not save this call.","code":"conflict"}', 'Voro could not save this call.']
+    ];
+    for (const [body, shown] of cases) {
+      setUp({ live_call_finalize: { error: body } });
+      await drive(call.callStarted(started));
+      await drive(call.startTranscription(true));
+      await drive(call.callEnded({ detector_session_id: 'd1' }));
+      expect(notch.s.savedCallSnapshot).toMatchObject({ moment: 'failed', error: shown });
+      expect(logged()).toContainEqual(`call save failed: ${body}`);
+    }
+  });
+
   it('ends a start silently when the call ends during the transcription wait', async () => {
     setUp({ live_call_stream_wait_transcription_ready: { result: null, afterMs: 1_000 } });
     await drive(call.callStarted(started));
