@@ -82,6 +82,8 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
   const page = app.page;
   await push(app, 'call-started#zoom_untitled');
   await expect(page.getByRole('heading', { name: 'Start transcribing' })).toBeVisible();
+  // A card that asks for a decision takes the keyboard, on its first and harmless choice.
+  await expect(page.getByRole('button', { name: 'Skip' })).toBeFocused();
   await page.screenshot({ path: screenshotPath('u2b', 'consent.png') });
 
   await page.getByRole('button', { name: 'Start' }).click();
@@ -129,6 +131,7 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
   await push(app, 'call-ended#detector');
   await expect(page.getByText("Close the loop while it's fresh.")).toBeVisible({ timeout: 60_000 });
   await expect(page.getByText(/^Dana agreed to a pilot\./)).toBeVisible();
+  await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.frame[data-state="call_log"]') != null)).toBe(true);
   // The card takes the large tier's window; however much the summary holds, its body scrolls and its actions stay
   // in the window.
   await page.setViewportSize(LARGE);

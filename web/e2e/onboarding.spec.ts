@@ -1,4 +1,5 @@
 import { join } from 'node:path';
+import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
 import { contractAnswer, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
@@ -9,6 +10,9 @@ const HANDOFF = '3f1c9a52-7d4e-4b8a-9c61-0e2d5f7a8b90';
 test.use({ viewport: { width: 900, height: 560 } });
 
 const shell = ['get_enabled_features#defaults_only', 'get_auth_status#signed_out', 'get_update_status#never_checked', 'team_pending_invites#none', 'team_pending_invite#none'];
+
+/** Whether the keyboard focus is in the current step's card, rather than on the window's buttons or nowhere. */
+const focusInCard = (page: Page) => page.evaluate(() => document.activeElement?.closest('.sign-in, .screen-inner') != null);
 
 const scenario = (references: string[], extra: FakeScenario['commands'] = {}) =>
   scenarioFromContracts([...shell, ...references], extra);
@@ -62,12 +66,14 @@ test('a new user signs in with e-mail, sets up and is handed to the notch', asyn
   await page.getByLabel('Verification code').fill('000000');
   await verify.click();
   await expect(page.getByText('Invalid code')).toBeVisible();
+  // The keyboard stays where the user was while the code is checked, and is there again for the next try.
+  await expect(verify).toBeFocused();
   await page.screenshot({ path: join(SHOTS, 'code-stage-error.png') });
 
   await page.getByLabel('Verification code').fill('123456');
   await verify.click();
   await expect(page.getByRole('heading', { name: 'Connect your work' })).toBeVisible();
-  await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.screen-inner') != null)).toBe(true);
+  await expect.poll(() => focusInCard(page)).toBe(true);
   expect((await app.calls()).map((call) => call.command)).toEqual(
     expect.arrayContaining(['persist_auth_session', 'continue_onboarding'])
   );
@@ -78,11 +84,13 @@ test('a new user signs in with e-mail, sets up and is handed to the notch', asyn
   await page.screenshot({ path: join(SHOTS, 'step2-connect.png') });
   await tools.getByRole('listitem').filter({ hasText: 'Gmail' }).getByRole('button', { name: 'Connect' }).click();
   await expect(page.getByText('Reading your calendar and inbox…')).toBeVisible();
+  await expect.poll(() => focusInCard(page)).toBe(true);
   await context.clock.runFor(700);
 
   // The dossier names a person: the team step follows by itself.
   await expect(page.getByRole('heading', { name: 'Name your company' })).toBeVisible();
   await expect(page.getByLabel('Company name')).toHaveValue('Acme');
+  await expect.poll(() => focusInCard(page)).toBe(true);
   const teamContinue = page.getByRole('button', { name: 'Continue', exact: true });
   await expect(teamContinue).toBeDisabled();
   await page.getByRole('radio', { name: /Use Voro CRM starter/ }).click();

@@ -555,3 +555,51 @@ test('the tab row reads clearly with its Review badge, and neither its hint nor 
   expect(overlaps((await hint.boundingBox())!, (await heading.boundingBox())!), 'the tab hint covers the page title').toBe(false);
   await shot(page, 'tab-hint.png');
 });
+
+/** Whether the keyboard focus is inside an element matching `selector`. */
+const focusIn = (page: Page, selector: string) => page.evaluate((around) => document.activeElement?.closest(around) != null, selector);
+
+test('a notch card that asks for a decision takes the keyboard as it opens and shows where it is', async ({ openApp }) => {
+  const app = await openNotch(
+    openApp,
+    workspaceScenario('owner', {
+      get_enabled_features: contractAnswer('get_enabled_features#act_and_scheduling').answer,
+      crm_fetch_contacts: contractAnswer('crm_fetch_contacts#two').answer,
+      voro_act_plan: contractAnswer('voro_act_plan#calendar_drafts').answer,
+      voro_act_cancel: { result: null }
+    })
+  );
+  const page = app.page;
+  await app.push('voro://open-chat');
+  const input = page.getByRole('textbox', { name: 'Ask or tell Voro to do something' });
+  await input.fill('Set up a demo and a pricing review with Acme');
+  await input.press('Enter');
+  await expect(page.getByRole('button', { name: 'Create all (2)' })).toBeVisible();
+  const card = page.locator('.frame[data-state="confirm"]');
+  await expect(card.locator('button, input').first()).toBeFocused();
+  await expectFocusVisibleAll(page, 'the calendar confirm card');
+  await shot(page, 'confirm-card-focus.png');
+});
+
+test('an opened contact dossier takes the keyboard from the row that opened it', async ({ openApp }) => {
+  const app = await openNotch(
+    openApp,
+    workspaceScenario('owner', {
+      memory_contact_dossier: contractAnswer('memory_contact_dossier#every_kind').answer,
+      crm_api: {
+        byArgs: [
+          { args: { method: 'GET', path: '/v1/crm/contacts' }, answer: { result: [{ id: 'c/1', first_name: 'Dana', last_name: 'Reyes', email: 'dana@acme.io', stage: 'demo' }] } },
+          { args: { method: 'GET' }, answer: { result: [] } }
+        ]
+      }
+    })
+  );
+  const page = app.page;
+  await push(app, 'notch-hover#entered');
+  await workspaceTab(page, 'Records').click();
+  const records = page.getByRole('region', { name: 'Records' });
+  await records.getByRole('button', { name: 'Open Contacts' }).click();
+  await records.getByRole('button', { name: 'Open Dana Reyes' }).click();
+  await expect(page.getByRole('button', { name: 'Edit contact details' })).toBeVisible();
+  await expect.poll(() => focusIn(page, '.records-panel')).toBe(true);
+});

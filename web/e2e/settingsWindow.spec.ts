@@ -154,6 +154,19 @@ test('navigation opens the modal, the notch records and the calls library with a
   await modal.getByRole('button', { name: 'Close settings' }).click();
   await expect(modal).toHaveCount(0);
 
+  // The modal holds the keyboard: Tab goes round inside it, never to the page behind, and closing gives the focus
+  // back to the control that opened it.
+  const opener = page.getByRole('button', { name: '⌘ Settings' });
+  await opener.click();
+  await expect(modal.getByRole('button').first()).toBeFocused();
+  for (const key of [...Array(30).fill('Tab'), ...Array(10).fill('Shift+Tab')]) {
+    await page.keyboard.press(key);
+    expect(await modal.evaluate((dialog) => dialog.contains(document.activeElement)), `focus after ${key}`).toBe(true);
+  }
+  await page.keyboard.press('Escape');
+  await expect(modal).toHaveCount(0);
+  await expect(opener).toBeFocused();
+
   await app.push('voro://app-navigate', { section: 'accounts' });
   await expect.poll(async () => (await app.calls('notch_open_records')).map((call) => call.args)).toEqual([{ subTab: 'accounts', contactId: null }]);
 
