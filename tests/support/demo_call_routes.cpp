@@ -140,7 +140,7 @@ void install_lifecycle(FakeVoroService& service, const std::shared_ptr<CallData>
     const auto found = data->calls.find(call_id_of(request));
     if (found == data->calls.end()) return call_not_found();
     found->second.title = title;
-    return ok({{"call", call_json(found->second)}});
+    return ok(call_json(found->second));
   });
   service.route("DELETE", "/v1/calls/*", [data](const ServerRequest& request) {
     std::lock_guard lock(data->mutex);

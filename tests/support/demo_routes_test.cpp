@@ -297,7 +297,8 @@ std::vector<RouteCase> route_cases() {
       {"POST", "/v1/calls/{call}/speakers", {{"speaker_index", 1}, {"participant_id", nullptr}}, any_json()},
       {"POST", "/v1/calls/{call}/retry-extraction", nothing, object_with({"call"})},
       {"GET", "/v1/calls/" + past, nullptr, like("call_detail"), "/summary/payload/call_summary"},
-      {"PATCH", "/v1/calls/{call}", {{"title", "Acme check-in"}}, object_with({"call"})},
+      // The changed call's fields, at the top: the pages read `title` there.
+      {"PATCH", "/v1/calls/{call}", {{"title", "Acme check-in"}}, object_with({"id", "title"})},
       {"GET", "/v1/calls/" + past + "/relationships", nullptr, like("call_page"), "/participants"},
       {"GET", "/v1/calls/" + past + "/notes", nullptr, like("call_notes"), "/markdown"},
       {"PUT", "/v1/calls/{call}/notes", {{"markdown", "- pilot"}, {"incorporated_live_note_batch_ids", Json::array()}},
