@@ -257,7 +257,7 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
         if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
         auto booking = book_scheduling_slot(
             gateway_clients(gateway), notch_state(app), app.states.get<CrmStepRunner>().get(),
-            scheduling::local_utc_offset_minutes(std::chrono::system_clock::now()),
+            scheduling::current_reference_time(system_clock()),
             SlotToBook{std::move(proposal_id), std::move(title), std::move(start), minutes, std::move(recipient),
                        std::move(team), add_meet});
         co_return co_await std::move(booking);

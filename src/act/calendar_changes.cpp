@@ -154,15 +154,10 @@ net::Task<Result<std::string, std::string>> change_calendar_event(ActHandle& act
   nlohmann::json params = {{"event_id", change.event_id}};
   if (update) {
     if (!title.empty()) params["title"] = std::string(title);
-    // The offset sent is that of the new start's own date when there is one, as the start itself carries it.
-    std::int32_t offset = context.reference.offset_minutes;
     if (change.start_iso && !trim(*change.start_iso).empty()) {
-      std::string start =
+      params["start_iso"] =
           scheduling::normalize_calendar_start_iso(trim(*change.start_iso), scheduling::offsets_of(context.reference));
-      if (const auto parsed = parse_rfc3339(start)) offset = parsed->offset_minutes;
-      params["start_iso"] = std::move(start);
     }
-    params["tz_offset_minutes"] = offset;
     if (change.duration_minutes && *change.duration_minutes > 0) params["duration_minutes"] = *change.duration_minutes;
     if (change.attendees) {
       std::vector<std::string> addresses;

@@ -7,7 +7,6 @@
 #include "act/local_plans.h"
 #include "act/remote_execution.h"
 #include "base/log.h"
-#include "base/rfc3339.h"
 #include "base/text.h"
 #include "protocol/json/record.h"
 #include "protocol/step_params.h"
@@ -131,11 +130,7 @@ void anchor_plan_calendar_starts(protocol::ActionPlan& plan, const scheduling::U
     }
     const auto start = protocol::step_text(step.params, "start_iso");
     if (!start) continue;
-    std::string anchored = scheduling::anchor_wall_clock_rfc3339(*start, offset_at);
-    if (const auto parsed = parse_rfc3339(anchored); parsed && !step.params.contains("tz_offset_minutes")) {
-      step.params["tz_offset_minutes"] = parsed->offset_minutes;
-    }
-    step.params["start_iso"] = std::move(anchored);
+    step.params["start_iso"] = scheduling::anchor_wall_clock_rfc3339(*start, offset_at);
   }
 }
 

@@ -69,9 +69,7 @@ net::Task<Result<std::string, ActConfirmError>> confirm_pending_act(ActHandle& a
 Result<void, std::string> apply_pending_confirmation_edits(PendingAct& pending, const std::optional<EmailEdits>& email,
                                                            const std::optional<std::vector<CalendarEdits>>& calendars);
 // Reads the calendar steps' UTC start times as local wall-clock times, each with the offset in force at its own date
-// and time (an offset of 0 anchors nothing); a step whose `start_is_absolute` is true keeps its start. A step without
-// `tz_offset_minutes` is given the offset its start ends up with, so the service shows the event in the offset of
-// its date rather than today's.
+// and time (an offset of 0 anchors nothing); a step whose `start_is_absolute` is true keeps its start.
 void anchor_plan_calendar_starts(protocol::ActionPlan& plan, const scheduling::UtcOffsetAt& offset_at);
 
 }  // namespace voro::act

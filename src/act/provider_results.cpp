@@ -165,7 +165,22 @@ std::string humanize_composio_result(std::string_view action, std::string_view m
 
 std::string failed_step_text(std::string_view action, std::string_view message) {
   const std::string_view reason = trim(message);
-  return reason.empty() ? fmt::format("{} failed", action) : std::string(reason);
+  if (!reason.empty()) return std::string(reason);
+  // Without a reason the user is told which service refused, never the step's internal name.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kServices{{
+      {"composio_drive_attach_to_gmail", "Gmail"},
+      {"composio_gmail_", "Gmail"},
+      {"composio_calendar_", "Google Calendar"},
+      {"composio_drive_", "Google Drive"},
+  }};
+  std::string_view service = "The connected service";
+  for (const auto& [prefix, name] : kServices) {
+    if (action.starts_with(prefix)) {
+      service = name;
+      break;
+    }
+  }
+  return fmt::format("{} couldn't complete this action. Try again in a moment.", service);
 }
 
 std::string provider_label(std::string_view provider) {

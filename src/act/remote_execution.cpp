@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "act/provider_results.h"
+#include "base/rfc3339.h"
 #include "protocol/composio.h"
 #include "protocol/step_params.h"
 
@@ -27,8 +28,11 @@ bool meet_requested(const nlohmann::json& params) {
 
 net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, const protocol::ActionStep& step) {
   nlohmann::json params = step.params;
+  // The offset of the start itself when it has one: a July start confirmed in January carries summer time.
   if (step.action.starts_with("composio_calendar_") && params.is_object() && !params.contains("tz_offset_minutes")) {
-    params["tz_offset_minutes"] = run.offset_minutes;
+    const auto start = protocol::step_text(params, "start_iso");
+    const auto parsed = start ? parse_rfc3339(*start) : std::nullopt;
+    params["tz_offset_minutes"] = parsed ? parsed->offset_minutes : run.offset_minutes;
   }
   protocol::ComposioExecuteRequest request;
   request.connection_id = protocol::step_text(params, "connection_id").value_or("");

@@ -24,7 +24,7 @@ struct RemoteFailure {
 struct RemoteRun {
   client::VoroClient& client;
   CrmStepRunner* crm = nullptr;  // none registered: crm_ steps fail
-  std::int32_t offset_minutes = 0;  // added to calendar steps that carry no tz_offset_minutes
+  std::int32_t offset_minutes = 0;  // for calendar steps with neither a tz_offset_minutes nor a start with an offset
 };
 
 // Lines of the steps' texts, or the failure ("no remote steps in plan" when there was none).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "act/intent_phrases.h"
 #include "base/email_extract.h"
@@ -55,6 +56,18 @@ bool is_stop_word(std::string_view word) {
   return std::find(kQueryStopWords.begin(), kQueryStopWords.end(), word) != kQueryStopWords.end();
 }
 
+bool starts_with_digit(std::string_view word) { return word.front() >= '0' && word.front() <= '9'; }
+
+// Words that count the units of a duration: digits, or a number written out.
+constexpr std::array<std::string_view, 16> kCountWords = {
+    "a",   "an",     "half",    "one",    "two",    "three", "four",  "five",
+    "ten", "twelve", "fifteen", "twenty", "thirty", "forty", "sixty", "ninety",
+};
+
+bool is_count(std::string_view word) {
+  return starts_with_digit(word) || std::find(kCountWords.begin(), kCountWords.end(), word) != kCountWords.end();
+}
+
 // The part of an address before its first '@', with '.' and '_' read as blanks.
 std::string address_name(std::string_view address) {
   std::string name(address.substr(0, address.find('@')));
@@ -87,11 +100,19 @@ std::string normalize_spoken_meeting_times(std::string_view request) {
 std::string extract_calendar_query(std::string_view request) {
   std::string text = normalize_mention_tokens(ascii_lower(request));
   for (const auto phrase : phrases::kImmediateTimePhrases) text = replace_all(text, phrase, " ");
+  const auto words = split_at(text, [](char32_t c) { return !is_alphanumeric(c); });
+  // "a 30 minute call", "an hour", "forty five minutes": how long the meeting lasts, not who it is with.
+  std::vector<bool> in_duration(words.size(), false);
+  for (std::size_t unit = 1; unit < words.size(); ++unit) {
+    if (!scheduling::is_duration_unit(words[unit]) || !is_count(words[unit - 1])) continue;
+    in_duration[unit] = true;
+    for (std::size_t count = unit; count > 0 && is_count(words[count - 1]); --count) in_duration[count - 1] = true;
+  }
   std::string query;
-  for (const auto word : split_at(text, [](char32_t c) { return !is_alphanumeric(c); })) {
-    if (is_stop_word(word) || (word.front() >= '0' && word.front() <= '9')) continue;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (is_stop_word(words[i]) || starts_with_digit(words[i]) || in_duration[i]) continue;
     if (!query.empty()) query.push_back(' ');
-    query.append(word);
+    query.append(words[i]);
   }
   return query;
 }

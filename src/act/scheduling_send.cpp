@@ -110,24 +110,24 @@ std::vector<std::string> booking_attendees(const std::string& recipient_email,
   return attendees;
 }
 
-protocol::ActionPlan booking_plan(const SlotToBook& slot, std::int32_t offset_minutes) {
+protocol::ActionPlan booking_plan(const SlotToBook& slot, const scheduling::UtcOffsetAt& offset_at) {
   nlohmann::json params = {
       {"title", slot.title},
-      {"start_iso", scheduling::normalize_calendar_start_iso(slot.start_iso, scheduling::fixed_offset(offset_minutes))},
+      {"start_iso", scheduling::normalize_calendar_start_iso(slot.start_iso, offset_at)},
       {"duration_minutes", slot.duration_minutes},
       {"attendees", booking_attendees(slot.recipient_email, slot.internal_team)},
       {"description", scheduling::ensure_voro_meeting_signature(std::nullopt)},
       {"add_meet", slot.add_meet},
-      {"tz_offset_minutes", offset_minutes},
   };
   protocol::ActionStep step{"composio_calendar_create_event", std::move(params), fmt::format("Book {}", slot.title)};
   return protocol::ActionPlan{{std::move(step)}, true, protocol::RiskLevel::kHigh};
 }
 
 net::Task<Result<std::string, std::string>> book_scheduling_slot(ClientSource clients, SetVoroState set_state,
-                                                                 CrmStepRunner* crm, std::int32_t offset_minutes,
-                                                                 SlotToBook slot) {
-  auto running = execute_remote_plan(clients, crm, offset_minutes, booking_plan(slot, offset_minutes));
+                                                                 CrmStepRunner* crm,
+                                                                 scheduling::ReferenceTime reference, SlotToBook slot) {
+  auto running =
+      execute_remote_plan(clients, crm, reference.offset_minutes, booking_plan(slot, scheduling::offsets_of(reference)));
   auto booked = co_await std::move(running);
   if (!booked) co_return err(std::move(booked.error()));
 

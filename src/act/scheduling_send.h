@@ -17,6 +17,7 @@
 #include "net/runtime.h"
 #include "protocol/action_plan.h"
 #include "protocol/scheduling_proposal.h"
+#include "scheduling/reference_time.h"
 
 namespace voro::act {
 
@@ -68,12 +69,12 @@ struct SlotToBook {
 // The recipient, then every required member with an address, each address once ignoring ASCII case.
 std::vector<std::string> booking_attendees(const std::string& recipient_email,
                                            const std::vector<protocol::SchedulingTeamMember>& team);
-// One calendar-create step "Book {title}" with the start read against the local offset.
-protocol::ActionPlan booking_plan(const SlotToBook& slot, std::int32_t offset_minutes);
+// One calendar-create step "Book {title}" with a UTC start read as local wall-clock time in the offset of its date.
+protocol::ActionPlan booking_plan(const SlotToBook& slot, const scheduling::UtcOffsetAt& offset_at);
 
 // Creates the event, marks the proposal booked (no event id), sets Capturing; answers the execution's text.
 net::Task<Result<std::string, std::string>> book_scheduling_slot(ClientSource clients, SetVoroState set_state,
-                                                                 CrmStepRunner* crm, std::int32_t offset_minutes,
-                                                                 SlotToBook slot);
+                                                                 CrmStepRunner* crm,
+                                                                 scheduling::ReferenceTime reference, SlotToBook slot);
 
 }  // namespace voro::act

@@ -34,8 +34,11 @@ std::string tz_label_for_offset(long offset_minutes) {
     case -240: return "ET";
     default: break;
   }
-  if (offset_minutes > 0) return fmt::format("UTC+{}", offset_minutes / 60);
-  return fmt::format("UTC{}", offset_minutes / 60);
+  // A label goes out to customers with the times it names: an offset of +5:45 must not read as +5.
+  const char sign = offset_minutes < 0 ? '-' : '+';
+  const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  if (magnitude % 60 == 0) return fmt::format("UTC{}{}", sign, magnitude / 60);
+  return fmt::format("UTC{}{}:{:02}", sign, magnitude / 60, magnitude % 60);
 }
 
 std::string choose_tz_label(const std::optional<std::string>& library_abbreviation,

@@ -7,7 +7,8 @@
 namespace voro {
 
 // A short label of the local time zone: the zone abbreviation when it is 1-5 ASCII letters (first from the C
-// library, then from `date +%Z`), otherwise a label from the UTC offset ("UTC", "PT", "MT", "CT", "ET", "UTC+4").
+// library, then from `date +%Z`), otherwise a label from the UTC offset ("UTC", "PT", "MT", "CT", "ET", "UTC+4",
+// "UTC+5:45").
 std::string local_tz_label();
 
 // The choice itself, with its sources passed in so each step can be tested.
@@ -15,7 +16,7 @@ std::string choose_tz_label(const std::optional<std::string>& library_abbreviati
                             const std::function<std::optional<std::string>()>& date_program_output,
                             long utc_offset_seconds);
 
-// The label for an offset in whole minutes (the last step above).
+// The label for an offset in whole minutes (the last step above); minutes that are not whole hours are kept.
 std::string tz_label_for_offset(long offset_minutes);
 
 }  // namespace voro

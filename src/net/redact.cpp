@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "base/unicode_text.h"
 
 namespace voro::net {
 namespace {
@@ -15,8 +16,10 @@ constexpr std::array<std::string_view, 4> kSecretHeaders = {"authorization", "pr
 
 // Query keys holding a credential: exact names, and any key that contains one of the fragments.
 constexpr std::array<std::string_view, 3> kSecretQueryKeys = {"code", "state", "sig"};
-constexpr std::array<std::string_view, 7> kSecretQueryFragments = {"token",   "password", "secret",   "apikey",
-                                                                   "api_key", "api-key",  "signature"};
+constexpr std::array<std::string_view, 5> kSecretQueryFragments = {"token", "password", "secret", "key", "signature"};
+
+// A URL in a text someone reads (an error, a log line) ends here: ids tens of kilobytes long come back from services.
+constexpr std::size_t kLongestShownUrl = 160;
 
 bool contains_any(std::string_view text, const auto& fragments) {
   return std::any_of(fragments.begin(), fragments.end(),
@@ -53,6 +56,14 @@ std::string redact_url(std::string_view url) {
   const std::string_view before_fragment = url.substr(0, fragment);
   const auto question = before_fragment.find('?');
   std::string result(before_fragment.substr(0, question));
+  // "user:password@" before the host is a credential too.
+  if (const auto scheme_end = result.find("://"); scheme_end != std::string::npos) {
+    const auto authority = scheme_end + 3;
+    const auto at = result.find('@', authority);
+    if (at != std::string::npos && at < result.find('/', authority)) {
+      result.replace(authority, at - authority, kRedacted);
+    }
+  }
   if (question != std::string_view::npos) {
     result += '?';
     std::string_view query = before_fragment.substr(question + 1);
@@ -75,6 +86,10 @@ std::string redact_url(std::string_view url) {
   if (fragment != std::string_view::npos) {
     result += '#';
     result += kRedacted;
+  }
+  if (const auto cut = cut_after_chars(result, kLongestShownUrl)) {
+    result.resize(*cut);
+    result += "…";
   }
   return result;
 }

@@ -21,7 +21,8 @@ bool is_secret_query_key(std::string_view key);
 
 // "name: value" lines joined by "; ", secret values replaced.
 std::string redact_headers(const Headers& headers);
-// The URL with the values of secret query parameters replaced; everything else as given.
+// The URL with the user information and the values of secret query parameters replaced and the fragment dropped,
+// cut after 160 characters ("…") so that it stays readable inside an error text.
 std::string redact_url(std::string_view url);
 
 // Logs one request at debug level without its body: method, redacted URL and redacted headers.

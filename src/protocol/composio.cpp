@@ -69,6 +69,9 @@ const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>) {
   return desc;
 }
 
-bool execute_failed(const ComposioExecuteResponse& response) { return ascii_lower(response.status) == "failed"; }
+bool execute_failed(const ComposioExecuteResponse& response) {
+  const std::string status = ascii_lower(response.status);
+  return status == "failed" || status == "failure" || status == "error";
+}
 
 }  // namespace voro::protocol

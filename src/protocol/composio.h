@@ -71,8 +71,8 @@ struct ComposioExecuteResponse {
 };
 const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>);
 
-// A 2xx answer can still report the action as not done: status "failed" (in any letter case), with the reason in
-// `message`.
+// A 2xx answer can still report the action as not done: status "failed", "failure" or "error" (in any letter case),
+// with the reason in `message`.
 bool execute_failed(const ComposioExecuteResponse& response);
 
 }  // namespace voro::protocol

@@ -52,6 +52,10 @@ constexpr std::array<WeekdayGroup, 7> kWeekdayGroups = {{
     {std::chrono::Sunday, {"sunday", "sun"}},
 }};
 
+// A year named right after a date is read as one only this far ahead; further on the digits are left to the clock
+// ("july 10 2330" is half past eleven at night).
+constexpr int kYearsAheadReadAsYear = 99;
+
 struct RelativeDay {
   std::string_view word;
   int days_ahead;
@@ -126,6 +130,21 @@ bool names_immediate_time(std::string_view text) {
   return text.ends_with(" now") || contains(text, " now ");
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first occurrence of `word` at or after `from` that stands as a word of its own: "jan" in "jan 12", never
+// in "jane".
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from = 0) {
+  for (auto at = text.find(word, from); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !is_ascii_letter(text[at - 1])) && (end == text.size() || !is_ascii_letter(text[end]))) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 struct DayDigits {
   std::uint32_t day;
   std::size_t position;  // of the digits within the text given
@@ -153,10 +172,16 @@ std::optional<sys_days> upcoming_date(unsigned month, unsigned day, sys_days tod
   return sys_days{date};
 }
 
+// Characters of the text that belong to a date, so the clock search passes them over.
+struct Span {
+  std::size_t position = 0;
+  std::size_t length = 0;
+};
+
 struct MonthNameDate {
   std::optional<sys_days> date;  // none when the month and day name no real date
-  std::size_t day_position;
-  std::size_t day_length;
+  Span day;
+  std::optional<Span> year;
 };
 
 // The day at the start of `side`, unless its digits go on as a time ("2pm", "10:30"): in "15 march 2pm" the day
@@ -169,14 +194,35 @@ std::optional<DayDigits> day_beside_month(std::string_view side) {
   return digits;
 }
 
-// The first month token with a day beside it: the day after the token (up to the token's next occurrence), else
-// the day the text starts with.
+// A year written right after a date ("july 10 2027", "july 10th, 2027", "10 july 2027"): four digits standing
+// alone, from this year on and at most a century ahead.
+std::optional<std::pair<std::chrono::year, Span>> year_after(std::string_view text, std::size_t date_end,
+                                                             std::chrono::year this_year) {
+  std::size_t at = date_end;
+  while (at < text.size() && (text[at] == ' ' || text[at] == ',')) ++at;
+  std::size_t end = at;
+  while (end < text.size() && is_ascii_digit(text[end])) ++end;
+  if (end - at != 4 || (end < text.size() && is_ascii_letter(text[end]))) return std::nullopt;
+  const std::chrono::year year{static_cast<int>(*parse_number(text.substr(at, 4), false))};
+  if (year < this_year || year > this_year + std::chrono::years{kYearsAheadReadAsYear}) return std::nullopt;
+  return std::pair{year, Span{at, 4}};
+}
+
+// The end of a day number with its ordinal suffix ("10th").
+std::size_t day_end(std::string_view text, const Span& day) {
+  std::size_t end = day.position + day.length;
+  while (end < text.size() && is_ascii_letter(text[end])) ++end;
+  return end;
+}
+
+// The first month name, as a word of its own, with a day beside it: the day after the name (up to its next
+// occurrence), else the day the text starts with; and a year right after the two.
 std::optional<MonthNameDate> month_name_date(std::string_view text, sys_days today) {
   for (const auto& [token, month] : kMonthTokens) {
-    const auto first = text.find(token);
+    const auto first = find_word(text, token);
     if (first == std::string_view::npos) continue;
     const std::size_t after = first + token.size();
-    const auto second = text.find(token, after);
+    const auto second = find_word(text, token, after);
     const auto following = text.substr(after, second == std::string_view::npos ? text.npos : second - after);
     std::optional<DayDigits> digits = day_beside_month(following);
     std::size_t base = after;
@@ -185,7 +231,16 @@ std::optional<MonthNameDate> month_name_date(std::string_view text, sys_days tod
       base = 0;
     }
     if (!digits) continue;
-    return MonthNameDate{upcoming_date(month, digits->day, today), base + digits->position, digits->length};
+    MonthNameDate found{std::nullopt, Span{base + digits->position, digits->length}, std::nullopt};
+    const auto year = year_after(text, std::max(after, day_end(text, found.day)), year_month_day{today}.year());
+    if (year) {
+      found.year = year->second;
+      const year_month_day date{year->first, std::chrono::month{month}, std::chrono::day{digits->day}};
+      if (date.ok()) found.date = sys_days{date};
+    } else {
+      found.date = upcoming_date(month, digits->day, today);
+    }
+    return found;
   }
   return std::nullopt;
 }
@@ -234,6 +289,12 @@ sys_days next_day_with_clock_ahead(TimeOfDay clock, sys_days today, std::int32_t
 }
 
 }  // namespace
+
+bool is_duration_unit(std::string_view word) {
+  static constexpr std::array<std::string_view, 8> kUnits = {"minute", "minutes", "min", "mins",
+                                                             "hour",   "hours",   "hr",  "hrs"};
+  return std::find(kUnits.begin(), kUnits.end(), word) != kUnits.end();
+}
 
 std::optional<std::uint32_t> parse_day_token(std::string_view text) {
   const auto digits = find_day_digits(text);
@@ -298,6 +359,7 @@ std::optional<TimeOfDay> parse_clock_from_text(std::string_view text) {
     if (!clock) continue;
     const auto token = tokens[i];
     if (token.ends_with("am") || token.ends_with("pm") || token.ends_with('a') || token.ends_with('p')) return clock;
+    if (i + 1 < tokens.size() && is_duration_unit(tokens[i + 1])) continue;
     // "3 pm": the meridiem may stand as the next token.
     if (i + 1 < tokens.size()) {
       if (const auto joined = parse_clock_token(std::string(token) + std::string(tokens[i + 1]))) return joined;
@@ -320,14 +382,15 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   // Now is in the offset of now.
   if (names_immediate_time(t)) return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes, {});
 
-  // The day number of a month-name date is kept out of the clock search: otherwise "march 15 at 2pm" would read
-  // the 15 as 15:00 and "march 15, 2pm" would join it into "152pm" (13:52).
+  // The day and year of a month-name date are kept out of the clock search: otherwise "march 15 at 2pm" would
+  // read the 15 as 15:00, "march 15, 2pm" would join it into "152pm" (13:52) and "july 10 2027" would be 20:27.
   std::string clock_text = t;
   std::optional<sys_days> date;
   if (const auto named = month_name_date(t, local.today)) {
     date = named->date;
-    const auto day_begin = clock_text.begin() + static_cast<std::ptrdiff_t>(named->day_position);
-    std::fill_n(day_begin, named->day_length, ' ');
+    for (const auto& span : {std::optional<Span>(named->day), named->year}) {
+      if (span) clock_text.replace(span->position, span->length, span->length, ' ');
+    }
   } else {
     date = numeric_date(t, local.today);
   }

@@ -31,10 +31,13 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
 bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
                           std::chrono::system_clock::time_point now);
 
-// The first time of day in free text ("at 3 pm", "10:30a.m.").
+// The first time of day in free text ("at 3 pm", "10:30a.m."); a number followed by a duration unit is passed over.
 std::optional<TimeOfDay> parse_clock_from_text(std::string_view text);
 // One token such as "3pm", "10:30", "930am", "2p" or "1530"; a bare 1..7 is read as afternoon.
 std::optional<TimeOfDay> parse_clock_token(std::string_view token);
+// A lower-case word that, after a number, says how long a meeting lasts ("minutes", "hr"): "a 15 minute call" names
+// neither a clock nor a person.
+bool is_duration_unit(std::string_view word);
 // The day of month that the trimmed text starts with ("5th at 3pm" gives 5).
 std::optional<std::uint32_t> parse_day_token(std::string_view text);
 

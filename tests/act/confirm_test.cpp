@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "act/act_fixture.h"
 #include "act/remote_execution.h"
+#include "base/rfc3339.h"
 #include "protocol/json/record.h"
 #include "scheduling/reference_time.h"
 #include "support/contract_case.h"
 #include "support/fake_voro_service.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace voro::act {
 namespace {
@@ -68,7 +72,8 @@ TEST_F(RemoteTest, RunsRemoteStepsInOrderAndCountsThemAtAFailure) {
   protocol::ActionPlan plan = plan_of({"mail_compose", "composio_gmail_send", "composio_calendar_create_event",
                                        "crm_add_note", "composio_calendar_create_event", "crm_fail"});
   plan.steps[1].params = {{"to", "dana@acme.io"}, {"connection_id", "c-1"}};
-  plan.steps[2].params = {{"tz_offset_minutes", -300}};
+  plan.steps[2].params = {{"tz_offset_minutes", -300}, {"start_iso", "2027-07-10T09:30:00-04:00"}};
+  plan.steps[4].params = {{"start_iso", "2027-07-10"}};
   reply("Email sent.");
   reply("Booked");
   reply("oK");
@@ -84,7 +89,13 @@ TEST_F(RemoteTest, RunsRemoteStepsInOrderAndCountsThemAtAFailure) {
                                    R"("params":{"to":"dana@acme.io","connection_id":"c-1"}})"));
   EXPECT_EQ(bodies[1].at("params").at("tz_offset_minutes"), -300);
   EXPECT_EQ(bodies[1].at("connection_id"), "");
-  EXPECT_EQ(bodies[2].at("params").at("tz_offset_minutes"), -420);
+  EXPECT_EQ(bodies[2].at("params").at("tz_offset_minutes"), -420);  // a start without an offset takes the run's
+
+  // A calendar step without its own says the offset of its start: a July start sent in January is in summer time.
+  protocol::ActionPlan summer = plan_of({"composio_calendar_create_event"});
+  summer.steps[0].params = {{"start_iso", "2027-07-10T09:30:00-04:00"}};
+  ASSERT_TRUE(run([&] { return execute_remote_plan_with_progress({c, nullptr, -300}, summer); }));
+  EXPECT_EQ(sent().back().at("params").at("tz_offset_minutes"), -240);
   EXPECT_EQ(crm.seen, (std::vector<std::string>{"crm_add_note token-1", "crm_fail token-1"}));
   EXPECT_FALSE(plan.steps[2].params.contains("connection_id"));  // the plan itself is untouched
 }
@@ -126,13 +137,23 @@ TEST_F(RemoteTest, AnswersOneLinePerStepOrTheGmailConfirmationFailure) {
 TEST_F(RemoteTest, AStepTheServiceReportsAsFailedFailsAndTheMeetNoteFollowsTheAsk) {
   protocol::ActionPlan plan = plan_of({"composio_gmail_send", "composio_calendar_create_event"});
   plan.steps[1].params = {{"add_meet", false}};
-  reply("Email sent.");
-  replies_.push_back(net::ServerResponse::json(200, {{"status", "FAILED"}, {"message", "Calendar quota exceeded"}}));
   auto session = client();
-  const auto failed = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text, "Calendar quota exceeded");
-  EXPECT_EQ(failed.error().completed, 1u);
+  const std::pair<std::string_view, std::string_view> refusals[] = {
+      {"FAILED", "Calendar API quota exceeded"},
+      {"error", "Calendar API quota exceeded"},
+      {"Failure", "Calendar API quota exceeded"},
+      {"FAILED", ""},
+  };
+  for (const auto& [status, message] : refusals) {
+    reply("Email sent.");
+    replies_.push_back(net::ServerResponse::json(200, {{"status", status}, {"message", message}}));
+    const auto failed = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
+    ASSERT_FALSE(failed) << status;
+    EXPECT_EQ(failed.error().text, message.empty() ? "Google Calendar couldn't complete this action. Try again in a "
+                                                     "moment."
+                                                   : message);
+    EXPECT_EQ(failed.error().completed, 1u);
+  }
 
   for (const bool meet : {false, true}) {
     plan.steps[1].params = {{"add_meet", meet}};
@@ -158,8 +179,8 @@ class ConfirmTest : public RemoteTest {
           co_return client();
         },
         .crm = nullptr,
-        .local_offset_minutes = [] { return -300; },
-        .local_offset_at = scheduling::fixed_offset(-300),
+        .local_offset_minutes = local_offset_minutes_,
+        .local_offset_at = local_offset_at_,
     };
     return run([&] { return confirm_pending_act(f_.act, ports, email, calendars); });
   }
@@ -168,6 +189,8 @@ class ConfirmTest : public RemoteTest {
   }
 
   ActFixture f_;
+  std::function<std::int32_t()> local_offset_minutes_ = [] { return -300; };
+  scheduling::UtcOffsetAt local_offset_at_ = scheduling::fixed_offset(-300);
   bool flags_on_ = true;
   bool signed_in_ = true;
   bool clear_while_fetching_client_ = false;
@@ -265,6 +288,34 @@ TEST_F(ConfirmTest, SendsTheCalendarCardAsEditedOnIt) {
   for (const auto& [key, value] : card.items()) EXPECT_EQ(bodies[0].at("params").at(key), value) << key;
 }
 
+// The calendar path across the bridge: what the page's card sends for each case (tests/contracts/calendar_starts.json,
+// which the page's own test fills in from the same rows) is confirmed in the case's zone, and the service receives
+// the case's start and offset. A UTC start the user left alone is booked at its wall-clock time in the offset of its
+// date, whatever the season today.
+TEST_F(ConfirmTest, BooksTheCalendarCardInEveryZoneAsTheSharedTableSays) {
+  std::ifstream in(voro::testing::test_path(VORO_CONTRACTS_DIR) / "calendar_starts.json");
+  const json table = json::parse(in);
+  const auto today = parse_rfc3339(table.at("today").get<std::string>());  // in UTC
+  ASSERT_TRUE(today);
+  const std::chrono::system_clock::time_point now = std::chrono::sys_days{today->wall.date} +
+                                                    std::chrono::hours{today->wall.hour} +
+                                                    std::chrono::minutes{today->wall.minute};
+  local_offset_minutes_ = [now] { return scheduling::local_utc_offset_minutes(now); };
+  local_offset_at_ = scheduling::local_utc_offset_minutes_at;
+  for (const auto& [name, row] : table.at("cases").items()) {
+    const voro::testing::ScopedTimeZone zone(row.at("zone").get<std::string>());
+    protocol::ActionPlan plan = plan_of({"composio_calendar_create_event"});
+    plan.steps[0].params = {{"title", "Keynote"}, {"start_iso", row.at("planned")}, {"duration_minutes", 60}};
+    store(std::move(plan), PendingOrigin::kCalendarFromSource);
+    CalendarEdits card;
+    if (!row.at("startIso").is_null()) card.start_iso = row.at("startIso").get<std::string>();
+    ASSERT_TRUE(confirm(std::nullopt, std::vector{card})) << name;
+    const json params = sent().back().at("params");
+    EXPECT_EQ(params.at("start_iso"), row.at("booked")) << name;
+    EXPECT_EQ(params.at("tz_offset_minutes"), row.at("tz_offset_minutes")) << name;
+  }
+}
+
 TEST_F(ConfirmTest, KeepsTheRemoteResultWhenTheAuditLogFails) {
   store(plan_of({"composio_gmail_send"}));
   reply("Email sent.");
@@ -330,22 +381,18 @@ TEST(AnchorCalendarStarts, ReadsStartsAsLocalWallClockTimes) {
   EXPECT_EQ(plan.steps[3].params.at("start_iso"), "2026-03-06T15:00:00Z");
 }
 
-// In a zone with daylight saving each step is sent in the offset of its own date, and says so in its
-// tz_offset_minutes unless the plan gave one.
+// In a zone with daylight saving each step is sent in the offset of its own date.
 TEST(AnchorCalendarStarts, GivesEachStartTheOffsetOfItsDate) {
   voro::testing::ScopedTimeZone new_york("EST5EDT,M3.2.0,M11.1.0");
   protocol::ActionPlan plan = plan_of({"composio_calendar_create_event", "composio_calendar_create_event",
                                        "composio_calendar_update_event"});
   plan.steps[0].params = {{"start_iso", "2027-07-10T09:30:00Z"}};
   plan.steps[1].params = {{"start_iso", "2027-01-10T09:30:00Z"}};
-  plan.steps[2].params = {{"start_iso", "2027-07-10T09:30:00-04:00"}, {"tz_offset_minutes", -300}};
+  plan.steps[2].params = {{"start_iso", "2027-07-10T09:30:00-04:00"}};
   anchor_plan_calendar_starts(plan, scheduling::local_utc_offset_minutes_at);
   EXPECT_EQ(plan.steps[0].params.at("start_iso"), "2027-07-10T09:30:00-04:00");
-  EXPECT_EQ(plan.steps[0].params.at("tz_offset_minutes"), -240);
   EXPECT_EQ(plan.steps[1].params.at("start_iso"), "2027-01-10T09:30:00-05:00");
-  EXPECT_EQ(plan.steps[1].params.at("tz_offset_minutes"), -300);
   EXPECT_EQ(plan.steps[2].params.at("start_iso"), "2027-07-10T09:30:00-04:00");
-  EXPECT_EQ(plan.steps[2].params.at("tz_offset_minutes"), -300);
 }
 
 }  // namespace

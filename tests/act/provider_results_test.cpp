@@ -31,7 +31,14 @@ TEST(ProviderResults, TurnsEachAnswerIntoOneSentence) {
     EXPECT_EQ(humanize_composio_result(action, message, meet), expected) << action << " " << message;
   }
   EXPECT_EQ(failed_step_text("composio_calendar_create_event", " Calendar quota exceeded \n"), "Calendar quota exceeded");
-  EXPECT_EQ(failed_step_text("composio_calendar_create_event", " "), "composio_calendar_create_event failed");
+  const std::pair<std::string_view, std::string_view> unexplained[] = {
+      {"composio_calendar_create_event", "Google Calendar couldn't complete this action. Try again in a moment."},
+      {"composio_gmail_reply", "Gmail couldn't complete this action. Try again in a moment."},
+      {"composio_drive_attach_to_gmail", "Gmail couldn't complete this action. Try again in a moment."},
+      {"composio_drive_move_file", "Google Drive couldn't complete this action. Try again in a moment."},
+      {"composio_slack_post", "The connected service couldn't complete this action. Try again in a moment."},
+  };
+  for (const auto& [action, text] : unexplained) EXPECT_EQ(failed_step_text(action, " "), text) << action;
 }
 
 TEST(ProviderResults, FindsMeetLinksAndQueuedSends) {

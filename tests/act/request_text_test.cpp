@@ -41,6 +41,12 @@ TEST(RequestText, ExtractsWhatTheRequestIsAbout) {
       {"set up a call as soon as possible with acme", "acme"},
       {"🙂 call", ""},
       {"", ""},
+      // How long the meeting lasts is no part of the name.
+      {"Schedule a 30 minute call with Jane tomorrow at 3pm", "jane"},
+      {"a 30-minute sync with Jane Doe", "jane doe"},
+      {"book an hour with Acme", "acme"},
+      {"forty five minutes with Jane", "jane"},
+      {"a 45 min call with Min Park", "min park"},
   };
   for (const auto& [request, query] : cases) EXPECT_EQ(extract_calendar_query(request), query) << request;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "act/act_commands.h"
 #include "act/scheduling_replies.h"
 #include "act/scheduling_send.h"
@@ -11,6 +13,7 @@
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
+#include "support/temp_dir.h"
 
 namespace voro::act {
 namespace {
@@ -75,10 +78,10 @@ TEST(SchedulingBook, ThePlanInvitesTheRecipientAndTheRequiredMembersOnce) {
   EXPECT_EQ(booking_attendees("dana@acme.io", team), (std::vector<std::string>{"dana@acme.io", "Kim@nw.io"}));
 
   const SlotToBook slot{"p1", " Acme demo ", "2026-03-10T10:00:00Z", -15, "dana@acme.io", team, true};
-  EXPECT_EQ(as_json(booking_plan(slot, -300)), json::parse(R"({"steps":[{"action":"composio_calendar_create_event",
+  EXPECT_EQ(as_json(booking_plan(slot, scheduling::fixed_offset(-300))),
+            json::parse(R"({"steps":[{"action":"composio_calendar_create_event",
       "params":{"add_meet":true,"attendees":["dana@acme.io","Kim@nw.io"],"description":"Sent with Voro",
-                "duration_minutes":-15,"start_iso":"2026-03-10T10:00:00-05:00","title":" Acme demo ",
-                "tz_offset_minutes":-300},
+                "duration_minutes":-15,"start_iso":"2026-03-10T10:00:00-05:00","title":" Acme demo "},
       "description":"Book  Acme demo "}],"requires_confirm":true,"risk_level":"high"})"));
 }
 
@@ -248,6 +251,24 @@ TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
   const auto step = json::parse(service.requests_to("POST", "/v1/composio/execute").at(0).body);
   EXPECT_EQ(step.at("action"), "composio_calendar_create_event");
   EXPECT_EQ(step.at("params").at("description"), "Sent with Voro");
+
+  // The chosen time is booked in the offset of its own date, whatever the season today: St John's moves from
+  // -3:30 to -2:30.
+  const voro::testing::ScopedTimeZone st_johns("America/St_Johns");
+  const std::tuple<const char*, const char*, int> seasons[] = {
+      {"2027-07-15T09:30:00Z", "2027-07-15T09:30:00-02:30", -150},
+      {"2027-01-15T09:30:00Z", "2027-01-15T09:30:00-03:30", -210},
+  };
+  for (const auto& [chosen, booked, offset] : seasons) {
+    service.script_json("POST", "/v1/composio/execute", 200, {{"status", "ok"}, {"message", "Event created."}});
+    service.script_json("POST", "/v1/scheduling/proposals/p%2F1/booked", 200, proposal);
+    (void)probe.call("voro_act_scheduling_book",
+                     json{{"proposalId", "p/1"}, {"title", "Demo"}, {"startIso", chosen}, {"durationMinutes", 30},
+                          {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}});
+    const auto params = json::parse(service.requests_to("POST", "/v1/composio/execute").back().body).at("params");
+    EXPECT_EQ(params.at("start_iso"), booked);
+    EXPECT_EQ(params.at("tz_offset_minutes"), offset) << chosen;
+  }
 
   // The replied list as the shared fixture shows it.
   const json replied = voro::testing::contract_case("commands/scheduling_list_replied.json", "conflict").at("result");

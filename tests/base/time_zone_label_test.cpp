@@ -11,11 +11,14 @@ namespace {
 
 std::optional<std::string> no_date() { return std::nullopt; }
 
+// Offsets that are not whole hours keep their minutes, in both seasons of the zones that have them: Kolkata,
+// Kathmandu, St John's (-3:30 and -2:30), Lord Howe (+10:30 and +11), Chatham (+12:45 and +13:45).
 TEST(TimeZoneLabel, OffsetTable) {
   const std::pair<long, const char*> cases[] = {
-      {0, "UTC"},       {-480, "PT"},     {-420, "MT"},     {-360, "CT"},     {-300, "ET"},
-      {-240, "ET"},     {240, "UTC+4"},   {330, "UTC+5"},   {-180, "UTC-3"},  {-210, "UTC-3"},
-      {45, "UTC+0"},    {-30, "UTC0"},
+      {0, "UTC"},           {-480, "PT"},         {-420, "MT"},         {-360, "CT"},       {-300, "ET"},
+      {-240, "ET"},         {240, "UTC+4"},       {-180, "UTC-3"},      {330, "UTC+5:30"},  {345, "UTC+5:45"},
+      {-210, "UTC-3:30"},   {-150, "UTC-2:30"},   {630, "UTC+10:30"},   {660, "UTC+11"},    {765, "UTC+12:45"},
+      {825, "UTC+13:45"},   {45, "UTC+0:45"},     {-30, "UTC-0:30"},
   };
   for (const auto& [minutes, label] : cases) EXPECT_EQ(tz_label_for_offset(minutes), label) << minutes;
 }
@@ -24,14 +27,15 @@ TEST(TimeZoneLabel, TakesTheFirstUsableAbbreviation) {
   EXPECT_EQ(choose_tz_label(std::string(" CET \n"), no_date, 3600), "CET");
   EXPECT_EQ(choose_tz_label(std::string("+04"), [] { return std::optional<std::string>("GST\n"); }, 14400), "GST");
   EXPECT_EQ(choose_tz_label(std::string("+0530"), [] { return std::optional<std::string>("+0530\n"); }, 19800),
-            "UTC+5");
+            "UTC+5:30");
   EXPECT_EQ(choose_tz_label(std::string("TOOLONG"), no_date, -8 * 3600), "PT");
   EXPECT_EQ(choose_tz_label(std::nullopt, no_date, 0), "UTC");
 }
 
 TEST(TimeZoneLabel, ReadsTheProcessZone) {
   const std::pair<const char*, const char*> zones[] = {
-      {"<+04>-4", "UTC+4"}, {"<+0530>-5:30", "UTC+5"}, {"<-03>3", "UTC-3"}, {"UTC0", "UTC"}, {"PST8", "PST"},
+      {"<+04>-4", "UTC+4"}, {"<+0530>-5:30", "UTC+5:30"}, {"<-03>3", "UTC-3"}, {"UTC0", "UTC"}, {"PST8", "PST"},
+      {"Asia/Kathmandu", "UTC+5:45"},
   };
   for (const auto& [zone, label] : zones) {
     testing::ScopedEnv tz("TZ", std::string(zone));

@@ -231,8 +231,10 @@ TEST_F(HomeCommandsTest, SendReply) {
   EXPECT_THAT(service.requests().back().body, Not(HasSubstr("attachment_tokens")));
 
   // A reply the service reports as failed is not sent: the page keeps the draft.
-  service.script_json("POST", "/v1/composio/execute", 200, {{"status", "FAILED"}, {"message", "mailbox full"}});
-  EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent);
+  for (const char* status : {"FAILED", "Error", "failure"}) {
+    service.script_json("POST", "/v1/composio/execute", 200, {{"status", status}, {"message", "mailbox full"}});
+    EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent) << status;
+  }
   service.script_json("POST", "/v1/composio/execute", 200, {{"status", "ok"}});
   EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent);
   service.script_json("POST", "/v1/composio/execute", 401, {{"error", "token expired"}});

@@ -103,6 +103,29 @@ TEST(MeetingTime, KeepsTheDayNumberOutOfTheClock) {
       kNow);
 }
 
+// A year after the date is the date's, a month name inside another word is no month, and a number that says how
+// long the meeting lasts is no clock.
+TEST(MeetingTime, KeepsYearsNamesAndDurationsOutOfTheDateAndClock) {
+  expect_rows(
+      {
+          {"schedule a call with Jane Doe on July 10 2027 at 9:30am", -300, "2027-07-10T09:30:00-05:00"},
+          {"schedule a call with Jane Doe on July 10 2028 at 9:30am", -300, "2028-07-10T09:30:00-05:00"},
+          {"july 10th, 2027 2pm", -300, "2027-07-10T14:00:00-05:00"},
+          {"10 july 2027 at 2pm", -300, "2027-07-10T14:00:00-05:00"},
+          {"feb 29 2028 10am", -300, "2028-02-29T10:00:00-05:00"},
+          {"feb 29 2027 10am", -300, "2026-03-06T10:00:00-05:00"},  // no such date: the next 10:00
+          // Not a year from now on: a clock.
+          {"july 10 1530", -300, "2026-07-10T15:30:00-05:00"},
+          {"july 10 2330", -300, "2026-07-10T23:30:00-05:00"},
+          {"schedule a call with Jane Doe on Jan 12 at 4pm", -300, "2027-01-12T16:00:00-05:00"},
+          {"call with Decker on dec 3 at 4pm", -300, "2026-12-03T16:00:00-05:00"},
+          {"a 15 minute call tomorrow at 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"book 2 hours tomorrow at 9am", -300, "2026-03-06T09:00:00-05:00"},
+          {"a 15 min call tomorrow", -300, std::nullopt},
+      },
+      kNow);
+}
+
 TEST(MeetingTime, ReadsLocalDaysInEveryOffset) {
   expect_rows(
       {

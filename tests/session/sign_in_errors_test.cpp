@@ -41,9 +41,12 @@ TEST(SignInErrors, EachFailureGetsItsSentence) {
 }
 
 TEST(SignInErrors, TheOfflineTextHidesSecretsInTheAddress) {
-  EXPECT_EQ(map_client_auth_error(ClientError(HttpFailure{"error sending request", true, false}),
-                                  "https://voro.example/api?api_key=k1&region=eu#token=t"),
+  const ClientError offline(HttpFailure{"error sending request", true, false});
+  EXPECT_EQ(map_client_auth_error(offline, "https://voro.example/api?api_key=k1&region=eu#token=t"),
             "Voro server offline — cannot reach https://voro.example/api?api_key=[redacted]&region=eu#[redacted]. "
+            "Start the local Voro service, or set VORO_API_URL=http://127.0.0.1:8787 for local dev.");
+  EXPECT_EQ(map_client_auth_error(offline, "https://ann:pw@voro.example/api?access_key=k1"),
+            "Voro server offline — cannot reach https://[redacted]@voro.example/api?access_key=[redacted]. "
             "Start the local Voro service, or set VORO_API_URL=http://127.0.0.1:8787 for local dev.");
 }
 

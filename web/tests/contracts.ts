@@ -24,6 +24,22 @@ function readJson<T>(...parts: string[]): T {
   return JSON.parse(readFileSync(join(contractsDir, ...parts), 'utf8')) as T;
 }
 
+/** One row of the calendar path's shared table: a planned start, what the card shows and sends, what is booked. */
+export interface CalendarStartCase {
+  zone: string;
+  planned: string;
+  card: string;
+  typed?: string;
+  startIso: string | null;
+  booked: string;
+  tz_offset_minutes: number;
+}
+
+/** The calendar path's table (calendar_starts.json), which the native confirmation test reads too. */
+export function calendarStarts(): { today: string; cases: Record<string, CalendarStartCase> } {
+  return readJson('calendar_starts.json');
+}
+
 export function commandContract(file: string): CommandContract {
   return readJson<CommandContract>('commands', `${file}.json`);
 }

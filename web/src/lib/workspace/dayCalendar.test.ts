@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   calendarDraftFromEditor,
   currentOrNextEvent,
@@ -93,11 +93,15 @@ describe('texts', () => {
     expect(eventSubtitle({ ...base, isNext: false, isMeeting: false })).toBe('9:00–9:30');
   });
 
+  // The start carries the offset of its own date: a "Z" start would be read as wall-clock time when it is booked.
   it('turns the editor values into a calendar draft', () => {
-    const draft = calendarDraftFromEditor({ title: ' Sync ', startMs: at(9), endMs: at(9, 2), attendee: ' dana@acme.io ' });
+    vi.stubEnv('TZ', 'Australia/Lord_Howe');
+    const july = (minute: number) => new Date(2027, 6, 15, 9, minute).getTime();
+    const draft = calendarDraftFromEditor({ title: ' Sync ', startMs: july(0), endMs: july(2), attendee: ' dana@acme.io ' });
+    vi.unstubAllEnvs();
     expect(draft).toEqual({
       title: 'Sync',
-      startIso: new Date(at(9)).toISOString(),
+      startIso: '2027-07-15T09:00:00+10:30',
       durationMinutes: 5,
       attendees: ['dana@acme.io'],
       description: null,

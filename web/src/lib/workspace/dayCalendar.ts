@@ -1,3 +1,5 @@
+import { localIsoAt } from '$lib/notch/assistant/actTexts';
+
 /**
  * Time arithmetic of the Home day calendar: which hours show, where blocks and the "now" line go, where a click
  * creates an event and when the meeting dossier opens by itself. Pure functions over epoch ms in the local zone.
@@ -238,7 +240,7 @@ export function calendarDraftFromEditor({ title, startMs, endMs, attendee }: Edi
   const address = attendee.trim();
   return {
     title: title.trim(),
-    startIso: new Date(startMs).toISOString(),
+    startIso: localIsoAt(startMs),
     durationMinutes: Math.max(5, Math.round((endMs - startMs) / 60_000)),
     attendees: address ? [address] : [],
     description: null,

@@ -13,9 +13,11 @@ import { Delay, warn, type NotchPage } from '../notchPage.svelte';
 import { requireWorkspace } from '../workspaceHandle';
 import { PLANNING_LINES } from './routing';
 import {
+  cardStart,
   confirmCardKind,
   defaultReplyStart,
   fromLocalInput,
+  instantInput,
   machineTzOffsetMinutes,
   parseAttendees,
   proposalBody,
@@ -44,6 +46,8 @@ export type SendPhase = 'editing' | 'sending' | 'sent' | 'queued' | 'error';
 export interface CalendarForm {
   title: string;
   start: string;
+  /** The start the card opened with: while `start` still shows it, the planned start is sent unchanged. */
+  shownStart: string;
   duration: number;
   attendees: string;
   addMeet: boolean;
@@ -105,14 +109,19 @@ function isRetryable(error: unknown): boolean {
 }
 
 function draftForm(draft: ActPreview['calendars'][number]): CalendarForm {
+  const start = toLocalInput(draft.start_iso);
   return {
     title: draft.title,
-    start: toLocalInput(draft.start_iso),
+    start,
+    shownStart: start,
     duration: draft.duration_minutes ?? 30,
     attendees: draft.attendees.join(', '),
     addMeet: draft.add_meet
   };
 }
+
+/** The time a scheduling reply chose, else its first slot; "" for none. */
+const plannedReplyStart = (reply: SchedulingReply) => reply.selected_start_iso || reply.slots[0]?.start_iso || '';
 
 const roundedMinutes = (minutes: number) => (minutes > 0 ? Math.round(minutes) : null);
 
@@ -132,7 +141,7 @@ export class ActFlow {
   attendeesConfirmed = $state(false);
   proposal: ProposalFields | null = $state(null);
   replies: SchedulingReply[] = $state([]);
-  replyForm: CalendarForm = $state({ title: '', start: '', duration: 30, addMeet: true, attendees: '' });
+  replyForm: CalendarForm = $state({ title: '', start: '', shownStart: '', duration: 30, addMeet: true, attendees: '' });
   planningLine = $state('');
 
   private planningTimers: ReturnType<typeof setTimeout>[] = [];
@@ -341,9 +350,12 @@ export class ActFlow {
 
   chooseUpdate(candidate: UpdateCandidate, requestedStart = this.preview?.calendar_update?.requested_start_iso ?? ''): void {
     this.chosenUpdate = candidate;
+    // The meeting's own start is an instant; the requested one is read as the native side will book it.
+    const start = requestedStart ? toLocalInput(requestedStart) : instantInput(candidate.start_ms);
     this.updateForm = {
       title: candidate.title,
-      start: toLocalInput(requestedStart || candidate.start_iso),
+      start,
+      shownStart: start,
       duration: candidate.duration_minutes ?? 30,
       attendees: candidate.attendee_emails.join(', '),
       addMeet: candidate.add_meet
@@ -505,7 +517,7 @@ export class ActFlow {
       const answer = await invoke('voro_act_calendar_update', {
         eventId: candidate.event_id,
         title: form.title.trim() || null,
-        startIso: fromLocalInput(form.start),
+        startIso: cardStart(form, this.preview?.calendar_update?.requested_start_iso || null),
         durationMinutes: roundedMinutes(form.duration),
         attendees: parseAttendees(form.attendees),
         addMeet: form.addMeet
@@ -538,7 +550,7 @@ export class ActFlow {
   private calendarEdits() {
     return this.drafts.map((draft) => ({
       title: draft.title.trim() || null,
-      startIso: fromLocalInput(draft.start),
+      startIso: cardStart(draft, null),
       durationMinutes: roundedMinutes(draft.duration),
       attendees: parseAttendees(draft.attendees),
       addMeet: draft.addMeet
@@ -788,10 +800,11 @@ export class ActFlow {
   }
 
   private showReply(reply: SchedulingReply): void {
-    const start = reply.selected_start_iso || reply.slots[0]?.start_iso || '';
+    const planned = toLocalInput(plannedReplyStart(reply));
     this.replyForm = {
       title: reply.title,
-      start: start ? toLocalInput(start) : defaultReplyStart(),
+      start: planned || defaultReplyStart(),
+      shownStart: planned,
       duration: reply.duration_minutes,
       addMeet: true,
       attendees: ''
@@ -823,7 +836,8 @@ export class ActFlow {
     const notch = this.notch;
     const reply = this.reply;
     if (!reply || notch.s.busy) return;
-    const startIso = fromLocalInput(this.replyForm.start) || reply.selected_start_iso || reply.slots[0]?.start_iso || '';
+    const planned = plannedReplyStart(reply);
+    const startIso = cardStart(this.replyForm, planned) || planned;
     if (startIso === '') {
       notch.s.error = ActText.pickTime;
       return;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  cardStart,
   confirmCardKind,
   defaultReplyStart,
   fromLocalInput,
@@ -13,6 +14,33 @@ import {
   zoneLabelAt
 } from './actTexts';
 
+// The card's zone label where the zone has no short name of letters: the native label of today (given in the
+// season of `today`) while the chosen date has today's offset, else the label of the date's own offset, minutes kept.
+describe.each([
+  ['Australia/Sydney', '2026-12-16T03:00:00Z', 'AEDT', [['2027-01-20T09:30', 'AEDT'], ['2027-07-15T09:30', 'UTC+10']]],
+  ['Australia/Sydney', '2027-07-01T03:00:00Z', 'AEST', [['2027-07-15T09:30', 'AEST'], ['2027-01-20T09:30', 'UTC+11']]],
+  ['Australia/Lord_Howe', '2026-12-16T03:00:00Z', 'UTC+11', [['2027-01-20T09:30', 'UTC+11'], ['2027-07-15T09:30', 'UTC+10:30']]],
+  ['Australia/Lord_Howe', '2027-07-01T03:00:00Z', 'UTC+10:30', [['2027-01-20T09:30', 'UTC+11']]],
+  ['America/St_Johns', '2026-12-16T03:00:00Z', 'NST', [['2027-01-20T09:30', 'NST'], ['2027-07-15T09:30', 'UTC-2:30']]],
+  ['America/St_Johns', '2027-07-01T03:00:00Z', 'NDT', [['2027-01-20T09:30', 'UTC-3:30']]],
+  ['Asia/Kathmandu', '2026-12-16T03:00:00Z', 'UTC+5:45', [['2027-07-15T09:30', 'UTC+5:45']]],
+  ['Asia/Kolkata', '2026-12-16T03:00:00Z', 'IST', [['2027-07-15T09:30', 'IST']]]
+])('the card in %s on %s', (zone, today, native, rows) => {
+  beforeEach(() => {
+    vi.stubEnv('TZ', zone);
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(today));
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllEnvs();
+  });
+
+  it.each(rows)('labels %s as %s', (local, label) => {
+    expect(zoneLabelAt(local, native)).toBe(label);
+  });
+});
+
 describe('time texts', () => {
   beforeEach(() => {
     vi.stubEnv('TZ', 'Europe/Berlin');
@@ -21,15 +49,27 @@ describe('time texts', () => {
     vi.unstubAllEnvs();
   });
 
+  // A UTC start is wall-clock time, as the native side books it; another offset is an instant shown in local time.
   it.each([
-    ['2026-03-03T13:05:00Z', '2026-03-03T14:05'],
-    ['2026-03-03T09:30:00-05:00', '2026-03-03T09:30'],
-    ['2026-03-03T09:30+0530', '2026-03-03T09:30'],
+    ['2026-03-03T13:05:00Z', '2026-03-03T13:05'],
+    ['2026-03-03T13:05:00.000+00:00', '2026-03-03T13:05'],
+    ['2026-03-03T09:30:00-05:00', '2026-03-03T15:30'],
+    ['2026-03-03T09:30+0530', '2026-03-03T05:00'],
     ['2026-07-01T08:00:00', '2026-07-01T08:00'],
+    ['2026-07-01', '2026-07-01T00:00'],
     ['next tuesday', ''],
     ['', '']
   ])('%s reads as "%s"', (stored, local) => {
     expect(toLocalInput(stored)).toBe(local);
+  });
+
+  it('sends the planned start while the card still shows it, and the typed time once it changed', () => {
+    const form = { start: '2026-07-01T09:30', shownStart: '2026-07-01T09:30' };
+    expect(cardStart(form, null)).toBeNull();
+    expect(cardStart(form, '2026-07-01T09:30:00Z')).toBe('2026-07-01T09:30:00Z');
+    expect(cardStart({ ...form, start: '2026-07-01T10:00' }, null)).toBe('2026-07-01T10:00:00+02:00');
+    expect(cardStart({ start: '2026-07-02T10:00', shownStart: '' }, '2026-07-01T09:30:00Z')).toBe('2026-07-02T10:00:00+02:00');
+    expect(cardStart({ start: '', shownStart: '' }, '2026-07-01T09:30:00Z')).toBeNull();
   });
 
   it('refuses shapes other than a local date-time text', () => {
@@ -64,8 +104,7 @@ describe('time texts', () => {
     });
   });
 
-  it('keeps the given label where the zone has no short name, and shows none without one', () => {
-    expect(zoneLabelAt('2027-07-10T09:30', 'CET')).toBe('CET'); // Berlin reads "GMT+2" here
+  it('shows no label without one from the native side', () => {
     expect(zoneLabelAt('2027-07-10T09:30', '')).toBe('');
     expect(zoneLabelAt('', 'CET')).toBe('CET');
   });

@@ -235,19 +235,27 @@ function localText(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
-const OFFSET_TIME = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::\d{2}(?:\.\d+)?)?[+-]\d{2}:?\d{2}$/;
+const UTC_TIME = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]00:?00)$/i;
+const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
 
 /**
- * A stored time as the local date-time text of a form field: UTC ("Z") and other readable times are converted to
- * local time, a time with its own offset keeps its digits, an unreadable one gives "".
+ * A planned start as the local date-time text of a form field, read as the native side books it: a UTC time ("Z"
+ * or +00:00) is wall-clock time, so "09:30Z" shows 09:30; a time with another offset shows the local time of that
+ * instant; a date alone shows its midnight; an unreadable text gives "".
  */
 export function toLocalInput(stored: string): string {
   const value = stored.trim();
   if (value === '') return '';
-  const own = OFFSET_TIME.exec(value);
-  if (own) return `${own[1]}T${own[2]}:${own[3]}`;
+  const utc = UTC_TIME.exec(value);
+  if (utc) return `${utc[1]}T${utc[2]}:${utc[3]}`;
+  if (DATE_ONLY.test(value)) return `${value}T00:00`;
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? '' : localText(date);
+}
+
+/** An instant in milliseconds as a form's local date-time text; none gives "". */
+export function instantInput(ms: number | null): string {
+  return ms === null ? '' : localText(new Date(ms));
 }
 
 const LOCAL_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/;
@@ -268,6 +276,15 @@ function offsetText(minutes: number): string {
 }
 
 /**
+ * An instant as an ISO time in the machine's offset at that instant ("2027-07-15T19:30:00+10:00"): never "Z",
+ * which the native side reads as wall-clock time.
+ */
+export function localIsoAt(ms: number): string {
+  const date = new Date(ms);
+  return `${localText(date)}:${pad(date.getSeconds())}${offsetText(-date.getTimezoneOffset())}`;
+}
+
+/**
  * A form's local date-time text as an ISO time with the machine's offset in force at that date and time (a July
  * meeting chosen in January takes summer time); other shapes give null.
  */
@@ -277,16 +294,36 @@ export function fromLocalInput(local: string): string | null {
 }
 
 /**
- * The zone's short name at a form's local date-time ("EDT" for a July date in New York, "EST" for a January one)
- * when the machine's zone has one of 1-5 letters, else `fallback`; no label without a fallback.
+ * What a card sends as its start: `planned` while the form still shows the start it opened with (so the native side
+ * books the plan's own text), else the form's time in the offset of its date, or null when the form holds none.
  */
-export function zoneLabelAt(local: string, fallback: string): string {
+export function cardStart(form: { start: string; shownStart: string }, planned: string | null): string | null {
+  return form.start !== '' && form.start === form.shownStart ? planned : fromLocalInput(form.start);
+}
+
+/** The native side's label for an offset without a zone name: "UTC", "PT" … "ET", or "UTC+5:45". */
+function offsetLabel(minutes: number): string {
+  const named: Record<number, string> = { 0: 'UTC', [-480]: 'PT', [-420]: 'MT', [-360]: 'CT', [-300]: 'ET', [-240]: 'ET' };
+  if (named[minutes]) return named[minutes];
+  const abs = Math.abs(minutes);
+  const rest = abs % 60 === 0 ? '' : `:${pad(abs % 60)}`;
+  return `UTC${minutes < 0 ? '-' : '+'}${Math.floor(abs / 60)}${rest}`;
+}
+
+/**
+ * The zone's label at a form's local date-time: its short name where the machine's zone has one of 1-5 letters
+ * ("EDT" for a July date in New York, "EST" for a January one); else `fallback`, the native label of today, while the
+ * date has today's offset, and the label of its own offset in the other season ("UTC+10" for a July date in Sydney
+ * chosen in summer). No label without a fallback.
+ */
+export function zoneLabelAt(local: string, fallback: string, now: Date = new Date()): string {
   const date = localDate(local);
   if (fallback === '' || !date || Number.isNaN(date.getTime())) return fallback;
   const name = new Intl.DateTimeFormat('en-US', { timeZoneName: 'short' })
     .formatToParts(date)
     .find((part) => part.type === 'timeZoneName')?.value;
-  return name && /^[A-Za-z]{1,5}$/.test(name) ? name : fallback;
+  if (name && /^[A-Za-z]{1,5}$/.test(name)) return name;
+  return date.getTimezoneOffset() === now.getTimezoneOffset() ? fallback : offsetLabel(-date.getTimezoneOffset());
 }
 
 /** The machine's offset from UTC in minutes east (+120 for UTC+2), as the service's calendar routes take it. */

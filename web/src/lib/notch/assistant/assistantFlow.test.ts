@@ -140,7 +140,7 @@ describe('ask and act in the notch', () => {
     await setUp(['act_automation'], { voro_act_confirm: [refused, nothing] });
     act.applyPreview({ email: { to: 'dana@acme.io', body: 'Hi', drive_attachment: 'Deck.pdf' } });
     expect(act.preview?.email?.drive_attachment).toEqual({ file_name: 'Deck.pdf' });
-    act.drafts = [{ title: 'x', start: '', duration: 30, attendees: '', addMeet: false }];
+    act.drafts = [{ title: 'x', start: '', shownStart: '', duration: 30, attendees: '', addMeet: false }];
     let confirmed = act.confirmAction();
     await vi.advanceTimersByTimeAsync(10);
     await confirmed;
@@ -155,7 +155,7 @@ describe('ask and act in the notch', () => {
     const edited = commandContract('voro_act_confirm').cases.calendar_edited;
     await setUp(['act_automation'], { voro_act_confirm: contractAnswer('voro_act_confirm#calendar_edited').answer });
     act.applyPreview({ summary: 'Sync', calendars: [{ title: 'Sync', start_iso: '2026-03-06T15:00:00Z', duration_minutes: 30, attendees: ['dana@acme.io'], add_meet: true }] });
-    act.drafts = [{ title: 'Sync 2', start: '2026-03-07T09:30', duration: 45, attendees: 'dana@acme.io', addMeet: false }];
+    act.drafts = [{ title: 'Sync 2', start: '2026-03-07T09:30', shownStart: '2026-03-06T15:00', duration: 45, attendees: 'dana@acme.io', addMeet: false }];
     const confirmed = act.confirmAction();
     await vi.advanceTimersByTimeAsync(10);
     await confirmed;
@@ -204,7 +204,8 @@ describe('ask and act in the notch', () => {
   });
 
   it('goes straight to the form for one update candidate and asks which for two', async () => {
-    await setUp(['act_automation']);
+    vi.stubEnv('TZ', 'Europe/Berlin');
+    await setUp(['act_automation'], { voro_act_calendar_update: { result: 'Meeting updated.' } });
     act.applyPreview({ summary: 'Move the sync', calendar_update: { candidates: [candidate('a')], requested_start_iso: '2026-03-04T15:30:00+01:00' } });
     expect(act.card).toBe('general');
     expect(act.updateForm).toMatchObject({ title: 'Sync a', start: '2026-03-04T15:30', duration: 45, attendees: 'dana@acme.io', addMeet: true });
@@ -212,6 +213,24 @@ describe('ask and act in the notch', () => {
     expect(act.card).toBe('pick_update');
     act.chooseUpdate(act.preview!.calendar_update!.candidates[1]);
     expect(act.card).toBe('general');
+    // The meeting's own start (10:00 UTC) in local time; saved untouched, it does not move.
+    expect(act.updateForm?.start).toBe('2026-03-03T11:00');
+    act.updateForm!.title = 'Sync b, renamed';
+    const saved = act.saveUpdate();
+    await flush();
+    await saved;
+    expect(fake.callsOf('voro_act_calendar_update')).toMatchObject([{ eventId: 'b', title: 'Sync b, renamed', startIso: null }]);
+    vi.unstubAllEnvs();
+  });
+
+  it('moves a meeting to the requested time as planned while the card still shows it', async () => {
+    await setUp(['act_automation'], { voro_act_calendar_update: { result: 'Meeting updated.' } });
+    act.applyPreview({ summary: 'Move the sync', calendar_update: { candidates: [candidate('a')], requested_start_iso: '2026-03-04T15:30:00Z' } });
+    expect(act.updateForm?.start).toBe('2026-03-04T15:30');
+    const saved = act.saveUpdate();
+    await flush();
+    await saved;
+    expect(fake.callsOf('voro_act_calendar_update')).toMatchObject([{ eventId: 'a', startIso: '2026-03-04T15:30:00Z' }]);
   });
 
   it('drops a plan answer once a newer request started', async () => {
