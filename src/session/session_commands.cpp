@@ -94,12 +94,12 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   auto cleared = clear_stored_session(forget_session_token);
   // Again after the clear: until the keychain was emptied, a request could have reloaded the old tokens from it.
   if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
-  // A keyring that did not answer in time still clears, in its turn: the sign-out goes on in memory and says so.
+  // A keyring that did not answer in time still clears, in its turn: the clean-up goes on and says so at its end.
   std::optional<std::string> unanswered;
-  if (!cleared && cleared.error().kind == SessionError::Kind::Unanswered) {
-    unanswered = fmt::format("clear session: {}", cleared.error().text());
-  } else if (!cleared) {
-    return err(fmt::format("clear session: {}", cleared.error().text()));
+  if (!cleared) {
+    auto text = fmt::format("clear session: {}", cleared.error().text());
+    if (cleared.error().kind != SessionError::Kind::Unanswered) return err(std::move(text));
+    unanswered = std::move(text);
   }
   if (hooks.clear_tray_meeting) {
     if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {

@@ -72,8 +72,10 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
   // The account is gone at the service from here on, whatever the local steps answer.
   services::set_enabled({});
   // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
-  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued.
-  if (auto cleared = clear_stored_session(forget_session_token); !cleared) {
+  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued. A keyring that
+  // does not answer in time clears in its turn; the local clean-up goes on and says so.
+  auto cleared = clear_stored_session(forget_session_token);
+  if (!cleared && cleared.error().kind != SessionError::Kind::Unanswered) {
     co_return err(fmt::format("clear session: {}", cleared.error().text()));
   }
   co_return clear_local_auth_state(app);
