@@ -362,17 +362,8 @@ TEST_F(SignInFlowTest, PersistThenSignOutAlwaysEndsSignedOutAndRevoked) {
 // limit, a sign-out waits on it no more. The program is signed out in memory and at onboarding, and the answer says
 // the keyring could not be cleared; the clear stays queued, so once the keyring answers nothing is left in it.
 TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
-  struct KeyringTime {
-    KeyringTime() { time_session_writes_with(clock); }
-    ~KeyringTime() { time_session_writes_with(system_clock()); }
-    ManualClock clock;
-  } keyring_time;
-  struct Held {
-    explicit Held(platform::fake::FakeKeychain& held) : keychain(held) { keychain.hold(); }
-    ~Held() { keychain.release(); }
-    platform::fake::FakeKeychain& keychain;
-  };
-  std::optional<Held> held(std::in_place, *keychain_);
+  KeyringTime keyring_time;
+  keychain_->hold();
   testing::CommandProbe probe;
   register_session_commands(probe.commands, system_clock());
   remember_session_token(account_token(system_clock(), 3600s));
@@ -389,7 +380,7 @@ TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
   EXPECT_THAT(sent, ElementsAre("auth:signed-in", "auth:account-boundary", "auth:account-boundary", "auth:signed-out"));
   EXPECT_THAT(service.requests_to("POST", std::string(kLogoutPath)), IsEmpty()) << "nothing stored could be read";
 
-  held.reset();
+  keychain_->release();
   time_session_writes_with(system_clock());
   ASSERT_TRUE(wait_for_session_writes());
   EXPECT_THAT(keychain_->items(), IsEmpty());
