@@ -1,6 +1,7 @@
 #include "actions/audit_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +23,24 @@ namespace json = protocol::json;
 
 // The file's path and why it was refused: "/…/audit.jsonl: Is a link, which is not followed".
 Result<FileDescriptor, AuditLogError> open_for_append(const fs::path& path) {
-  auto file = open_owned_file(path, O_WRONLY | O_APPEND | O_CREAT);
+  auto file = open_owned_file(path, O_RDWR | O_APPEND | O_CREAT);
   if (!file) return err(AuditLogError::io(fmt::format("{}: {}", path.string(), file.error().message())));
   return std::move(*file);
 }
 
-// Serialises the appends of this process; appends of other processes are kept whole by the single O_APPEND write.
+// Whether the file's last line lacks its line feed: a write cut off part-way (a crash, or a build that left a
+// short write in place) ended there.
+Result<bool, AuditLogError> ends_unfinished(const fs::path& path, const FileDescriptor& file) {
+  struct stat info {};
+  char last = '\n';
+  if (::fstat(file.get(), &info) != 0 ||
+      (info.st_size > 0 && ::pread(file.get(), &last, 1, info.st_size - 1) != 1)) {
+    return err(AuditLogError::io(fmt::format("{}: {}", path.string(), std::strerror(errno))));
+  }
+  return last != '\n';
+}
+
+// Serialises the appends of this process.
 std::mutex& append_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -68,12 +81,13 @@ Result<void, AuditLogError> AuditLog::append(const AuditEntry& entry) const {
   const std::lock_guard lock{append_mutex()};
   const auto file = open_for_append(path_);
   if (!file) return err(file.error());
-  ssize_t written = -1;
-  do {
-    written = ::write(file->get(), line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) return err(AuditLogError::io(std::strerror(errno)));
-  if (static_cast<std::size_t>(written) != line.size()) return err(AuditLogError::io("short write"));
+  // The damaged line is ended first, so that it alone is lost to a reader and this record stands on its own.
+  const auto unfinished = ends_unfinished(path_, *file);
+  if (!unfinished) return err(unfinished.error());
+  if (*unfinished) line.insert(0, "\n");
+  if (auto appended = append_whole(*file, line); !appended) {
+    return err(AuditLogError::io(fmt::format("{}: {}", path_.string(), appended.error().message())));
+  }
   return {};
 }
 

@@ -26,8 +26,9 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<AuditEntry>);
 
 // Holds only the path: every append opens and closes the file, so it may be moved or deleted between plans (the
 // next append creates it again, but not a missing folder). The file is created readable by the user only, since
-// it holds recipients and summaries of the user's mail and calendar actions. Each line goes out in one write to a
-// descriptor opened for appending, under a process-wide lock, so lines from concurrent appends never interleave.
+// it holds recipients and summaries of the user's mail and calendar actions. Each line is appended whole or not
+// at all (append_whole: a full disk leaves no partial line), under a process-wide lock, so lines from concurrent
+// appends never interleave.
 class AuditLog {
  public:
   // "audit.jsonl" in the application-support folder.

@@ -1,8 +1,9 @@
 #pragma once
 // Files we own are written to a temporary sibling and renamed into place, so a crash never leaves a
 // half-written file behind; and opened only as regular files, never through a link, so that something else put in
-// their place (a FIFO, a link to a device or to another file, a huge file) is refused instead of hanging, exhausting
-// memory, passing another file's content off as ours or receiving what we write. They are the user's alone.
+// their place (a FIFO, a link to a device or to another file, a hard link, a huge file) is refused instead of
+// hanging, exhausting memory, passing another file's content off as ours or receiving what we write. They are the
+// user's alone.
 
 #include <cstddef>
 #include <filesystem>
@@ -34,9 +35,14 @@ class FileDescriptor {
 
 // One of our own files opened with `flags` (O_RDONLY, O_WRONLY | O_APPEND | O_CREAT, ...), created with `mode`. A
 // link in its place is refused, not followed, and so is anything but a regular file (a FIFO, a device, a folder),
-// without blocking on it; the errors say so in words ("Is a link, which is not followed", "Is not a regular file").
+// without blocking on it, and a file with other hard links; the errors say so in words ("Is a link, which is not
+// followed", "Is not a regular file", "Has other hard links, which are not followed").
 Result<FileDescriptor, std::error_code> open_owned_file(const std::filesystem::path& path, int flags,
                                                         unsigned mode = kUserOnlyMode);
+
+// Appends `record` to a file opened with O_APPEND, whole or not at all: what a full disk cut short is cut back
+// off, so no partial record is left for the next append to land on.
+Result<void, std::error_code> append_whole(const FileDescriptor& file, std::string_view record);
 
 // Creates missing parent folders, writes `bytes` to a sibling and renames it over `path`.
 // `mode` is the new file's permission bits (before the umask).

@@ -57,11 +57,15 @@ Result<FileDescriptor, std::error_code> open_for_append(const std::filesystem::p
 Result<std::size_t, std::error_code> LogFileWriter::write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   const auto path = path_();
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
-
-  auto file = open_for_append(path);
-  const std::error_code failure = file ? write_all(file->get(), bytes) : file.error();
+  // A folder that cannot be made (a read-only disk, a parent of someone else's) is the reason the file takes
+  // nothing; the open after it would only say that the file is missing.
+  std::error_code failure;
+  std::filesystem::create_directories(path.parent_path(), failure);
+  if (!failure) {
+    auto file = open_for_append(path);
+    if (!file) failure = file.error();
+    else if (auto appended = append_whole(*file, bytes); !appended) failure = appended.error();
+  }
   if (!failure) {
     refused_ = false;
     return bytes.size();

@@ -36,7 +36,7 @@ Result<std::shared_ptr<platform::Keychain>, SessionError> keyring_entry() {
 }  // namespace
 
 std::string SessionError::text() const {
-  return (kind == Kind::Keychain ? "keychain: " : "session identity: ") + message;
+  return (kind == Kind::Identity ? "session identity: " : "keychain: ") + message;
 }
 
 void install_keychain(std::shared_ptr<platform::Keychain> keychain) {

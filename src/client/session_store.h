@@ -34,11 +34,12 @@ inline constexpr std::string_view kProductionAppIdentifier = "com.voro.app";
 inline constexpr std::string_view kDevelopmentAppIdentifier = "com.voro.app.dev";
 
 struct SessionError {
-  enum class Kind : unsigned char { Keychain, Identity };
+  // Unanswered: the keychain did not answer in time; what was asked of it is still under way.
+  enum class Kind : unsigned char { Keychain, Unanswered, Identity };
   Kind kind = Kind::Keychain;
   std::string message;
 
-  // "keychain: {}" or "session identity: {}".
+  // "keychain: {}" (Keychain, Unanswered) or "session identity: {}".
   std::string text() const;
 };
 

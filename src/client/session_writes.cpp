@@ -2,24 +2,25 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include <fmt/format.h>
+
 namespace voro::client {
 namespace {
 
 struct Job {
-  SessionWrite write;
-  SessionWriteFailure on_failure;
-  // A write of tokens: dropped when a clear was queued after its generation. Clears and waits always run.
+  std::function<void()> run;
+  // A write of tokens: dropped when a clear was queued after its generation. Clears, reads and waits always run.
   std::optional<std::uint64_t> droppable_since;
 };
 
 // The queue and its worker. It lives for the whole process and is never destroyed, so a write still queued when
-// the program ends never runs against a store that is being torn down.
+// the program ends never runs against a store that is being torn down, and the program never waits for it.
 class Writer {
  public:
   static Writer& instance() {
@@ -27,14 +28,22 @@ class Writer {
     return *writer;
   }
 
+  // The job under way is timed anew on the new clock.
+  void set_clock(Clock& clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = &clock;
+    running_since_ = clock.now();
+  }
+
   std::uint64_t clears() {
     std::lock_guard lock(mutex_);
     return clears_;
   }
 
-  // `counts_as_clear`: the generation moves on as the job is queued, in the same step (with `forget_memory`), so
-  // every write whose generation was read before is older.
-  void queue(Job job, bool counts_as_clear, const std::function<void()>& forget_memory = {}) {
+  // Answers the job's place in the queue. `counts_as_clear`: the generation moves on as the job is queued, in the
+  // same step (with `forget_memory`), so every write whose generation was read before is older.
+  std::uint64_t queue(Job job, bool counts_as_clear, const std::function<void()>& forget_memory = {}) {
+    std::uint64_t place = 0;
     {
       std::lock_guard lock(mutex_);
       if (counts_as_clear) {
@@ -42,13 +51,31 @@ class Writer {
         if (forget_memory) forget_memory();
       }
       jobs_.push_back(std::move(job));
+      place = ++queued_;
       if (start_worker()) {
-        changed_.notify_one();
-        return;
+        changed_.notify_all();
+        return place;
       }
     }
     // No thread to spare: the queue is worked through here rather than lost.
     drain_here();
+    return place;
+  }
+
+  // Waits until the job at `place` has run, while the keyring keeps answering: false once the job at the front has
+  // run for the limit.
+  bool wait_for(std::uint64_t place) {
+    std::unique_lock lock(mutex_);
+    while (finished_ < place) {
+      if (!running_) {
+        changed_.wait(lock);  // the worker is taking the next job
+        continue;
+      }
+      const auto left = running_since_ + kKeyringWaitLimit - clock_->now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return false;
+      changed_.wait_for(lock, left);
+    }
+    return true;
   }
 
   bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt) {
@@ -93,52 +120,77 @@ class Writer {
     jobs_.pop_front();
     const bool stale = job.droppable_since && *job.droppable_since < clears_;
     running_ = true;
+    running_since_ = clock_->now();
+    changed_.notify_all();  // waiters time the job from here
     lock.unlock();
-    if (!stale && job.write) {
-      if (auto done = job.write(); !done && job.on_failure) job.on_failure(done.error());
-    }
+    if (!stale && job.run) job.run();
     lock.lock();
     running_ = false;
+    ++finished_;
     changed_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  Clock* clock_ = &system_clock();
   std::uint64_t clears_ = 0;
+  std::uint64_t queued_ = 0;    // jobs queued so far; a job's place is the count with it
+  std::uint64_t finished_ = 0;  // jobs run or dropped so far, in queue order
   bool running_ = false;
+  std::chrono::steady_clock::time_point running_since_;
   bool worker_started_ = false;
 };
 
-// Queues a job and waits for it; the job's own answer comes back through the promise.
-Result<void, SessionError> queue_and_wait(bool counts_as_clear, SessionWrite write,
-                                          const std::function<void()>& forget_memory = {}) {
-  auto done = std::make_shared<std::promise<Result<void, SessionError>>>();
-  auto answer = done->get_future();
+// Queues `read` and answers what it gave, or none when the keyring held the queue past the limit. The answer is
+// shared with the job, which may run after its waiter gave up.
+template <typename T>
+std::optional<T> queue_and_wait(std::function<T()> read, bool counts_as_clear,
+                                const std::function<void()>& forget_memory = {}) {
+  auto answer = std::make_shared<std::optional<T>>();
   Writer& writer = Writer::instance();
-  writer.queue(Job{[write = std::move(write), done] {
-                     auto result = write ? write() : Result<void, SessionError>{};
-                     done->set_value(result);
-                     return result;
-                   },
-                   {},
-                   std::nullopt},
-               counts_as_clear, forget_memory);
-  return answer.get();
+  const auto place =
+      writer.queue(Job{[read = std::move(read), answer] { answer->emplace(read()); }, std::nullopt},
+                   counts_as_clear, forget_memory);
+  if (!writer.wait_for(place)) return std::nullopt;
+  return std::move(*answer);
 }
 
 }  // namespace
 
+void time_session_writes_with(Clock& clock) { Writer::instance().set_clock(clock); }
+
 std::uint64_t session_clear_generation() { return Writer::instance().clears(); }
 
 void queue_session_write(std::uint64_t generation, SessionWrite write, SessionWriteFailure on_failure) {
-  Writer::instance().queue(Job{std::move(write), std::move(on_failure), generation}, false);
+  Writer::instance().queue(Job{[write = std::move(write), on_failure = std::move(on_failure)] {
+                                 if (auto done = write(); !done && on_failure) on_failure(done.error());
+                               },
+                               generation},
+                           false);
 }
 
-void wait_for_session_writes() { (void)queue_and_wait(false, {}); }
+bool wait_for_session_writes() {
+  Writer& writer = Writer::instance();
+  return writer.wait_for(writer.queue(Job{}, false));
+}
+
+Result<SessionStore, SessionError> load_session_after_writes() {
+  auto loaded = queue_and_wait<Result<SessionStore, SessionError>>([] { return SessionStore::load(); }, false);
+  if (!loaded) return err(keyring_timeout());
+  return std::move(*loaded);
+}
 
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory) {
-  return queue_and_wait(true, [] { return SessionStore{}.clear(); }, forget_memory);
+  auto cleared =
+      queue_and_wait<Result<void, SessionError>>([] { return SessionStore{}.clear(); }, true, forget_memory);
+  if (!cleared) return err(keyring_timeout());
+  return std::move(*cleared);
+}
+
+SessionError keyring_timeout() {
+  return {SessionError::Kind::Unanswered,
+          platform::keychain_unavailable(fmt::format("no answer within {} s", kKeyringWaitLimit.count())).message};
 }
 
 bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt) {

@@ -7,18 +7,23 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "base/atomic_file.h"
+#include "base/log.h"
 #include "base/random.h"
 #include "context/text_hash.h"
 
 namespace voro::context {
 namespace {
 
+constexpr std::string_view kTarget = "voro_desktop_lib::context";
 constexpr std::int64_t kMsPerHour = 3'600'000;
 constexpr int kDuplicateMaxDistance = 5;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
@@ -137,14 +142,41 @@ void narrow_folder(const std::filesystem::path& folder) {
 }
 
 // Creates the file for the user only, or narrows an existing one; SQLite gives its journal files the same mode. A
-// link, FIFO or folder in its place is refused: the database holds what was on the user's screen, and must neither
-// land outside the data folder nor change another file's mode.
+// link, FIFO, folder or hard link in its place is refused: the database holds what was on the user's screen, and
+// must neither land outside the data folder nor change another file's mode.
 Result<void, DbError> make_private_file(const std::filesystem::path& path) {
   auto file = open_owned_file(path, O_RDWR | O_CREAT);
   if (!file) return err(DbError{DbError::Kind::InvalidPath, fmt::format("{}: {}", path.string(), file.error().message())});
   struct stat info {};
   if (::fstat(file->get(), &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(file->get(), kUserOnlyMode);
   return {};
+}
+
+// SQLite's answers that the file holds no usable database, as opposed to a full disk or a busy file.
+bool is_unusable_database(sqlite3* connection) {
+  const int code = sqlite3_errcode(connection);
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// Renames `from` to `to` unless something is already there; a link is moved as the link, never followed.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// Moves what stands at `path` to "<name>.unusable-<8 hex digits>" beside it, with its write-ahead log and index,
+// whose pages belong to it and must not be replayed into the new database. Answers the new name.
+std::optional<std::filesystem::path> set_aside(const std::filesystem::path& path) {
+  auto aside = path;
+  aside += ".unusable-" + new_uuid_v4().substr(0, 8);
+  if (!rename_without_replacing(path, aside)) return std::nullopt;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto sibling = path;
+    sibling += suffix;
+    auto moved = aside;
+    moved += suffix;
+    (void)rename_without_replacing(sibling, moved);
+  }
+  return aside;
 }
 
 }  // namespace
@@ -171,25 +203,46 @@ Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesyste
     return err(DbError{DbError::Kind::InvalidPath, {}});
   }
   if (path.has_parent_path()) narrow_folder(path.parent_path());
-  if (auto made = make_private_file(path); !made) return err(made.error());
+  auto opened = open_file(path, clock);
+  if (opened) return std::move(opened).value();
+  if (!opened.error().unusable_file) return err(std::move(opened.error().error));
+  const auto aside = set_aside(path);
+  if (!aside) return err(std::move(opened.error().error));
+  log::warn(kTarget, "the capture database could not be used; kept it aside and started a new one",
+            {{"error", opened.error().error.text()}, {"kept_as", aside->string()}});
+  auto fresh = open_file(path, clock);
+  if (!fresh) return err(std::move(fresh.error().error));
+  return std::move(fresh).value();
+}
+
+Result<std::shared_ptr<CaptureDb>, CaptureDb::OpenFailure> CaptureDb::open_file(const std::filesystem::path& path,
+                                                                                Clock& clock) {
+  // Whatever could not open the file itself makes it unusable; a missing file in a folder we may not write
+  // fails to move aside as well, and keeps its own error.
+  if (auto made = make_private_file(path); !made) return err(OpenFailure{std::move(made.error()), true});
   // SQLite's no-follow check refuses a link anywhere on the path, so it gets the folder with its links resolved
   // (a home folder reached through a link is common); the file's own name is what it must not follow.
   std::error_code resolving;
   const auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", resolving);
-  if (resolving) return err(DbError{DbError::Kind::InvalidPath, resolving.message()});
+  if (resolving) return err(OpenFailure{DbError{DbError::Kind::InvalidPath, resolving.message()}});
   const auto resolved = folder / path.filename();
   sqlite3* connection = nullptr;
   constexpr int kFlags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(resolved.c_str(), &connection, kFlags, nullptr) != SQLITE_OK) {
-    auto error = connection == nullptr ? DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}
-                                       : sqlite_error(connection);
+    auto failure = connection == nullptr
+                       ? OpenFailure{DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}}
+                       : OpenFailure{sqlite_error(connection), is_unusable_database(connection)};
     sqlite3_close(connection);
-    return err(std::move(error));
+    return err(std::move(failure));
   }
   std::shared_ptr<CaptureDb> db(new CaptureDb(connection, clock));
-  if (sqlite3_exec(connection, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(connection));
-  if (auto migrated = db->migrate(); !migrated) return err(migrated.error());
+  if (sqlite3_exec(connection, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return err(OpenFailure{sqlite_error(connection), is_unusable_database(connection)});
+  }
+  if (auto migrated = db->migrate(); !migrated) {
+    return err(OpenFailure{std::move(migrated.error()), is_unusable_database(connection)});
+  }
   return db;
 }
 

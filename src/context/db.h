@@ -51,7 +51,10 @@ nlohmann::ordered_json to_json(const CaptureRecord& record);
 class CaptureDb {
  public:
   // Creates the missing folders (the user's only), opens or creates the file (the user's only) and creates the
-  // schema. `clock` stamps rows and must outlive the store.
+  // schema. `clock` stamps rows and must outlive the store. What stands in the file's place and cannot be used (a
+  // link, a FIFO, a file with other hard links, a file that is not a database) is renamed aside, never followed,
+  // and a new database takes its place: the store is a cache of the last day, and losing screen context over it
+  // would be far worse than starting it again.
   static Result<std::shared_ptr<CaptureDb>, DbError> open(const std::filesystem::path& path,
                                                           Clock& clock = system_clock());
   ~CaptureDb();
@@ -74,6 +77,13 @@ class CaptureDb {
   Result<std::uint64_t, DbError> count();
 
  private:
+  // A failed open of the file, and whether the thing in the file's place is what cannot be used (so that setting
+  // it aside and starting again can help), rather than the folder or the disk.
+  struct OpenFailure {
+    DbError error;
+    bool unusable_file = false;
+  };
+  static Result<std::shared_ptr<CaptureDb>, OpenFailure> open_file(const std::filesystem::path& path, Clock& clock);
   CaptureDb(sqlite3* connection, Clock& clock);
   std::int64_t now_ms() const;
 

@@ -3,16 +3,25 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/log.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
 #include "session/session_hooks.h"
 
 namespace voro::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
+
+}  // namespace
 
 Result<void, std::string> prepare_account_boundary(ipc::App& app) {
   // The session written just before is in the keychain before anything on this side of the boundary reads it
-  // (a sign-out revokes what the keychain holds).
-  wait_for_session_writes();
+  // (a sign-out revokes what the keychain holds). A keyring that holds the write (its unlock prompt unanswered)
+  // holds nothing else: what comes after is queued behind it.
+  if (!wait_for_session_writes()) {
+    log::warn(kLogTarget, "the keyring has not finished an earlier session write; going on without it");
+  }
   const SessionHooks hooks = session_hooks(app);
   if (hooks.cancel_dictation_stream) hooks.cancel_dictation_stream(app);
   // Stale before anything is torn down, so no stream can take a new snapshot of the old account meanwhile.

@@ -1,5 +1,7 @@
 #include "session/session_commands.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -92,7 +94,13 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   auto cleared = clear_stored_session(forget_session_token);
   // Again after the clear: until the keychain was emptied, a request could have reloaded the old tokens from it.
   if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
-  if (!cleared) return err(fmt::format("clear session: {}", cleared.error().text()));
+  // A keyring that did not answer in time still clears, in its turn: the clean-up goes on and says so at its end.
+  std::optional<std::string> unanswered;
+  if (!cleared) {
+    auto text = fmt::format("clear session: {}", cleared.error().text());
+    if (cleared.error().kind != SessionError::Kind::Unanswered) return err(std::move(text));
+    unanswered = std::move(text);
+  }
   if (hooks.clear_tray_meeting) {
     if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", meeting_cleared.error()));
@@ -112,6 +120,7 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   if (auto sent = app.events->emit(kSignedOutEvent, nlohmann::json(nullptr)); !sent) {
     return err(fmt::format("emit: {}", sent.error()));
   }
+  if (unanswered) return err(std::move(*unanswered));
   return {};
 }
 

@@ -30,7 +30,8 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorizat
 // Sign-out and account deletion: the account boundary, then everything the session left behind (pending action,
 // dictation state, token caches, feature flags, keychain items, the tray's meeting), the notch hidden with its
 // hotkeys off, the onboarding window opened and "auth:signed-out" emitted. Stops at the first failing step with
-// its text; the steps already done stay done.
+// its text; the steps already done stay done. A keyring that does not answer the clear in time is no failure of
+// it (the clear runs when the keyring answers): every step runs, and the answer is "clear session: {}".
 Result<void, std::string> clear_local_auth_state(ipc::App& app);
 
 // The clock decides which tokens are fresh; it must outlive the dispatcher.

@@ -122,7 +122,8 @@ bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uin
         log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
                    {{"error", error.text()}});
       });
-  wait_for_session_writes();
+  // Within the keyring's limit: a renewal never holds the runtime (and so a quit) on a keyring that does not answer.
+  (void)wait_for_session_writes();
   return true;
 }
 

@@ -23,9 +23,17 @@ void clear_pending_act(ipc::App& app) {
   if (const auto clear = session_hooks(app).clear_pending_act) clear(app);
 }
 
+// A client holding the keychain's session, read in turn after the session writes queued before; a keyring that
+// does not answer in time is an error like any other.
+Result<VoroClient, ClientError> stored_session_client(net::Runtime& runtime) {
+  auto session = load_session_after_writes();
+  if (!session) return err(ClientError(std::move(session.error())));
+  return VoroClient::with_session(runtime, {}, std::move(*session));
+}
+
 // The keychain's session, revoked at the service; any failure is only logged.
 net::Task<void> revoke_server_session(net::Runtime& runtime) {
-  auto client = VoroClient::from_keychain(runtime);
+  auto client = stored_session_client(runtime);
   if (!client) co_return;
   protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
   std::string path(kLogoutPath);
@@ -53,7 +61,7 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
     co_return err(fmt::format("stop live capture before account deletion: {}", crossed.error()));
   }
   clear_pending_act(app);
-  auto client = VoroClient::from_keychain(runtime);
+  auto client = stored_session_client(runtime);
   if (!client) co_return err(client.error().text());
   protocol::DeleteAccountRequest request{std::move(confirm)};
   std::string path(kDeleteAccountPath);
@@ -64,8 +72,10 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
   // The account is gone at the service from here on, whatever the local steps answer.
   services::set_enabled({});
   // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
-  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued.
-  if (auto cleared = clear_stored_session(forget_session_token); !cleared) {
+  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued. A keyring that
+  // does not answer in time clears in its turn; the local clean-up goes on and says so.
+  auto cleared = clear_stored_session(forget_session_token);
+  if (!cleared && cleared.error().kind != SessionError::Kind::Unanswered) {
     co_return err(fmt::format("clear session: {}", cleared.error().text()));
   }
   co_return clear_local_auth_state(app);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace voro::actions {
@@ -63,6 +64,35 @@ TEST(AuditLog, RecreatesAMissingFileButReportsAnUnwritableFolder) {
   const auto refused = AuditLog::open(blocked / "audit.jsonl");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), AuditLogError::Kind::Io);
+}
+
+// The disk fills part-way through a record: nothing of it stays, and once there is room again the next record is
+// a line of its own. A line an earlier build left cut off is ended first, so a reader skipping it loses nothing
+// else.
+TEST(AuditLog, ARecordIsWrittenWholeOrNotAtAll) {
+  TempDir dir;
+  const auto log = AuditLog::open(dir.path() / "audit.jsonl");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->append({"t", "wait", "first", true, "done"}));
+  const auto size_before = fs::file_size(log->path());
+  {
+    const testing::FullDisk full(size_before + 100);
+    const auto refused = log->append({"t", "mail_compose", "second", true, std::string(4000, 'x')});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "io: " + log->path().string() + ": File too large");
+  }
+  EXPECT_EQ(fs::file_size(log->path()), size_before);
+
+  std::ofstream(log->path(), std::ios::app) << R"({"timestamp":"t","action":"wa)";  // cut off by an older build
+  ASSERT_TRUE(log->append({"t", "wait", "third", true, "done"}));
+  const auto lines = lines_of(log->path());
+  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::string> summaries;
+  for (const auto& line : lines) {
+    const auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) summaries.push_back(entry.at("summary"));
+  }
+  EXPECT_EQ(summaries, (std::vector<std::string>{"first", "third"}));
 }
 
 TEST(AuditLog, ConcurrentAppendsStayWholeLines) {

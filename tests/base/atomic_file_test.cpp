@@ -17,11 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Whatever sits where a state file should be, reading it answers at once: the bytes of a small regular file, an
-// error for anything else, a link even to a small regular file.
+// error for anything else, a link even to a small regular file, and a file with another name.
 TEST(ReadOwnedFile, ReadsOnlyBoundedRegularFiles) {
   testing::TempDir dir;
   const fs::path small = dir.path() / "small.json";
   ASSERT_TRUE(write_file_atomically(small, "{}").ok());
+  EXPECT_EQ(read_owned_file(small, 16).value(), "{}");
   const fs::path at_limit = dir.path() / "at-limit";
   ASSERT_TRUE(write_file_atomically(at_limit, std::string(16, 'a')).ok());
   const fs::path over_limit = dir.path() / "over-limit";
@@ -34,13 +35,18 @@ TEST(ReadOwnedFile, ReadsOnlyBoundedRegularFiles) {
   fs::create_symlink(small, to_small);
   const fs::path folder = dir.path() / "folder";
   fs::create_directory(folder);
+  const fs::path shared = dir.path() / "shared";
+  fs::create_hard_link(small, shared);  // what we read could be another file's, what we write would reach it
 
-  EXPECT_EQ(read_owned_file(small, 16).value(), "{}");
   EXPECT_EQ(read_owned_file(at_limit, 16).value(), std::string(16, 'a'));
   EXPECT_EQ(read_owned_file(over_limit, 16).error(), std::errc::file_too_large);
-  for (const fs::path& refused : {fifo, to_zero, to_small, folder}) {
+  for (const fs::path& refused : {fifo, to_zero, to_small, folder, shared, small}) {
     EXPECT_FALSE(read_owned_file(refused, 16).ok()) << refused;
   }
+  EXPECT_EQ(read_owned_file(shared, 16).error().message(), "Has other hard links, which are not followed");
+  // A file the user picked is read as it stands, through its links and whatever other names it has.
+  EXPECT_EQ(read_picked_file(shared, 16).value(), "{}");
+  EXPECT_EQ(read_picked_file(to_small, 16).value(), "{}");
   EXPECT_EQ(read_owned_file(dir.path() / "missing", 16).error(), std::errc::no_such_file_or_directory);
 }
 

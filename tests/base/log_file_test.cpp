@@ -40,10 +40,19 @@ TEST_F(LogFileTest, RecreatesADeletedFolder) {
   EXPECT_EQ(read_file(log_path).value(), "two\n");
 }
 
-TEST_F(LogFileTest, UnwritableFolderReportsTheError) {
-  ASSERT_TRUE(write_file_atomically(dir.path() / "blocker", "x").ok());
-  LogFileWriter blocked([this] { return dir.path() / "blocker" / "voro.log"; });
-  EXPECT_FALSE(blocked.write("lost\n").ok());
+// The folder cannot be made (here a dangling link stands where it should be): the reason on standard error is
+// why, not the missing file the open after it would report.
+TEST_F(LogFileTest, AFolderThatCannotBeMadeIsTheReasonGiven) {
+  std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "support");
+  std::error_code cause;
+  std::filesystem::create_directories(log_path.parent_path(), cause);
+  ASSERT_TRUE(cause);
+  ::testing::internal::CaptureStderr();
+  const auto written = writer.write("kept\n");
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), cause);
+  EXPECT_EQ(shown, log_path.string() + ": " + cause.message() + "; log records go to standard error\nkept\n");
 }
 
 TEST_F(LogFileTest, ConcurrentWritersNeverLoseRecordsOrARotation) {

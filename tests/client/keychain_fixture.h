@@ -6,12 +6,22 @@
 
 #include <memory>
 
+#include "base/clock.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
 #include "platform/fake/fake_keychain.h"
 
 namespace voro::client {
+
+// The session queue's limit counted on a clock the test moves, for as long as this lives.
+struct KeyringTime {
+  KeyringTime() { time_session_writes_with(clock); }
+  ~KeyringTime() { time_session_writes_with(system_clock()); }
+  KeyringTime(const KeyringTime&) = delete;
+  KeyringTime& operator=(const KeyringTime&) = delete;
+  ManualClock clock;
+};
 
 class KeychainTest : public ::testing::Test {
  protected:
@@ -20,6 +30,7 @@ class KeychainTest : public ::testing::Test {
     forget_session_token();
   }
   void TearDown() override {
+    keychain_->release();       // a test that held the keychain and failed before it let go
     wait_for_session_writes();  // nothing of this test may land in the next one's store
     forget_session_token();
     install_keychain(nullptr);

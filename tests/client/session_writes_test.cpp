@@ -72,5 +72,30 @@ TEST_F(SessionWritesTest, FailuresReachTheirHandlerAndTheClearAnswersItsOwn) {
   EXPECT_EQ(cleared.error().text(), "keychain: Platform secure storage failure: denied");
 }
 
+// A keyring that holds a write (an unlock prompt nobody answers) is waited on for the limit, counted from the
+// start of that write: past it every wait, read and clear answers at once, the last two as unanswered. Everything
+// queued still runs in its turn once the keyring answers.
+TEST_F(SessionWritesTest, AKeyringHeldPastTheLimitIsWaitedOnNoLonger) {
+  KeyringTime keyring_time;
+  keychain_->hold();
+  queue_session_write(session_clear_generation(), writes("held"), {});
+  keychain_->wait_until_holding();
+  keyring_time.clock.advance(kKeyringWaitLimit);
+
+  EXPECT_FALSE(wait_for_session_writes());
+  const auto loaded = load_session_after_writes();
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind, SessionError::Kind::Unanswered);
+  const auto cleared = clear_stored_session();
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error().text(), "keychain: Couldn't access platform secure storage: no answer within 5 s");
+
+  keychain_->release();
+  time_session_writes_with(system_clock());
+  ASSERT_TRUE(wait_for_session_writes());
+  EXPECT_EQ(ran_, (std::vector<std::string>{"held"}));
+  EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt) << "the clear ran after the write";
+}
+
 }  // namespace
 }  // namespace voro::client

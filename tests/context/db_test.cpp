@@ -2,10 +2,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
@@ -83,21 +85,67 @@ TEST_F(CaptureDbTest, OpenNarrowsAnExistingFolderAndFileToTheUser) {
   EXPECT_EQ(mode_of(dir_.path() / "a"), 0755U);  // only the database's own folder
 }
 
-TEST_F(CaptureDbTest, OpenFailures) {
-  // A file where a folder should be.
-  std::ofstream(dir_.path() / "a").close();
+TEST_F(CaptureDbTest, AFolderThatCannotBeMadeFailsTheOpen) {
+  std::ofstream(dir_.path() / "a").close();  // a file where a folder should be
   auto blocked = CaptureDb::open(path_, clock_);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().text(), "invalid path");
+}
 
-  // A file that is not a database is reported and left as it was.
-  const auto corrupt = dir_.path() / "corrupt.db";
-  const std::string garbage(4096, 'x');
-  ASSERT_TRUE(write_file_atomically(corrupt, garbage).ok());
-  auto opened = CaptureDb::open(corrupt, clock_);
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().text(), "sqlite: file is not a database");
-  EXPECT_EQ(read_file(corrupt).value(), garbage);
+// What stands in the database's place and cannot be used is renamed aside as it is (a link stays a link, never
+// followed), with the write-ahead log that belongs to it, and a new database takes its place.
+TEST_F(CaptureDbTest, WhatCannotBeUsedIsKeptAsideAndANewDatabaseStarts) {
+  namespace fs = std::filesystem;
+  enum class Stand { kNotADatabase, kDanglingLink, kLinkToFile, kFifo, kHardLink };
+  for (const Stand stand : {Stand::kNotADatabase, Stand::kDanglingLink, Stand::kLinkToFile, Stand::kFifo,
+                            Stand::kHardLink}) {
+    SCOPED_TRACE(static_cast<int>(stand));
+    testing::TempDir dir;
+    const fs::path path = dir.path() / "Voro" / "context.db";
+    fs::create_directories(path.parent_path());
+    const fs::path outside = dir.path() / "outside";
+    const std::string garbage(4096, 'x');
+    ASSERT_TRUE(write_file_atomically(outside, "the user's own file").ok());
+    fs::permissions(outside, fs::perms(0644));
+    switch (stand) {
+      case Stand::kNotADatabase: ASSERT_TRUE(write_file_atomically(path, garbage).ok()); break;
+      case Stand::kDanglingLink:
+        fs::create_symlink(dir.path() / "missing", path);
+        ASSERT_TRUE(write_file_atomically(path.string() + "-wal", "its log").ok());
+        break;
+      case Stand::kLinkToFile: fs::create_symlink(outside, path); break;
+      case Stand::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Stand::kHardLink: fs::create_hard_link(outside, path); break;
+    }
+
+    auto db = CaptureDb::open(path, clock_);
+    ASSERT_TRUE(db.ok()) << db.error().text();
+    insert(**db, 1);
+    EXPECT_EQ(mode_of(path), 0600U);
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("context.db.unusable-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), stand == Stand::kDanglingLink ? 2U : 1U);
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside[0].filename().string().size(), std::string("context.db.unusable-").size() + 8);
+    switch (stand) {
+      case Stand::kNotADatabase: EXPECT_EQ(read_file(aside[0]).value(), garbage); break;
+      case Stand::kDanglingLink:
+        EXPECT_EQ(fs::read_symlink(aside[0]), dir.path() / "missing");
+        EXPECT_EQ(aside[1], aside[0].string() + "-wal");
+        EXPECT_EQ(read_file(aside[1]).value(), "its log");
+        break;
+      case Stand::kLinkToFile: EXPECT_EQ(fs::read_symlink(aside[0]), outside); break;
+      case Stand::kFifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(aside[0]))); break;
+      case Stand::kHardLink: EXPECT_TRUE(fs::equivalent(aside[0], outside)); break;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+    EXPECT_EQ(read_file(outside).value(), "the user's own file");
+    EXPECT_EQ(mode_of(outside), 0644U);
+  }
 }
 
 TEST_F(CaptureDbTest, InsertReturnsTheStoredRecord) {

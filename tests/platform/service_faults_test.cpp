@@ -4,7 +4,11 @@
 // service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it.
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "calls/call_detector.h"
+#include "client/session_writes.h"
 #include "calls/call_state.h"
 #include "dictation/delivery.h"
 #include "dictation/session.h"
@@ -39,7 +44,9 @@
 #include "support/accessibility_bus.h"
 #include "support/desktop_session.h"
 #include "support/fields_window.h"
+#include "support/silent_secret_service.h"
 #include "support/sound_server_daemon.h"
+#include "support/test_paths.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -482,6 +489,81 @@ void session_bus_row(Fault fault) {
   EXPECT_TRUE(shows(notifier, *service));
 }
 
+// ---- The Secret Service: the session's keychain.
+
+// The sign-out probe (keyring_sign_out_probe.cpp) with its standard output read line by line.
+class SignOutProbe {
+ public:
+  SignOutProbe() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    std::string program = voro::testing::test_path(VORO_KEYRING_SIGN_OUT_PROBE).string();
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = ::fdopen(out[0], "r");
+  }
+  ~SignOutProbe() {
+    if (pid_ != 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ != nullptr) std::fclose(output_);
+  }
+  SignOutProbe(const SignOutProbe&) = delete;
+  SignOutProbe& operator=(const SignOutProbe&) = delete;
+
+  // The next line it printed, without its line feed; empty once it ended.
+  std::string next_line() {
+    char line[512];
+    if (output_ == nullptr || std::fgets(line, sizeof line, output_) == nullptr) return {};
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  // Sends SIGTERM; whether it then exited with status 0 within `limit`.
+  bool ends_on_term_within(std::chrono::seconds limit) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (ended) pid_ = 0;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* output_ = nullptr;
+};
+
+// The keyring holds the session's write and never answers, as behind an unlock prompt nobody answers. A sign-out
+// answers once the keyring has held the write for the limit, signed out in memory and saying the keyring could
+// not be cleared; SIGTERM ends the program within the limit, whether it comes during the sign-out or after it.
+void secret_service_row(Fault) {
+  if (skip_without(::access("/usr/bin/dbus-daemon", X_OK) == 0, "the session bus")) GTEST_SKIP() << "no dbus-daemon";
+  // The keyring's own calls give up after 25 s: the program must answer well before that.
+  constexpr auto kLimit = client::kKeyringWaitLimit + std::chrono::seconds(10);
+  for (const bool during_sign_out : {true, false}) {
+    SCOPED_TRACE(during_sign_out ? "SIGTERM during the sign-out" : "SIGTERM after the sign-out");
+    SessionBus bus;
+    const voro::testing::SilentSecretService keyring(bus.address());
+    ASSERT_TRUE(keyring.named());
+    SignOutProbe probe;
+    ASSERT_EQ(probe.next_line(), "signing out");
+    const auto asked = std::chrono::steady_clock::now();
+    if (!during_sign_out) {
+      EXPECT_EQ(probe.next_line(),
+                "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, kLimit);
+    }
+    EXPECT_TRUE(probe.ends_on_term_within(kLimit));
+  }
+}
+
 // ---- The table.
 
 struct Row {
@@ -500,6 +582,7 @@ const Row kRows[] = {
     {"SessionBus", Fault::Absent, session_bus_row},
     {"SessionBus", Fault::Hung, session_bus_row},
     {"SessionBus", Fault::Restarted, session_bus_row},
+    {"SecretService", Fault::Hung, secret_service_row},
 };
 
 std::string row_name(const Row& row) {

@@ -1,13 +1,17 @@
 // Every file the program opens in its data folder, with something else put in its place: a link to a file outside,
-// a dangling link, a FIFO, a folder, a file it may not read. No call blocks (a FIFO has no other end here), nothing
-// outside the folder is created or changed, and where a feature needs the file its error says why.
+// a dangling link, a FIFO, a folder, a file it may not read, a second name of a file outside. No call blocks (a
+// FIFO has no other end here), nothing outside the folder is created or changed, and where a feature needs the
+// file its error says why. And a disk that fills part-way through a write leaves every file as it was.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include "context/db.h"
 #include "services/app_prefs.h"
 #include "services/state_file.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace voro {
@@ -27,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Stand { kLinkToFile, kDanglingLink, kFifo, kFolder, kUnreadable };
+enum class Stand { kLinkToFile, kDanglingLink, kFifo, kFolder, kUnreadable, kHardLink };
 
 // What the user is told when a feature needs the file, for each thing in its place.
 std::string expected_reason(Stand stand) {
@@ -37,6 +42,7 @@ std::string expected_reason(Stand stand) {
     case Stand::kFifo: return "Is not a regular file";
     case Stand::kFolder: return "Is a directory";
     case Stand::kUnreadable: return "Permission denied";
+    case Stand::kHardLink: return "Has other hard links, which are not followed";
   }
   return {};
 }
@@ -47,7 +53,8 @@ struct OwnedFile {
   std::function<fs::path()> path;
   std::function<std::string()> use;
   // The feature cannot do without the file, so its use fails and says why; the others go on without it (state
-  // files with their defaults, the device id with a fresh one).
+  // files with their defaults, the device id with a fresh one, the capture database with a new one beside what
+  // stood in its place).
   bool needs_file;
 };
 
@@ -69,7 +76,9 @@ std::string audit_append() {
 
 std::string capture_db_open() {
   auto db = context::CaptureDb::open(context_db_path());
-  return db ? std::string() : db.error().text();
+  if (!db) return db.error().text();
+  EXPECT_TRUE((*db)->count());
+  return {};
 }
 
 std::string preferences_load_and_save() {
@@ -88,14 +97,14 @@ std::string device_id_read() {
 const OwnedFile kFiles[] = {
     {"voro.log", [] { return app_support_path("voro.log"); }, log_write, true},
     {"audit.jsonl", [] { return app_support_path("audit.jsonl"); }, audit_append, true},
-    {"context.db", [] { return context_db_path(); }, capture_db_open, true},
+    {"context.db", [] { return context_db_path(); }, capture_db_open, false},
     {"preferences.json", [] { return app_support_path(services::kPreferencesFileName); }, preferences_load_and_save,
      false},
     {"device_id", [] { return app_support_path(kDeviceIdFileName); }, device_id_read, false},
 };
 
 constexpr Stand kStands[] = {Stand::kLinkToFile, Stand::kDanglingLink, Stand::kFifo, Stand::kFolder,
-                             Stand::kUnreadable};
+                             Stand::kUnreadable, Stand::kHardLink};
 
 struct Snapshot {
   std::string content;
@@ -133,6 +142,7 @@ TEST(DataFolder, WhatStandsInAFilesPlaceIsRefusedWithoutBlockingOrReachingOutsid
           std::ofstream(path).close();  // empty, which every one of these files may be
           fs::permissions(path, fs::perms::none);
           break;
+        case Stand::kHardLink: fs::create_hard_link(target, path); break;
       }
 
       const std::string error = file.use();
@@ -148,6 +158,50 @@ TEST(DataFolder, WhatStandsInAFilesPlaceIsRefusedWithoutBlockingOrReachingOutsid
       EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
     }
   }
+}
+
+// A disk that fills part-way through a write: the record that did not fit leaves nothing behind, a state file
+// keeps its last whole content, and once there is room the next record is whole.
+TEST(DataFolder, ADiskThatFillsDuringAWriteLeavesEveryFileWhole) {
+  testing::TempDir home;
+  const testing::ScopedEnv data{"XDG_DATA_HOME", (home.path() / "data").string()};
+  auto audit = actions::AuditLog::open(actions::AuditLog::default_path());
+  ASSERT_TRUE(audit);
+  ASSERT_TRUE(audit->append({"t", "wait", "kept", true, "done"}));
+  log::LogFileWriter log_file;
+  ASSERT_TRUE(log_file.write("kept\n"));
+  const auto preferences = app_support_path(services::kPreferencesFileName);
+  ASSERT_TRUE(services::write_state_file(preferences, R"({"kept":true})"));
+  const std::string large(8000, 'x');
+  const auto folder_before = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(preferences.parent_path())) {
+      files[entry.path().filename().string()] = read_file(entry.path()).value_or("");
+    }
+    return files;
+  };
+  const auto before = folder_before();
+  {
+    const testing::FullDisk full(4096);
+    EXPECT_FALSE(audit->append({"t", "wait", large, true, "done"}));
+    // The record goes to standard error instead; a capture of it would be a file under the same limit.
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDERR_FILENO);
+    EXPECT_FALSE(log_file.write(large + "\n"));
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(null);
+    ::close(saved_stderr);
+    EXPECT_FALSE(services::write_state_file(preferences, "{\"large\":\"" + large + "\"}"));
+  }
+  EXPECT_EQ(folder_before(), before);
+
+  ASSERT_TRUE(audit->append({"t", "wait", "after", true, "done"}));
+  ASSERT_TRUE(log_file.write("after\n"));
+  EXPECT_EQ(read_file(app_support_path("voro.log")).value(), "kept\nafter\n");
+  const std::string audited = read_file(audit->path()).value();
+  EXPECT_EQ(std::count(audited.begin(), audited.end(), '\n'), 2);
+  EXPECT_NE(audited.find(R"("summary":"after")"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The program started with something else in the place of every file it opens in its data folder (a link to a file
-# outside, a dangling link, a FIFO, a folder, a file it may not read): it starts, says why the log file took no
-# records, ends with status 0 on SIGTERM, and nothing outside the folder is created or changed.
+# outside, a dangling link, a FIFO, a folder, a file it may not read, a second name of a file outside): it starts,
+# says why the log file took no records, ends with status 0 on SIGTERM, and nothing outside the folder is created
+# or changed.
 # usage: odd_data_files_test.sh <voro>
 set -euo pipefail
 dir="$(mktemp -d)"
@@ -28,7 +29,7 @@ handles_term() {
   [ -n "$caught" ] && [ $((caught & (1 << 14))) -ne 0 ]
 }
 
-for kind in link dangling fifo folder unreadable; do
+for kind in link dangling fifo folder unreadable hardlink; do
   run="$dir/$kind"
   mkdir -p "$run/outside" "$run/data/com.voro.app" "$run/data/Voro"
   echo "the user's own file" > "$run/outside/target"
@@ -43,6 +44,7 @@ for kind in link dangling fifo folder unreadable; do
       fifo) mkfifo "$place" ;;
       folder) mkdir "$place" ;;
       unreadable) : > "$place"; chmod 000 "$place" ;;
+      hardlink) ln "$run/outside/target" "$place" ;;
     esac
   done
 

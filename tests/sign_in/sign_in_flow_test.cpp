@@ -358,6 +358,34 @@ TEST_F(SignInFlowTest, PersistThenSignOutAlwaysEndsSignedOutAndRevoked) {
   }
 }
 
+// A keyring that holds the session's write, its unlock prompt never answered: once it has held the write for the
+// limit, a sign-out waits on it no more. The program is signed out in memory and at onboarding, and the answer says
+// the keyring could not be cleared; the clear stays queued, so once the keyring answers nothing is left in it.
+TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
+  KeyringTime keyring_time;
+  keychain_->hold();
+  testing::CommandProbe probe;
+  register_session_commands(probe.commands, system_clock());
+  remember_session_token(account_token(system_clock(), 3600s));
+  ASSERT_EQ(probe.call("persist_auth_session"), "null");
+  keychain_->wait_until_holding();
+  keyring_time.clock.advance(kKeyringWaitLimit);
+
+  const auto signed_out = run([&] { return sign_out(runtime, probe.app); });
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(signed_out.error(), "clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
+  EXPECT_EQ(memory_session_token_any(), std::nullopt);
+  std::vector<std::string> sent;
+  for (const auto& event : probe.events->sent()) sent.push_back(event.event);
+  EXPECT_THAT(sent, ElementsAre("auth:signed-in", "auth:account-boundary", "auth:account-boundary", "auth:signed-out"));
+  EXPECT_THAT(service.requests_to("POST", std::string(kLogoutPath)), IsEmpty()) << "nothing stored could be read";
+
+  keychain_->release();
+  time_session_writes_with(system_clock());
+  ASSERT_TRUE(wait_for_session_writes());
+  EXPECT_THAT(keychain_->items(), IsEmpty());
+}
+
 TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   const std::string access = account_token(system_clock(), 3600s);
   store(kSessionJwtAccount, access);

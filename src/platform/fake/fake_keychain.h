@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -50,6 +51,23 @@ class FakeKeychain final : public Keychain {
   void set_secure_store(bool secure) { secure_ = secure; }
   // Every write and removal takes this long, as a real store on a busy bus can: races with it show.
   void set_delay(std::chrono::microseconds delay) { delay_us_ = delay.count(); }
+  // From hold() until release(), every write and removal waits, as one does behind an unlock prompt that nobody
+  // answers; wait_until_holding() returns once one is waiting.
+  void hold() {
+    std::lock_guard lock(hold_mutex_);
+    held_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(hold_mutex_);
+      held_ = false;
+    }
+    hold_changed_.notify_all();
+  }
+  void wait_until_holding() {
+    std::unique_lock lock(hold_mutex_);
+    hold_changed_.wait(lock, [this] { return holding_ > 0; });
+  }
   // Every operation on `account` fails with `failure` until cleared with none.
   void fail_account(const std::string& account, std::optional<KeychainError> failure) {
     std::lock_guard lock(mutex_);
@@ -72,8 +90,14 @@ class FakeKeychain final : public Keychain {
   }
 
  private:
-  void take_time() const {
+  void take_time() {
     if (const auto us = delay_us_.load(); us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+    std::unique_lock lock(hold_mutex_);
+    if (!held_) return;
+    ++holding_;
+    hold_changed_.notify_all();
+    hold_changed_.wait(lock, [this] { return !held_; });
+    --holding_;
   }
   std::optional<KeychainError> failure_for(std::string_view account) const {
     const auto found = failures_.find(std::string(account));
@@ -84,6 +108,10 @@ class FakeKeychain final : public Keychain {
   mutable std::mutex mutex_;
   bool secure_ = true;
   std::atomic<std::int64_t> delay_us_{0};
+  std::mutex hold_mutex_;
+  std::condition_variable hold_changed_;
+  bool held_ = false;
+  int holding_ = 0;
   std::map<Key, std::string> items_;
   std::map<std::string, KeychainError> failures_;
 };
