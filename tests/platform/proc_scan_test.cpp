@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A made-up process table: each process gets the files the scans read.
+// A made-up process table: each process gets the files the scans read. As in /proc, a process's directory never
+// has the inode of an earlier process's: a process gone keeps its directory, moved aside, until the table is
+// dropped, so the file system cannot hand that inode to the next directory made.
 class FakeProc {
  public:
   const fs::path& root() const { return dir_.path(); }
@@ -34,7 +36,7 @@ class FakeProc {
     fs::remove(link);
     fs::create_symlink(target, link);
   }
-  void gone(int pid) { fs::remove_all(root() / std::to_string(pid)); }
+  void gone(int pid) { fs::rename(root() / std::to_string(pid), exited_.path() / std::to_string(exited_count_++)); }
   void socket(int pid, int fd, std::uint64_t inode) {
     fs::create_symlink("socket:[" + std::to_string(inode) + "]", root() / std::to_string(pid) / "fd" / std::to_string(fd));
   }
@@ -58,6 +60,8 @@ class FakeProc {
     write(dir / "cmdline", command_line);
   }
   voro::testing::TempDir dir_;
+  voro::testing::TempDir exited_;
+  int exited_count_ = 0;
 };
 
 // The names of each process in the table, by pid.
