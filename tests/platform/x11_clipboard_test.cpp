@@ -421,7 +421,9 @@ TEST_F(X11ClipboardTest, ALateAnswerIsNotTakenForTheNextRequest) {
   SlowOwner slow({kLimit * 3 / 2, kLimit / 4});
   EXPECT_EQ(clipboard.read(0, "UTF8_STRING", 1024), std::nullopt);
   const auto next = clipboard.read(0, "text/html", 1024);
-  if (next) EXPECT_EQ(*next, "<b>as text/html</b>");
+  if (next) {
+    EXPECT_EQ(*next, "<b>as text/html</b>");
+  }
 }
 
 }  // namespace

@@ -98,15 +98,14 @@ void DesktopEntries::reload_if_changed() {
       GKeyFile* key_file = g_key_file_new();
       if (g_key_file_load_from_file(key_file, file.c_str(), G_KEY_FILE_NONE, nullptr) &&
           g_key_file_has_group(key_file, kGroup)) {
-        Entry entry{.id = std::move(id),
-                    .wm_class = ascii_lower(string_value(key_file, "StartupWMClass")),
-                    .hidden = g_key_file_get_boolean(key_file, kGroup, "Hidden", nullptr) != FALSE};
-        entry.description.categories = string_list(key_file, "Categories");
-        auto& summary = entry.description.summary;
-        summary = string_value(key_file, "Name") + "\n" + string_value(key_file, "GenericName") + "\n" +
-                  string_value(key_file, "Comment");
+        auto summary = string_value(key_file, "Name") + "\n" + string_value(key_file, "GenericName") + "\n" +
+                       string_value(key_file, "Comment");
         for (const auto& keyword : string_list(key_file, "Keywords")) summary += "\n" + keyword;
-        entries_.push_back(std::move(entry));
+        entries_.push_back({.id = std::move(id),
+                            .wm_class = ascii_lower(string_value(key_file, "StartupWMClass")),
+                            .hidden = g_key_file_get_boolean(key_file, kGroup, "Hidden", nullptr) != FALSE,
+                            .description = {.categories = string_list(key_file, "Categories"),
+                                            .summary = std::move(summary)}});
       }
       g_key_file_free(key_file);
     }
