@@ -61,10 +61,11 @@ export VORO_E2E_RUN="$run" VORO_E2E_OTP="$otp" VORO_E2E_BUILD="$build"
 export VORO_E2E_CONTROL="$run/control/voro.sock"
 export VORO_E2E_KEYRING_PASSWORD="$(head -c 18 /dev/urandom | base64)"
 # The whole run has a deadline of its own, under the test runner's: on it everything in the session gets
-# SIGTERM, so the daemons are still stopped by the scripts' own clean-up.
+# SIGTERM, so the daemons are still stopped by the scripts' own clean-up. On two busy cores the run takes over four
+# minutes, so the deadline only catches a run that hangs.
 set +e
-timeout -k 10 240 dbus-run-session -- bash "$root/tests/e2e/desktop-session.sh"
+timeout -k 10 600 dbus-run-session -- bash "$root/tests/e2e/desktop-session.sh"
 status=$?
-[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 240 s" >&2
+[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 600 s" >&2
 set -e
 exit "$status"

@@ -88,9 +88,32 @@ async function find(window, kind, name, { exact = false, deadlineMs = 30_000 } =
   return `[data-e2e-target="${token}"]`;
 }
 
-async function click(window, kind, name, options) {
-  const selector = await find(window, kind, name, options);
-  const rect = await control.request({ op: 'rect', window, selector });
+// Whether a click at the centre of the marked element reaches it: the centre lies in the page's viewport and
+// nothing covers it there, nor makes it inert. A page may lay out what its window shows only once the window has
+// grown to it (the workspace opens before its window is large), and a click would meanwhile land outside.
+const TAKES_CLICK = `
+  const element = document.querySelector(args.selector);
+  if (!element || element.closest('[inert]')) return false;
+  const r = element.getBoundingClientRect();
+  const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+  return top !== null &&
+    (element.contains(top) || [...(element.labels ?? [])].some((label) => label.contains(top)));
+`;
+
+// Clicks the element like a user: once it takes clicks at its centre and stands still on the screen across two
+// looks, as the window showing it may still be moving or growing.
+async function click(window, kind, name, { exact = false, deadlineMs = 30_000 } = {}) {
+  const token = `t${++tokens}`;
+  const selector = `[data-e2e-target="${token}"]`;
+  let last = null;
+  const rect = await until(`${kind} "${name}" in ${window} to take a click`, async () => {
+    const marked = await page(window, MARK, { kind, name, exact, token });
+    const ready = marked && (await page(window, TAKES_CLICK, { selector }));
+    const now = ready ? await control.request({ op: 'rect', window, selector }) : null;
+    const still = now !== null && last !== null && ['x', 'y', 'width', 'height'].every((key) => now[key] === last[key]);
+    last = now;
+    return still && now;
+  }, deadlineMs);
   xdotool('mousemove', '--sync', Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
   xdotool('click', '1');
 }
@@ -248,6 +271,7 @@ async function scenario() {
     await hoverTopCentre();
     await find('notch', 'text', TRANSCRIPT_CUSTOMER, { deadlineMs: 60_000 });
     await click('notch', 'button', 'Voro notes', { exact: true });
+    await until('the Voro notes tab to be chosen', () => page('notch', `return [...document.querySelectorAll('[role=tab][aria-selected=true]')].some((tab) => tab.textContent.trim() === 'Voro notes');`), 30_000);
     await find('notch', 'text', LIVE_NOTE, { deadlineMs: 60_000 });
     await snapshot('notch', '06-live-call.png');
   });
