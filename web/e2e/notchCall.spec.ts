@@ -34,6 +34,7 @@ function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
       get_detected_call_snapshot: answer('get_detected_call_snapshot#none'),
       live_call_stream_status: answer('live_call_stream_status#idle'),
       notch_call_mode: quiet,
+      notch_open_live_call_workspace: quiet,
       live_call_start: answer('live_call_start#registered'),
       live_call_confirm_consent: quiet,
       live_call_stream_start: answer('live_call_stream_start#started'),
@@ -141,6 +142,26 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
   await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'idle');
   const dismissed = await page.evaluate(() => Object.entries(localStorage).find(([key]) => key.startsWith('voro-post-call-dismissed'))?.[1]);
   expect(JSON.parse(dismissed ?? '[]')).toContain(CALL);
+  expect(app.problems).toEqual([]);
+});
+
+test('a signal taking the live card\'s place for a while leaves the tab the user chose', async ({ openApp }) => {
+  const app = await openNotch(openApp, 'inactive');
+  const page = app.page;
+  await push(app, 'call-started#zoom_untitled');
+  await page.getByRole('button', { name: 'Start' }).click();
+  await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
+  await push(app, 'notch-hover#entered');
+  await page.getByRole('tab', { name: 'Voro notes' }).click();
+  await expect(page.getByRole('tab', { name: 'Voro notes' })).toHaveAttribute('aria-selected', 'true');
+
+  await push(app, 'signal#price_instant');
+  const bubble = page.getByRole('status').filter({ hasText: 'Why? · Price' });
+  await expect(bubble).toBeVisible();
+  await expect(page.getByRole('tablist', { name: 'Live call workspace' })).toHaveCount(0);
+  await page.clock.runFor(4_100);
+  await expect(bubble).toHaveCount(0);
+  await expect(page.getByRole('tab', { name: 'Voro notes' })).toHaveAttribute('aria-selected', 'true');
   expect(app.problems).toEqual([]);
 });
 

@@ -15,6 +15,7 @@ import {
   type AudioHealth,
   type AudioStatusEvent
 } from '$lib/live-call/viewHelpers';
+import type { MeetingTab } from '$lib/live-call/meetingSession.svelte';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '../notchPage.svelte';
 import { callHeaderName, readActiveContact } from '../pillState';
 import { callerPhoneFrom, isSameEndedMeeting } from './callRules';
@@ -77,6 +78,9 @@ export class LiveCall {
   startedUrl: string | null = null;
   /** Whole seconds since the call started, refreshed every second while the call streams or finalises. */
   elapsedSeconds = $state(0);
+  /** The live card's open tab. The card is mounted anew whenever a signal takes its place for a while, and the
+   * user's choice outlasts that; a new call opens on the transcript. */
+  liveTab = $state<MeetingTab>('transcript');
   private integrity: IntegrityRecord | null = null;
   private restartingSystemAudio = false;
   private stopEffects: (() => void) | null = null;
@@ -1099,6 +1103,7 @@ export class LiveCall {
 
   private resetCallFields(): void {
     this.streamGeneration = null;
+    this.liveTab = 'transcript';
     this.streaming = false;
     this.notch.liveCallError = '';
     this.permissionDenied = false;
