@@ -101,7 +101,7 @@ const TAKES_CLICK = `
 `;
 
 // Clicks the element like a user: once it takes clicks at its centre and stands still on the screen across two
-// looks, as the window showing it may still be moving or growing.
+// looks, as the window showing it may still be moving or growing. Answers the element's selector.
 async function click(window, kind, name, { exact = false, deadlineMs = 30_000 } = {}) {
   const token = `t${++tokens}`;
   const selector = `[data-e2e-target="${token}"]`;
@@ -116,6 +116,7 @@ async function click(window, kind, name, { exact = false, deadlineMs = 30_000 } 
   }, deadlineMs);
   xdotool('mousemove', '--sync', Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
   xdotool('click', '1');
+  return selector;
 }
 
 const typeText = (text) => xdotool('type', '--delay', '15', text);
@@ -123,7 +124,11 @@ const typeText = (text) => xdotool('type', '--delay', '15', text);
 // Types into a page's field and waits until the field holds the text: a web view takes keys and clicks through
 // queues of their own, so on a loaded machine the next step's click could overtake keys still on their way.
 async function typeInto(window, name, text, { replacing = false } = {}) {
-  await click(window, 'field', name);
+  const clicked = await click(window, 'field', name);
+  // As a user waits for the caret, the keys wait for the field to have the focus: the keys' queue could otherwise
+  // deliver the first of them to the field the focus is leaving.
+  await until(`the field "${name}" to have the focus`, () =>
+    page(window, 'return document.activeElement === document.querySelector(args.selector);', { selector: clicked }), 30_000);
   if (replacing) xdotool('key', 'ctrl+a');
   typeText(text);
   const selector = await find(window, 'field', name);
