@@ -22,13 +22,14 @@ function(voro_add_library name)
 endfunction()
 
 # voro_add_test(<name> SOURCES ... [DEPS ...]): one GoogleTest executable; every test case becomes its own
-# ctest entry so `ctest -j` spreads them over the cores.
+# ctest entry so `ctest -j` spreads them over the cores. Listing the cases runs the executable when ctest starts;
+# on a busy machine a desktop test's start alone can pass the 5 s that listing is given by default.
 function(voro_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main voro_warnings)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # voro_test_paths(<target> [PUBLIC] <MACRO> <absolute path> ...): each path becomes a string macro relative to the
