@@ -181,7 +181,7 @@ export class WorkspaceShell {
       await invoke(command);
     } catch (error) {
       if (sequence !== this.sequence) return;
-      warn(`${command} failed: ${error instanceof Error ? error.message : String(error)}`, error);
+      warn(`${command} failed`, error);
       this.revealPending = false;
       this.revealActive = false;
       notch.workspaceOpen = false;

@@ -117,6 +117,23 @@ describe('notch workspace shell', () => {
     expect(fake.callsOf('notch_collapse').length).toBe(collapses + 1);
   });
 
+  it('shows the workspace when the tray or a shortcut opens an idle notch, and not when a card holds it open', async () => {
+    await start();
+    fake.push('voro://notch-panel', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(true);
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+
+    shell.closeWorkspace(true);
+    await vi.advanceTimersByTimeAsync(WorkspaceDelay.closeMs + 50);
+    notch.s.answer = 'Acme renews in May.';
+    flushSync();
+    fake.push('voro://notch-panel', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(false);
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+  });
+
   it('closes 450 ms after the press ends when the pointer left during it', async () => {
     await start();
     fake.push('voro://notch-hover', true);
