@@ -195,10 +195,13 @@ export const SETTINGS_FLOWS: Flow[] = [
   {
     name: 'Notch: the first run handed over by onboarding starts Voro, opens the workspace and is acknowledged',
     route: '/notch',
-    // No review queue waits to be shown: it would take the workspace from the hand-off whenever it came after it.
+    // Nothing else waits to be shown: a pending place would take the workspace from the hand-off when it came later.
     scenario: {
       onboarding_handoff_peek: contractResult('onboarding_handoff_peek#pending'),
-      crm_take_pending_review_queue_filter: contractResult('crm_take_pending_review_queue_filter#empty')
+      app_take_pending_section: { result: null },
+      notch_take_pending_records: { result: null },
+      crm_take_pending_contact: { result: null },
+      crm_take_pending_review_queue_filter: { result: null }
     },
     steps: async (app) => {
       await notchStarted(app);

@@ -392,7 +392,10 @@ export class WorkspaceShell {
     try {
       const state = await invoke('notch_window_state');
       if (!isRecord(state)) return;
-      if (!this.detachedEventSeen && typeof state.detached === 'boolean') this.applyDetached(state.detached);
+      // Only a difference is applied: a workspace opened meanwhile (the first run's reveal) stays open.
+      if (!this.detachedEventSeen && typeof state.detached === 'boolean' && state.detached !== notch.detached) {
+        this.applyDetached(state.detached);
+      }
       if (!this.dragEventSeen && typeof state.dragActive === 'boolean') {
         if (state.dragActive) {
           this.pinnedBeforeDrag = notch.pinned;
