@@ -46,11 +46,12 @@ Result<std::string, std::string> read_bounded(const std::filesystem::path& path)
 
 net::Task<Result<protocol::AttachmentUploadResponse, std::string>> pick_and_upload(net::Runtime& runtime,
                                                                                    ask::GatewayHandle& gateway,
-                                                                                   platform::FileDialog& files) {
+                                                                                   platform::FileDialog& files,
+                                                                                   std::string parent) {
   using Choice = std::optional<std::filesystem::path>;
   auto [sender, receiver] = net::make_oneshot<Choice>();
   auto answer = std::make_shared<net::OneShotSender<Choice>>(std::move(sender));
-  files.open_file(std::nullopt, [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
+  files.open_file(std::move(parent), std::nullopt, [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
   auto chosen = co_await receiver.receive();
   if (!chosen || !*chosen) co_return err(std::string("No file selected"));
   const std::filesystem::path path = std::move(**chosen);
@@ -104,8 +105,10 @@ std::string attachment_file_name(const std::filesystem::path& path) {
 void register_attachment_commands(ipc::Dispatcher& commands, net::Runtime& runtime, platform::FileDialog& files) {
   commands.async(
       "attachment_pick_and_upload",
-      [&runtime, &files](ask::GatewayHandle& gateway) { return pick_and_upload(runtime, gateway, files); },
-      ipc::state<ask::GatewayHandle>("gateway"));
+      [&runtime, &files](ask::GatewayHandle& gateway, const ipc::CallingWindow& window) {
+        return pick_and_upload(runtime, gateway, files, window.label);
+      },
+      ipc::state<ask::GatewayHandle>("gateway"), ipc::calling_window());
   commands.async(
       "attachment_delete",
       [](ask::GatewayHandle& gateway, std::string token) { return delete_attachment(gateway, std::move(token)); },

@@ -40,11 +40,12 @@ const json::RecordDesc& describe(json::Tag<PickedCsv>) {
   return desc;
 }
 
-net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime, platform::FileDialog& files) {
+net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime, platform::FileDialog& files,
+                                                          std::string parent) {
   auto [sender, receiver] = net::make_oneshot<Choice>();
   auto answer = std::make_shared<net::OneShotSender<Choice>>(std::move(sender));
   platform::FileTypeFilter filter{"Contact CSV", {"csv"}};
-  files.open_file(std::move(filter), [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
+  files.open_file(std::move(parent), std::move(filter), [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
   auto chosen = co_await receiver.receive();
   if (!chosen || !*chosen) co_return err(std::string("No file selected"));
   const fs::path path = std::move(**chosen);
@@ -66,7 +67,10 @@ net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime
 }
 
 void register_contact_csv_command(ipc::Dispatcher& commands, net::Runtime& runtime, platform::FileDialog& files) {
-  commands.async_no_args("crm_pick_contact_csv", [&runtime, &files] { return pick_contact_csv(runtime, files); });
+  commands.async_no_args(
+      "crm_pick_contact_csv",
+      [&runtime, &files](const ipc::CallingWindow& window) { return pick_contact_csv(runtime, files, window.label); },
+      ipc::calling_window());
 }
 
 }  // namespace voro::crm

@@ -20,7 +20,9 @@ struct PickedCsv {
 };
 const protocol::json::RecordDesc& describe(protocol::json::Tag<PickedCsv>);
 
-net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime, platform::FileDialog& files);
+// `parent`: the label of the window that asked, which the panel stays above.
+net::Task<Result<PickedCsv, std::string>> pick_contact_csv(net::Runtime& runtime, platform::FileDialog& files,
+                                                          std::string parent);
 
 void register_contact_csv_command(ipc::Dispatcher& commands, net::Runtime& runtime, platform::FileDialog& files);
 

@@ -198,18 +198,19 @@ Answer<protocol::InboxAskResponse> inbox_ask(net::Runtime& runtime, GatewayHandl
   co_return std::move(*outcome);
 }
 
-net::Task<std::optional<std::filesystem::path>> choose_save_path(platform::FileDialog& files, std::string suggested) {
+net::Task<std::optional<std::filesystem::path>> choose_save_path(platform::FileDialog& files, std::string parent,
+                                                                 std::string suggested) {
   using Choice = std::optional<std::filesystem::path>;
   auto [sender, receiver] = net::make_oneshot<Choice>();
   auto answer = std::make_shared<net::OneShotSender<Choice>>(std::move(sender));
-  files.save_file(std::move(suggested), [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
+  files.save_file(std::move(parent), std::move(suggested), [answer](Choice chosen) { (void)answer->try_send(std::move(chosen)); });
   auto chosen = co_await receiver.receive();
   if (!chosen) co_return std::nullopt;
   co_return std::move(*chosen);
 }
 
 Answer<std::string> download_attachment(net::Runtime& runtime, GatewayHandle& gateway, platform::FileDialog& files,
-                                        protocol::InboxAttachmentDownloadRequest request) {
+                                        std::string parent, protocol::InboxAttachmentDownloadRequest request) {
   // Only the exchange is timed: the client first, and the save panel may stay open as long as the user likes.
   auto lookup = gateway.client_for_request();
   auto client = co_await std::move(lookup);
@@ -234,7 +235,7 @@ Answer<std::string> download_attachment(net::Runtime& runtime, GatewayHandle& ga
   }  // the base64 text goes with the reply
   if (!bytes) co_return err(std::string("Attachment data was invalid."));
 
-  auto choose = choose_save_path(files, suggested_attachment_name(filename));
+  auto choose = choose_save_path(files, std::move(parent), suggested_attachment_name(filename));
   auto chosen = co_await std::move(choose);
   if (!chosen) co_return err(std::string("Download cancelled"));
 
@@ -373,13 +374,13 @@ void register_home_commands(ipc::Dispatcher& commands, net::Runtime& runtime, pl
       gateway_state, ipc::arg<std::string>("loopId"), ipc::arg<std::string>("question"));
   commands.async(
       "inbox_download_attachment",
-      [&runtime, &files](GatewayHandle& gateway, std::string loop_id, std::string message_id,
-                         std::string attachment_id) {
-        return download_attachment(runtime, gateway, files,
+      [&runtime, &files](GatewayHandle& gateway, std::string loop_id, std::string message_id, std::string attachment_id,
+                         const ipc::CallingWindow& window) {
+        return download_attachment(runtime, gateway, files, window.label,
                                    {std::move(loop_id), std::move(message_id), std::move(attachment_id)});
       },
       gateway_state, ipc::arg<std::string>("loopId"), ipc::arg<std::string>("gmailMessageId"),
-      ipc::arg<std::string>("attachmentId"));
+      ipc::arg<std::string>("attachmentId"), ipc::calling_window());
 }
 
 }  // namespace voro::crm

@@ -117,7 +117,12 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   log::info(kTarget, "starting Voro");
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
-  platform::linux_adapter::GtkFileDialog files;
+  // Built with the application's windows below; a panel asked for before then has no window to stay above.
+  std::weak_ptr<platform::linux_adapter::GtkDesktopShell> shell;
+  platform::linux_adapter::GtkFileDialog files([&shell](std::string_view label) -> GtkWindow* {
+    const auto windows = shell.lock();
+    return windows ? windows->gtk_window(label) : nullptr;
+  });
   platform::linux_adapter::X11Workspace workspace;
   platform::linux_adapter::AtspiFocusedElement focused;
   platform::linux_adapter::X11Clipboard pasteboard;
@@ -157,6 +162,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
         app.context, dispatch_through(*commands), platform::linux_adapter::default_gtk_shell_options());
     if (auto created = desktop->create_declared_windows(); !created) return created;
     if (on_windows_built) on_windows_built(*desktop);
+    shell = desktop;
     app.desktop = desktop;
     app.events = desktop;
     return setup(app, SetupPorts{

@@ -325,6 +325,12 @@ TEST_F(AttachmentDownloadTest, PanelSuggestionCancelAndFailedWrites) {
   EXPECT_EQ(download(file("../../etc/x.pdf", "aGk=")), R"(error: "Download cancelled")");
   EXPECT_EQ(download(file("..", "aGk=")), R"(error: "Download cancelled")");
   EXPECT_EQ(files.suggested_names(), (std::vector<std::string>{"x.pdf", "attachment"}));
+  // The panel belongs to the window that asked, so it opens above it (the notch is kept above every window).
+  service.script("POST", "/v1/inbox/attachment/download", file("x.pdf", "aGk="));
+  EXPECT_EQ(probe.call("inbox_download_attachment", Json{{"loopId", "l"}, {"gmailMessageId", "m"}, {"attachmentId", "a"}},
+                       "meeting"),
+            R"(error: "Download cancelled")");
+  EXPECT_EQ(files.parents(), (std::vector<std::string>{"notch", "notch", "meeting"}));
 
   const auto blocked = folder.path() / "plain-file";
   ASSERT_TRUE(write_file_atomically(blocked, "x"));

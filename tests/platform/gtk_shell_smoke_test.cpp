@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/gtk_desktop_shell.h"
+#include "platform/linux/gtk_file_dialog.h"
 #include "support/desktop_session.h"
 #include "support/main_loop_wait.h"
 #include "support/temp_dir.h"
@@ -95,6 +96,9 @@ class GtkShellSmoke : public ::testing::Test {
   static void SetUpTestSuite() {
     session_ = new testing::DesktopSession();
     ASSERT_TRUE(session_->ready()) << "Xvfb or dbus-daemon did not start";
+    // The file panel keeps its settings in GSettings: written to dconf they would wait on the private session bus
+    // after it has gone, and the test would not exit.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     context_ = webapp::build_context();
   }
@@ -351,6 +355,29 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   ASSERT_TRUE(shell_->windows().show("meeting"));
   EXPECT_TRUE(app_page("meeting"));
   loaded("meeting");
+}
+
+// A save panel asked from the notch is the notch's: kept above it, though the notch stays above every other window.
+TEST_F(GtkShellSmoke, AFilePanelBelongsToTheWindowThatAsked) {
+  ASSERT_TRUE(shell_->windows().show("notch"));
+  GtkFileDialog files([this](std::string_view label) { return shell_->gtk_window(label); });
+  std::optional<std::optional<std::filesystem::path>> chosen;
+  files.save_file("notch", "report.pdf", [&](std::optional<std::filesystem::path> path) { chosen = std::move(path); });
+  GtkWindow* panel = nullptr;
+  ASSERT_TRUE(spin_until([&] {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        panel = GTK_WINDOW(item->data);
+      }
+    }
+    g_list_free(toplevels);
+    return panel != nullptr;
+  }));
+  EXPECT_EQ(gtk_window_get_transient_for(panel), shell_->gtk_window("notch"));
+  gtk_dialog_response(GTK_DIALOG(panel), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(spin_until([&] { return chosen.has_value(); }));
+  EXPECT_EQ(*chosen, std::nullopt) << "cancelled";
 }
 
 TEST_F(GtkShellSmoke, AWindowWithACloseHandlerOutlivesItsCloseButton) {

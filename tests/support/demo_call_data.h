@@ -64,6 +64,11 @@ void seed_past_call(CallData& data, const Clock& clock);
 // The call's JSON as the detail, the history and the registration answers carry it.
 nlohmann::json call_json(const DemoCall& call);
 
+// The id of something said or noted during a call, the same wherever it is read: the call's id with its first four
+// bytes set to `number` (the stream speaks UUIDs); a call whose id is no UUID (the seeded past call) never streams,
+// and its items are named after it.
+std::string call_item_id(std::string_view call_id, std::uint32_t number);
+
 // The call's two spoken lines, as its detail, its transcript segments and its stream carry them: one id per line,
 // so a page that merges a loaded transcript with what the stream says shows each line once.
 nlohmann::json spoken_lines(std::string_view call_id);

@@ -330,17 +330,15 @@ Json call_json(const DemoCall& call) {
           {"customer_capture_degraded_at", nullptr}};
 }
 
+std::string call_item_id(std::string_view call_id, std::uint32_t number) {
+  auto id = parse_uuid(call_id);
+  if (!id) return fmt::format("{}-s{}", call_id, number);
+  for (std::size_t byte = 0; byte < 4; ++byte) (*id)[byte] = static_cast<std::uint8_t>(number >> (8 * (3 - byte)));
+  return uuid_text(*id);
+}
+
 Json spoken_lines(std::string_view call_id) {
-  // A line's id is the call's with its first four bytes set to the line's number: the stream speaks UUIDs, and
-  // the call's detail must name the same line alike. A call whose id is no UUID (the seeded past call) never
-  // streams, and its lines are named after it.
-  const auto line_id = [call = parse_uuid(call_id), call_id](std::uint8_t line) {
-    if (!call) return fmt::format("{}-s{}", call_id, line);
-    Uuid id = *call;
-    std::fill_n(id.begin(), 4, std::uint8_t{0});
-    id[3] = line;
-    return uuid_text(id);
-  };
+  const auto line_id = [call_id](std::uint32_t line) { return call_item_id(call_id, line); };
   return Json::array({{{"id", line_id(1)}, {"speaker", "rep"}, {"speaker_index", nullptr}, {"text", kDemoRepLine},
                        {"started_at_ms", 0}, {"is_final", true}},
                       {{"id", line_id(2)}, {"speaker", "customer"}, {"speaker_index", 0},

@@ -36,12 +36,36 @@ Json transcript_json(const DemoCall& call) {
   return spoken_lines(call.id);
 }
 
+// The live note the call stream sends after the first audio, as a batch item; the same note on every call, its id
+// numbered apart from the spoken lines'.
+constexpr std::uint32_t kLiveNoteNumber = 0x100;
+
+Json live_note_item(std::string_view call_id, const Json& customer_line) {
+  return {{"id", call_item_id(call_id, kLiveNoteNumber)},
+          {"category", "need"},
+          {"text", kDemoLiveNote},
+          {"source_segment_ids", Json::array({customer_line["id"]})},
+          {"confidence", 0.9},
+          {"speaker_index", customer_line["speaker_index"]},
+          {"speaker_label", "Jane Doe"}};
+}
+
+// The live notes a call holds, as its detail lists them: what the stream sent, stored with its batch.
+Json live_notes_json(const DemoCall& call) {
+  if (call.state == "awaiting_consent") return Json::array();
+  Json note = live_note_item(call.id, spoken_lines(call.id)[1]);
+  note["batch_sequence"] = 1;
+  note["started_at_ms"] = 0;
+  note["status"] = "active";
+  return Json::array({note});
+}
+
 // The detail of a call: once finalised it carries the extraction's summary payload and a follow-up draft.
 Json detail_json(const DemoCall& call) {
   Json detail = {{"call", call_json(call)},
                  {"participants", call.participants},
                  {"transcript", transcript_json(call)},
-                 {"insights", Json::array()},
+                 {"insights", live_notes_json(call)},
                  {"customer_lane_diarized", false}};
   if (call.state == "ready") {
     detail["summary"] = summary_json(call);
@@ -258,8 +282,8 @@ SocketBehaviour scripted_call_stream() {
               std::lock_guard lock(*mutex);
               if (std::exchange((*scripts)[&socket].spoken, true)) return;
             }
-            const Json lines = spoken_lines(segment_at(socket.request().path, 2));
-            const Json& customer = lines[1];
+            const std::string call_id = segment_at(socket.request().path, 2);
+            const Json lines = spoken_lines(call_id);
             for (const Json& line : lines) socket.send_json(transcript_frame(line));
             socket.send_json({{"type", "live_note_batch"},
                               {"batch",
@@ -267,14 +291,7 @@ SocketBehaviour scripted_call_stream() {
                                 {"sequence", 1},
                                 {"started_at_ms", 0},
                                 {"created_at", "2026-01-01T00:00:00+00:00"},
-                                {"items",
-                                 Json::array({{{"id", new_uuid_v4()},
-                                               {"category", "need"},
-                                               {"text", kDemoLiveNote},
-                                               {"source_segment_ids", Json::array({customer["id"]})},
-                                               {"confidence", 0.9},
-                                               {"speaker_index", customer["speaker_index"]},
-                                               {"speaker_label", "Jane Doe"}}})}}}});
+                                {"items", Json::array({live_note_item(call_id, lines[1])})}}}});
           }};
 }
 

@@ -355,6 +355,7 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
   live::TranscriptionReadiness ready;
   std::vector<std::string> texts;
   Json spoken_ids = Json::array();
+  Json note_ids = Json::array();
   const auto read_phase = [&](const std::vector<std::string>& phase, std::uint32_t rate,
                               const std::optional<std::string>& voice_focus) {
     for (const auto& frame : phase) {
@@ -370,6 +371,7 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
       }
       if (const auto* notes = std::get_if<protocol::live::LiveNoteBatchMessage>(&*message)) {
         texts.push_back("note: " + notes->batch.items.at(0).text);
+        note_ids.push_back(notes->batch.items.at(0).id.value().text());
       }
     }
   };
@@ -388,6 +390,10 @@ TEST_F(DemoServiceTest, ScriptedCallStreamDemoVoiceAndPolishReadAsTheProgramRead
   Json detail_ids = Json::array();
   for (const Json& line : detail->at("transcript")) detail_ids.push_back(line.at("id"));
   EXPECT_EQ(detail_ids, spoken_ids);
+  // A window that opens mid-call reads the notes sent before it listened from the detail.
+  Json detail_note_ids = Json::array();
+  for (const Json& note : detail->at("insights")) detail_note_ids.push_back(note.at("id"));
+  EXPECT_EQ(detail_note_ids, note_ids);
   const Json voice = post(client, std::string(crm::kDemoVoicePath), {{"contact_id", kDemoContactId}});
   const auto read = protocol::json::from_value<crm::DemoVoiceResponse>(voice);
   ASSERT_TRUE(read) << read.error().text();

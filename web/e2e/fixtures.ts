@@ -29,6 +29,8 @@ export const HELD_ANSWER_MS = 20_000;
  */
 export interface PageOptions {
   viewport?: { width: number; height: number };
+  /** The window's size after a command, as the native side would set it (null: unchanged); the page follows it. */
+  windowAfter?: (command: string, args: Record<string, unknown>) => { width: number; height: number } | null;
   clockAt?: Date;
   theme?: 'dark';
 }
@@ -53,6 +55,7 @@ async function openPage(context: BrowserContext, url: string, scenario: FakeScen
   const page = await context.newPage();
   if (options.viewport) await page.setViewportSize(options.viewport);
   if (options.clockAt) await page.clock.install({ time: options.clockAt });
+  if (options.windowAfter) await followWindowSize(page, options.windowAfter);
   const problems: string[] = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(message.text());
@@ -72,6 +75,15 @@ async function openPage(context: BrowserContext, url: string, scenario: FakeScen
       page.evaluate((name) => (window.__voroFake?.calls ?? []).filter((call) => !name || call.command === name), command),
     push: (event, payload = null) => pushWhenHeard(page, event, payload)
   };
+}
+
+/** Resizes the page in the order its commands sized the window. */
+async function followWindowSize(page: Page, windowAfter: NonNullable<PageOptions['windowAfter']>): Promise<void> {
+  let resized = Promise.resolve();
+  await page.exposeBinding('__voroFakeWindow', (_source, command: string, args: Record<string, unknown>) => {
+    const size = windowAfter(command, args);
+    if (size) resized = resized.then(() => page.setViewportSize(size)).catch(() => {});
+  });
 }
 
 const LISTEN_DEADLINE_MS = 20_000;

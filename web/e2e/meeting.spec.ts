@@ -1,8 +1,11 @@
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
-import { eventPayload, scenarioFromContracts } from '../tests/contracts';
+import { contractAnswer, eventPayload, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 
 const CALL_NOTES = '/v1/calls/c%2F1/notes';
+/** A live note of a batch sent before the window listened, which only the call's detail still holds. */
+const EARLIER_NOTE = { id: 'n-early', category: 'need', text: 'Wants a rollout plan for the whole team.', batch_sequence: 0, status: 'active' };
+const detail = (contractAnswer('live_call_detail#with_participants').answer as { result: Record<string, unknown> }).result;
 
 function meetingScenario(): FakeScenario {
   return scenarioFromContracts(
@@ -13,7 +16,6 @@ function meetingScenario(): FakeScenario {
       'team_pending_invites#none',
       'team_pending_invite#none',
       'meeting_get_context#empty',
-      'live_call_detail#with_participants',
       'meeting_crm_fetch_contacts#two',
       'crm_fetch_contacts#two',
       'crm_fetch_companies#acme',
@@ -21,6 +23,7 @@ function meetingScenario(): FakeScenario {
       'meeting_open#opened'
     ],
     {
+      live_call_detail: { result: { ...detail, insights: [EARLIER_NOTE] } },
       crm_api: {
         byArgs: [
           { args: { method: 'GET', path: CALL_NOTES }, answer: { result: { markdown: '', updated_at: null } } },
@@ -75,6 +78,8 @@ test('the meeting window follows a live call: transcript, Voro notes, synced not
   await page.getByRole('tab', { name: /Voro notes/ }).click();
   const objectives = page.locator('.section', { hasText: 'Objectives' });
   await expect(objectives.getByText('Cut onboarding time in half')).toBeVisible();
+  // The note from before the window opened stays, though the stored list read at the start came back empty.
+  await expect(page.getByText(EARLIER_NOTE.text)).toBeVisible();
   await page.screenshot({ path: screenshotPath('u1', 'meeting-voro-notes.png') });
 
   // Typing: each change goes to the other view at once, the save 900 ms of page clock after the last one.

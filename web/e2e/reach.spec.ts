@@ -1,6 +1,6 @@
 import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
-import { everyContract, WORKSPACE, NOW } from './reach/kit';
+import { everyContract, windowOf, NOW } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
 import { TEAM_FLOWS } from './reach/teamFlows';
@@ -9,9 +9,10 @@ import { RECORDS_FLOWS } from './reach/recordsFlows';
 
 /**
  * Every command a page invokes is reached from something the user does: each flow of the tables in reach/ starts a
- * route with the fake native side recording invocations and clicks and types through it, and the last test names
- * each contract command no flow reached. A command a page calls by itself on load or on an event counts as reached
- * by that load or event.
+ * route with the fake native side recording invocations and clicks and types through it, in a window of the size
+ * the program gives that page (the notch's follows every size its page asks for), each click landing only where the
+ * user sees its target. The last test names each contract command no flow reached. A command a page calls by itself
+ * on load or on an event counts as reached by that load or event.
  */
 
 const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...TEAM_FLOWS, ...CALL_FLOWS, ...RECORDS_FLOWS];
@@ -45,7 +46,7 @@ test.describe('every page command is reached from a user action', () => {
     test(flow.name, async ({ openApp }) => {
       // A flow walks many screens, each waited on until it has asked what it asks.
       test.setTimeout(180_000);
-      const app = await openApp(flow.route, everyContract(flow.scenario), { viewport: WORKSPACE, clockAt: NOW });
+      const app = await openApp(flow.route, everyContract(flow.scenario), { ...windowOf(flow.route), clockAt: NOW });
       try {
         await flow.steps(app);
       } finally {

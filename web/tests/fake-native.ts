@@ -50,11 +50,15 @@ export interface FakeNative {
 /** The Playwright side installs this binding to carry emitted events to the other pages. */
 export type FakeRelay = (event: string, payload: unknown) => void;
 
+/** A test that sizes the page as the native side sizes its window installs this binding to hear every command. */
+export type FakeWindow = (command: string, args: Record<string, unknown>) => void;
+
 export function installFakeNative(scenario: FakeScenario): FakeNative {
   const scope = globalThis as unknown as {
     __VORO_IPC__?: unknown;
     __voroFake?: FakeNative;
     __voroFakeRelay?: FakeRelay;
+    __voroFakeWindow?: FakeWindow;
   };
   const commands: FakeScenario['commands'] = { ...scenario.commands };
   const served = new Map<string, number>();
@@ -130,7 +134,9 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
   scope.__VORO_IPC__ = {
     invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
       // The shell's bridge writes the arguments as JSON, which reads a page's reactive proxies as plain values.
-      calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown> });
+      const copy = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
+      calls.push({ command, args: copy });
+      scope.__voroFakeWindow?.(command, copy);
       return new Promise((resolve, reject) => {
         setTimeout(() => {
           let chosen: { reply: FakeAnswer; afterMs: number };

@@ -78,21 +78,45 @@ GdkMonitor* monitor_of(GtkWindow* window) {
   return monitor;
 }
 
+struct LogicalExtent {
+  int width;
+  int height;
+};
+
+// A size the window's monitor can show: no wider or taller than its work area (the screen less the desktop's
+// panels), so a window that asks for more on a small or scaled screen keeps every edge in view and its page
+// scrolls inside. Without a monitor the size stands.
+LogicalExtent fit_work_area(GtkWindow* window, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kLargest = 1U << 15;
+  LogicalExtent size{static_cast<int>(std::clamp<std::uint32_t>(width, 1, kLargest)),
+                     static_cast<int>(std::clamp<std::uint32_t>(height, 1, kLargest))};
+  if (GdkMonitor* monitor = monitor_of(window)) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width > 0) size.width = std::min(size.width, area.width);
+    if (area.height > 0) size.height = std::min(size.height, area.height);
+  }
+  return size;
+}
+
+void set_min_size_hint(GtkWindow* window, std::optional<webapp::LogicalSize> size) {
+  GdkGeometry hints{};
+  if (size) {
+    const auto fitted = fit_work_area(window, size->width, size->height);
+    hints.min_width = fitted.width;
+    hints.min_height = fitted.height;
+  }
+  gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+}
+
 void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
   gtk_window_set_title(window, std::string(d.title).c_str());
-  gtk_window_set_default_size(window, static_cast<gint>(d.inner_size.width), static_cast<gint>(d.inner_size.height));
-  if (!d.resizable) {
-    // A window the user cannot resize keeps exactly its declared size.
-    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<gint>(d.inner_size.width),
-                                static_cast<gint>(d.inner_size.height));
-  }
+  const auto size = fit_work_area(window, d.inner_size.width, d.inner_size.height);
+  gtk_window_set_default_size(window, size.width, size.height);
+  // A window the user cannot resize keeps exactly its declared size.
+  if (!d.resizable) gtk_widget_set_size_request(GTK_WIDGET(window), size.width, size.height);
   gtk_window_set_resizable(window, d.resizable);
-  if (d.min_size) {
-    GdkGeometry hints{};
-    hints.min_width = static_cast<gint>(d.min_size->width);
-    hints.min_height = static_cast<gint>(d.min_size->height);
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
+  if (d.min_size) set_min_size_hint(window, d.min_size);
   if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(window, d.decorations);
   gtk_window_set_deletable(window, d.closable);
@@ -764,24 +788,19 @@ Result<void, std::string> GtkDesktopShell::set_position(std::string_view label, 
 Result<void, std::string> GtkDesktopShell::set_size(std::string_view label, PhysicalSize size) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GtkWindow* window = found.value()->window;
-  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  const int width = std::max(1, to_logical(size.width, scale));
-  const int height = std::max(1, to_logical(size.height, scale));
-  // A fixed-size window changes size only from the program, so its size request moves with it.
-  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
-  gtk_window_resize(window, width, height);
-  return {};
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(found.value()->window));
+  return set_logical_size(label, {static_cast<std::uint32_t>(std::max(1, to_logical(size.width, scale))),
+                                  static_cast<std::uint32_t>(std::max(1, to_logical(size.height, scale)))});
 }
 
 Result<void, std::string> GtkDesktopShell::set_logical_size(std::string_view label, webapp::LogicalSize size) {
   auto found = entry(label);
   if (!found) return err(found.error());
   GtkWindow* window = found.value()->window;
-  const int width = std::max(1, static_cast<int>(std::min<std::uint32_t>(size.width, 1U << 15)));
-  const int height = std::max(1, static_cast<int>(std::min<std::uint32_t>(size.height, 1U << 15)));
-  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
-  gtk_window_resize(window, width, height);
+  const auto fitted = fit_work_area(window, size.width, size.height);
+  // A fixed-size window changes size only from the program, so its size request moves with it.
+  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), fitted.width, fitted.height);
+  gtk_window_resize(window, fitted.width, fitted.height);
   return {};
 }
 
@@ -789,13 +808,7 @@ Result<void, std::string> GtkDesktopShell::set_min_size(std::string_view label,
                                                         std::optional<webapp::LogicalSize> size) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GdkGeometry hints{};
-  if (size) {
-    hints.min_width = static_cast<gint>(size->width);
-    hints.min_height = static_cast<gint>(size->height);
-  }
-  gtk_window_set_geometry_hints(found.value()->window, nullptr, &hints,
-                                size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+  set_min_size_hint(found.value()->window, size);
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "platform/linux/gtk_file_dialog.h"
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <utility>
 
@@ -9,6 +7,8 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 struct Request {
+  const WindowLookup* window_of;
+  std::string parent;
   GtkFileChooserAction action;
   std::optional<FileTypeFilter> filter;
   std::string suggested_name;
@@ -31,8 +31,11 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 gboolean show(gpointer data) {
   auto* request = static_cast<Request*>(data);
   const bool opening = request->action == GTK_FILE_CHOOSER_ACTION_OPEN;
+  // Transient for the window that asked: the notch is kept above every window, and a panel of its own would open
+  // beneath it.
+  GtkWindow* parent = (*request->window_of)(request->parent);
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, nullptr, request->action, opening ? "_Open" : "_Save", "_Cancel");
+      gtk_file_chooser_native_new(nullptr, parent, request->action, opening ? "_Open" : "_Save", "_Cancel");
   if (request->filter) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, request->filter->name.c_str());
@@ -63,12 +66,13 @@ void ask(Request request) {
 
 }  // namespace
 
-void GtkFileDialog::open_file(std::optional<FileTypeFilter> filter, FileChoice done) {
-  ask(Request{GTK_FILE_CHOOSER_ACTION_OPEN, std::move(filter), {}, std::move(done)});
+void GtkFileDialog::open_file(std::string parent, std::optional<FileTypeFilter> filter, FileChoice done) {
+  ask(Request{&window_of_, std::move(parent), GTK_FILE_CHOOSER_ACTION_OPEN, std::move(filter), {}, std::move(done)});
 }
 
-void GtkFileDialog::save_file(std::string suggested_name, FileChoice done) {
-  ask(Request{GTK_FILE_CHOOSER_ACTION_SAVE, std::nullopt, std::move(suggested_name), std::move(done)});
+void GtkFileDialog::save_file(std::string parent, std::string suggested_name, FileChoice done) {
+  ask(Request{&window_of_, std::move(parent), GTK_FILE_CHOOSER_ACTION_SAVE, std::nullopt, std::move(suggested_name),
+              std::move(done)});
 }
 
 }  // namespace voro::platform::linux_adapter

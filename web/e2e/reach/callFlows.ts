@@ -1,6 +1,6 @@
 import { expect, type AppPage } from '../fixtures';
 import type { FakeScenario } from '../../tests/fake-native';
-import { NOW, CALL_ID, type Flow, notchStarted, openWorkspaceTab, settled, contractResult, event, dictation } from './kit';
+import { NOW, CALL_ID, type Flow, click, notchStarted, openWorkspaceTab, settled, contractResult, event, dictation } from './kit';
 
 /** The live call in the notch, the meeting window, the notch's own controls, the chat window and dictation's spoken commands. */
 
@@ -87,7 +87,7 @@ export const CALL_FLOWS: Flow[] = [
       await expect(page.getByText('Dana Reyes · Acme · matched from calendar attendee')).toBeVisible({ timeout: 60_000 });
       expect((await app.calls('live_call_set_contact')).map((call) => call.args.contactId)).toEqual(['k-dana']);
       await expect.poll(async () => (await app.calls('live_call_set_participants')).length).toBe(1);
-      await page.getByRole('button', { name: 'Start' }).click();
+      await click(page.getByRole('button', { name: 'Start' }));
       const target = await streamTarget(app);
       await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
       await app.push('voro://signals-preference', false);
@@ -110,7 +110,7 @@ export const CALL_FLOWS: Flow[] = [
     steps: async (app) => {
       await notchStarted(app);
       await app.push('voro://call-started', callStarted('demo', 'Demo call'));
-      await app.page.getByRole('button', { name: 'Start' }).click();
+      await click(app.page.getByRole('button', { name: 'Start' }));
       const target = await streamTarget(app);
       expect((await app.calls('meeting_prepare'))[0].args.customerCaptureUnavailable).toBe(true);
       await expect.poll(async () => (await app.calls('meeting_report_customer_capture_unavailable')).length).toBe(1);
@@ -155,7 +155,7 @@ export const CALL_FLOWS: Flow[] = [
       const moved = event('notch-drag#moved');
       await app.push(moved.event, moved.payload);
       await page.mouse.up();
-      await page.getByRole('button', { name: 'Return to notch' }).click();
+      await click(page.getByRole('button', { name: 'Return to notch' }));
       await expect.poll(async () => (await app.calls('notch_reattach')).length).toBe(1);
       await expect(page.getByRole('button', { name: 'Return to notch' })).toBeHidden();
       const armed = event('hotkey-armed#armed');
@@ -199,7 +199,7 @@ export const CALL_FLOWS: Flow[] = [
       await page.mouse.up();
       await expect.poll(async () => (await app.calls('voro_transcribe')).length, { timeout: 60_000 }).toBe(1);
       await expect(page.getByText('Acme is waiting on the pilot quote.')).toBeVisible();
-      await page.getByRole('button', { name: 'Close' }).click();
+      await click(page.getByRole('button', { name: 'Close' }));
       await expect.poll(async () => (await app.calls('chat_toggle')).length).toBe(1);
     }
   },
@@ -225,25 +225,25 @@ export const CALL_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await expect(page.getByLabel('Call title')).toBeVisible();
-      await page.getByRole('button', { name: 'Guest audio unavailable' }).click();
+      await click(page.getByRole('button', { name: 'Guest audio unavailable' }));
       const recovery = page.getByRole('dialog', { name: 'Recover guest audio' });
-      await recovery.getByRole('button', { name: 'Retry' }).click();
+      await click(recovery.getByRole('button', { name: 'Retry' }));
       await expect.poll(async () => (await app.calls('meeting_request_customer_capture_retry')).length).toBe(1);
-      await recovery.getByRole('button', { name: 'Grant permissions…' }).click();
+      await click(recovery.getByRole('button', { name: 'Grant permissions…' }));
       await expect.poll(async () => (await app.calls('meeting_request_customer_capture_settings')).length).toBe(1);
 
-      await page.getByRole('button', { name: /^Meeting details/ }).click();
-      await page.getByRole('listitem').filter({ hasText: 'Sam Ode' }).getByRole('button', { name: '+ Add to CRM' }).click();
+      await click(page.getByRole('button', { name: /^Meeting details/ }));
+      await click(page.getByRole('listitem').filter({ hasText: 'Sam Ode' }).getByRole('button', { name: '+ Add to CRM' }));
       await expect.poll(async () => (await app.calls('meeting_crm_create_contact')).map((call) => call.args.email)).toEqual(['sam@acme.io']);
       expect((await app.calls('meeting_crm_create_company')).map((call) => call.args.name)).toEqual(['Acme']);
-      await page.getByRole('button', { name: /^Meeting details/ }).click();
+      await click(page.getByRole('button', { name: /^Meeting details/ }));
 
       const segment = event('transcript-segment#two_speakers');
       await app.push(segment.event, segment.payload);
-      await page.getByRole('button', { name: 'Guest B' }).click();
+      await click(page.getByRole('button', { name: 'Guest B' }));
       const picker = page.getByRole('dialog', { name: 'Identify speaker' });
       await picker.getByRole('searchbox', { name: 'Search existing records' }).fill('Kim');
-      await picker.getByRole('button', { name: /Kim Ode/ }).click();
+      await click(picker.getByRole('button', { name: /Kim Ode/ }));
       await expect.poll(async () => (await app.calls('meeting_call_add_participant')).map((call) => call.args.contactId)).toEqual(['k-kim']);
       await settled(app);
     }
@@ -262,9 +262,9 @@ export const CALL_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await expect(page.getByText('Could not build call memory')).toBeVisible({ timeout: 60_000 });
-      await page.getByRole('button', { name: 'Try again' }).click();
+      await click(page.getByRole('button', { name: 'Try again' }));
       await expect.poll(async () => (await app.calls('live_call_retry_extraction')).map((call) => call.args.callId)).toEqual([CALL_ID]);
-      await page.getByRole('button', { name: 'Collapse transcript' }).click();
+      await click(page.getByRole('button', { name: 'Collapse transcript' }));
       await expect.poll(async () => (await app.calls('set_transcript_rail_open')).map((call) => call.args.open)).toEqual([false]);
     }
   },
@@ -324,11 +324,11 @@ export const CALL_FLOWS: Flow[] = [
       const { page } = app;
       await notchStarted(app);
       await dictate(app);
-      await page.getByRole('button', { name: '1. Celebrate' }).click();
+      await click(page.getByRole('button', { name: '1. Celebrate' }));
       await expect.poll(async () => (await app.calls('voro_dictation_deliver_picker_text')).map((call) => call.args.text), { timeout: 60_000 }).toEqual(['Congrats on the deal! 🎉']);
       await settled(app);
       await dictate(app);
-      await page.getByRole('button', { name: '1. Fireworks over the city' }).click();
+      await click(page.getByRole('button', { name: '1. Fireworks over the city' }));
       await expect.poll(async () => (await app.calls('voro_dictation_deliver_media')).map((call) => call.args.leadingText), { timeout: 60_000 }).toEqual(['Deal closed!']);
       await settled(app);
       await dictate(app);

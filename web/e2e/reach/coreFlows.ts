@@ -2,7 +2,7 @@ import { expect } from '../fixtures';
 import { commandContract } from '../../tests/contracts';
 import type { FakeScenario } from '../../tests/fake-native';
 import {
-  NOW, CALL_ID, WORKSPACE, type Flow, notchStarted, openWorkspaceTab, settled, contractResult, event, registrationRow,
+  NOW, CALL_ID, type Flow, click, unreachable, notchStarted, openWorkspaceTab, settled, contractResult, event, registrationRow,
   answeredProposalRow, inboxWith, openReply, SALES_TEAM, dictation
 } from './kit';
 
@@ -13,15 +13,18 @@ export const CORE_FLOWS: Flow[] = [
     route: '/notch',
     steps: async (app) => {
       await openWorkspaceTab(app, 'Home');
-      await app.page.getByRole('button', { name: '+ Add event' }).click();
+      await click(app.page.getByRole('button', { name: '+ Add event' }));
       const editor = app.page.getByRole('form', { name: 'New calendar event' });
       await editor.getByLabel('Event title').fill('Pilot review');
-      await editor.getByRole('button', { name: 'Review event' }).click();
+      await click(editor.getByRole('button', { name: 'Review event' }));
       const card = app.page.getByRole('region', { name: 'Calendar call' });
       await expect(card.getByRole('textbox', { name: 'Title' })).toHaveValue('Pilot review');
       expect((await app.calls('voro_act_calendar_draft')).map((call) => (call.args.draft as { title: string }).title)).toEqual(['Pilot review']);
-      await card.getByRole('button', { name: 'Create meeting' }).click();
+      await click(card.getByRole('button', { name: 'Create meeting' }));
       await expect.poll(async () => (await app.calls('voro_act_confirm')).length).toBe(1);
+      // The workspace comes back on Home with the new event.
+      await expect(app.page.getByText(/^Pilot review · /)).toBeVisible();
+      expect((await app.calls('notch_log')).map((call) => call.args.message)).not.toContainEqual(expect.stringMatching(/calendar create/));
     }
   },
   {
@@ -29,11 +32,11 @@ export const CORE_FLOWS: Flow[] = [
     route: '/notch',
     steps: async (app) => {
       await openWorkspaceTab(app, 'Home');
-      await app.page.getByRole('button', { name: '+ Add event' }).click();
+      await click(app.page.getByRole('button', { name: '+ Add event' }));
       const editor = app.page.getByRole('form', { name: 'New calendar event' });
       await editor.getByLabel('Event title').fill('Pilot review');
-      await editor.getByRole('button', { name: 'Review event' }).click();
-      await app.page.getByRole('region', { name: 'Calendar call' }).getByRole('button', { name: 'Cancel' }).last().click();
+      await click(editor.getByRole('button', { name: 'Review event' }));
+      await click(app.page.getByRole('region', { name: 'Calendar call' }).getByRole('button', { name: 'Cancel' }).last());
       await expect.poll(async () => (await app.calls('voro_act_cancel')).length).toBe(1);
     }
   },
@@ -43,7 +46,7 @@ export const CORE_FLOWS: Flow[] = [
     scenario: inboxWith(registrationRow),
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
-      await app.page.getByRole('button', { name: 'Add to calendar' }).click();
+      await click(app.page.getByRole('button', { name: 'Add to calendar' }));
       await expect(app.page.getByRole('region', { name: 'Calendar event' }).getByRole('textbox', { name: 'Title' })).toHaveValue('Acme Summit keynote');
       expect((await app.calls('voro_act_calendar_event_from_source')).map((call) => call.args.title)).toEqual(['Acme Summit keynote']);
     }
@@ -60,11 +63,13 @@ export const CORE_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
-      await app.page.getByRole('button', { name: 'Review schedule' }).click();
+      await click(app.page.getByRole('button', { name: 'Review schedule' }));
       const card = app.page.getByRole('region', { name: 'Scheduling reply' });
       await expect(card.getByText('They replied')).toBeVisible();
-      await card.getByRole('button', { name: 'Wed, Mar 11, 2:00 PM' }).click();
-      await card.getByRole('button', { name: 'Send invite' }).click();
+      await click(card.getByRole('button', { name: 'Wed, Mar 11, 2:00 PM' }));
+      // The time the invite books is the one the card shows, where the user reads it.
+      await expect.poll(() => unreachable(card.getByText('Wed, Mar 11, 2:00 PM · 30 min'))).toBeNull();
+      await click(card.getByRole('button', { name: 'Send invite' }));
       await expect.poll(async () => (await app.calls('voro_act_scheduling_book')).map((call) => String(call.args.startIso).slice(0, 19))).toEqual(['2026-03-11T14:00:00']);
       await expect(app.page.getByText('Invite sent to Dana Reyes.')).toBeVisible();
     }
@@ -81,9 +86,9 @@ export const CORE_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
-      await app.page.getByRole('button', { name: 'Review schedule' }).click();
+      await click(app.page.getByRole('button', { name: 'Review schedule' }));
       const card = app.page.getByRole('region', { name: 'Scheduling reply' });
-      await card.getByRole('button', { name: 'Draft reply' }).click();
+      await click(card.getByRole('button', { name: 'Draft reply' }));
       await expect(app.page.getByRole('region', { name: 'Send email' }).getByRole('textbox', { name: 'Body' })).toHaveValue(/Tuesday at 10 is booked\./);
     }
   },
@@ -109,23 +114,23 @@ export const CORE_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       const { page } = app;
-      await page.getByRole('button', { name: 'Continue with email' }).click();
+      await click(page.getByRole('button', { name: 'Continue with email' }));
       await page.getByLabel('Email').fill('ada@example.com');
       await page.getByLabel('Password').fill('correct horse');
-      await page.getByRole('button', { name: 'Continue', exact: true }).click();
+      await click(page.getByRole('button', { name: 'Continue', exact: true }));
       await expect(page.getByRole('heading', { name: 'Check your email' })).toBeVisible();
       await page.getByRole('button', { name: /Resend/ }).click().catch(() => {});
       await page.getByLabel('Verification code').fill('123456');
-      await page.getByRole('button', { name: 'Verify email' }).click();
+      await click(page.getByRole('button', { name: 'Verify email' }));
       await expect(page.getByRole('heading', { name: 'Connect your work' })).toBeVisible();
-      await page.getByRole('list', { name: 'Connect your tools' }).getByRole('listitem').filter({ hasText: 'Gmail' }).getByRole('button', { name: 'Connect' }).click();
+      await click(page.getByRole('list', { name: 'Connect your tools' }).getByRole('listitem').filter({ hasText: 'Gmail' }).getByRole('button', { name: 'Connect' }));
       await expect(page.getByRole('heading', { name: 'Name your company' })).toBeVisible();
-      await page.getByRole('radio', { name: /Use Voro CRM starter/ }).click();
+      await click(page.getByRole('radio', { name: /Use Voro CRM starter/ }));
       await page.getByLabel('Company name').fill('Acme Robotics');
-      await page.getByRole('button', { name: 'Continue', exact: true }).click();
+      await click(page.getByRole('button', { name: 'Continue', exact: true }));
       await expect(page.getByRole('heading', { name: 'Enable Voro on this computer' })).toBeVisible();
       await settled(app);
-      await page.getByRole('button', { name: 'Finish setup' }).click();
+      await click(page.getByRole('button', { name: 'Finish setup' }));
       await expect(page.getByText('Voro lives at the top of your screen ↑')).toBeVisible();
       await settled(app);
     }
@@ -146,7 +151,7 @@ export const CORE_FLOWS: Flow[] = [
       await expect(rows).toBeVisible();
       const count = await rows.getByRole('button', { name: 'Grant' }).count();
       for (let index = 0; index < count; index += 1) {
-        await rows.getByRole('button', { name: 'Grant' }).first().click();
+        await click(rows.getByRole('button', { name: 'Grant' }).first());
         await settled(app);
       }
       await settled(app);
@@ -161,7 +166,7 @@ export const CORE_FLOWS: Flow[] = [
       refresh_auth_status: contractResult('refresh_auth_status#signed_out')
     },
     steps: async (app) => {
-      await app.page.getByRole('button', { name: 'Continue with Google' }).click();
+      await click(app.page.getByRole('button', { name: 'Continue with Google' }));
       await settled(app);
     }
   },
@@ -193,14 +198,14 @@ export const CORE_FLOWS: Flow[] = [
       await notchStarted(app);
       const started = event('call-started#zoom_untitled');
       await app.push(started.event, started.payload);
-      await page.getByRole('button', { name: 'Start' }).click();
+      await click(page.getByRole('button', { name: 'Start' }));
       await expect.poll(async () => (await app.calls('meeting_prepare')).length, { timeout: 60_000 }).toBe(1);
       await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
       await app.push('voro://notch-hover', true);
-      await page.getByRole('button', { name: 'Open in meeting window' }).click();
+      await click(page.getByRole('button', { name: 'Open in meeting window' }));
       await expect.poll(async () => (await app.calls('meeting_open')).length).toBe(1);
       await app.push('voro://notch-hover', true);
-      await page.getByRole('button', { name: 'End call' }).click();
+      await click(page.getByRole('button', { name: 'End call' }));
       await expect.poll(async () => (await app.calls('notch_live_call_request_end')).length).toBe(1);
       const signal = event('signal#price_instant');
       await app.push(signal.event, signal.payload);
@@ -210,7 +215,7 @@ export const CORE_FLOWS: Flow[] = [
       // The detector ends the call the page asked it to end.
       await expect.poll(async () => (await app.calls('force_call_end')).length).toBe(1);
       await app.push('voro://call-ended', { detector_session_id: (started.payload as { detector_session_id: string }).detector_session_id });
-      await page.getByRole('button', { name: 'Schedule follow-up' }).click();
+      await click(page.getByRole('button', { name: 'Schedule follow-up' }));
       await expect.poll(async () => (await app.calls('voro_scheduling_post_call_followup')).map((call) => call.args.contextNote)).toEqual(['Send the pilot quote']);
       await settled(app);
     }
@@ -220,9 +225,9 @@ export const CORE_FLOWS: Flow[] = [
     route: '/notch',
     steps: async (app) => {
       await openWorkspaceTab(app, 'Calls');
-      await app.page.getByRole('button', { name: 'Start meeting' }).click();
+      await click(app.page.getByRole('button', { name: 'Start meeting' }));
       await app.push('voro://call-started', { platform: 'other', meeting_url: null, window_title: '', detector_session_id: 'm1', started_at_ms: NOW.getTime(), manual: true });
-      await app.page.getByRole('button', { name: 'Skip' }).click();
+      await click(app.page.getByRole('button', { name: 'Skip' }));
       await expect.poll(async () => (await app.calls('force_call_end')).length).toBe(1);
     }
   },
@@ -232,7 +237,7 @@ export const CORE_FLOWS: Flow[] = [
     steps: async (app) => {
       await openWorkspaceTab(app, 'Review');
       for (const tab of ['Records', 'Calls', 'Admin', 'Home']) {
-        await app.page.getByRole('tab', { name: tab }).click();
+        await click(app.page.getByRole('tab', { name: tab }));
         await settled(app);
       }
     }
@@ -292,9 +297,9 @@ export const CORE_FLOWS: Flow[] = [
       await app.push('voro://notch-hover', true);
       const sections: [RegExp, (page: AppPage['page']) => Promise<void>][] = [
         [/^General/, async (page) => {
-          await page.getByRole('switch', { name: 'Screen and audio capture' }).click();
-          await page.getByRole('button', { name: 'Re-apply' }).click();
-          await page.getByRole('region', { name: 'App updates' }).getByRole('button', { name: 'Check' }).click();
+          await click(page.getByRole('switch', { name: 'Screen and audio capture' }));
+          await click(page.getByRole('button', { name: 'Re-apply' }));
+          await click(page.getByRole('region', { name: 'App updates' }).getByRole('button', { name: 'Check' }));
         }],
         [/^Capture/, async (page) => {
           const microphone = page.getByRole('combobox', { name: 'Microphone' });
@@ -303,20 +308,20 @@ export const CORE_FLOWS: Flow[] = [
           const speaker = page.getByRole('combobox', { name: 'Speaker' });
           const outputs = await speaker.locator('option').evaluateAll((options) => options.map((option) => (option as HTMLOptionElement).value));
           await speaker.selectOption(outputs.at(-1) ?? '');
-          await page.getByRole('button', { name: 'Mic level' }).click();
+          await click(page.getByRole('button', { name: 'Mic level' }));
         }],
         [/^Playbook/, async (page) => {
-          await page.getByRole('button', { name: 'Save changes' }).first().click();
+          await click(page.getByRole('button', { name: 'Save changes' }).first());
         }],
         [/^Advanced/, async () => {}]
       ];
       for (const [section, act] of sections) {
-        await app.page.getByRole('button', { name: 'Settings', exact: true }).click();
-        await app.page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: section }).click();
+        await click(app.page.getByRole('button', { name: 'Settings', exact: true }));
+        await click(app.page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: section }));
         await settled(app);
         await act(app.page);
         await settled(app);
-        await app.page.getByRole('button', { name: 'Close settings' }).click();
+        await click(app.page.getByRole('button', { name: 'Close settings' }));
       }
     }
   },
@@ -334,14 +339,14 @@ export const CORE_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await openWorkspaceTab(app, 'Inbox');
-      await page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+      await click(page.getByRole('button', { name: 'Open Pricing for Q3' }));
       const opened = page.getByRole('region', { name: 'Email from Dana Reyes' });
-      await opened.getByRole('button', { name: 'Reply', exact: true }).click();
+      await click(opened.getByRole('button', { name: 'Reply', exact: true }));
       const box = page.getByRole('textbox', { name: 'Reply' });
       await box.fill('Thanks Dana — quote attached.');
-      await page.getByRole('button', { name: 'Send' }).click();
+      await click(page.getByRole('button', { name: 'Send' }));
       await expect.poll(async () => (await app.calls('home_send_reply')).length).toBe(1);
-      await page.locator('[data-loop-id="loop-handoff"]').getByRole('button', { name: 'Mark done' }).click();
+      await click(page.locator('[data-loop-id="loop-handoff"]').getByRole('button', { name: 'Mark done' }));
       await expect(page.getByText('Marked done.')).toBeVisible();
       await settled(app);
     }
@@ -358,13 +363,13 @@ export const CORE_FLOWS: Flow[] = [
       await expect(page.getByLabel('Call title')).toBeVisible();
       const segment = event('transcript-segment#two_speakers');
       await app.push(segment.event, segment.payload);
-      await page.getByRole('button', { name: 'Guest B' }).click();
+      await click(page.getByRole('button', { name: 'Guest B' }));
       await expect(page.getByText('Who is Guest B?')).toBeVisible();
-      await page.getByRole('button', { name: /Sam Ode/ }).click();
+      await click(page.getByRole('button', { name: /Sam Ode/ }));
       await settled(app);
-      await page.getByRole('button', { name: 'Return to notch' }).click();
+      await click(page.getByRole('button', { name: 'Return to notch' }));
       await expect.poll(async () => (await app.calls('meeting_return_to_notch')).length).toBe(1);
-      await page.getByRole('button', { name: 'End call' }).click();
+      await click(page.getByRole('button', { name: 'End call' }));
       await expect.poll(async () => (await app.calls('meeting_request_end')).length).toBe(1);
     }
   },
@@ -375,18 +380,18 @@ export const CORE_FLOWS: Flow[] = [
       const { page } = app;
       await openWorkspaceTab(app, 'Admin');
       const admin = page.getByRole('region', { name: 'Admin' });
-      await admin.getByRole('button', { name: 'Invite teammate' }).click();
+      await click(admin.getByRole('button', { name: 'Invite teammate' }));
       const form = admin.getByRole('form', { name: 'Invite teammate' });
       await form.getByRole('textbox', { name: 'Email' }).fill('sam@acme.io');
-      await form.getByRole('button', { name: 'Send invite' }).click();
+      await click(form.getByRole('button', { name: 'Send invite' }));
       await expect.poll(async () => (await app.calls('team_invite_teammate')).length).toBe(1);
-      await admin.getByRole('button', { name: 'Revoke', exact: true }).first().click();
+      await click(admin.getByRole('button', { name: 'Revoke', exact: true }).first());
       await expect.poll(async () => (await app.calls('team_revoke_invite')).length).toBe(1);
       for (const section of ['Reports', 'CRM']) {
-        await admin.getByRole('group', { name: 'Admin sections' }).getByRole('button', { name: section }).click();
+        await click(admin.getByRole('group', { name: 'Admin sections' }).getByRole('button', { name: section }));
         await settled(app);
       }
-      await admin.getByRole('button', { name: 'Choose CSV' }).click();
+      await click(admin.getByRole('button', { name: 'Choose CSV' }));
       await settled(app);
     }
   },
@@ -395,11 +400,11 @@ export const CORE_FLOWS: Flow[] = [
     route: '/settings',
     steps: async (app) => {
       const nav = app.page.getByRole('navigation', { name: 'Voro' });
-      await nav.getByRole('button', { name: '⌂ Home' }).click();
+      await click(nav.getByRole('button', { name: '⌂ Home' }));
       await expect(app.page.getByRole('heading', { name: 'Home', exact: true })).toBeVisible();
       await settled(app);
       for (const section of ['☎ Calls', '⌘ Settings']) {
-        await nav.getByRole('button', { name: section }).click();
+        await click(nav.getByRole('button', { name: section }));
         await settled(app);
       }
     }
@@ -416,8 +421,8 @@ export const CORE_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       const team = app.page.getByRole('region', { name: 'Team hand-offs' });
-      await team.getByRole('button', { name: 'Reassign' }).first().click();
-      await team.getByRole('button', { name: 'Confirm reassign' }).click();
+      await click(team.getByRole('button', { name: 'Reassign' }).first());
+      await click(team.getByRole('button', { name: 'Confirm reassign' }));
       await expect.poll(async () => (await app.calls('handoff_reassign')).length).toBe(1);
     }
   },
@@ -436,11 +441,11 @@ export const CORE_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       const incoming = app.page.getByRole('region', { name: 'Incoming hand-offs' });
-      await incoming.getByRole('button', { name: 'Read brief' }).click();
-      await incoming.getByRole('button', { name: 'Accept' }).click();
+      await click(incoming.getByRole('button', { name: 'Read brief' }));
+      await click(incoming.getByRole('button', { name: 'Accept' }));
       await expect.poll(async () => (await app.calls('handoff_accept')).length).toBe(1);
       const card = app.page.getByRole('region', { name: 'Pre-meeting brief' });
-      await card.getByRole('button', { name: 'Clear it — draft the reply' }).click();
+      await click(card.getByRole('button', { name: 'Clear it — draft the reply' }));
       await expect.poll(async () => (await app.calls('voro_draft_reply')).length).toBe(1);
     }
   },

@@ -1,4 +1,6 @@
-import { expect, type AppPage } from '../fixtures';
+import type { Locator } from '@playwright/test';
+import { expect, type AppPage, type PageOptions } from '../fixtures';
+import { FULL_HD, ROUTE_WINDOWS, fitScreen, notchSizeAfter, type Size } from '../windowModel';
 import { commandContract, eventPayload, contractFiles } from '../../tests/contracts';
 import type { FakeAnswer, FakeScenario } from '../../tests/fake-native';
 
@@ -7,6 +9,59 @@ import type { FakeAnswer, FakeScenario } from '../../tests/fake-native';
 export const NOW = new Date('2026-03-02T09:11:00Z');
 export const CALL_ID = '6f1c2b9e-4d1a-4c53-9a8e-1f2b3c4d5e6f';
 export const WORKSPACE = { width: 720, height: 580 };
+
+/**
+ * The window a route's page gets on this screen: its declared size, and for the notch every size its commands ask
+ * for after that. A route no declared window shows keeps the workspace's size.
+ */
+export function windowOf(route: string, screen: Size = FULL_HD): Pick<PageOptions, 'viewport' | 'windowAfter'> {
+  return {
+    viewport: fitScreen(ROUTE_WINDOWS[route] ?? WORKSPACE, screen),
+    windowAfter: route === '/notch' ? (command, args) => notchSizeAfter(command, args, screen) : undefined
+  };
+}
+
+/**
+ * Why a user could not click the target now, or null when they could: it needs a box of some size inside the
+ * window, an opacity above 0 along its ancestors, and to be what the pointer hits at its centre.
+ */
+export async function unreachable(target: Locator): Promise<string | null> {
+  return target.evaluate((element) => {
+    // The user scrolls what scrolls to bring it into view.
+    element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const box = element.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return `no size (${box.width}x${box.height})`;
+    const inside = box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5;
+    if (!inside) return `outside the ${innerWidth}x${innerHeight} window at ${Math.round(box.left)},${Math.round(box.top)} ${Math.round(box.width)}x${Math.round(box.height)}`;
+    for (let node: Element | null = element; node; node = node.parentElement) {
+      if (Number(getComputedStyle(node).opacity) <= 0) return `transparent (${node.tagName.toLowerCase()}.${node.className})`;
+    }
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (hit && (hit === element || element.contains(hit))) return null;
+    return `covered by ${hit ? `${hit.tagName.toLowerCase()}.${String(hit.className)}` : 'nothing'}`;
+  });
+}
+
+/** How long a window keeps its size before the user is taken to have seen what it shows. */
+const WINDOW_SETTLE_MS = 400;
+
+/**
+ * Clicks as a user does: once the target shows where they can reach it in a window that has stopped changing size
+ * (a card that shrinks out from under the pointer is not one they could use), with the mouse.
+ */
+export async function click(target: Locator, timeout = 15_000): Promise<void> {
+  const page = target.page();
+  const reachableOnceSettled = async () => {
+    const before = JSON.stringify(page.viewportSize());
+    const why = await unreachable(target);
+    if (why) return why;
+    await page.waitForTimeout(WINDOW_SETTLE_MS);
+    if (JSON.stringify(page.viewportSize()) !== before) return `the window is still resizing (${before})`;
+    return unreachable(target);
+  };
+  await expect.poll(reachableOnceSettled, { message: 'what keeps the target from a click', timeout }).toBeNull();
+  await target.click();
+}
 
 /**
  * A scenario answering every contract command with its first answering case, and `crm_api` by each case's
@@ -73,7 +128,7 @@ export async function notchStarted(app: AppPage): Promise<void> {
 export async function openWorkspaceTab(app: AppPage, tab: string): Promise<void> {
   await notchStarted(app);
   await app.push('voro://notch-hover', true);
-  await app.page.getByRole('tab', { name: tab }).click();
+  await click(app.page.getByRole('tab', { name: tab }));
 }
 
 /**

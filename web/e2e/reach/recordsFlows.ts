@@ -1,7 +1,7 @@
 import { expect, type AppPage } from '../fixtures';
 import { commandContract } from '../../tests/contracts';
 import type { FakeByArgs, FakeScenario } from '../../tests/fake-native';
-import { NOW, type Flow, everyContract, notchStarted, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
+import { NOW, type Flow, click, everyContract, notchStarted, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
 
 /** CRM records, the inbox's row actions and the act cards the notch plans: each walked from the screen a user reaches it on. */
 
@@ -73,9 +73,9 @@ export const RECORDS_FLOWS: Flow[] = [
     scenario: settingsStart,
     steps: async (app) => {
       const nav = app.page.getByRole('navigation', { name: 'Voro' });
-      await nav.getByRole('button', { name: /Notifications/ }).click();
+      await click(nav.getByRole('button', { name: /Notifications/ }));
       await expect.poll(async () => (await app.calls('crm_open_review_queue')).map((call) => call.args.sourceFilter)).toEqual([null]);
-      await nav.getByRole('button', { name: '☑ Tasks' }).click();
+      await click(nav.getByRole('button', { name: '☑ Tasks' }));
       await expect(nav.getByRole('button', { name: '☑ Tasks' })).toHaveAttribute('aria-current', 'page');
       await expect.poll(async () => (await app.calls('crm_clear_pending_review')).length).toBe(1);
       await app.push('voro://app-navigate', { section: 'contacts' });
@@ -95,10 +95,10 @@ export const RECORDS_FLOWS: Flow[] = [
     steps: async (app) => {
       const card = app.page.getByRole('region', { name: 'Call ended' });
       await expect(card.getByText('Voro filed 1 thing')).toBeVisible({ timeout: 30_000 });
-      await card.getByRole('button', { name: 'Pick' }).click();
+      await click(card.getByRole('button', { name: 'Pick' }));
       await expect.poll(async () => (await app.calls('crm_open_call_review')).map((call) => call.args.callId)).toEqual(['c/1']);
       await app.push('voro://call-page-open', { call_id: 'c/1' });
-      await app.page.getByRole('button', { name: 'Dana Reyes' }).click();
+      await click(app.page.getByRole('button', { name: 'Dana Reyes' }));
       await expect.poll(async () => (await app.calls('crm_open_contact')).map((call) => call.args.contactId)).toEqual(['k-dana']);
     }
   },
@@ -112,9 +112,9 @@ export const RECORDS_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       const incoming = app.page.getByRole('region', { name: 'Incoming hand-offs' });
-      await incoming.getByRole('button', { name: 'Accept' }).click();
+      await click(incoming.getByRole('button', { name: 'Accept' }));
       await expect(app.page.getByText(/is yours\./)).toBeVisible();
-      await app.page.getByRole('button', { name: 'Prep for call' }).click();
+      await click(app.page.getByRole('button', { name: 'Prep for call' }));
       await expect.poll(async () => (await app.calls('crm_open')).length).toBe(1);
       expect((await app.calls('crm_prep_for_call')).length).toBe(1);
     }
@@ -131,17 +131,17 @@ export const RECORDS_FLOWS: Flow[] = [
       await expect.poll(async () => (await app.calls('crm_take_pending_contact')).length).toBe(1);
       const records = app.page.getByRole('region', { name: 'Records' });
       await records.getByRole('textbox', { name: 'Ask Voro about CRM records' }).fill('Which deals are stalled?');
-      await records.getByRole('button', { name: 'Send to Voro' }).click();
+      await click(records.getByRole('button', { name: 'Send to Voro' }));
       await expect(app.page.getByText('Two deals have had no activity for three weeks.')).toBeVisible();
       expect((await app.calls('voro_ask_crm')).map((call) => call.args.question)).toEqual(['Which deals are stalled?']);
-      await app.page.getByRole('button', { name: 'Back to Deals' }).click();
-      await records.getByRole('button', { name: 'Open Contacts' }).click();
-      await records.getByRole('button', { name: '+ Add contact' }).click();
+      await click(app.page.getByRole('button', { name: 'Back to Deals' }));
+      await click(records.getByRole('button', { name: 'Open Contacts' }));
+      await click(records.getByRole('button', { name: '+ Add contact' }));
       const form = records.getByRole('form', { name: 'New contact' });
       await form.getByLabel('Name *').fill('Kim Ode');
       await form.getByLabel('Email').fill('kim@globex.example');
       await form.getByLabel('Company').fill('Globex');
-      await form.getByRole('button', { name: 'Create contact' }).click();
+      await click(form.getByRole('button', { name: 'Create contact' }));
       await expect.poll(async () => (await app.calls('crm_create_contact')).map((call) => call.args.companyId)).toEqual(['co-globex']);
       expect((await app.calls('crm_create_company')).map((call) => call.args.name)).toEqual(['Globex']);
       await expect.poll(async () => (await app.calls('notch_expand_contact_detail')).length).toBe(1);
@@ -153,7 +153,7 @@ export const RECORDS_FLOWS: Flow[] = [
     route: '/crm',
     scenario: { crm_take_pending_review_queue_filter: { result: null } },
     steps: async (app) => {
-      await app.page.getByRole('button', { name: 'Load demo customer' }).click();
+      await click(app.page.getByRole('button', { name: 'Load demo customer' }));
       await expect.poll(async () => (await app.calls('crm_seed_demo')).length).toBe(1);
       await settled(app);
     }
@@ -163,13 +163,13 @@ export const RECORDS_FLOWS: Flow[] = [
     route: '/notch',
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
-      await app.page.getByRole('region', { name: 'Inbox' }).getByRole('button', { name: 'Compose' }).click();
+      await click(app.page.getByRole('region', { name: 'Inbox' }).getByRole('button', { name: 'Compose' }));
       const card = app.page.getByRole('region', { name: 'Send email' });
       await expect(card.getByRole('textbox', { name: 'Body' })).toBeVisible();
       expect((await app.calls('voro_inbox_compose_email')).length).toBe(1);
-      await card.getByRole('button', { name: 'Attach file' }).click();
+      await click(card.getByRole('button', { name: 'Attach file' }));
       await expect(card.getByText(/deck\.pdf/)).toBeVisible();
-      await card.getByRole('button', { name: 'Remove attachment' }).click();
+      await click(card.getByRole('button', { name: 'Remove attachment' }));
       await expect.poll(async () => (await app.calls('attachment_delete')).map((call) => call.args.attachmentToken)).toEqual(['att-1']);
     }
   },
@@ -186,22 +186,22 @@ export const RECORDS_FLOWS: Flow[] = [
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
       const inbox = app.page.getByRole('region', { name: 'Inbox' });
-      await inbox.getByRole('button', { name: 'Expand email' }).click();
+      await click(inbox.getByRole('button', { name: 'Expand email' }));
       const thread = inbox.getByRole('region', { name: /Email from/ });
-      await thread.getByRole('button', { name: /requirements\.pdf/ }).click();
+      await click(thread.getByRole('button', { name: /requirements\.pdf/ }));
       await expect(thread.getByText('requirements.pdf saved')).toBeVisible();
       expect((await app.calls('inbox_download_attachment')).map((call) => call.args)).toEqual([{ loopId: 'loop-reply', gmailMessageId: 'g-1', attachmentId: 'a-1' }]);
-      await thread.getByRole('button', { name: 'Mark unread' }).click();
+      await click(thread.getByRole('button', { name: 'Mark unread' }));
       await expect(app.page.getByText('Marked unread')).toBeVisible();
-      await thread.getByRole('button', { name: 'More' }).click();
-      await thread.getByRole('menuitem', { name: 'Ask Voro about this email' }).click();
+      await click(thread.getByRole('button', { name: 'More' }));
+      await click(thread.getByRole('menuitem', { name: 'Ask Voro about this email' }));
       const ask = app.page.getByRole('region', { name: 'Ask Voro' });
       await ask.getByRole('textbox', { name: 'Ask Voro' }).fill('What did they ask for?');
-      await ask.getByRole('button', { name: 'Send to Voro' }).click();
+      await click(ask.getByRole('button', { name: 'Send to Voro' }));
       await expect(ask.getByText('Dana wants the pilot quote by Friday.')).toBeVisible();
       expect((await app.calls('inbox_ask')).map((call) => call.args)).toEqual([{ loopId: 'loop-reply', question: 'What did they ask for?' }]);
-      await ask.getByRole('button', { name: 'Back to Inbox' }).click();
-      await inbox.getByRole('button', { name: 'Mark done' }).click();
+      await click(ask.getByRole('button', { name: 'Back to Inbox' }));
+      await click(inbox.getByRole('button', { name: 'Mark done' }));
       await expect.poll(async () => (await app.calls('inbox_attention_mark_done')).map((call) => call.args.decisionId)).toEqual(['d-1']);
     }
   },
@@ -213,7 +213,7 @@ export const RECORDS_FLOWS: Flow[] = [
       await tellVoro(app, 'cancel my meeting with Acme');
       const card = app.page.getByRole('region', { name: 'Cancel meeting' });
       await expect(card.getByText('Which event should I cancel?')).toBeVisible();
-      await card.getByRole('button', { name: 'Delete' }).first().click();
+      await click(card.getByRole('button', { name: 'Delete' }).first());
       await expect(app.page.getByText('Cancelled Acme weekly sync.')).toBeVisible();
       expect((await app.calls('voro_act_calendar_delete')).map((call) => call.args)).toEqual([{ eventId: 'evt-1', title: 'Acme weekly sync' }]);
     }
@@ -224,8 +224,8 @@ export const RECORDS_FLOWS: Flow[] = [
     scenario: { ...plans('update_two'), voro_act_calendar_update: { result: 'Moved Acme weekly sync.' } },
     steps: async (app) => {
       await tellVoro(app, 'Move my Acme meeting');
-      await app.page.getByRole('region', { name: 'Update meeting' }).getByRole('button', { name: 'Edit' }).first().click();
-      await app.page.getByRole('button', { name: 'Save changes' }).click();
+      await click(app.page.getByRole('region', { name: 'Update meeting' }).getByRole('button', { name: 'Edit' }).first());
+      await click(app.page.getByRole('button', { name: 'Save changes' }));
       await expect(app.page.getByText('Moved Acme weekly sync.')).toBeVisible();
       expect((await app.calls('voro_act_calendar_update')).map((call) => call.args.eventId)).toEqual(['evt-1']);
     }
@@ -249,7 +249,7 @@ export const RECORDS_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       await tellVoro(app, 'email Dana the pilot quote');
-      await app.page.getByRole('region', { name: 'Who should receive this?' }).getByRole('button', { name: /Dana Reyes/ }).click();
+      await click(app.page.getByRole('region', { name: 'Who should receive this?' }).getByRole('button', { name: /Dana Reyes/ }));
       await expect(app.page.getByRole('region', { name: 'Send email' }).getByRole('textbox', { name: 'Body' })).toHaveValue(/Here is the pilot quote\./);
       expect((await app.calls('voro_act_pick_email_recipient')).map((call) => call.args)).toEqual([{ baseIntent: 'email Dana the pilot quote', email: 'dana@acme.io' }]);
     }
@@ -262,9 +262,9 @@ export const RECORDS_FLOWS: Flow[] = [
       await tellVoro(app, 'find time with acme');
       const attendees = app.page.getByRole('region', { name: 'Who are you meeting?' });
       await attendees.getByRole('checkbox').first().check();
-      await attendees.getByRole('button', { name: 'Continue' }).click();
+      await click(attendees.getByRole('button', { name: 'Continue' }));
       const card = app.page.getByRole('region', { name: 'Propose times' });
-      await card.getByRole('button', { name: 'Send proposal' }).click();
+      await click(card.getByRole('button', { name: 'Send proposal' }));
       await expect(app.page.getByText('Times sent to Dana Reyes.')).toBeVisible();
       expect((await app.calls('voro_act_scheduling_continue')).map((call) => call.args.recipientEmail)).toEqual(['dana@acme.io']);
       expect((await app.calls('voro_act_scheduling_send')).length).toBe(1);

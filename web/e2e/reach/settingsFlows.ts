@@ -1,5 +1,5 @@
 import { expect, type AppPage } from '../fixtures';
-import { type Flow, notchStarted, contractResult, dictation } from './kit';
+import { type Flow, click, notchStarted, contractResult, dictation } from './kit';
 
 /** The settings window's sections, the notch's own access and update paths, and what a session change clears. */
 
@@ -10,8 +10,8 @@ const onHome = { app_take_pending_section: { result: null }, crm_take_pending_ca
 /** The settings window's Home has loaded; the sidebar's Settings opens the menu, where a section is chosen. */
 async function openSection(app: AppPage, title: string): Promise<void> {
   await expect(app.page.getByRole('heading', { name: 'Home', exact: true })).toBeVisible({ timeout: 60_000 });
-  await app.page.getByRole('navigation', { name: 'Voro' }).getByRole('button', { name: '⌘ Settings' }).click();
-  await app.page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: new RegExp(`^${title}`) }).click();
+  await click(app.page.getByRole('navigation', { name: 'Voro' }).getByRole('button', { name: '⌘ Settings' }));
+  await click(app.page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: new RegExp(`^${title}`) }));
 }
 
 const invoked = async (app: AppPage, command: string) => (await app.calls(command)).length;
@@ -38,26 +38,26 @@ export const SETTINGS_FLOWS: Flow[] = [
         ['System audio', 'open_system_audio_settings'],
         ['Screen recording', 'open_screen_recording_settings']
       ]) {
-        await access.getByRole('button', { name: `Grant ${row}` }).click();
+        await click(access.getByRole('button', { name: `Grant ${row}` }));
         await expect.poll(() => invoked(app, pane), { timeout: 30_000 }).toBe(1);
         await expect(access.getByRole('button', { name: `Grant ${row}` })).toBeVisible();
       }
       expect(await invoked(app, 'request_system_audio_access')).toBe(1);
       // Accessibility is asked once; the row then offers the settings pane.
-      await access.getByRole('button', { name: 'Grant Dictation & actions' }).click();
-      await access.getByRole('button', { name: 'Open Settings Dictation & actions' }).click();
+      await click(access.getByRole('button', { name: 'Grant Dictation & actions' }));
+      await click(access.getByRole('button', { name: 'Open Settings Dictation & actions' }));
       await expect.poll(() => invoked(app, 'open_accessibility_settings'), { timeout: 30_000 }).toBe(1);
       expect(await invoked(app, 'request_accessibility_access')).toBe(1);
-      await access.getByText('Other access').click();
-      await access.getByRole('button', { name: 'Optional' }).click();
+      await click(access.getByText('Other access'));
+      await click(access.getByRole('button', { name: 'Optional' }));
       await expect.poll(() => invoked(app, 'open_calendar_settings'), { timeout: 30_000 }).toBe(1);
 
       const signals = app.page.getByRole('switch', { name: 'Signals during calls' });
       await expect(signals).toHaveAttribute('aria-checked', 'true');
-      await signals.click();
+      await click(signals);
       await expect.poll(async () => (await app.calls('set_signals_enabled')).map((call) => call.args.enabled)).toEqual([false]);
-      await app.page.getByText("A call isn't being picked up").click();
-      await app.page.getByRole('button', { name: 'Run probe' }).click();
+      await click(app.page.getByText("A call isn't being picked up"));
+      await click(app.page.getByRole('button', { name: 'Run probe' }));
       await expect(app.page.getByRole('list', { name: 'Detector probe result' })).toBeVisible();
     }
   },
@@ -67,11 +67,11 @@ export const SETTINGS_FLOWS: Flow[] = [
     scenario: { ...onHome, get_update_status: contractResult('get_update_status#pending') },
     steps: async (app) => {
       await expect(app.page.getByRole('heading', { name: 'Home', exact: true })).toBeVisible({ timeout: 60_000 });
-      await app.page.getByRole('navigation', { name: 'Voro' }).getByRole('button', { name: '⌘ Settings' }).click();
-      await app.page.getByRole('button', { name: 'Update ready' }).click();
+      await click(app.page.getByRole('navigation', { name: 'Voro' }).getByRole('button', { name: '⌘ Settings' }));
+      await click(app.page.getByRole('button', { name: 'Update ready' }));
       const updates = app.page.getByRole('region', { name: 'App updates' });
       await expect(updates.getByText('Update ready: 0.1.60')).toBeVisible();
-      await updates.getByRole('button', { name: 'Install & restart' }).click();
+      await click(updates.getByRole('button', { name: 'Install & restart' }));
       await expect.poll(() => invoked(app, 'install_update')).toBe(1);
       await expect(updates.getByRole('alert')).toBeVisible();
     }
@@ -82,12 +82,12 @@ export const SETTINGS_FLOWS: Flow[] = [
     scenario: { ...onHome, refresh_auth_status: contractResult('refresh_auth_status#signed_in') },
     steps: async (app) => {
       await openSection(app, 'Advanced');
-      await app.page.getByRole('button', { name: 'Sign out' }).click();
+      await click(app.page.getByRole('button', { name: 'Sign out' }));
       await expect(app.page.getByRole('button', { name: 'Sign out' })).toHaveCount(0);
-      await app.page.getByText('Show recovery options').click();
-      await app.page.getByRole('button', { name: 'Restart', exact: true }).click();
+      await click(app.page.getByText('Show recovery options'));
+      await click(app.page.getByRole('button', { name: 'Restart', exact: true }));
       await expect(app.page.getByText('Onboarding will run again next launch.')).toBeVisible();
-      await app.page.getByRole('button', { name: 'Clear', exact: true }).click();
+      await click(app.page.getByRole('button', { name: 'Clear', exact: true }));
       await expect(app.page.getByText('Local session cleared.')).toBeVisible();
       expect(await invoked(app, 'sign_out')).toBe(1);
       expect(await invoked(app, 'reset_onboarding')).toBe(1);
@@ -114,15 +114,15 @@ export const SETTINGS_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       await expect(app.page.getByRole('heading', { name: 'Home', exact: true })).toBeVisible({ timeout: 60_000 });
-      await app.page.getByRole('button', { name: 'Connect Google Calendar' }).click();
+      await click(app.page.getByRole('button', { name: 'Connect Google Calendar' }));
       const dialog = app.page.getByRole('dialog', { name: 'Settings' });
       await expect(dialog.getByRole('heading', { name: 'Integrations' })).toBeVisible();
       await expect.poll(() => invoked(app, 'drive_sync_status'), { timeout: 30_000 }).toBeGreaterThan(0);
-      await dialog.getByRole('button', { name: 'Sync Gmail memory' }).click();
+      await click(dialog.getByRole('button', { name: 'Sync Gmail memory' }));
       await expect.poll(() => invoked(app, 'email_sync_now')).toBe(1);
-      await dialog.getByRole('button', { name: 'Sync Drive index' }).click();
+      await click(dialog.getByRole('button', { name: 'Sync Drive index' }));
       await expect.poll(() => invoked(app, 'drive_sync_now')).toBe(1);
-      await dialog.getByRole('button', { name: 'Disconnect Gmail' }).click();
+      await click(dialog.getByRole('button', { name: 'Disconnect Gmail' }));
       await expect.poll(async () => (await app.calls('voro_composio_disconnect')).map((call) => call.args.connectionId)).toEqual(['conn-gmail']);
     }
   },
@@ -149,7 +149,7 @@ export const SETTINGS_FLOWS: Flow[] = [
     steps: async (app) => {
       const card = app.page.getByRole('region', { name: 'Call ended' });
       await expect(card.getByText('Who else needs this?')).toBeVisible({ timeout: 60_000 });
-      await card.getByRole('button', { name: 'Invite a teammate' }).click();
+      await click(card.getByRole('button', { name: 'Invite a teammate' }));
       await expect.poll(async () => (await app.calls('settings_open')).map((call) => call.args)).toEqual([{ section: 'team' }]);
     }
   },
@@ -167,11 +167,11 @@ export const SETTINGS_FLOWS: Flow[] = [
       await app.push('voro://dictation-start', { purpose: 'paste' });
       await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(8);
       await app.push('voro://dictation-stop');
-      await app.page.getByRole('button', { name: /^Enable Accessibility/ }).click({ timeout: 60_000 });
+      await click(app.page.getByRole('button', { name: /^Enable Accessibility/ }), 60_000);
       // Still refused after the checks: the line now leads to the settings pane.
-      await app.page.getByRole('button', { name: /^Open Accessibility Settings/ }).click({ timeout: 60_000 });
+      await click(app.page.getByRole('button', { name: /^Open Accessibility Settings/ }), 60_000);
       expect(await invoked(app, 'check_accessibility_access')).toBeGreaterThan(0);
-      await app.page.getByRole('button', { name: /^Done — reopen Voro/ }).click({ timeout: 30_000 });
+      await click(app.page.getByRole('button', { name: /^Done — reopen Voro/ }), 30_000);
       await expect.poll(() => invoked(app, 'restart_app')).toBe(1);
       expect(await invoked(app, 'open_accessibility_settings')).toBe(1);
     }
@@ -195,13 +195,20 @@ export const SETTINGS_FLOWS: Flow[] = [
   {
     name: 'Notch: the first run handed over by onboarding starts Voro, opens the workspace and is acknowledged',
     route: '/notch',
-    scenario: { onboarding_handoff_peek: contractResult('onboarding_handoff_peek#pending') },
+    // Nothing else waits to be shown: a pending place would take the workspace from the hand-off when it came later.
+    scenario: {
+      onboarding_handoff_peek: contractResult('onboarding_handoff_peek#pending'),
+      app_take_pending_section: { result: null },
+      notch_take_pending_records: { result: null },
+      crm_take_pending_contact: { result: null },
+      crm_take_pending_review_queue_filter: { result: null }
+    },
     steps: async (app) => {
       await notchStarted(app);
       const home = app.page.getByRole('region', { name: 'Home' });
       await expect(home.getByText('Voro lives here — hover or click the notch anytime.')).toBeVisible({ timeout: 60_000 });
       expect(await invoked(app, 'start_voro_command')).toBe(1);
-      await home.getByRole('button', { name: 'Got it' }).click();
+      await click(home.getByRole('button', { name: 'Got it' }));
       await expect(home.getByText('Voro lives here — hover or click the notch anytime.')).toHaveCount(0);
     }
   },

@@ -1,5 +1,5 @@
 import { expect } from '../fixtures';
-import { type Flow, notchStarted, openWorkspaceTab, settled, contractResult, event, SALES_TEAM } from './kit';
+import { type Flow, click, notchStarted, openWorkspaceTab, settled, contractResult, event, SALES_TEAM } from './kit';
 
 /** Joining a team, its policies and seats, leaving or resetting it, hand-offs, the first-run hand-off, and memory. */
 
@@ -14,8 +14,8 @@ const settingsWindow = {
 async function openSettings(app: Parameters<Flow['steps']>[0], section: RegExp): Promise<void> {
   await notchStarted(app);
   await app.push('voro://notch-hover', true);
-  await app.page.getByRole('button', { name: 'Settings', exact: true }).click();
-  await app.page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: section }).click();
+  await click(app.page.getByRole('button', { name: 'Settings', exact: true }));
+  await click(app.page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: section }));
 }
 
 export const TEAM_FLOWS: Flow[] = [
@@ -30,15 +30,15 @@ export const TEAM_FLOWS: Flow[] = [
     },
     steps: async (app) => {
       const { page } = app;
-      await page.getByRole('button', { name: 'Join Northwind' }).click();
+      await click(page.getByRole('button', { name: 'Join Northwind' }));
       await expect(page.getByRole('heading', { name: "You're in" })).toBeVisible();
-      await page.getByRole('button', { name: 'Continue' }).click();
+      await click(page.getByRole('button', { name: 'Continue' }));
       await app.push('auth:signed-in');
       await expect(page.getByRole('heading', { name: 'Join a team?' })).toBeVisible();
-      await page.getByRole('button', { name: 'Join', exact: true }).click();
+      await click(page.getByRole('button', { name: 'Join', exact: true }));
       await expect(page.getByRole('heading', { name: 'No invite waiting' })).toBeVisible();
       await page.getByRole('textbox', { name: 'Invite link or token' }).fill('voro://invite/accept?token=tok-1');
-      await page.getByRole('button', { name: 'Join', exact: true }).click();
+      await click(page.getByRole('button', { name: 'Join', exact: true }));
       await expect(page.getByRole('heading', { name: "You're in" })).toBeVisible();
       expect((await app.calls('team_accept_invite')).map((call) => call.args.token)).toEqual(['voro://invite/accept?token=tok-1']);
     }
@@ -58,22 +58,22 @@ export const TEAM_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await openSettings(app, /^Playbook/);
-      await page.getByRole('radiogroup', { name: 'CRM follow-up level' }).getByRole('radio', { name: 'Off' }).click();
+      await click(page.getByRole('radiogroup', { name: 'CRM follow-up level' }).getByRole('radio', { name: 'Off' }));
       await expect.poll(async () => (await app.calls('team_patch_autopilot')).map((call) => call.args)).toEqual([{ autopilot: { autopilot: 'off' } }]);
       await expect(page.getByPlaceholder('/Playbook or Shared drives/Voro Playbook')).toHaveValue('/Playbook');
-      await page.getByRole('button', { name: 'Save Drive settings' }).click();
+      await click(page.getByRole('button', { name: 'Save Drive settings' }));
       await expect(page.getByText('Saved — Drive linking rules apply on the next sync.')).toBeVisible();
 
-      await page.getByRole('button', { name: 'Back to settings' }).click();
-      await page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: /^Advanced/ }).click();
+      await click(page.getByRole('button', { name: 'Back to settings' }));
+      await click(page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: /^Advanced/ }));
       const reset = page.getByRole('region', { name: 'Reset and rebuild' });
-      await reset.getByRole('button', { name: 'Reset and rebuild…' }).click();
+      await click(reset.getByRole('button', { name: 'Reset and rebuild…' }));
       await reset.getByRole('textbox').fill('RESET');
-      await reset.getByRole('button', { name: 'Reset and rebuild', exact: true }).click();
+      await click(reset.getByRole('button', { name: 'Reset and rebuild', exact: true }));
       await expect(reset.getByText('Voro data cleared')).toBeVisible();
-      await page.getByRole('button', { name: 'Close settings' }).click();
+      await click(page.getByRole('button', { name: 'Close settings' }));
 
-      await page.getByRole('tab', { name: 'Admin' }).click();
+      await click(page.getByRole('tab', { name: 'Admin' }));
       await page.getByRole('combobox', { name: 'Sales role for Ada Park' }).selectOption('ae');
       await expect(page.getByText('Ada Park is now AE.')).toBeVisible();
     }
@@ -85,11 +85,11 @@ export const TEAM_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await openSettings(app, /^Advanced/);
-      await page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: 'Switch' }).click();
+      await click(page.getByRole('region', { name: 'Teams' }).getByRole('button', { name: 'Switch' }));
       await expect.poll(async () => (await app.calls('team_switch_active')).map((call) => call.args.teamId)).toEqual(['team-old']);
       const leave = page.getByRole('region', { name: 'Leave team' });
-      await leave.getByRole('button', { name: 'Leave team' }).click();
-      await leave.getByRole('button', { name: 'Confirm leave' }).click();
+      await click(leave.getByRole('button', { name: 'Leave team' }));
+      await click(leave.getByRole('button', { name: 'Confirm leave' }));
       await expect.poll(async () => (await app.calls('team_leave')).length).toBe(1);
     }
   },
@@ -100,10 +100,10 @@ export const TEAM_FLOWS: Flow[] = [
     steps: async (app) => {
       const team = app.page.getByRole('region', { name: 'Team hand-offs' });
       await expect(team.getByText('Reason: Not a fit for my book right now')).toBeVisible();
-      await team.getByRole('button', { name: 'Hand off again' }).click();
+      await click(team.getByRole('button', { name: 'Hand off again' }));
       await team.getByRole('combobox', { name: 'Reassign to AE' }).selectOption({ label: 'Blake Ae' });
       // The form's confirm is the second button of that name, below the row's own.
-      await team.getByRole('button', { name: 'Hand off again' }).last().click();
+      await click(team.getByRole('button', { name: 'Hand off again' }).last());
       await expect
         .poll(async () => (await app.calls('handoff_create')).map((call) => call.args))
         .toEqual([{ contactId: 'k-lee', dealId: null, toUserId: 'user-ae2', note: 'Manager reassignment' }]);
@@ -115,9 +115,9 @@ export const TEAM_FLOWS: Flow[] = [
     scenario: { ...settingsWindow, get_session_authorization: contractResult('get_session_authorization#member') },
     steps: async (app) => {
       const incoming = app.page.getByRole('region', { name: 'Incoming hand-offs' });
-      await incoming.getByRole('button', { name: 'Decline' }).click();
+      await click(incoming.getByRole('button', { name: 'Decline' }));
       await incoming.getByRole('textbox').fill('Not my territory');
-      await incoming.getByRole('button', { name: 'Confirm decline' }).click();
+      await click(incoming.getByRole('button', { name: 'Confirm decline' }));
       await expect(incoming.getByText('No pending hand-offs.')).toBeVisible();
       expect((await app.calls('handoff_decline')).map((call) => call.args)).toEqual([{ handoffId: 'h-in', reason: 'Not my territory' }]);
     }
@@ -135,7 +135,7 @@ export const TEAM_FLOWS: Flow[] = [
       await notchStarted(app);
       const pending = event('onboarding-handoff-pending#explicit_dismiss');
       await app.push(pending.event, pending.payload);
-      await app.page.getByRole('button', { name: 'Got it' }).click();
+      await click(app.page.getByRole('button', { name: 'Got it' }));
       await expect.poll(async () => (await app.calls('onboarding_handoff_ack')).length).toBe(1);
       await settled(app);
     }
@@ -148,7 +148,7 @@ export const TEAM_FLOWS: Flow[] = [
       await notchStarted(app);
       const draft = event('draft-reply#notch');
       await app.push(draft.event, draft.payload);
-      await page.getByRole('button', { name: 'Renews in March' }).click();
+      await click(page.getByRole('button', { name: 'Renews in March' }));
       // A saved fact is no longer offered.
       await expect(page.getByRole('button', { name: 'Renews in March' })).toBeHidden();
       expect((await app.calls('memory_save_wiki_fact')).map((call) => call.args)).toEqual([
@@ -162,8 +162,8 @@ export const TEAM_FLOWS: Flow[] = [
     steps: async (app) => {
       const { page } = app;
       await openWorkspaceTab(app, 'Records');
-      await page.getByRole('button', { name: 'Open Contacts' }).click();
-      await page.getByRole('button', { name: 'Open Dana Reyes' }).click();
+      await click(page.getByRole('button', { name: 'Open Contacts' }));
+      await click(page.getByRole('button', { name: 'Open Dana Reyes' }));
       await expect.poll(async () => (await app.calls('memory_contact_dossier')).map((call) => call.args.contactId)).toEqual(['c/1']);
       await settled(app);
     }

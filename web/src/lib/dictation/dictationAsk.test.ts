@@ -77,7 +77,7 @@ describe('accessibility guidance', () => {
     const reopen = dictation.accessibilityAction('accessibility_repair');
     await vi.advanceTimersByTimeAsync(1);
     await reopen;
-    expect(fake.callsOf('notch_log').map((call) => call.message)).toContain('could not reopen Voro');
+    expect(fake.callsOf('notch_log').map((call) => call.message)).toContainEqual(expect.stringMatching(/^could not reopen Voro: ./));
     await vi.advanceTimersByTimeAsync(12_000);
     expect(notch.s.dictationFeedback).toBe('');
   });

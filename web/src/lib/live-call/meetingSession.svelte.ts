@@ -513,11 +513,30 @@ export class MeetingSession {
     try {
       const answer = await crmRequest('GET', `/v1/calls/${pathId(target.callId)}/insights`);
       if (!this.callCurrent(target)) return;
-      this.insights = readInsights(answer);
-      this.knownInsightIds = new Set(this.insights.map((insight) => insight.id));
+      // The stored list holds the user's edits; notes heard or read meanwhile that it lacks stay.
+      const stored = readInsights(answer);
+      const storedIds = new Set(stored.map((insight) => insight.id));
+      const heard = this.insights.filter((insight) => !storedIds.has(insight.id));
+      this.insights = [];
+      this.knownInsightIds = new Set();
+      this.mergeInsights([...stored, ...heard]);
     } catch (error) {
       if (this.callCurrent(target)) log('call insights load failed', error);
     }
+  }
+
+  /**
+   * Adds the live notes the call's detail holds. The window loads on its first show, which can be mid-call: the
+   * notes of the batches sent before it listened come from there, next to the ones it heard itself.
+   */
+  private mergeInsights(notes: LiveNote[]): void {
+    let insights = this.insights;
+    for (const note of notes) {
+      if (this.knownInsightIds.has(note.id)) continue;
+      insights = mergeLiveNote(insights, note);
+      this.knownInsightIds.add(note.id);
+    }
+    this.insights = insights;
   }
 
   selectInsight(insight: LiveNote): void {
@@ -671,6 +690,7 @@ export class MeetingSession {
         this.transcript = transcript;
         this.scrollRequests += 1;
       }
+      this.mergeInsights(readInsights(fields.insights));
       this.participants = readRemoteParticipants(fields.participants) ?? [];
       this.customerLaneDiarized = fields.customer_lane_diarized !== false;
       const detailTitle = firstFilled(isRecord(fields.call) ? textOrNull(fields.call.title) : null);

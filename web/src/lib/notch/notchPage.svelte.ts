@@ -200,9 +200,11 @@ export interface NotchHooks {
 
 type Handler = (payload: unknown) => void;
 
+/** Logs a line to the program's log, with the error's own text when there is one. */
 export function warn(message: string, error?: unknown): void {
   console.warn(message, error ?? '');
-  invoke('notch_log', { message }).catch(() => {});
+  const detail = error === undefined ? '' : error instanceof Error ? error.message : String(error);
+  invoke('notch_log', { message: detail ? `${message}: ${detail}` : message }).catch(() => {});
 }
 
 export function setMicOwner(owner: 'call' | 'assistant' | 'none'): void {
@@ -643,6 +645,8 @@ export class NotchPage {
     this.expanded = open;
     if (open) {
       this.cancelTimer('autoClose');
+      // The tray or a shortcut opened an idle notch: it shows the workspace, as the pointer's arrival does.
+      if (this.openedByRequest && this.pill === 'idle') void this.openWorkspace();
       return;
     }
     const s = this.s;

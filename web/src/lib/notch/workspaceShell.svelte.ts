@@ -181,7 +181,7 @@ export class WorkspaceShell {
       await invoke(command);
     } catch (error) {
       if (sequence !== this.sequence) return;
-      warn(`${command} failed: ${error instanceof Error ? error.message : String(error)}`, error);
+      warn(`${command} failed`, error);
       this.revealPending = false;
       this.revealActive = false;
       notch.workspaceOpen = false;
@@ -392,7 +392,10 @@ export class WorkspaceShell {
     try {
       const state = await invoke('notch_window_state');
       if (!isRecord(state)) return;
-      if (!this.detachedEventSeen && typeof state.detached === 'boolean') this.applyDetached(state.detached);
+      // Only a difference is applied: a workspace opened meanwhile (the first run's reveal) stays open.
+      if (!this.detachedEventSeen && typeof state.detached === 'boolean' && state.detached !== notch.detached) {
+        this.applyDetached(state.detached);
+      }
       if (!this.dragEventSeen && typeof state.dragActive === 'boolean') {
         if (state.dragActive) {
           this.pinnedBeforeDrag = notch.pinned;

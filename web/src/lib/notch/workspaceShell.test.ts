@@ -117,6 +117,42 @@ describe('notch workspace shell', () => {
     expect(fake.callsOf('notch_collapse').length).toBe(collapses + 1);
   });
 
+  it('keeps a workspace opened before the start-up reads the window state, when that state says nothing changed', async () => {
+    fake = installFakeNative(scenario());
+    fake.script({ notch_window_state: { result: { detached: false, dragActive: false }, afterMs: 500 } });
+    notch = new NotchPage();
+    const call = new LiveCall(notch);
+    call.install();
+    const firstRun = new FirstRunHandoff(notch);
+    firstRun.install();
+    shell = new WorkspaceShell(notch, call, firstRun);
+    shell.install();
+    void notch.start();
+    await vi.advanceTimersByTimeAsync(50);
+    void shell.openWorkspace();
+    await vi.advanceTimersByTimeAsync(1_000);
+    await flush();
+    expect(fake.callsOf('notch_window_state')).toHaveLength(1);
+    expect(notch.workspaceOpen).toBe(true);
+  });
+
+  it('shows the workspace when the tray or a shortcut opens an idle notch, and not when a card holds it open', async () => {
+    await start();
+    fake.push('voro://notch-panel', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(true);
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+
+    shell.closeWorkspace(true);
+    await vi.advanceTimersByTimeAsync(WorkspaceDelay.closeMs + 50);
+    notch.s.answer = 'Acme renews in May.';
+    flushSync();
+    fake.push('voro://notch-panel', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(false);
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+  });
+
   it('closes 450 ms after the press ends when the pointer left during it', async () => {
     await start();
     fake.push('voro://notch-hover', true);

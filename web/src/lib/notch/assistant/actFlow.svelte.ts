@@ -10,7 +10,6 @@ import {
   type AttachmentItem
 } from '$lib/inbox/attachments';
 import { Delay, warn, type NotchPage } from '../notchPage.svelte';
-import { requireWorkspace } from '../workspaceHandle';
 import { PLANNING_LINES } from './routing';
 import {
   cardStart,
@@ -579,8 +578,11 @@ export class ActFlow {
       const outcome = review ? await this.applyReviewProposal(review) : await this.confirmWithService(email);
       if (!this.current(generation)) return;
       if (email) await this.emailSent(outcome, generation);
-      else if (this.drafts.length > 0) this.calendarCreated();
-      else {
+      else if (this.drafts.length > 0) {
+        // The workspace shows the new event; it mounts only once the notch is no longer busy with this card.
+        this.endRequest(generation);
+        await this.calendarCreated();
+      } else {
         notch.s.actPreview = null;
         notch.s.actResult = outcome || 'Done.';
         notch.scheduleAutoClose(Delay.answerMs);
@@ -637,7 +639,7 @@ export class ActFlow {
     }, COMPOSE_OUTCOME_MS);
   }
 
-  private calendarCreated(): void {
+  private async calendarCreated(): Promise<void> {
     const notch = this.notch;
     const first = this.drafts[0];
     const startIso = fromLocalInput(first.start);
@@ -650,15 +652,14 @@ export class ActFlow {
     notch.s.actPreview = null;
     this.drafts = [];
     try {
-      requireWorkspace(notch.workspace).showCalendarCreated({ message, title, startMs: start, endMs: start + minutes * 60_000 });
+      const workspace = await notch.revealWorkspace();
+      workspace.showCalendarCreated({ message, title, startMs: start, endMs: start + minutes * 60_000 });
     } catch (error) {
       // The event exists; without the workspace the result is told in the answer card instead.
-      warn('showCalendarCreated failed', error);
+      warn('notch_open_workspace failed after calendar create', error);
       notch.s.actResult = message;
       notch.scheduleAutoClose(Delay.answerMs);
-      return;
     }
-    void notch.openWorkspace();
   }
 
   private confirmFailed(error: unknown, email: boolean, review: boolean): void {

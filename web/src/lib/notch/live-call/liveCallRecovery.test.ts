@@ -143,7 +143,7 @@ describe('a live call after a reload and its guest audio', () => {
     hear('voro://meeting-customer-capture-settings-requested', target);
     await vi.advanceTimersByTimeAsync(10);
     expect(call.systemAudioError).toBe(SETTINGS_UNAVAILABLE);
-    expect(logged()).toEqual(expect.arrayContaining(['preferred customer-capture settings pane failed', 'fallback customer-capture settings pane failed']));
+    expect(logged()).toEqual(expect.arrayContaining(['preferred customer-capture settings pane failed: no pane', 'fallback customer-capture settings pane failed: no pane']));
   });
 });
 
@@ -212,7 +212,7 @@ describe('identifying who is on a registered call', () => {
     const failed = await identify({ live_call_set_contact: { error: 'offline' } });
     expect(failed.identification.identified).toBeNull();
     expect(failed.identification.matchNote).toContain('Voro found a likely CRM match, but could not attach it.');
-    expect(failed.fake.callsOf('notch_log').map((entry) => entry.message)).toContain('live_call_set_contact failed for automatic match');
+    expect(failed.fake.callsOf('notch_log').map((entry) => entry.message)).toContain('live_call_set_contact failed for automatic match: offline');
 
     const unknown = await identify({ current_calendar_call_signals: { error: 'no calendar' }, identify_call: { result: { participants: [], candidates: [] } } });
     expect(unknown.fake.callsOf('live_call_set_participants')).toEqual([]);

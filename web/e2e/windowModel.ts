@@ -1,0 +1,66 @@
+/**
+ * The window sizes the native side gives each page, in logical points, so a browser test renders a page at the size
+ * the program would: the declared windows (src/webapp/window_declarations.cpp), the notch's tiers and the sizes its
+ * commands ask for (src/notch/notch_tier.cpp, src/notch/panel.cpp), every one fitted to the screen's work area.
+ */
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export const FULL_HD: Size = { width: 1920, height: 1080 };
+/** 1920x1080 at a scale of 2: the smallest screen the windows must fit. */
+export const SMALL_SCREEN: Size = { width: 960, height: 540 };
+
+const IDLE: Size = { width: 200, height: 34 };
+const STRIP: Size = { width: 240, height: 42 };
+const MEDIUM: Size = { width: 660, height: 400 };
+const LARGE: Size = { width: 720, height: 580 };
+const LIVE_CALL_WORKSPACE: Size = { width: 520, height: 580 };
+const ONBOARDING_PANEL: Size = { width: 760, height: 480 };
+
+/** The size each route's window opens at. */
+export const ROUTE_WINDOWS: Record<string, Size> = {
+  '/notch': IDLE,
+  '/onboarding': { width: 900, height: 560 },
+  '/meeting': { width: 440, height: 760 }
+};
+
+const TIERS: Record<string, Size> = { small: IDLE, call_idle: STRIP, medium: MEDIUM, large: LARGE };
+/** `notch_resize` names its tier by the native number. */
+const RESIZE_TIERS: Record<number, Size> = { 2: MEDIUM, 3: LARGE };
+
+const NOTCH_COMMANDS: Record<string, (args: Record<string, unknown>) => Size | null> = {
+  notch_collapse: () => IDLE,
+  notch_expand: () => MEDIUM,
+  notch_expand_answer: () => LARGE,
+  notch_expand_draft: () => LARGE,
+  notch_expand_call_log: () => LARGE,
+  notch_expand_call_panel: () => LARGE,
+  notch_expand_contact_detail: () => LARGE,
+  notch_expand_call_streaming: () => MEDIUM,
+  notch_expand_call_status_panel: () => MEDIUM,
+  notch_expand_onboarding: () => ONBOARDING_PANEL,
+  notch_open_workspace: () => LARGE,
+  notch_open_menu: () => LARGE,
+  notch_open_live_call_workspace: () => LIVE_CALL_WORKSPACE,
+  notch_call_mode: (args) => (args.active === true ? STRIP : IDLE),
+  notch_set_tier: (args) => TIERS[String(args.tier)] ?? null,
+  notch_resize: (args) => {
+    const bound = RESIZE_TIERS[Number(args.tier)];
+    if (!bound) return null;
+    const clamp = (value: unknown, low: number, high: number) => Math.min(high, Math.max(low, typeof value === 'number' ? value : high));
+    return { width: clamp(args.width, IDLE.width, bound.width), height: clamp(args.height, IDLE.height, bound.height) };
+  }
+};
+
+export function fitScreen(size: Size, screen: Size): Size {
+  return { width: Math.min(size.width, screen.width), height: Math.min(size.height, screen.height) };
+}
+
+/** The notch window's size after a command, or null when the command leaves it alone. */
+export function notchSizeAfter(command: string, args: Record<string, unknown>, screen: Size): Size | null {
+  const size = NOTCH_COMMANDS[command]?.(args);
+  return size ? fitScreen(size, screen) : null;
+}
