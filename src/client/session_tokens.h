@@ -74,6 +74,10 @@ std::optional<std::string> stored_refresh_token(const Clock& clock = system_cloc
 // never read the keychain again; a reader that comes while it runs waits for it. A failed read is logged and
 // leaves no session.
 void load_stored_session_in_background();
+// After that read could not read the keychain (a keyring that hung or was not there yet), reads it into the caches
+// once more, unless an account boundary was marked since the read began. False while the keychain still cannot be
+// read; true once it was, and when there was nothing to read again.
+bool reload_unread_stored_session();
 
 // The access token to use now: the cached one while fresh; else, once the stored session was loaded, the cached
 // one whatever its expiry; else the keychain's (cached on the way, returned even when expired: callers that need
