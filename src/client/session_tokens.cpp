@@ -1,6 +1,7 @@
 #include "client/session_tokens.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -33,6 +34,10 @@ std::mutex stored_load_mutex;
 std::optional<std::shared_future<void>> stored_load;
 // Set when that read could not read the keychain: the account boundary generation when it began.
 std::optional<std::uint64_t> unread_load_boundary;
+// How long a reader waits for that read: as long as start-up waits for the session's restore.
+constexpr std::chrono::seconds kStoredLoadWait{5};
+// Written once, before the read is published under stored_load_mutex.
+std::chrono::steady_clock::time_point stored_load_due;
 
 std::optional<std::string> read_cache(TokenCache& cache) {
   std::lock_guard lock(cache.mutex);
@@ -117,15 +122,19 @@ Result<std::optional<std::string>, SessionError> adopt_stored_session() {
   return access;
 }
 
-// Whether the stored session was loaded into the caches, waiting for a load that is under way.
+// The start-up read, when it was started.
+std::optional<std::shared_future<void>> started_load() {
+  std::lock_guard lock(stored_load_mutex);
+  return stored_load;
+}
+
+// Whether the start-up read took charge of the stored session, waiting for it while it runs, but not past its limit:
+// a keyring that hangs holds no reader (the surface gate on the main thread among them) longer than that. A read
+// still running then leaves the caches in charge.
 bool stored_session_loaded() {
-  std::optional<std::shared_future<void>> load;
-  {
-    std::lock_guard lock(stored_load_mutex);
-    load = stored_load;
-  }
+  const auto load = started_load();
   if (!load) return false;
-  load->wait();
+  (void)load->wait_until(stored_load_due);
   return true;
 }
 
@@ -134,6 +143,7 @@ bool stored_session_loaded() {
 void load_stored_session_in_background() {
   std::lock_guard lock(stored_load_mutex);
   if (stored_load) return;
+  stored_load_due = std::chrono::steady_clock::now() + kStoredLoadWait;
   try {
     stored_load = std::async(std::launch::async, [boundary = account_boundary_generation()] {
                     if (adopt_stored_session()) return;
@@ -168,7 +178,9 @@ std::optional<std::string> load_session_token(const Clock& clock) {
 }
 
 bool reload_unread_stored_session() {
-  if (!stored_session_loaded()) return true;
+  const auto load = started_load();
+  if (!load) return true;
+  load->wait();
   std::optional<std::uint64_t> boundary;
   {
     std::lock_guard lock(stored_load_mutex);

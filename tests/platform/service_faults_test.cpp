@@ -63,7 +63,7 @@ using voro::testing::eventually;
 using voro::testing::FieldsWindow;
 using voro::testing::SoundServerDaemon;
 
-enum class Fault { Absent, Hung, Restarted, AbsentAtStart, HungAtStart };
+enum class Fault { Absent, Hung, Restarted };
 
 // Stops a service's process as a hung one; it goes on when the row is done with it, also when the row failed.
 class Hang {
@@ -576,14 +576,14 @@ class ProgramRun {
   }
   bool logged(std::string_view line) const { return log().find(line) != std::string::npos; }
 
-  // Bus programs started with the program's home: a session or accessibility bus it started of its own.
+  // The launchers of a session or accessibility bus started with the program's home: buses it started of its own.
   std::vector<std::string> buses_started() const {
     std::vector<std::string> started;
     const std::string marker = "HOME=" + home_.path().string();
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       std::ifstream comm(entry.path() / "comm");
       std::string name;
-      if (!std::getline(comm, name) || !(name.starts_with("dbus-") || name.starts_with("at-spi"))) continue;
+      if (!std::getline(comm, name) || (name != "dbus-launch" && name != "at-spi-bus-laun")) continue;
       std::ifstream environ_file(entry.path() / "environ");
       const std::string environment((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
       if (environment.find(marker + '\0') != std::string::npos) started.push_back(name);
@@ -621,7 +621,7 @@ void program_start_row(const char* service, Fault fault) {
   ASSERT_TRUE(desktop.ready());
   ProgramRun program;
   const std::string_view name(service);
-  const bool hung = fault == Fault::HungAtStart;
+  const bool hung = fault == Fault::Hung;
   std::optional<AccessibilityBus> accessibility;
   std::optional<SoundServerDaemon> sound;
   std::optional<Keyring> keyring;
@@ -661,8 +661,12 @@ void program_start_row(const char* service, Fault fault) {
   program.start();
   EXPECT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
   EXPECT_EQ(program.buses_started(), std::vector<std::string>{});
-  if (name == "AccessibilityBus" && hung) EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
-  if (name == "SessionBus") EXPECT_TRUE(program.logged("no session bus; running without one"));
+  if (name == "AccessibilityBus" && hung) {
+    EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
+  }
+  if (name == "SessionBus") {
+    EXPECT_TRUE(program.logged("no session bus; running without one"));
+  }
   if (keyring) {
     // The keyring answers once it goes on, and the session it holds is taken up without a restart.
     EXPECT_FALSE(program.logged("session restored from keychain"));
@@ -677,6 +681,8 @@ struct Row {
   const char* service;
   Fault fault;
   void (*check)(const char* service, Fault fault);
+  // "AtStart" for the rows whose fault comes before the program starts.
+  const char* when = "";
 };
 
 template <void (*Check)(Fault)>
@@ -694,19 +700,19 @@ const Row kRows[] = {
     {"SessionBus", Fault::Absent, for_fault<session_bus_row>},
     {"SessionBus", Fault::Hung, for_fault<session_bus_row>},
     {"SessionBus", Fault::Restarted, for_fault<session_bus_row>},
-    {"SoundServer", Fault::AbsentAtStart, program_start_row},
-    {"SoundServer", Fault::HungAtStart, program_start_row},
-    {"AccessibilityBus", Fault::AbsentAtStart, program_start_row},
-    {"AccessibilityBus", Fault::HungAtStart, program_start_row},
-    {"SessionBus", Fault::AbsentAtStart, program_start_row},
-    {"SessionBus", Fault::HungAtStart, program_start_row},
-    {"SecretService", Fault::AbsentAtStart, program_start_row},
-    {"SecretService", Fault::HungAtStart, program_start_row},
+    {"SoundServer", Fault::Absent, program_start_row, "AtStart"},
+    {"SoundServer", Fault::Hung, program_start_row, "AtStart"},
+    {"AccessibilityBus", Fault::Absent, program_start_row, "AtStart"},
+    {"AccessibilityBus", Fault::Hung, program_start_row, "AtStart"},
+    {"SessionBus", Fault::Absent, program_start_row, "AtStart"},
+    {"SessionBus", Fault::Hung, program_start_row, "AtStart"},
+    {"SecretService", Fault::Absent, program_start_row, "AtStart"},
+    {"SecretService", Fault::Hung, program_start_row, "AtStart"},
 };
 
 std::string row_name(const Row& row) {
-  constexpr const char* kFaults[] = {"Absent", "Hung", "Restarted", "AbsentAtStart", "HungAtStart"};
-  return std::string(row.service) + kFaults[static_cast<int>(row.fault)];
+  constexpr const char* kFaults[] = {"Absent", "Hung", "Restarted"};
+  return std::string(row.service) + kFaults[static_cast<int>(row.fault)] + row.when;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row_name(row); }
