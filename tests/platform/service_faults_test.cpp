@@ -547,7 +547,9 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   const std::filesystem::path& home() const { return home_.path(); }
-  void start() { program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)}); }
+  void start() {
+    program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
+  }
 
   // A window of the program is on the screen.
   bool shows_a_window() const {

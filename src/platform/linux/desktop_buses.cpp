@@ -37,8 +37,8 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
   if (auto why = session_bus_off(std::chrono::steady_clock::now() + limit)) {
     go_without_session_bus();
     log::warn(kTarget,
-              "no session bus; running without one: a second start runs on its own, the tray uses the X system tray, "
-              "notifications are not shown and the session cannot be kept in the keychain",
+              "no session bus; running without one: a second start cannot hand over to this one, the tray uses the X "
+              "system tray, notifications are not shown and the session cannot be kept in the keychain",
               {{"reason", *why}});
   } else {
     buses.session_bus = true;
