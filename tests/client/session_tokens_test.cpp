@@ -95,12 +95,12 @@ TEST_F(SessionTokensTest, AfterTheStartUpLoadTheCachesAreTheSessionOfRecord) {
 TEST_F(SessionTokensTest, AnUnreadStoredSessionIsReadAgainOnceTheKeychainAnswers) {
   const std::string stored = account_token(1h);
   store(kSessionJwtAccount, stored);
-  keychain_->fail_account(kSessionJwtAccount, platform::keychain_unavailable("Timeout was reached"));
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("Timeout was reached"));
   load_stored_session_in_background();
   EXPECT_EQ(load_session_token(clock_), std::nullopt);
   EXPECT_FALSE(reload_unread_stored_session());
 
-  keychain_->fail_account(kSessionJwtAccount, std::nullopt);
+  keychain_->fail_account("session_jwt", std::nullopt);
   EXPECT_TRUE(reload_unread_stored_session());
   EXPECT_EQ(load_session_token(clock_), stored);
   // Read once: the caches stay in charge from here on.
@@ -111,11 +111,11 @@ TEST_F(SessionTokensTest, AnUnreadStoredSessionIsReadAgainOnceTheKeychainAnswers
 
 TEST_F(SessionTokensTest, AStoredSessionReadLateNeverReplacesAnAccountBoundary) {
   store(kSessionJwtAccount, account_token(1h));
-  keychain_->fail_account(kSessionJwtAccount, platform::keychain_unavailable("Timeout was reached"));
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("Timeout was reached"));
   load_stored_session_in_background();
   EXPECT_FALSE(reload_unread_stored_session());
   mark_account_boundary();
-  keychain_->fail_account(kSessionJwtAccount, std::nullopt);
+  keychain_->fail_account("session_jwt", std::nullopt);
   EXPECT_TRUE(reload_unread_stored_session());
   EXPECT_EQ(memory_session_token_any(), std::nullopt);
 }
