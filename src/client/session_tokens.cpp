@@ -1,6 +1,7 @@
 #include "client/session_tokens.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -31,6 +32,12 @@ std::atomic<bool> call_stream_session_allowed{false};
 // The one read of the stored session, started at most once.
 std::mutex stored_load_mutex;
 std::optional<std::shared_future<void>> stored_load;
+// Set when that read could not read the keychain: the account boundary generation when it began.
+std::optional<std::uint64_t> unread_load_boundary;
+// How long a reader waits for that read: as long as start-up waits for the session's restore.
+constexpr std::chrono::seconds kStoredLoadWait{5};
+// Written once, before the read is published under stored_load_mutex.
+std::chrono::steady_clock::time_point stored_load_due;
 
 std::optional<std::string> read_cache(TokenCache& cache) {
   std::lock_guard lock(cache.mutex);
@@ -102,12 +109,12 @@ std::optional<std::string> take_cached_refresh_token() { return read_cache(refre
 
 namespace {
 
-// Caches what the keychain holds; answers the access token, or none after a logged failure.
-std::optional<std::string> adopt_stored_session() {
+// Caches what the keychain holds; answers the access token (none when none is stored), or the logged failure.
+Result<std::optional<std::string>, SessionError> adopt_stored_session() {
   auto stored = SessionStore::load();
   if (!stored) {
     log::warn(kLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
-    return std::nullopt;
+    return err(std::move(stored.error()));
   }
   if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
   const auto& access = stored->access_token();
@@ -115,15 +122,19 @@ std::optional<std::string> adopt_stored_session() {
   return access;
 }
 
-// Whether the stored session was loaded into the caches, waiting for a load that is under way.
+// The start-up read, when it was started.
+std::optional<std::shared_future<void>> started_load() {
+  std::lock_guard lock(stored_load_mutex);
+  return stored_load;
+}
+
+// Whether the start-up read took charge of the stored session, waiting for it while it runs, but not past its limit:
+// a keyring that hangs holds no reader (the surface gate on the main thread among them) longer than that. A read
+// still running then leaves the caches in charge.
 bool stored_session_loaded() {
-  std::optional<std::shared_future<void>> load;
-  {
-    std::lock_guard lock(stored_load_mutex);
-    load = stored_load;
-  }
+  const auto load = started_load();
   if (!load) return false;
-  load->wait();
+  (void)load->wait_until(stored_load_due);
   return true;
 }
 
@@ -132,8 +143,13 @@ bool stored_session_loaded() {
 void load_stored_session_in_background() {
   std::lock_guard lock(stored_load_mutex);
   if (stored_load) return;
+  stored_load_due = std::chrono::steady_clock::now() + kStoredLoadWait;
   try {
-    stored_load = std::async(std::launch::async, [] { (void)adopt_stored_session(); }).share();
+    stored_load = std::async(std::launch::async, [boundary = account_boundary_generation()] {
+                    if (adopt_stored_session()) return;
+                    std::lock_guard unread(stored_load_mutex);
+                    unread_load_boundary = boundary;
+                  }).share();
   } catch (const std::system_error&) {
     // No thread to spare: the readers go on reading the keychain themselves.
     log::warn(kLogTarget, "could not start the session load; reading the keychain on demand");
@@ -157,7 +173,25 @@ std::optional<std::string> load_session_token(const Clock& clock) {
     return cached;
   }
   if (stored_session_loaded()) return memory_session_token_any();
-  return adopt_stored_session();
+  auto adopted = adopt_stored_session();
+  return adopted ? std::move(*adopted) : std::nullopt;
+}
+
+bool reload_unread_stored_session() {
+  const auto load = started_load();
+  if (!load) return true;
+  load->wait();
+  std::optional<std::uint64_t> boundary;
+  {
+    std::lock_guard lock(stored_load_mutex);
+    boundary = unread_load_boundary;
+  }
+  if (!boundary) return true;
+  // A sign-in or sign-out since start-up is the session of record: what the keychain held before it is not.
+  if (account_boundary_generation() == *boundary && !adopt_stored_session()) return false;
+  std::lock_guard lock(stored_load_mutex);
+  unread_load_boundary.reset();
+  return true;
 }
 
 bool has_account_session(const Clock& clock) {

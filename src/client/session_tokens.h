@@ -69,11 +69,15 @@ std::optional<std::string> take_cached_refresh_token();
 std::optional<std::string> stored_refresh_token(const Clock& clock = system_clock());
 
 // Starts reading the stored session (both tokens) into the caches on a thread of its own, once per process; the
-// program calls it at start-up, so that no command waits on the keychain on the main thread. Once it has run, the
-// caches are the session of record (every sign-in, rotation and sign-out goes through them) and the readers below
-// never read the keychain again; a reader that comes while it runs waits for it. A failed read is logged and
-// leaves no session.
+// program calls it at start-up, so that no command waits on the keychain on the main thread. Once it has started,
+// the caches are the session of record (every sign-in, rotation and sign-out goes through them) and the readers
+// below never read the keychain again; a reader that comes while it runs waits for it, at most until 5 s after it
+// started (a keyring that hangs holds no reader longer). A failed read is logged and leaves no session.
 void load_stored_session_in_background();
+// Waits for that read to end, however long it takes; after it could not read the keychain (a keyring that hung or
+// was not there yet), reads it into the caches once more, unless an account boundary was marked since the read
+// began. False while the keychain still cannot be read; true once it was, and when there was nothing to read again.
+bool reload_unread_stored_session();
 
 // The access token to use now: the cached one while fresh; else, once the stored session was loaded, the cached
 // one whatever its expiry; else the keychain's (cached on the way, returned even when expired: callers that need

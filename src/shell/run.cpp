@@ -1,5 +1,6 @@
 #include "shell/run.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "platform/linux/atspi_focused_element.h"
 #include "platform/linux/desktop_settings.h"
 #include "platform/linux/desktop_application.h"
+#include "platform/linux/desktop_buses.h"
 #include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
@@ -49,6 +51,10 @@ namespace voro::shell {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
+// In the data folder; held by the running instance.
+constexpr std::string_view kInstanceLockFileName = "instance.lock";
+// How long each desktop bus may take to answer at start-up.
+constexpr std::chrono::milliseconds kBusAnswerLimit{1500};
 
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -108,11 +114,17 @@ platform::CommandHandler dispatch_through(ipc::Dispatcher& commands) {
 
 int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built) {
   using platform::linux_adapter::DesktopApplication;
-  DesktopApplication application(kAppIdentifier);
+  DesktopApplication application(kAppIdentifier, app_support_path(kInstanceLockFileName));
   auto deep_links = platform::linux_adapter::deep_links_in(args.subspan(1));
-  if (application.start(deep_links) == DesktopApplication::Start::Forwarded) {
-    log::info(kTarget, "Voro is already running; handed over to it");
-    return 0;
+  switch (application.start(deep_links)) {
+    case DesktopApplication::Start::Forwarded:
+      log::info(kTarget, "Voro is already running; handed over to it");
+      return 0;
+    case DesktopApplication::Start::AlreadyRunning:
+      log::warn(kTarget, "Voro is already running but cannot be reached on the session bus; not starting it again");
+      return 0;
+    case DesktopApplication::Start::Primary:
+      break;
   }
   log::info(kTarget, "starting Voro");
   platform::linux_adapter::PulseAudioCapture audio;
@@ -195,11 +207,14 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
 
 int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   log::init();
+  const bool display = has_display();
+  // Before the keychain's first read and the toolkit: both would wait without end on a bus that hangs.
+  platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
   // Read once, off the main thread, and served from memory from then on: no command waits on the store.
   client::load_stored_session_in_background();
-  if (has_display()) {
+  if (display) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
     if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);

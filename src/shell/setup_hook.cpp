@@ -1,7 +1,12 @@
 #include "shell/setup_hook.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,6 +42,11 @@ constexpr std::string_view kTarget = "voro_desktop_lib::core";
 using Outcome = Result<void, std::string>;
 using RestoreResult = Result<bool, std::string>;
 
+// How often a keychain that could not be read at start-up is asked again: a keyring that hung answers once it goes
+// on, one that starts late once it is up.
+constexpr std::chrono::seconds kKeychainAskAgainFirst{1};
+constexpr std::chrono::seconds kKeychainAskAgainLongest{60};
+
 // The program's web-view windows as the start-up cuts see them; none without a desktop.
 class ShellAppWindows final : public platform::AppWindows {
  public:
@@ -65,26 +75,40 @@ Outcome check_identity(const ipc::App& app) {
                          client::kProductionAppIdentifier));
 }
 
-// The stored feature list rules the flags of the first surface; anything unreadable keeps the defaults.
-void apply_stored_features() {
-  if (!client::SessionStore::load()) return;
-  if (auto features = client::SessionStore::load_features()) services::set_enabled(*features);
+// What `work` answers, waited for until the deadline; none when it had not answered by then. Work still running
+// then goes on by itself and its answer is dropped.
+template <class T>
+std::optional<T> answer_by(net::Runtime& runtime, const net::Deadline& deadline, std::function<net::Task<T>()> work) {
+  auto [sender, receiver] = net::make_oneshot<T>();
+  runtime.spawn([work = std::move(work), sender = std::move(sender)]() mutable -> net::Task<void> {
+    (void)sender.try_send(co_await work());
+  });
+  return runtime.block_on([&receiver, token = deadline.token()]() -> net::Task<std::optional<T>> {
+    co_return co_await receiver.receive(token);
+  });
 }
 
-// The restore, waited for at most kRestoreWaitLimit; a restore still running when the wait ends goes on by itself
-// and its answer is dropped. True when an account session was restored.
-bool restore_within_limit(ipc::App& app, net::Runtime& runtime) {
-  // The limit is set before the restore starts: anything the restore does (a request sent, an answer awaited) then
-  // happens while the limit runs, and a test clock moved on seeing that request cannot pass before the limit exists.
-  const auto deadline = runtime.deadline_after(kRestoreWaitLimit);
-  auto [sender, receiver] = net::make_oneshot<RestoreResult>();
-  runtime.spawn([&runtime, sender = std::move(sender)]() mutable -> net::Task<void> {
-    (void)sender.try_send(co_await client::restore_session(runtime));
+using StoredFeatures = std::optional<std::vector<std::string>>;
+
+// The stored feature list rules the flags of the first surface; anything unreadable keeps the defaults. It is read
+// off the main thread: a keyring that hangs holds the first window no longer than the restore's limit.
+void apply_stored_features(net::Runtime& runtime, const net::Deadline& deadline) {
+  const auto stored = answer_by<StoredFeatures>(runtime, deadline, [&runtime]() -> net::Task<StoredFeatures> {
+    co_return co_await runtime.run_blocking(client::SessionStore::load_features);
   });
-  const auto outcome = runtime.block_on(
-      [&receiver, token = deadline.token()]() -> net::Task<std::optional<RestoreResult>> {
-        co_return co_await receiver.receive(token);
-      });
+  if (!stored) {
+    log::warn(kTarget, "the keychain did not answer in time; the first surface has the default features");
+  } else if (*stored) {
+    services::set_enabled(**stored);
+  }
+}
+
+// The restore, waited for until the deadline; a restore still running then goes on by itself and its answer is
+// dropped. True when an account session was restored.
+bool restore_within_limit(ipc::App& app, net::Runtime& runtime, const net::Deadline& deadline) {
+  const auto outcome = answer_by<RestoreResult>(runtime, deadline, [&runtime]() -> net::Task<RestoreResult> {
+    co_return co_await client::restore_session(runtime);
+  });
   if (!outcome) {
     log::warn(kTarget, "session restore timed out; continuing with cached session");
   } else if (!*outcome) {
@@ -94,7 +118,6 @@ bool restore_within_limit(ipc::App& app, net::Runtime& runtime) {
     ask::sync_gateway_session(app);
     return true;
   }
-  (void)client::load_session_token();
   return false;
 }
 
@@ -105,12 +128,21 @@ Outcome show_onboarding_if_needed(ipc::App& app) {
   return apply_surface(app);
 }
 
-// A restore that did not succeed in time is tried once more without a limit; a session found then promotes the
-// surface.
+// A restore that did not succeed in time is tried once more without a limit, after the keychain could be read (a
+// keyring that did not answer at start-up is asked again until it does); a session found then promotes the surface
+// with its stored features.
 void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
   runtime.spawn([&app, &runtime]() -> net::Task<void> {
+    for (auto wait = kKeychainAskAgainFirst; !co_await runtime.run_blocking(client::reload_unread_stored_session);
+         wait = std::min(wait * 2, kKeychainAskAgainLongest)) {
+      if (!co_await runtime.sleep_for(wait)) co_return;
+    }
     auto restored = co_await client::restore_session(runtime);
     if (!restored || !*restored) co_return;
+    log::info(kTarget, "session restored from keychain after start-up");
+    if (auto features = co_await runtime.run_blocking(client::SessionStore::load_features)) {
+      services::set_enabled(*features);
+    }
     ask::sync_gateway_session(app);
     auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
     if (!surfaced) log::warn(kTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
@@ -124,7 +156,11 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto service = client::initialize_session_service(client::kProductionAppIdentifier); !service) {
     return err(service.error().text());
   }
-  apply_stored_features();
+  // One limit for every read of the stored session before the first surface. It is set before they start: anything
+  // they do (a request sent, an answer awaited) happens while it runs, and a test clock moved on seeing that request
+  // cannot pass before the limit exists.
+  const auto stored_session_read = ports.runtime.deadline_after(kRestoreWaitLimit);
+  apply_stored_features(ports.runtime, stored_session_read);
   remove_interrupted_state_writes();
   app.states.manage(services::configure_preferences(ports.windows));
   install_surface_gate(app, std::move(ports.engine));
@@ -138,7 +174,7 @@ Outcome setup(ipc::App& app, SetupPorts ports) {
   dictation::install_dictation_session_hooks(app);
   live::install_call_stream_session_hooks(app);
   live::install_meeting_session_hook(app);
-  const bool restored = restore_within_limit(app, ports.runtime);
+  const bool restored = restore_within_limit(app, ports.runtime, stored_session_read);
   team::install_invite_links(app, ports.runtime);
   if (auto surfaced = show_onboarding_if_needed(app); !surfaced) return surfaced;
   if (!restored) start_deferred_promotion(app, ports.runtime);

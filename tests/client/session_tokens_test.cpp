@@ -90,6 +90,36 @@ TEST_F(SessionTokensTest, AfterTheStartUpLoadTheCachesAreTheSessionOfRecord) {
   EXPECT_FALSE(has_account_session(clock_));
 }
 
+// A keyring that did not answer the start-up read is read again once it does; a sign-in or sign-out since then is
+// the session of record, and what the keyring held before it is not taken up.
+TEST_F(SessionTokensTest, AnUnreadStoredSessionIsReadAgainOnceTheKeychainAnswers) {
+  const std::string stored = account_token(1h);
+  store(kSessionJwtAccount, stored);
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("Timeout was reached"));
+  load_stored_session_in_background();
+  EXPECT_EQ(load_session_token(clock_), std::nullopt);
+  EXPECT_FALSE(reload_unread_stored_session());
+
+  keychain_->fail_account("session_jwt", std::nullopt);
+  EXPECT_TRUE(reload_unread_stored_session());
+  EXPECT_EQ(load_session_token(clock_), stored);
+  // Read once: the caches stay in charge from here on.
+  forget_session_token();
+  EXPECT_TRUE(reload_unread_stored_session());
+  EXPECT_EQ(load_session_token(clock_), std::nullopt);
+}
+
+TEST_F(SessionTokensTest, AStoredSessionReadLateNeverReplacesAnAccountBoundary) {
+  store(kSessionJwtAccount, account_token(1h));
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("Timeout was reached"));
+  load_stored_session_in_background();
+  EXPECT_FALSE(reload_unread_stored_session());
+  mark_account_boundary();
+  keychain_->fail_account("session_jwt", std::nullopt);
+  EXPECT_TRUE(reload_unread_stored_session());
+  EXPECT_EQ(memory_session_token_any(), std::nullopt);
+}
+
 TEST_F(SessionTokensTest, AuthStatusAndAccountSessionTable) {
   const auto exp = now_seconds() + 3600;
   struct Case {

@@ -1,7 +1,8 @@
 // The program's answer when a service it uses is absent, hung past its time limit, or restarted while in use: the
 // real adapters against real services the test starts (a sound server, a private desktop with an accessibility bus,
-// a session bus). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is the
-// service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it.
+// a session bus, a keyring). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is
+// the service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it. The rows "at
+// start" start the program itself with the service already absent or hung.
 
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -26,6 +30,7 @@
 #include "calls/call_detector.h"
 #include "client/session_writes.h"
 #include "calls/call_state.h"
+#include "client/session_store.h"
 #include "dictation/delivery.h"
 #include "dictation/session.h"
 #include "platform/fake/fake_accessibility.h"
@@ -37,6 +42,7 @@
 #include "platform/linux/dbus_within.h"
 #include "platform/linux/linux_call_evidence.h"
 #include "platform/linux/pulse_input_activity.h"
+#include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/sound_server.h"
 #include "platform/linux/sound_server_watch.h"
 #include "platform/linux/x11_connection.h"
@@ -46,7 +52,11 @@
 #include "support/fields_window.h"
 #include "support/silent_secret_service.h"
 #include "support/sound_server_daemon.h"
+#include "support/test_jwt.h"
 #include "support/test_paths.h"
+
+// Last: its macros (None, Bool, Status) would rewrite the declarations above.
+#include <X11/Xlib.h>
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -564,37 +574,237 @@ void secret_service_row(Fault) {
   }
 }
 
+// ---- The program's start with a service absent or hung before it: the first window shows while the service still
+// hangs, nothing is started in its place, and the log says what is off.
+
+using voro::testing::ScopedEnv;
+
+// A keyring of the test's own (the Secret Service) on the session bus at hand, unlocked, in `home`.
+class Keyring {
+ public:
+  static constexpr const char* kDaemon = "/usr/bin/gnome-keyring-daemon";
+  static bool available() { return ::access(kDaemon, X_OK) == 0; }
+
+  explicit Keyring(const std::filesystem::path& home) {
+    const auto password = home / "keyring-password";
+    std::ofstream(password) << "keyring-test-password";
+    // Started in the foreground with exec, so the process the test holds is the daemon itself.
+    daemon_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/bin/sh", "-c", "exec \"$0\" --foreground --unlock --components=secrets --control-directory=\"$1\" < \"$2\"",
+        kDaemon, home.string(), password.string()});
+  }
+  pid_t pid() const { return daemon_->pid(); }
+
+  // The daemon owns the Secret Service's name; asked before, the bus would start a keyring of its own.
+  static bool named() {
+    const auto deadline = std::chrono::steady_clock::now() + kWatchLimit;
+    const auto address = session_bus_address();
+    GDBusConnection* bus = address ? connect_bus_within(*address, deadline) : nullptr;
+    if (bus == nullptr) return false;
+    bool owned = false;
+    if (GVariant* reply = call_within(bus, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                            "NameHasOwner"},
+                                      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), deadline,
+                                      nullptr)) {
+      gboolean has = FALSE;
+      g_variant_get(reply, "(b)", &has);
+      owned = has != FALSE;
+      g_variant_unref(reply);
+    }
+    close_bus(bus);
+    return owned;
+  }
+
+ private:
+  std::unique_ptr<ChildProcess> daemon_;
+};
+
+// The program, started on a home of its own against a service address nothing answers.
+class ProgramRun {
+ public:
+  ProgramRun() = default;
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  const std::filesystem::path& home() const { return home_.path(); }
+  void start() {
+    program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
+  }
+
+  // A window of the program is on the screen.
+  bool shows_a_window() const {
+    auto x = X11Connection::open();
+    if (!x) return false;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x->display(), x->root(), &root, &parent, &children, &count) == 0) return false;
+    bool shown = false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      XWindowAttributes attributes{};
+      shown = XGetWindowAttributes(x->display(), children[i], &attributes) != 0 &&
+              attributes.map_state == IsViewable && window_pid(*x, children[i]) == program_->pid();
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+  }
+
+  std::string log() const {
+    std::ifstream file(home_.path() / "data" / "com.voro.app" / "voro.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  bool logged(std::string_view line) const { return log().find(line) != std::string::npos; }
+
+  // The launchers of a session or accessibility bus started with the program's home: buses it started of its own.
+  std::vector<std::string> buses_started() const {
+    std::vector<std::string> started;
+    const std::string marker = "HOME=" + home_.path().string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || (name != "dbus-launch" && name != "at-spi-bus-laun")) continue;
+      std::ifstream environ_file(entry.path() / "environ");
+      const std::string environment((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
+      if (environment.find(marker + '\0') != std::string::npos) started.push_back(name);
+    }
+    return started;
+  }
+
+ private:
+  voro::testing::TempDir home_;
+  ScopedEnv home_env_{"HOME", home_.path().string()};
+  ScopedEnv data_{"XDG_DATA_HOME", (home_.path() / "data").string()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (home_.path() / "config").string()};
+  ScopedEnv cache_{"XDG_CACHE_HOME", (home_.path() / "cache").string()};
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", home_.path().string()};
+  ScopedEnv service_{"VORO_API_URL", std::string("http://127.0.0.1:9")};
+  std::unique_ptr<ChildProcess> program_;
+};
+
+// A session good for an hour, stored where the program looks for it.
+void store_session(SecretServiceKeychain& keychain) {
+  const auto token = voro::testing::make_test_jwt(
+      voro::testing::account_claims(std::chrono::system_clock::now() + std::chrono::hours(1)));
+  ASSERT_TRUE(eventually([&] {
+    return keychain.write(client::kProductionKeychainService, client::kSessionJwtAccount, token).ok();
+  }));
+  ASSERT_TRUE(keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-1"));
+}
+
+void program_start_row(const char* service, Fault fault) {
+  if (skip_without(desktop_available() && SoundServerDaemon::available() && Keyring::available(),
+                   "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  const std::string_view name(service);
+  const bool hung = fault == Fault::Hung;
+  std::optional<AccessibilityBus> accessibility;
+  std::optional<SoundServerDaemon> sound;
+  std::optional<Keyring> keyring;
+  std::optional<ScopedEnv> gone;
+  std::optional<Hang> hang;
+  voro::testing::TempDir nowhere;
+  if (name == "AccessibilityBus") {
+    if (hung) {
+      accessibility.emplace();
+      ASSERT_TRUE(accessibility->started());
+      hang.emplace(accessibility->bus_pid());
+    } else {
+      gone.emplace("AT_SPI_BUS_ADDRESS", "unix:path=" + (nowhere.path() / "bus").string());
+    }
+  } else if (name == "SessionBus") {
+    if (hung) {
+      hang.emplace(desktop.bus_pid());
+    } else {
+      gone.emplace("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    }
+  } else if (name == "SoundServer") {
+    sound.emplace(server_answers);
+    ASSERT_TRUE(sound->started());
+    if (hung) {
+      hang.emplace(sound->pid());
+    } else {
+      sound->stop();
+    }
+  } else if (name == "SecretService" && hung) {
+    keyring.emplace(program.home());
+    ASSERT_TRUE(eventually(Keyring::named));
+    SecretServiceKeychain keychain;
+    store_session(keychain);
+    hang.emplace(keyring->pid());
+  }
+
+  program.start();
+  EXPECT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
+  EXPECT_EQ(program.buses_started(), std::vector<std::string>{});
+  if (name == "AccessibilityBus" && hung) {
+    EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
+  }
+  if (name == "SessionBus") {
+    EXPECT_TRUE(program.logged("no session bus; running without one"));
+  }
+  if (keyring) {
+    // The keyring answers once it goes on, and the session it holds is taken up without a restart.
+    EXPECT_FALSE(program.logged("session restored from keychain"));
+    hang.reset();
+    EXPECT_TRUE(eventually([&] { return program.logged("session restored from keychain"); })) << program.log();
+  }
+}
+
 // ---- The table.
 
 struct Row {
   const char* service;
   Fault fault;
-  void (*check)(Fault);
+  void (*check)(const char* service, Fault fault);
+  // "AtStart" for the rows whose fault comes before the program starts.
+  const char* when = "";
 };
 
+template <void (*Check)(Fault)>
+void for_fault(const char*, Fault fault) {
+  Check(fault);
+}
+
 const Row kRows[] = {
-    {"SoundServer", Fault::Absent, sound_server_row},
-    {"SoundServer", Fault::Hung, sound_server_row},
-    {"SoundServer", Fault::Restarted, sound_server_row},
-    {"AccessibilityBus", Fault::Absent, accessibility_row},
-    {"AccessibilityBus", Fault::Hung, accessibility_row},
-    {"AccessibilityBus", Fault::Restarted, accessibility_row},
-    {"SessionBus", Fault::Absent, session_bus_row},
-    {"SessionBus", Fault::Hung, session_bus_row},
-    {"SessionBus", Fault::Restarted, session_bus_row},
-    {"SecretService", Fault::Hung, secret_service_row},
+    {"SoundServer", Fault::Absent, for_fault<sound_server_row>},
+    {"SoundServer", Fault::Hung, for_fault<sound_server_row>},
+    {"SoundServer", Fault::Restarted, for_fault<sound_server_row>},
+    {"AccessibilityBus", Fault::Absent, for_fault<accessibility_row>},
+    {"AccessibilityBus", Fault::Hung, for_fault<accessibility_row>},
+    {"AccessibilityBus", Fault::Restarted, for_fault<accessibility_row>},
+    {"SessionBus", Fault::Absent, for_fault<session_bus_row>},
+    {"SessionBus", Fault::Hung, for_fault<session_bus_row>},
+    {"SessionBus", Fault::Restarted, for_fault<session_bus_row>},
+    {"SecretService", Fault::Hung, for_fault<secret_service_row>},
+    {"SoundServer", Fault::Absent, program_start_row, "AtStart"},
+    {"SoundServer", Fault::Hung, program_start_row, "AtStart"},
+    {"AccessibilityBus", Fault::Absent, program_start_row, "AtStart"},
+    {"AccessibilityBus", Fault::Hung, program_start_row, "AtStart"},
+    {"SessionBus", Fault::Absent, program_start_row, "AtStart"},
+    {"SessionBus", Fault::Hung, program_start_row, "AtStart"},
+    {"SecretService", Fault::Absent, program_start_row, "AtStart"},
+    {"SecretService", Fault::Hung, program_start_row, "AtStart"},
 };
 
 std::string row_name(const Row& row) {
   constexpr const char* kFaults[] = {"Absent", "Hung", "Restarted"};
-  return std::string(row.service) + kFaults[static_cast<int>(row.fault)];
+  return std::string(row.service) + kFaults[static_cast<int>(row.fault)] + row.when;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row_name(row); }
 
 class ServiceFaultTable : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ServiceFaultTable, TheProgramAnswersWithoutCrashingOrEndingACall) { GetParam().check(GetParam().fault); }
+TEST_P(ServiceFaultTable, TheProgramAnswersWithoutCrashingOrEndingACall) {
+  GetParam().check(GetParam().service, GetParam().fault);
+}
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceFaultTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& row) { return row_name(row.param); });

@@ -189,6 +189,19 @@ TEST_F(SoundServerTest, TheWatchLearnsOfNewAndRemovedOutputsAndANewDefaultFromTh
   EXPECT_TRUE(eventually([&] { return watch.devices() && watch.devices()->default_source == "speakers.monitor"; }));
 }
 
+// A page that lists the devices as the program starts gets the server's answer (its devices, or why there are
+// none), not "the sound server has not answered yet".
+TEST_F(SoundServerTest, TheFirstQuestionWaitsForTheServersFirstAnswer) {
+  const SoundServerWatch watch(milliseconds(2000), kNoRetryInTime);
+  EXPECT_TRUE(lists_output(watch, "speakers"));
+
+  const voro::testing::ScopedEnv nowhere("PULSE_SERVER", std::string("unix:/nonexistent/voro-test/native"));
+  const SoundServerWatch unanswered(milliseconds(2000), kNoRetryInTime);
+  const auto devices = unanswered.devices();
+  ASSERT_FALSE(devices);
+  EXPECT_TRUE(devices.error().starts_with("could not connect to the sound server")) << devices.error();
+}
+
 TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBack) {
   SoundServerWatch watch(milliseconds(2000), {milliseconds(20), milliseconds(200)});
   ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));

@@ -40,6 +40,7 @@ class DesktopSession {
   DesktopSession& operator=(const DesktopSession&) = delete;
 
   bool ready() const { return ready_; }
+  pid_t bus_pid() const { return bus_; }
 
   // Starts the program with "{fd}" in its arguments replaced by the descriptor it reports its address on, and
   // answers that first line once the program is ready.

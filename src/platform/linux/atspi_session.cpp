@@ -64,8 +64,8 @@ const char* non_empty_env(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Looks the bus up where libatspi will, in its order, and asks it to say hello; the whole check ends by the
-// deadline, so neither a missing nor a hung bus (or session bus) holds the caller longer.
+}  // namespace
+
 bool accessibility_bus_answers(SteadyClock::time_point deadline) {
   std::optional<std::string> address;
   if (const char* given = non_empty_env("AT_SPI_BUS_ADDRESS")) address = given;
@@ -79,8 +79,6 @@ bool accessibility_bus_answers(SteadyClock::time_point deadline) {
   close_bus(bus);
   return true;
 }
-
-}  // namespace
 
 std::mutex& atspi_mutex() {
   static std::mutex mutex;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/linux/session_bus.h"
+
 namespace voro::platform::linux_adapter {
 namespace {
 
@@ -75,6 +77,8 @@ void on_step(GObject* source, GAsyncResult* result, gpointer data) { Step::from(
 }  // namespace
 
 std::optional<std::string> session_bus_address() {
+  // Asked for a bus that is not named, the bus library would start one.
+  if (!session_bus_named()) return std::nullopt;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (address == nullptr) return std::nullopt;
   std::string text = address;

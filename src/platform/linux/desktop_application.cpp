@@ -1,7 +1,13 @@
 #include "platform/linux/desktop_application.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -10,6 +16,22 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+
+// The lock's descriptor when this process holds it; none while another does. A lock that cannot be taken at all (a
+// folder that cannot be written) stops no start: the bus decides alone then.
+std::optional<FileDescriptor> take_lock(const std::filesystem::path& path, bool& held_elsewhere) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  auto file = open_owned_file(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  if (!file) {
+    log::warn(kTarget, "could not open the instance lock", {{"error", file.error().message()}});
+    return std::nullopt;
+  }
+  if (::flock(file->get(), LOCK_EX | LOCK_NB) == 0) return std::move(*file);
+  held_elsewhere = errno == EWOULDBLOCK;
+  if (!held_elsewhere) log::warn(kTarget, "could not take the instance lock", {{"error", std::strerror(errno)}});
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -42,7 +64,8 @@ struct DesktopApplication::Impl {
   }
 };
 
-DesktopApplication::DesktopApplication(std::string_view identifier) : impl_(new Impl) {
+DesktopApplication::DesktopApplication(std::string_view identifier, std::filesystem::path lock)
+    : impl_(new Impl), lock_path_(std::move(lock)) {
   const std::string id(identifier);
   impl_->app = g_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(impl_->app, "open", G_CALLBACK(Impl::opened), impl_);
@@ -55,13 +78,16 @@ DesktopApplication::~DesktopApplication() {
 }
 
 DesktopApplication::Start DesktopApplication::start(const std::vector<std::string>& deep_links) {
+  bool held_elsewhere = false;
+  lock_ = take_lock(lock_path_, held_elsewhere);
+  const Start unreachable = held_elsewhere ? Start::AlreadyRunning : Start::Primary;
   GError* error = nullptr;
   if (!g_application_register(impl_->app, nullptr, &error)) {
     log::warn(kTarget, "could not check for a running instance", {{"error", error->message}});
     g_error_free(error);
-    return Start::Primary;
+    return unreachable;
   }
-  if (!g_application_get_is_remote(impl_->app)) return Start::Primary;
+  if (!g_application_get_is_remote(impl_->app)) return unreachable;
   if (deep_links.empty()) {
     g_application_activate(impl_->app);
   } else {

@@ -2,10 +2,10 @@
 
 #include <libsecret/secret.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
+
+#include "platform/linux/session_bus.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -44,18 +44,11 @@ KeychainError describe(const GError* error) {
   return unreachable ? keychain_unavailable(detail) : keychain_failure(detail);
 }
 
-// Without a session bus address, the bus library would start a bus of its own on the X display, whose keyring
-// then asks the user for a new password in a dialog. The store is simply out of reach then, as without a display.
+// Without a session bus the bus library would start a bus of its own on the X display, whose keyring then asks the
+// user for a new password in a dialog. The store is simply out of reach then, as without a display.
 std::optional<KeychainError> missing_session_bus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') return std::nullopt;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  if (runtime != nullptr && *runtime != '\0' &&
-      std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
-    return std::nullopt;
-  }
-  return keychain_unavailable("no session bus (DBUS_SESSION_BUS_ADDRESS is unset)");
+  if (session_bus_named()) return std::nullopt;
+  return keychain_unavailable("no session bus");
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ SoundServerWatch::SoundServerWatch(std::chrono::milliseconds limit, RetryDelays 
       retry_(retry),
       stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       loop_(pa_mainloop_new()),
+      first_answer_due_(SteadyClock::now() + limit),
       last_(err(std::string("the sound server has not answered yet"))) {
   if (!loop_ || stop_fd_ < 0) return;
   pa_mainloop_api* api = pa_mainloop_get_api(loop_.get());
@@ -137,13 +138,18 @@ SoundServerWatch::~SoundServerWatch() {
 }
 
 Result<ServerDevices, std::string> SoundServerWatch::devices() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  first_answer_.wait_until(lock, first_answer_due_, [this] { return answered_; });
   return last_;
 }
 
 void SoundServerWatch::publish(Result<ServerDevices, std::string> answer) {
-  std::lock_guard lock(mutex_);
-  last_ = std::move(answer);
+  {
+    std::lock_guard lock(mutex_);
+    last_ = std::move(answer);
+    answered_ = true;
+  }
+  first_answer_.notify_all();
 }
 
 void SoundServerWatch::run() {

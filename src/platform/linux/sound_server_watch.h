@@ -1,7 +1,8 @@
 #pragma once
 // The sound server's devices as last seen, kept fresh by a thread of the watch's own. Asking a server that does
 // not run costs the asker the whole request limit, so the device lists, the permission rows and the probes read
-// this copy instead: a page's command on the main thread never waits for the sound server.
+// this copy instead: a page's command on the main thread waits for the sound server at most until its first
+// answer, which is due one request limit after the watch started.
 //
 // While the server answers, the watch stays connected and asks again only when the server reports a change to
 // itself, an output or an input; in between its thread sleeps. While no server answers, it tries again after a
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,7 +63,8 @@ class SoundServerWatch {
   SoundServerWatch(const SoundServerWatch&) = delete;
   SoundServerWatch& operator=(const SoundServerWatch&) = delete;
 
-  // The last answer, or why there was none (also before the first answer is in).
+  // The last answer, or why there was none. Before the first answer it waits for it, but not past one limit after
+  // the watch started: a page that asks at start-up gets the devices, not "the sound server has not answered yet".
   Result<ServerDevices, std::string> devices() const;
 
  private:
@@ -80,7 +83,10 @@ class SoundServerWatch {
   // sent just before a round would be lost).
   int stop_fd_ = -1;
   std::unique_ptr<pa_mainloop, PulseLoopDeleter> loop_;
+  const std::chrono::steady_clock::time_point first_answer_due_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable first_answer_;
+  bool answered_ = false;
   Result<ServerDevices, std::string> last_;
   std::thread thread_;
 };

@@ -39,12 +39,12 @@ describe('opening the microphone', () => {
     vi.unstubAllGlobals();
   });
 
-  it('lists the web view\'s own inputs when the native list fails', async () => {
+  it('lists the web view\'s own inputs when the native list fails, never asking for the microphone', async () => {
     installFakeNative({ commands: { list_audio_input_devices: { error: 'unsupported' } } });
-    const track = { stop: vi.fn() };
+    const getUserMedia = vi.fn();
     vi.stubGlobal('navigator', {
       mediaDevices: {
-        getUserMedia: vi.fn().mockResolvedValue({ getTracks: () => [track] }),
+        getUserMedia,
         enumerateDevices: vi.fn().mockResolvedValue([
           { kind: 'audioinput', deviceId: 'default', label: 'Default' },
           { kind: 'audioinput', deviceId: 'a', label: ' Headset ' },
@@ -58,7 +58,7 @@ describe('opening the microphone', () => {
       { deviceId: 'a', label: 'Headset', isDefault: false },
       { deviceId: 'b', label: 'Microphone 2', isDefault: false }
     ]);
-    expect(track.stop).toHaveBeenCalled();
+    expect(getUserMedia).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });
 

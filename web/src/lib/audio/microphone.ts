@@ -35,19 +35,6 @@ export function microphoneConstraints(deviceId: string | null): MediaTrackConstr
   return constraints;
 }
 
-/** Asks for microphone access once and releases the device at once; answers whether access was given. */
-export async function probeMicrophoneAccess(): Promise<boolean> {
-  const devices = mediaDevices();
-  if (!devices) return false;
-  try {
-    const stream = await devices.getUserMedia({ audio: true });
-    stream.getTracks().forEach((track) => track.stop());
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 /** Whether a failure means the chosen device is gone or refused its constraints (so the default may still work). */
 export function isDeviceConstraintError(error: unknown): boolean {
   const fields = (typeof error === 'object' && error !== null ? error : {}) as { name?: unknown; message?: unknown };
@@ -86,8 +73,9 @@ export async function listAudioInputs(): Promise<AudioInput[]> {
   try {
     return readNativeInputs(await invoke('list_audio_input_devices'));
   } catch {
+    // The devices as the page sees them; asking for access first to learn their names could hold the page for as
+    // long as a sound server that hangs takes to time out.
     if (typeof navigator === 'undefined' || !navigator.mediaDevices?.enumerateDevices) return [];
-    await probeMicrophoneAccess();
     const kept: AudioInput[] = [];
     for (const device of await navigator.mediaDevices.enumerateDevices()) {
       const id = device.deviceId;

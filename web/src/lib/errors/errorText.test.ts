@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { askErrorDetails, Fallback, keepsConfirmation, userErrorText } from './errorText';
+import { askErrorDetails, Fallback, keepsConfirmation, KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT, userErrorText } from './errorText';
 
 const fallback = Fallback.inbox;
 
@@ -14,6 +14,9 @@ describe('userErrorText', () => {
     ['not authenticated', 'not authenticated', 'Sign in to continue.'],
     ['not authenticated inside JSON', '{"error":"not authenticated"}', 'Sign in to continue.'],
     ['an expired session in JSON', '{"error":"Session expired for user"}', 'Session expired — sign in again.'],
+    ['no session bus for the keyring', "session: keychain: Couldn't access platform secure storage: no session bus", NO_SESSION_BUS_TEXT],
+    ['a keyring that timed out', "session: keychain: Couldn't access platform secure storage: Timeout was reached", KEYRING_UNREACHABLE_TEXT],
+    ['a keyring that failed otherwise', 'session: keychain: Platform secure storage failure: bad item', 'session: keychain: Platform secure storage failure: bad item'],
     ['a busy database', 'database busy (pool timed out)', 'Voro is busy syncing your mailbox — try again in a moment.'],
     ['an unreachable server', 'error: Connection refused (os error 61)', 'Voro server offline — start the Voro service, then try again.'],
     ['a network failure', 'TypeError: fetch failed', "Can't reach Voro server — check your connection and that the Voro service is running."],

@@ -49,6 +49,12 @@ const HTTP_STATUS = /\bhttp \d{3}\b/;
 /** A request the service refused for coming too often: "rate", at most one character, "limited", in any case. */
 export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
 
+/** A session that cannot be read or kept because the desktop’s keyring is out of reach: what the user can do. */
+export const NO_SESSION_BUS_TEXT =
+  'Voro was started outside your desktop session, so it can’t reach your keyring to keep you signed in. Start Voro from your desktop, then try again.';
+export const KEYRING_UNREACHABLE_TEXT =
+  'Voro can’t reach your keyring to keep you signed in. Start or unlock your desktop’s keyring, then try again.';
+
 /** Turns any failure into one short sentence for the user, or the operation's fallback. */
 export function userErrorText(error: unknown, fallback: string): string {
   const raw = errorMessageOf(error).trim();
@@ -57,6 +63,9 @@ export function userErrorText(error: unknown, fallback: string): string {
   const lower = text.toLowerCase();
   if (raw === 'not authenticated' || text === 'not authenticated') return 'Sign in to continue.';
   if (lower.includes('session expired')) return 'Session expired — sign in again.';
+  if (lower.includes("couldn't access platform secure storage")) {
+    return lower.includes('no session bus') ? NO_SESSION_BUS_TEXT : KEYRING_UNREACHABLE_TEXT;
+  }
   if (includesAny(lower, ['database busy', 'pool timed out', 'failed to resolve active team context'])) {
     return 'Voro is busy syncing your mailbox — try again in a moment.';
   }

@@ -341,6 +341,24 @@ describe('setup steps', () => {
   });
 });
 
+describe('permissions', () => {
+  it('takes the native microphone answer as it is and never asks the page for the microphone', async () => {
+    const getUserMedia = vi.fn(async () => ({ getTracks: () => [] }));
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getUserMedia } });
+    const { fake, wizard } = await open(
+      signedInOn('step_5', ['get_permission_status#none_granted', 'request_microphone_access#no_sound_server', 'open_microphone_settings#done'])
+    );
+    const granting = wizard.grantMicrophone();
+    await drain();
+    await vi.advanceTimersByTimeAsync(800);
+    await run(granting);
+    expect(getUserMedia).not.toHaveBeenCalled();
+    expect(commandsOf(fake)).toContain('open_microphone_settings');
+    expect(wizard.permissions.microphone).toBe(false);
+    vi.unstubAllGlobals();
+  });
+});
+
 describe('finish', () => {
   const READY = 'voro://onboarding-handoff-ready';
   const HANDOFF = '3f1c9a52-7d4e-4b8a-9c61-0e2d5f7a8b90';

@@ -4,7 +4,6 @@ import { AuthEvents, OnboardingStepEvent, PageEvents, isRecord, textOrNull } fro
 import { currentWindow } from '$lib/bridge/window';
 import { errorMessageOf, userErrorText, Fallback } from '$lib/errors/errorText';
 import { precallDossier, recordFirstSession, sessionAuthorization } from '$lib/helpers/session';
-import { probeMicrophoneAccess } from '$lib/audio/microphone';
 import { featureFlags } from '$lib/stores/featureFlags';
 import { createBackGestureState, handleWheel, isEditableTarget } from '$lib/team/backGesture';
 import {
@@ -805,13 +804,15 @@ export class OnboardingWizard {
 
   grantMicrophone(): Promise<void> {
     return this.permissionAction(async () => {
+      // The native answer is whether the sound server answers, which is all the access there is. The page's own
+      // request would hold this page's script for the connect time-out of a sound server that hangs, and succeeds
+      // when there is no server at all.
       let granted = false;
       try {
         granted = (await invoke('request_microphone_access')) === true;
       } catch (error) {
-        console.warn('native microphone request failed; trying getUserMedia', error);
+        console.warn('native microphone request failed', error);
       }
-      if (!granted) granted = await probeMicrophoneAccess();
       await this.refreshPermissions();
       if (!granted && !this.permissions.microphone) await invoke('open_microphone_settings');
       await delay(800);

@@ -1,0 +1,38 @@
+// The single-instance check on a private session bus.
+
+#include "platform/linux/desktop_application.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/desktop_session.h"
+#include "support/temp_dir.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+bool desktop_available() { return ::access("/usr/bin/Xvfb", X_OK) == 0 && ::access("/usr/bin/dbus-daemon", X_OK) == 0; }
+
+// A running instance whose name is no longer on the bus (the bus restarted and took it along) still holds the data
+// folder: a later start that finds the name free must not run as a second instance on it. Told apart by the name
+// here, as the bus would no longer know the first.
+TEST(DesktopApplication, ALaterStartThatCannotReachTheRunningInstanceDoesNotRun) {
+  if (!desktop_available()) GTEST_SKIP() << "no X server or session bus installed";
+  testing::DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  testing::TempDir data;
+  const auto lock = data.path() / "com.voro.app" / "instance.lock";
+
+  DesktopApplication first("so.voro.test.first", lock);
+  EXPECT_EQ(first.start({}), DesktopApplication::Start::Primary);
+  DesktopApplication unreachable("so.voro.test.second", lock);
+  EXPECT_EQ(unreachable.start({}), DesktopApplication::Start::AlreadyRunning);
+
+  testing::TempDir other_data;
+  DesktopApplication elsewhere("so.voro.test.third", other_data.path() / "instance.lock");
+  EXPECT_EQ(elsewhere.start({}), DesktopApplication::Start::Primary);
+}
+
+}  // namespace
+}  // namespace voro::platform::linux_adapter
