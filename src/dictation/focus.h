@@ -53,6 +53,8 @@ struct FocusedFieldProbe {
 
 // "gmail", "slack", "linkedin", "notion", "outlook", "mail", "editor", "terminal", "browser" or "generic", by the
 // first rule that matches the identifier, name and window title together (so a browser showing Gmail is "gmail").
+// A terminal known by its program's name ("xterm", "kitty", ...) or, for the application in front, by its desktop
+// entry's "TerminalEmulator" category is "terminal" whatever its title says.
 std::string dictation_app_kind(const platform::FocusFields& fields);
 bool is_password_field(const platform::FocusFields& fields);
 bool is_native_text_field(std::string_view role);
