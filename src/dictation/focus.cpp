@@ -166,6 +166,7 @@ DictationFocusTarget FocusProbe::probe_dictation_target() {
   target.can_paste = !refuses_paste(*fields) && !target.focus_signature.empty() &&
                      (is_native_text_field(fields->role) || fields->value_settable);
   if (target.can_paste && !fields->selected_text.empty()) target.selected_text = fields->selected_text;
+  if (target.can_paste) target.insertion_offset = fields->insertion_offset;
   return target;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -29,7 +30,7 @@ constexpr std::chrono::seconds kAskAgainAfter{5};
 
 // Guarded by atspi_mutex(): libatspi's own connection once it is up.
 DBusConnection* connection = nullptr;
-bool reported_lost = false;
+std::atomic<bool> lost{false};
 std::optional<SteadyClock::time_point> unanswered_until;
 
 // The session bus's answer to where the accessibility bus is; the bus starts its launcher when it must.
@@ -82,6 +83,8 @@ bool accessibility_bus_answers(SteadyClock::time_point deadline) {
 
 }  // namespace
 
+bool atspi_connection_lost() { return lost; }
+
 std::mutex& atspi_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -89,10 +92,13 @@ std::mutex& atspi_mutex() {
 
 bool atspi_ready() {
   if (connection != nullptr) {
-    // libatspi never connects again in the same process: after a lost bus every read fails until the restart.
+    // libatspi never connects again in the same process: after a lost bus every read fails until the restart. A
+    // hang-up is noticed only by reading the connection, which nobody does between conversations.
+    dbus_connection_read_write(connection, 0);
     if (!dbus_connection_get_is_connected(connection)) {
-      if (!reported_lost) log::warn(kLogTarget, "accessibility bus connection lost; focused fields cannot be read");
-      reported_lost = true;
+      if (!lost.exchange(true)) {
+        log::warn(kLogTarget, "accessibility bus connection lost; focused fields cannot be read");
+      }
       return false;
     }
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);

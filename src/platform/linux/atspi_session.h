@@ -13,4 +13,7 @@ std::mutex& atspi_mutex();
 // held.
 bool atspi_ready();
 
+// Whether atspi_ready() found the connection lost (libatspi cannot connect twice in one process). Any thread.
+bool atspi_connection_lost();
+
 }  // namespace voro::platform::linux_adapter
