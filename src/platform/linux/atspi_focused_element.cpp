@@ -182,7 +182,10 @@ namespace {
 Ref<AtspiAccessible> focused_element_in(const X11WindowIdentity& front) {
   if (!front.pid || !atspi_ready()) return nullptr;
   const auto application = application_of(*front.pid);
-  return application ? focused_element_of(application.get()) : nullptr;
+  if (!application) return nullptr;
+  // Finding it may have opened a direct connection to it, hooked to the main thread's context.
+  keep_replies_for_callers();
+  return focused_element_of(application.get());
 }
 
 }  // namespace

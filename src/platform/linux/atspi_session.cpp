@@ -102,6 +102,7 @@ bool atspi_ready() {
       return false;
     }
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    keep_replies_for_callers();
     return true;
   }
   // libatspi must not be set up without a bus: once it failed to connect it answers every later set-up as done, and
@@ -118,13 +119,16 @@ bool atspi_ready() {
     return false;
   }
   connection = atspi_get_a11y_bus();
-  // libatspi hooks its bus connection to the default main context, which the GTK main thread runs. Callers call
-  // from other threads, and the main loop could then read a reply meant for a caller, who waited for its time-out
-  // and took the call for failed. A context of its own, never run, leaves every read to the caller.
-  static GMainContext* const own_context = g_main_context_new();
-  atspi_set_main_context(own_context);
   atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+  keep_replies_for_callers();
   return true;
+}
+
+void keep_replies_for_callers() {
+  static GMainContext* const unrun[2] = {g_main_context_new(), g_main_context_new()};
+  static int next = 0;
+  atspi_set_main_context(unrun[next]);
+  next = 1 - next;
 }
 
 }  // namespace voro::platform::linux_adapter
