@@ -134,11 +134,6 @@ Result<void, ActError> paste_from_clipboard(const InputPorts& input) {
   return post_command_shortcut(input.keys, 'v', in_terminal(input));
 }
 
-Result<void, ActError> undo_last_edit(const InputPorts& input) {
-  if (in_terminal(input)) return err(ActError::exec("undo is not available in a terminal"));
-  return post_command_shortcut(input.keys, 'z');
-}
-
 Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text) {
   return preserving(input, [&] { return restore_plain_text(input.pasteboard, text); });
 }

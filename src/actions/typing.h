@@ -36,8 +36,8 @@ struct InputPorts {
   platform::Pasteboard& pasteboard;
   platform::KeyStrokes& keys;
   Clock& clock;  // the wait after each paste
-  // Whether a terminal is in front: there Ctrl+V types a literal character, so the paste is Ctrl+Shift+V, and
-  // Ctrl+Z would suspend the terminal's program, so there is no undo. Unset: never.
+  // Whether a terminal is in front: there Ctrl+V types a literal character, so the paste is Ctrl+Shift+V. Unset:
+  // never.
   std::function<bool()> terminal_in_front{};
 };
 
@@ -67,8 +67,6 @@ Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::
 Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift = false);
 // Ctrl+V; Ctrl+Shift+V in a terminal.
 Result<void, ActError> paste_from_clipboard(const InputPorts& input);
-// Ctrl+Z; Exec "undo is not available in a terminal" there.
-Result<void, ActError> undo_last_edit(const InputPorts& input);
 
 // One preserving paste runs at a time in the process: dictation and draft replies may both paste, and a second
 // copy taken in the middle of the first paste would keep the first paste's text for good.

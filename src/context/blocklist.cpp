@@ -23,7 +23,17 @@ constexpr std::string_view kBlockedBundleIds[] = {
 constexpr std::string_view kBlockedNames[] = {
     "1password", "keychain access", "passwords", "voro",
     "keepassxc", "keepass2", "keepass", "keepassx", "bitwarden", "enpass", "seahorse", "gcr-prompter",
-    "kwalletmanager5", "kwalletmanager", "kwalletd5", "kwalletd6", "pinentry", "ksshaskpass"};
+    "kwalletmanager5", "kwalletmanager", "kwalletd5", "kwalletd6", "pinentry", "ksshaskpass",
+    // A word too common for a title, but a class of its own: GNOME's KeePass client run from a bundle.
+    "secrets"};
+
+// Password managers by the names their makers give them. An AppImage or a tarball has no desktop entry to describe
+// it, and runs as a binary no list knows, so its window's class and title are looked at for these words: a class
+// "Gopass-ui", a title "Vault — Buttercup" under a generic class.
+constexpr std::string_view kWellKnownPasswordManagers[] = {
+    "1password", "bitwarden", "buttercup", "dashlane",  "enpass",   "gopass",   "keepass", "keepassx",
+    "keepassxc", "keeweb",    "lastpass",  "nordpass",  "padloc",   "passbolt", "psono",   "proton pass",
+    "roboform"};
 
 // What a password manager calls itself, as words.
 constexpr std::string_view kPasswordManagerNames[] = {"password manager", "password safe", "password store",
@@ -60,6 +70,10 @@ bool names_password_manager_in_words(std::string_view words) {
   return std::ranges::any_of(kPasswordManagerNames, [&](std::string_view name) { return has_word(words, name); });
 }
 
+bool names_well_known_password_manager(std::string_view words) {
+  return std::ranges::any_of(kWellKnownPasswordManagers, [&](std::string_view name) { return has_word(words, name); });
+}
+
 bool names_password_manager_squeezed(std::string_view text) {
   const auto squeezed_text = squeezed(text);
   return std::ranges::any_of(kPasswordManagerNames, [&](std::string_view name) {
@@ -71,8 +85,11 @@ bool names_password_manager_squeezed(std::string_view text) {
 
 bool is_password_manager(const platform::ForegroundApp& app) {
   if (names_password_manager_squeezed(app.bundle_id) || names_password_manager_squeezed(app.app_name)) return true;
+  if (names_well_known_password_manager(spaced_words(app.app_name))) return true;
   const auto title = spaced_words(app.window_title);
-  if (names_password_manager_in_words(title) || has_word(title, "kdbx")) return true;
+  if (names_password_manager_in_words(title) || names_well_known_password_manager(title) || has_word(title, "kdbx")) {
+    return true;
+  }
   const auto& entry = app.description;
   const auto summary = spaced_words(entry.summary);
   if (names_password_manager_in_words(summary)) return true;

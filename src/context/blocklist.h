@@ -26,9 +26,10 @@ class Blocklist {
 };
 
 // Whether the window says it is a password manager's: its identity or class names one when read without
-// separators ("gnome-passwordsafe", "org.example.PasswordManager"); its title names one in words ("Google Password
-// Manager") or names a KeePass database ("Vault.kdbx"); or the program's desktop entry describes it as one, or
-// files it under "Security" and speaks of passwords. The names: password manager, safe, store and vault.
+// separators ("gnome-passwordsafe", "org.example.PasswordManager"); its class or title names a well-known one in
+// words ("Gopass-ui", "Vault — Buttercup"); its title names one in words ("Google Password Manager") or names a
+// KeePass database ("Vault.kdbx"); or the program's desktop entry describes it as one, or files it under
+// "Security" and speaks of passwords. The names: password manager, safe, store and vault.
 bool is_password_manager(const platform::ForegroundApp& app);
 
 }  // namespace voro::context

@@ -160,9 +160,8 @@ bool probe_screen_capture(platform::ScreenCapture& screen, EngineDiagnostics* di
                                        std::min(output->height, kProbeSide)},
                                       platform::PointerInCapture::Hidden)
                         : Result<platform::RgbImage, std::string>(err(std::move(output.error())));
-  const bool works = grabbed && !image_is_mostly_black(*grabbed);
-  if (!works) mark_screen_recording_degraded(diagnostics, kProbeFailed);
-  return works;
+  if (!grabbed) mark_screen_recording_degraded(diagnostics, kProbeFailed);
+  return grabbed.ok();
 }
 
 }  // namespace voro::context

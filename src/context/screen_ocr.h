@@ -25,8 +25,8 @@ inline constexpr std::string_view kBlackFrame =
     "screen capture produced a black frame — the display could not be read";
 inline constexpr std::string_view kProbeFailed =
     "Screen capture probe failed — the display could not be read";
-// The probe reads this many pixels from the top-left corner of the primary output: enough to tell a working
-// capture from a refused one without copying the whole screen.
+// The probe grabs this many pixels from the top-left corner of the primary output: enough to learn whether the
+// display can be read without copying the whole screen.
 inline constexpr std::int32_t kProbeSide = 2;
 
 // Mean luminance (0.299 R + 0.587 G + 0.114 B) of about 4096 evenly spaced pixels below 8. An empty image is not
@@ -64,8 +64,9 @@ class NoAccessibilityText final : public A11yExtractor {
   }
 };
 
-// Whether a capture of the primary output's top-left corner works and is not black; marks the diagnostics
-// degraded when not.
+// Whether a grab of the primary output's top-left corner works; marks the diagnostics degraded when not. The X
+// server refuses a grab with an error and never by blacking the picture out, so what the grab shows says nothing:
+// a desktop whose top bar is black at that corner reads as well as any.
 bool probe_screen_capture(platform::ScreenCapture& screen, EngineDiagnostics* diagnostics);
 
 }  // namespace voro::context

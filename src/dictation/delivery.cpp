@@ -19,6 +19,7 @@ constexpr int kDeliveryReads = 3;
 struct CurrentTarget {
   DictationFocusTarget target;
   bool needs_accessibility = false;
+  bool accessibility_lost = false;
 };
 
 CurrentTarget current_target(DictationPorts& ports, const std::optional<DictationFocusTarget>& probed) {
@@ -29,7 +30,7 @@ CurrentTarget current_target(DictationPorts& ports, const std::optional<Dictatio
   });
   // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
   if (read.bundle_id.empty()) read = ports.focus.frontmost_app_identity();
-  return {std::move(read), false};
+  return {std::move(read), false, ports.focus.accessibility_lost()};
 }
 
 // The field a text went into, identified by application and signature; both must be known.
@@ -40,6 +41,14 @@ bool same_field_as(const DictationFocusTarget& remembered, const DictationFocusT
 
 DictationDelivery clipboard(std::string reason, std::string app_kind) {
   return {"clipboard", std::move(reason), std::move(app_kind)};
+}
+
+// Takes the last inline dictation back out of its field and puts `replacement` where it was: through the field's
+// own editing, never the undo key, which many fields lack (GTK 3's entries) while it would seem to have worked. The
+// field must still hold the text where it went.
+platform::TextEdit take_back(DictationPorts& ports, const InlineInsertion& last, std::string_view replacement) {
+  if (!last.target.insertion_offset) return platform::TextEdit::NotEditable;
+  return ports.focus.replace_text(*last.target.insertion_offset, last.text, replacement);
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& in
 std::string DeliveryPlan::clipboard_reason() const {
   if (!needs_accessibility || !target_known) {
     if (!same_app) return "target_changed";
-    if (!field_readable) return "field_unreadable";
+    if (!field_readable) return accessibility_lost ? "accessibility_lost" : "field_unreadable";
     if (!same_field) return "field_changed";
     if (!editable) return "field_not_editable";
     return "paste_failed";
@@ -99,6 +108,7 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
   CurrentTarget current = current_target(ports, planned.probed);
   planned.plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   planned.plan.needs_accessibility = current.needs_accessibility;
+  planned.plan.accessibility_lost = current.accessibility_lost;
   planned.current = std::move(current.target);
   return planned;
 }
@@ -107,6 +117,7 @@ DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned) {
   const CurrentTarget current = current_target(ports, planned.probed);
   DeliveryPlan plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   plan.needs_accessibility = current.needs_accessibility;
+  plan.accessibility_lost = current.accessibility_lost;
   return plan;
 }
 
@@ -170,7 +181,8 @@ Result<bool, std::string> voro_dictation_undo(DictationPorts& ports, DictationSe
   if (!last || !session.active(session_id)) return false;
   if (!same_field_as(last->target, ports.focus.probe_dictation_target())) return false;
   if (!session.take_active(session_id)) return false;
-  if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
+  // What the dictation was pasted over comes back with it.
+  if (take_back(ports, *last, last->target.selected_text.value_or("")) != platform::TextEdit::Done) return false;
   session.forget_inline();
   return true;
 }
@@ -187,14 +199,20 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
     return err(std::string("Return to the original field before correcting that dictation"));
   }
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
-  if (auto undone = actions::undo_last_edit(ports.input); !undone) return err(undone.error().text());
-  ports.clock().sleep_for(kUndoSettle);
+  if (const auto removed = take_back(ports, *last, ""); removed != platform::TextEdit::Done) {
+    // The old text stays, so the correction is not pasted beside it.
+    if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
+      return err(copied.error().text());
+    }
+    return clipboard(removed == platform::TextEdit::NotThere ? "field_changed" : "field_not_editable",
+                     last->target.app_kind);
+  }
   const auto pasted = actions::paste_preserving_clipboard(ports.input, corrected);
   if (pasted) {
     session.remember_inline(ports.clock(), last->target, corrected);
     return DictationDelivery{"inline", std::nullopt, last->target.app_kind};
   }
-  session.forget_inline();  // the old text is already undone
+  session.forget_inline();  // the old text is already gone
   if (actions::clipboard_not_preserved(pasted.error())) return err(std::string(kClipboardKept));
   if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
     return err(copied.error().text());

@@ -2,8 +2,8 @@
 // Where a dictation's text goes and how it gets there: pasted inline into the field that had focus when the
 // dictation began (the clipboard kept), or, when that is not safe, left on the clipboard with a reason the web
 // interface shows. The last inline paste is kept for 30 s so that it can be undone or replaced by a corrected
-// text. All bodies block the calling thread: up to 1.2 s for the probe, 120 ms after bringing the application
-// back, 80 ms between undo and paste, 450 ms for each paste.
+// text, both through the field's own editing. All bodies block the calling thread: up to 1.2 s for the probe,
+// 120 ms after bringing the application back, 450 ms for each paste.
 
 #include <optional>
 #include <string>
@@ -24,7 +24,6 @@ inline constexpr std::string_view kCancelledSession = "That dictation session wa
 inline constexpr std::string_view kClipboardKept =
     "Voro could not save your clipboard, so the dictation was not pasted and your clipboard was left as it is";
 inline constexpr std::chrono::milliseconds kReactivateSettle{120};
-inline constexpr std::chrono::milliseconds kUndoSettle{80};
 
 // The outcome of comparing the session's initial capture, its probed target and the target at delivery.
 struct DeliveryPlan {
@@ -35,12 +34,14 @@ struct DeliveryPlan {
   bool editable = false;       // that field accepts a paste, then and now
   bool field_readable = false; // a focused field of the dictation's application could be read
   bool needs_accessibility = false;  // set by the caller
+  bool accessibility_lost = false;   // set by the caller: no field can be read until the program restarts
 
   static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
                               const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
   bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
   // Why a text went to the clipboard instead: "target_changed", "field_unreadable" (the application in front
-  // offers no field to read), "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
+  // offers no field to read), "accessibility_lost" (no field can be read until the program restarts),
+  // "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
   std::string clipboard_reason() const;
 };
 
@@ -83,9 +84,13 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
 std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
                                                           std::string_view session_id);
 bool voro_dictation_cancel(DictationSession& session, std::string_view session_id);
-// Undoes the last inline paste when the same field still has focus; false whenever there is nothing it may undo.
+// Takes the last inline paste back out, with what it was pasted over put back, when the same field still has focus
+// and holds it where it went; false whenever there is nothing it may undo or the field could not be edited.
 Result<bool, std::string> voro_dictation_undo(DictationPorts& ports, DictationSession& session,
                                               std::string_view session_id);
+// Replaces the last inline paste with the corrected text. When the old text cannot be taken out, the correction is
+// left on the clipboard: "field_changed" when the field no longer holds it where it went, "field_not_editable"
+// when the field cannot be edited.
 Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPorts& ports, DictationSession& session,
                                                                    std::string_view session_id, std::string_view text);
 std::optional<std::string> voro_dictation_previous_text(DictationPorts& ports, DictationSession& session,

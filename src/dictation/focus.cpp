@@ -1,5 +1,6 @@
 #include "dictation/focus.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -33,6 +34,25 @@ const std::array<KindRule, 10> kKindRules{{
     {{"edge"}, "browser"},
 }};
 
+// Terminals by their programs' names (binary or window class, lower-cased), for those whose names do not say
+// "terminal": there the paste is Ctrl+Shift+V.
+constexpr std::string_view kTerminalPrograms[] = {
+    "xterm", "uxterm", "urxvt", "rxvt", "konsole", "yakuake", "kitty", "alacritty", "wezterm", "wezterm-gui",
+    "foot", "footclient", "st", "st-256color", "tilix", "terminator", "sakura", "guake", "tilda", "terminology",
+    "kgx", "ptyxis", "ghostty", "contour", "mlterm", "eterm", "aterm", "roxterm", "termite", "zutty",
+    "cool-retro-term"};
+
+// A program the desktop files as a terminal, or a terminal by its name: known for one whatever its window shows.
+bool is_terminal_program(std::string_view bundle_id, std::string_view app_name,
+                         const std::vector<std::string>& categories) {
+  if (std::ranges::find(categories, "TerminalEmulator") != categories.end()) return true;
+  const std::string binary = ascii_lower(bundle_id);
+  const std::string name = ascii_lower(app_name);
+  return std::ranges::any_of(kTerminalPrograms, [&](std::string_view program) {
+    return binary == program || name == program;
+  });
+}
+
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   for (const auto part : parts) {
     if (contains(text, part)) return true;
@@ -40,7 +60,9 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
   return false;
 }
 
-std::string kind_of(std::string_view bundle_id, std::string_view app_name, std::string_view window_title) {
+std::string kind_of(std::string_view bundle_id, std::string_view app_name, std::string_view window_title,
+                    const std::vector<std::string>& categories = {}) {
+  if (is_terminal_program(bundle_id, app_name, categories)) return "terminal";
   const std::string text = ascii_lower(fmt::format("{} {} {}", bundle_id, app_name, window_title));
   for (const auto& rule : kKindRules) {
     if (contains_any(text, rule.parts)) return std::string(rule.kind);
@@ -144,6 +166,7 @@ DictationFocusTarget FocusProbe::probe_dictation_target() {
   target.can_paste = !refuses_paste(*fields) && !target.focus_signature.empty() &&
                      (is_native_text_field(fields->role) || fields->value_settable);
   if (target.can_paste && !fields->selected_text.empty()) target.selected_text = fields->selected_text;
+  if (target.can_paste) target.insertion_offset = fields->insertion_offset;
   return target;
 }
 
@@ -153,14 +176,14 @@ DictationFocusTarget FocusProbe::frontmost_app_identity() {
   DictationFocusTarget target;
   target.app_name = application->name;
   target.bundle_id = application->bundle_id;
-  target.app_kind = kind_of(application->bundle_id, application->name, "");
+  target.app_kind = kind_of(application->bundle_id, application->name, "", application->categories);
   target.app_icon_data_url = foreground_app_icon_data_url(*application);
   return target;
 }
 
 std::string FocusProbe::frontmost_app_kind() {
   const auto application = workspace_.frontmost_application();
-  return application ? kind_of(application->bundle_id, application->name, "") : "generic";
+  return application ? kind_of(application->bundle_id, application->name, "", application->categories) : "generic";
 }
 
 std::optional<std::string> FocusProbe::foreground_app_icon_data_url(const platform::RunningApplication& application) {

@@ -9,6 +9,7 @@
 //   const DictationFocusTarget identity = probe.frontmost_app_identity();  // cheap: no accessibility read
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,6 +38,7 @@ struct DictationFocusTarget {
   std::optional<std::string> app_icon_data_url{};
   std::string focus_signature{};  // 64 lower-case hexadecimal digits, or empty when the field was not read
   std::optional<std::string> selected_text{};
+  std::optional<std::int32_t> insertion_offset{};  // where a paste goes in a field that may be pasted into
 
   bool operator==(const DictationFocusTarget&) const = default;
 };
@@ -53,6 +55,8 @@ struct FocusedFieldProbe {
 
 // "gmail", "slack", "linkedin", "notion", "outlook", "mail", "editor", "terminal", "browser" or "generic", by the
 // first rule that matches the identifier, name and window title together (so a browser showing Gmail is "gmail").
+// A terminal known by its program's name ("xterm", "kitty", ...) or, for the application in front, by its desktop
+// entry's "TerminalEmulator" category is "terminal" whatever its title says.
 std::string dictation_app_kind(const platform::FocusFields& fields);
 bool is_password_field(const platform::FocusFields& fields);
 bool is_native_text_field(std::string_view role);
@@ -81,6 +85,10 @@ class FocusProbe {
   std::string frontmost_app_kind();
   FocusedFieldProbe probe_focused_field();
   bool activate(const std::string& bundle_id) { return workspace_.activate(bundle_id); }
+  platform::TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
+    return focused_.replace_text(offset, text, replacement);
+  }
+  bool accessibility_lost() { return focused_.lost_until_restart(); }
 
  private:
   platform::Workspace& workspace_;

@@ -3,8 +3,10 @@
 // interface. Whether the process may read it at all is AccessibilityPort's question; an adapter that may not
 // simply finds nothing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace voro::platform {
 
@@ -20,6 +22,16 @@ struct FocusFields {
   std::string selected_text{};
   bool enabled = true;          // true unless the element says it is disabled
   bool value_settable = false;  // whether its value accepts a new text
+  // Where a paste would put its text, in characters from the start: the selection's start, else the caret. None
+  // when the element does not say.
+  std::optional<std::int32_t> insertion_offset{};
+};
+
+// What became of an edit of the focused element's text.
+enum class TextEdit : std::uint8_t {
+  Done,         // the element held the text there and now holds the replacement instead
+  NotThere,     // it does not hold that text at that place: the user edited it, or another element has focus
+  NotEditable,  // it offers no way to edit its text, or the edit did not take
 };
 
 class FocusedElement {
@@ -27,12 +39,22 @@ class FocusedElement {
   virtual ~FocusedElement() = default;
   // None when no application is in front or its focused element cannot be read. Safe to call from any thread.
   virtual std::optional<FocusFields> read() = 0;
+  // Replaces `text`, found at character `offset` of the focused element's text, with `replacement` (which may be
+  // empty), and puts the caret after it: through the element's own editing, which every editable element offers,
+  // where an undo key works only in some. Checks first that the element holds exactly `text` there, and afterwards
+  // that the edit took. Safe to call from any thread.
+  virtual TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) = 0;
+  // Whether the connection to the desktop's accessibility interface was lost for good: nothing can be read again
+  // until the process restarts.
+  virtual bool lost_until_restart() = 0;
 };
 
 // A desktop whose focused element cannot be read.
 class NoFocusedElement final : public FocusedElement {
  public:
   std::optional<FocusFields> read() override { return std::nullopt; }
+  TextEdit replace_text(std::int32_t, std::string_view, std::string_view) override { return TextEdit::NotEditable; }
+  bool lost_until_restart() override { return false; }
 };
 
 }  // namespace voro::platform

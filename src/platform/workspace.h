@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace voro::platform {
 
@@ -12,6 +13,8 @@ struct RunningApplication {
   std::int32_t pid = 0;
   std::string bundle_id;  // empty when the desktop names none
   std::string name;       // empty when the desktop names none
+  // What the program's desktop entry files it under ("TerminalEmulator", ...); empty when none was found.
+  std::vector<std::string> categories{};
 };
 
 // An application's icon drawn at 32 x 32 pixels.

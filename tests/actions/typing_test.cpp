@@ -180,15 +180,10 @@ TEST_F(TypingTest, PreparedContentAndFilesArePastedAndTheClipboardRestored) {
   EXPECT_EQ(pasteboard.items(), kRichClipboard);
 }
 
-TEST_F(TypingTest, ATerminalPastesWithCtrlShiftVAndHasNoUndo) {
+TEST_F(TypingTest, ATerminalPastesWithCtrlShiftV) {
   InputPorts terminal{pasteboard, keys, clock, [] { return true; }};
   ASSERT_TRUE(paste_preserving_clipboard(terminal, "ls"));
   EXPECT_EQ(keys.presses(), std::vector<Press>{(Press{U'v', {.control = true, .shift = true}})});
-  const auto undone = undo_last_edit(terminal);
-  ASSERT_FALSE(undone);
-  EXPECT_EQ(undone.error().text(), "exec: undo is not available in a terminal");
-  ASSERT_TRUE(undo_last_edit(input));
-  EXPECT_EQ(keys.presses().back(), (Press{U'z', {.control = true}}));
 }
 
 TEST_F(TypingTest, PasteAndTypeTextActions) {

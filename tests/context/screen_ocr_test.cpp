@@ -150,8 +150,9 @@ TEST_F(ScreenOcrTest, TwoCapturesAtOnceWriteTwoImages) {
   EXPECT_FALSE(images_left());
 }
 
-// The probe reads the primary output's top-left 2 x 2 pixels, whatever the rest of the screen shows.
-TEST(ScreenProbeTest, ReadsTheTopLeftCornerOfTheScreen) {
+// The probe grabs the primary output's top-left 2 x 2 pixels; only a grab that fails says the display cannot be
+// read, whatever the corner shows.
+TEST(ScreenProbeTest, GrabsTheTopLeftCornerAndJudgesOnlyAFailedGrab) {
   const auto corner = [](platform::RgbImage image, std::uint8_t level) {
     for (std::size_t row = 0; row < 2; ++row) {
       std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(row * image.stride()), 6, level);
@@ -167,7 +168,8 @@ TEST(ScreenProbeTest, ReadsTheTopLeftCornerOfTheScreen) {
   const Case cases[] = {
       {"a plain white screen", solid_image(1280, 800, 255, 255, 255), false, true},
       {"a dark screen with a light corner", corner(solid_image(1280, 800, 0, 0, 0), 230), false, true},
-      {"a black corner", corner(solid_image(1280, 800, 255, 255, 255), 0), false, false},
+      {"a black corner, as under a black top bar", corner(solid_image(1280, 800, 255, 255, 255), 0), false, true},
+      {"a black screen", solid_image(1280, 800, 0, 0, 0), false, true},
       {"a capture that fails", solid_image(1280, 800, 255, 255, 255), true, false},
   };
   for (const Case& c : cases) {
@@ -187,7 +189,7 @@ TEST_F(ScreenOcrTest, TheHostReportsAFailingProbeOncePerStart) {
   ipc::App app;
   auto events = std::make_shared<platform::fake::RecordingEventEmitter>();
   app.events = events;
-  screen->show(solid_image(1280, 800, 0, 0, 0));
+  screen->fail_grabs("BadMatch (request 73)");
   const auto host = install_capture_host(app, {.windows = windows, .screen = screen, .ocr_helper = "", .assistant_state = {}});
   ASSERT_TRUE(configure(*host));
   ASSERT_TRUE(configure(*host));

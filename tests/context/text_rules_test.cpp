@@ -120,7 +120,7 @@ TEST(Blocklist, BlocksByExactBundleIdOrWholeLowerCasedName) {
       {"pinentry-gnome3", "Pinentry-gnome3", true},
       {"gcr-prompter", "Gcr-prompter", true},
       {"org.gnome.seahorse.application", "Seahorse", true},
-      {"keepassxc-proxy", "KeePassXC Browser Proxy", false},
+      {"keepassxc-proxy", "KeePassXC Browser Proxy", true},  // its class names the manager
       {"pinentry-tty", "xterm", false},
   };
   for (const auto& c : cases) {
@@ -152,6 +152,16 @@ TEST(Blocklist, APasswordManagerNoListNamesIsKnownByWhatItSaysItIs) {
       {"an identity naming one", {"org.example.PasswordVault", "Vault", "Vault", none}, true},
       {"a title naming one", {"chromium", "Chromium", "Google Password Manager - Chromium", none}, true},
       {"a title naming a KeePass database", {"keeweb", "KeeWeb", "Work.kdbx - KeeWeb", none}, true},
+      // Run from an AppImage or a tarball: no desktop entry, a binary no list knows.
+      {"an AppImage's class", {"buttercup", "Buttercup", "Vault", none}, true},
+      {"a class of words", {"gopass-ui", "Gopass-ui", "gopass", none}, true},
+      {"KeeWeb's class", {"keeweb-bin", "KeeWeb", "Work", none}, true},
+      {"GNOME Secrets' class", {"python3", "Secrets", "Vault", none}, true},
+      {"a title under a generic class", {"electron", "Electron", "Vault — Buttercup", none}, true},
+      {"a title naming a two-word manager", {"electron", "Electron", "Proton Pass", none}, true},
+      {"secrets in a title are not a manager", {"gedit", "Gedit", "Trade Secrets — notes.txt", none}, false},
+      {"a name inside a word is not a manager", {"firefox", "Firefox", "Buttercups in spring — Firefox", none},
+       false},
       {"a password in the title is not a manager", {"firefox", "Firefox", "Change your password stored online", none},
        false},
       {"a name only containing the word", {"com.example.a", "My Passwords", "Passwords", none}, false},

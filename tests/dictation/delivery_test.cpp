@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "dictation/dictation_fixture.h"
+#include "support/contract_case.h"
 
 namespace voro::dictation {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::kCtrlV;
-using testing::kCtrlZ;
 using testing::kKeyDownFailed;
 using testing::Press;
 using testing::kMail;
@@ -86,7 +86,9 @@ class DeliveryTest : public testing::DictationDesk {
  protected:
   DeliveryTest() {
     keys.set_on_press([this](const Press& press) {
-      if (press == kCtrlV) pasted.push_back(pasteboard.text().value_or(""));
+      if (press != kCtrlV) return;
+      pasted.push_back(pasteboard.text().value_or(""));
+      focused.paste(pasted.back());
     });
     pasteboard.copy_from_elsewhere({platform::PasteboardItem{{{"text/plain;charset=utf-8", "the user's copy"}}}});
   }
@@ -95,6 +97,12 @@ class DeliveryTest : public testing::DictationDesk {
     return deliver_text(ports, session, id, text, reactivate);
   }
   static DictationDelivery inline_to(std::string kind) { return {"inline", std::nullopt, std::move(kind)}; }
+  // The focused field as the user left it after editing.
+  void holding(std::string value) {
+    auto field = *focused.read();
+    field.value = std::move(value);
+    focused.set(field);
+  }
 
   std::vector<std::string> pasted;
 };
@@ -168,6 +176,21 @@ TEST_F(DeliveryTest, AClipboardThatCannotBeSavedIsKeptAndTheAnswerSaysWhy) {
   EXPECT_EQ(pasteboard.change_count(), changes);
   pasteboard.set_unlisted(false);
   EXPECT_EQ(pasteboard.text(), "the user's copy");
+}
+
+// After the accessibility connection was lost no field can be read until the program restarts: the reason says
+// so, where an application without a bridge only has an unreadable field.
+TEST_F(DeliveryTest, AConnectionLostUntilRestartIsTheReason) {
+  const platform::RunningApplication notes{44, "gedit", "Gedit"};
+  show(notes, std::nullopt);
+  focused.set_lost_until_restart(true);
+  const auto delivered = deliver(begin(), "Send the deck to Dana.");
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(nlohmann::json::parse(to_json(*delivered).dump()),
+            ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "accessibility_lost")["result"]);
+  EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
+  focused.set_lost_until_restart(false);
+  EXPECT_EQ(deliver(begin(), "hi")->reason, "field_unreadable");
 }
 
 TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {
@@ -248,41 +271,90 @@ TEST_F(DeliveryTest, ThePickerBringsTheApplicationBackFirst) {
 TEST_F(DeliveryTest, UndoWithinThirtySecondsInTheSameField) {
   for (const auto age : {std::chrono::milliseconds(30'000), std::chrono::milliseconds(30'001)}) {
     SCOPED_TRACE(age.count());
+    show(kSlack, slack_field());
     ASSERT_EQ(*deliver(begin(), "hi"), inline_to("slack"));
     const std::string id = begin();
     clock.advance(age);
     const bool recent = age == kInlineRecent;
     EXPECT_EQ(*voro_dictation_undo(ports, session, id), recent);
-    EXPECT_EQ(keys.presses().back(), recent ? kCtrlZ : kCtrlV);
+    EXPECT_EQ(focused.read()->value, recent ? "" : "hi");
     EXPECT_EQ(session.active(id).has_value(), !recent);
     EXPECT_EQ(*voro_dictation_undo(ports, session, id), false);  // nothing left to undo
     static_cast<void>(session.take_active(id));
   }
+  EXPECT_EQ(keys.presses(), std::vector<Press>(2, kCtrlV)) << "no undo key: many fields have no undo";
+}
+
+// A dictation that replaced a selection gives the selection back when it is undone.
+TEST_F(DeliveryTest, UndoPutsBackWhatTheDictationWasPastedOver) {
+  auto field = slack_field();
+  field.value = "Send the deck to Dana.";
+  field.selected_text = "the deck";
+  field.insertion_offset = 5;
+  focused.set(field);
+  ASSERT_EQ(*deliver(begin(), "both décks"), inline_to("slack"));
+  EXPECT_EQ(focused.read()->value, "Send both décks to Dana.");
+  EXPECT_EQ(*voro_dictation_undo(ports, session, begin()), true);
+  EXPECT_EQ(focused.read()->value, "Send the deck to Dana.");
+}
+
+// The text comes out only where it went in: a field that changed meanwhile, or one that cannot be edited, keeps
+// what it holds, undo says so, and a correction goes to the clipboard with the reason instead of beside the old
+// text.
+TEST_F(DeliveryTest, UndoAndCorrectionTouchOnlyTheTextWhereItWent) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the user edited the dictated text", [this] { holding("eté"); }, "field_changed"},
+      {"the user typed before it", [this] { holding("Hi été"); }, "field_changed"},
+      {"the field cannot be edited", [this] { focused.set_editable(false); }, "field_not_editable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    focused.set_editable(true);
+    show(kSlack, slack_field());
+    ASSERT_EQ(*deliver(begin(), "été"), inline_to("slack"));
+    c.meanwhile();
+    const std::string before = focused.read()->value;
+    EXPECT_EQ(*voro_dictation_undo(ports, session, begin()), false);
+    EXPECT_EQ(*voro_dictation_replace_last(ports, session, begin(), "summer"),
+              (DictationDelivery{"clipboard", c.reason, "slack"}));
+    EXPECT_EQ(focused.read()->value, before);
+    EXPECT_EQ(pasteboard.text(), "summer");
+  }
 }
 
 TEST_F(DeliveryTest, CorrectionNeedsTheOriginalFieldAndStartsANewWindow) {
-  ASSERT_EQ(*deliver(begin(), "Send the dek"), inline_to("slack"));
+  auto field = slack_field();
+  field.value = "alpha beta  delta";
+  field.insertion_offset = 11;
+  focused.set(field);
+  ASSERT_EQ(*deliver(begin(), "été"), inline_to("slack"));
   const std::string id = begin();
-  EXPECT_EQ(*voro_dictation_previous_text(ports, session, id), "Send the dek");
+  EXPECT_EQ(*voro_dictation_previous_text(ports, session, id), "été");
+  const auto typed_in = *focused.read();
   focused.set(slack_field("search"));
-  EXPECT_EQ(voro_dictation_replace_last(ports, session, id, "Send the deck").error(),
+  EXPECT_EQ(voro_dictation_replace_last(ports, session, id, "gamma").error(),
             "Return to the original field before correcting that dictation");
   EXPECT_TRUE(session.active(id));
   EXPECT_EQ(voro_dictation_replace_last(ports, session, id, "  ").error(), "Corrected dictation is empty");
-  focused.set(slack_field());
-  EXPECT_EQ(*voro_dictation_replace_last(ports, session, id, " Send the deck "), inline_to("slack"));
-  EXPECT_EQ(pasted, (std::vector<std::string>{"Send the dek", "Send the deck"}));
-  const auto presses = keys.presses();
-  EXPECT_EQ(presses[presses.size() - 2], kCtrlZ);
+  focused.set(typed_in);
+  EXPECT_EQ(*voro_dictation_replace_last(ports, session, id, " gamma "), inline_to("slack"));
+  EXPECT_EQ(focused.read()->value, "alpha beta gamma delta");
+  EXPECT_EQ(pasted, (std::vector<std::string>{"été", "gamma"}));
   ASSERT_TRUE(session.recent_inline(clock));
-  EXPECT_EQ(session.recent_inline(clock)->text, "Send the deck");
+  EXPECT_EQ(session.recent_inline(clock)->text, "gamma");
   EXPECT_EQ(pasteboard.text(), "the user's copy");
 
   // A correction whose paste fails leaves the text on the clipboard and nothing to undo.
   const std::string next = begin();
-  keys.fail_after(keys.presses().size() + 1, kKeyDownFailed);  // the undo goes through, the paste does not
+  keys.fail_after(keys.presses().size(), kKeyDownFailed);
   EXPECT_EQ(*voro_dictation_replace_last(ports, session, next, "Send both decks"),
             (DictationDelivery{"clipboard", "paste_failed", "slack"}));
+  EXPECT_EQ(focused.read()->value, "alpha beta  delta");
   EXPECT_EQ(pasteboard.text(), "Send both decks");
   EXPECT_FALSE(session.recent_inline(clock));
   clock.advance(31s);

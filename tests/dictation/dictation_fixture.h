@@ -18,7 +18,6 @@ namespace voro::dictation::testing {
 
 using Press = platform::fake::FakeKeyStrokes::Press;
 inline const Press kCtrlV{U'v', {.control = true}};
-inline const Press kCtrlZ{U'z', {.control = true}};
 inline const platform::KeyFailure kKeyDownFailed{platform::KeyFailure::Kind::kFailed, "could not create key-down event"};
 
 inline const platform::RunningApplication kSlack{42, "com.tinyspeck.slackmacgap", "Slack"};
@@ -30,7 +29,8 @@ inline platform::FocusFields slack_field(std::string identifier = "composer") {
                                .window_title = "general",
                                .role = "AXTextArea",
                                .identifier = std::move(identifier),
-                               .value_settable = true};
+                               .value_settable = true,
+                               .insertion_offset = 0};
 }
 
 class DictationDesk : public ::testing::Test {

@@ -41,6 +41,11 @@ TEST(DictationAppKind, FirstMatchingRuleOverIdentifierNameAndTitle) {
       {"dev.zed.Zed", "Zed", "", "editor"},
       {"com.googlecode.iterm2", "iTerm2", "", "editor"},  // "googlecode" holds "code"
       {"org.gnome.Terminal", "Terminal", "", "terminal"},
+      {"xterm", "XTerm", "", "terminal"},
+      {"kitty", "kitty", "mutt: mail inbox", "terminal"},  // a terminal by name, whatever it shows
+      {"foot", "foot", "", "terminal"},
+      {"python3", "st-256color", "vim", "terminal"},
+      {"stellarium", "Stellarium", "", "generic"},  // a name only starting like one
       {"org.mozilla.firefox", "Firefox", "", "browser"},
       {"notion.id", "Notion", "", "notion"},
       {"com.microsoft.Outlook", "Outlook", "", "outlook"},
@@ -159,6 +164,15 @@ TEST_F(FocusProbeTest, DraftReplyProbe) {
       EXPECT_EQ(result.focus_signature, focus_signature(fields));
     }
   }
+}
+
+// A terminal no name gives away is known by its desktop entry, so the paste becomes Ctrl+Shift+V there.
+TEST_F(FocusProbeTest, TheFrontmostApplicationIsATerminalByItsDesktopEntry) {
+  workspace.set_frontmost(RunningApplication{7, "cool-term", "Cool-term", {"System", "TerminalEmulator"}});
+  EXPECT_EQ(probe.frontmost_app_kind(), "terminal");
+  EXPECT_EQ(probe.frontmost_app_identity().app_kind, "terminal");
+  workspace.set_frontmost(RunningApplication{8, "gedit", "Gedit", {"Utility", "TextEditor"}});
+  EXPECT_EQ(probe.frontmost_app_kind(), "generic");
 }
 
 TEST_F(FocusProbeTest, IconsAreDrawnOnTheMainThreadOnlyAndCached) {

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
+#include "dictation/delivery.h"
 #include "dictation/focus.h"
+#include "platform/fake/fake_accessibility.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_workspace.h"
+#include "platform/linux/xtest_key_strokes.h"
 #include "support/fields_window.h"
 
 namespace voro::platform::linux_adapter {
@@ -76,6 +82,54 @@ TEST_F(AtspiFocusedElementTest, TextFieldsGiveRoleSettableFlagAndASignatureThatS
     signatures.insert(signature);
   }
   EXPECT_EQ(signatures.size(), std::size(cases));
+}
+
+// GTK 3's entries have no undo: a dictation is corrected and undone through the entry's own editing, and the
+// entry holds exactly what the answers say.
+TEST_F(AtspiFocusedElementTest, ADictationIntoAGtkEntryIsCorrectedAndUndoneInPlace) {
+  FieldsWindow window;
+  ASSERT_EQ(window.next_line(), "ready");
+  ASSERT_EQ(window.ask("focus entry"), "focused entry");
+  ASSERT_EQ(window.ask("type alpha beta "), "typed");
+  const auto typed = read_until([](const FocusFields& f) { return f.value == "alpha beta "; });
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->insertion_offset, 11);
+
+  fake::FakeAccessibility accessibility;
+  accessibility.set_trusted(true);
+  X11Workspace workspace;
+  X11Clipboard clipboard;
+  XTestKeyStrokes keys;
+  dictation::FocusProbe probe(workspace, focused, [] { return false; });
+  dictation::DictationPorts ports{accessibility, probe, actions::InputPorts{clipboard, keys, system_clock()},
+                                  dictation::start_detached_thread};
+  dictation::DictationSession session;
+  // A session whose probe has answered, so that no probe outlives the test.
+  const auto begin = [&] {
+    const std::string id = session.current_or_capture_target(ports).session_id;
+    static_cast<void>(dictation::voro_dictation_target(ports, session, id));
+    return id;
+  };
+  const auto entry_text = [&](const std::string& expected) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+      if (window.ask("text") == "text: " + expected) return true;
+    }
+    return false;
+  };
+  const auto delivered = dictation::deliver_text(ports, session, begin(), "été", false);
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(delivered->delivery, "inline");
+  EXPECT_TRUE(entry_text("alpha beta été"));
+  ASSERT_EQ(window.ask("type  delta"), "typed");
+  const auto corrected = dictation::voro_dictation_replace_last(ports, session, begin(), "gamma");
+  ASSERT_TRUE(corrected);
+  EXPECT_EQ(corrected->delivery, "inline");
+  EXPECT_TRUE(entry_text("alpha beta gamma delta"));
+  EXPECT_EQ(*dictation::voro_dictation_undo(ports, session, begin()), true);
+  EXPECT_TRUE(entry_text("alpha beta  delta"));
+  EXPECT_EQ(*dictation::voro_dictation_undo(ports, session, begin()), false);
+  EXPECT_TRUE(entry_text("alpha beta  delta"));
 }
 
 }  // namespace

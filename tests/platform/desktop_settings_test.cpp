@@ -59,7 +59,9 @@ TEST(DesktopSettings, EachAreaOpensItsPageInTheFirstProgramThatHasOne) {
   }
 }
 
-TEST(DesktopSettings, TheRunningDesktopsProgramComesFirstThenTheOthers) {
+// Another desktop's program would start and configure nothing here (GNOME's refuses outright outside GNOME), so
+// only the running desktop's own opens; where none is named, only one that runs under any desktop.
+TEST(DesktopSettings, OnlyTheRunningDesktopsOwnProgramOpens) {
   const auto both = installed({"gnome-control-center", "systemsettings"});
   const auto gnome_only = installed({"gnome-control-center"});
   const Argv gnome_sound({"/usr/bin/gnome-control-center", "sound"});
@@ -69,12 +71,15 @@ TEST(DesktopSettings, TheRunningDesktopsProgramComesFirstThenTheOthers) {
       {"GNOME", both, SettingsPane::Microphone, gnome_sound},
       {"ubuntu:GNOME", both, SettingsPane::Microphone, gnome_sound},
       {"X-Custom:KDE", both, SettingsPane::Microphone, kde_sound},
-      {"", both, SettingsPane::Microphone, gnome_sound},
-      {"XFCE", both, SettingsPane::Microphone, gnome_sound},
-      {"KDEx", both, SettingsPane::Microphone, gnome_sound},  // a whole desktop name, not a part
-      // Without the desktop's own program, or without a page in it, another program's page.
-      {"KDE", gnome_only, SettingsPane::Microphone, gnome_sound},
-      {"KDE", both, SettingsPane::ScreenRecording, Argv({"/usr/bin/gnome-control-center", "privacy"})},
+      {"KDEx", both, SettingsPane::Microphone, std::nullopt},  // a whole desktop name, not a part
+      {"XFCE", both, SettingsPane::Microphone, std::nullopt},
+      {"X-Cinnamon", both, SettingsPane::Accessibility, std::nullopt},
+      {"KDE", gnome_only, SettingsPane::Microphone, std::nullopt},
+      {"KDE", both, SettingsPane::ScreenRecording, std::nullopt},
+      // No desktop named: KDE's program runs anywhere, GNOME's would refuse.
+      {"", both, SettingsPane::Microphone, kde_sound},
+      {"", gnome_only, SettingsPane::Microphone, std::nullopt},
+      {"", both, SettingsPane::ScreenRecording, std::nullopt},
   };
   for (const auto& [desktop, locate, pane, expected] : cases) {
     EXPECT_EQ(desktop_settings_command(pane, desktop, locate), expected) << desktop << " " << static_cast<int>(pane);
@@ -126,14 +131,18 @@ TEST(DesktopSettings, FindsTheProgramOnPathOrThroughItsDesktopEntry) {
 
   const auto gnome = write_program(on_path, "gnome-control-center");
   const testing::ScopedEnv gnome_path("PATH", on_path.string());
+  const testing::ScopedEnv gnome_desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   ASSERT_TRUE(open_desktop_settings(SettingsPane::Accessibility));
   EXPECT_EQ(arguments_of(gnome), "universal-access\n");
 
-  // On KDE its own program opens, though GNOME's is installed too.
+  // On KDE its own program opens, though GNOME's is installed too; on XFCE neither does.
   std::filesystem::remove(kde.string() + ".args");
   const testing::ScopedEnv kde_desktop("XDG_CURRENT_DESKTOP", "KDE");
   ASSERT_TRUE(open_desktop_settings(SettingsPane::Accessibility));
   EXPECT_EQ(arguments_of(kde), "kcm_access\n");
+  const testing::ScopedEnv xfce_desktop("XDG_CURRENT_DESKTOP", "XFCE");
+  EXPECT_EQ(open_desktop_settings(SettingsPane::Microphone).error(),
+            "This desktop has no sound settings that Voro can open. Open them from your desktop's settings.");
 }
 
 }  // namespace

@@ -338,11 +338,12 @@ void accessibility_row(Fault fault) {
       FieldsWindow after;
       ASSERT_EQ(after.next_line(), "ready");
       // The accessibility library cannot connect twice in one process: fields stay unreadable, the dictation goes
-      // to the clipboard with the reason, and nothing ends the process.
+      // to the clipboard with the reason that only a restart brings pasting back, and nothing ends the process.
       EXPECT_FALSE(focused.read().has_value());
+      EXPECT_TRUE(focused.lost_until_restart());
       const auto delivered = dictate(focused);
       EXPECT_EQ(delivered.delivery, "clipboard");
-      EXPECT_EQ(delivered.reason, "field_unreadable");
+      EXPECT_EQ(delivered.reason, "accessibility_lost");
       break;
     }
   }

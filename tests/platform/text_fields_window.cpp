@@ -1,7 +1,7 @@
 // voro-text-fields: a GTK window titled "Fields" with a text entry, a password entry and a text view, driven by
 // lines on standard input: "focus <entry|password|view>" focuses one field and answers "focused <name>"; "type
-// <text>" inserts the text at the focused field's cursor and answers "typed". It prints "ready" once its window
-// has the input focus.
+// <text>" inserts the text at the focused field's cursor and answers "typed"; "text" answers "text: " and the
+// focused field's text. It prints "ready" once its window has the input focus.
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +31,20 @@ void type(const char* text) {
   gtk_editable_set_position(GTK_EDITABLE(field), position);
 }
 
+std::string focused_text() {
+  if (gtk_widget_has_focus(view)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    std::string out(text);
+    g_free(text);
+    return out;
+  }
+  return gtk_entry_get_text(GTK_ENTRY(gtk_widget_has_focus(password) ? password : entry));
+}
+
 gboolean on_command(GIOChannel* channel, GIOCondition, gpointer) {
   gchar* line = nullptr;
   if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
@@ -47,6 +61,8 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer) {
   } else if (command.rfind("type ", 0) == 0) {
     type(command.c_str() + 5);
     answer("typed");
+  } else if (command == "text") {
+    answer("text: " + focused_text());
   }
   return G_SOURCE_CONTINUE;
 }

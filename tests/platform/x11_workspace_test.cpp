@@ -1,5 +1,7 @@
 #include "platform/linux/x11_workspace.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 
 #include "platform/linux/app_identity.h"
 #include "support/desktop_session.h"
+#include "support/temp_dir.h"
 
 // After the test framework: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
@@ -57,15 +60,26 @@ TEST(X11Workspace, FrontmostApplicationActivationAndIcon) {
   if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
   ProgramWindow slack("Slack");
   ProgramWindow mail("Geary");
+  ProgramWindow terminal("Cool-term");
   const std::string slack_id = app_identity("", "Slack");
   const std::string mail_id = app_identity("", "Geary");
-  X11Workspace workspace;
+  // The terminal's desktop entry files it as one; Slack has none.
+  const testing::TempDir data;
+  std::filesystem::create_directories(data.path() / "applications");
+  std::ofstream(data.path() / "applications" / "cool-term.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Cool Term\nCategories=System;TerminalEmulator;\n";
+  X11Workspace workspace({data.path()});
 
-  slack.focus();
+  terminal.focus();
   auto front = workspace.frontmost_application();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->categories, (std::vector<std::string>{"System", "TerminalEmulator"}));
+  slack.focus();
+  front = workspace.frontmost_application();
   ASSERT_TRUE(front);
   EXPECT_EQ(front->bundle_id, slack_id);
   EXPECT_EQ(front->name, "Slack");
+  EXPECT_TRUE(front->categories.empty());
 
   EXPECT_TRUE(workspace.activate(mail_id));
   front = workspace.frontmost_application();

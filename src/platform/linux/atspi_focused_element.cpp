@@ -135,10 +135,22 @@ void read_text(AtspiAccessible* element, FocusFields& fields) {
       if (range->end_offset > range->start_offset) {
         const gint end = std::min(range->end_offset, range->start_offset + kMostCharacters);
         fields.selected_text = take_text(atspi_text_get_text(text.get(), range->start_offset, end, nullptr));
+        fields.insertion_offset = range->start_offset;
       }
       g_free(range);
     }
   }
+  if (!fields.insertion_offset) {
+    if (const gint caret = atspi_text_get_caret_offset(text.get(), nullptr); caret >= 0) fields.insertion_offset = caret;
+  }
+}
+
+// Whether the element holds exactly `expected` from character `offset` on.
+bool holds_at(AtspiText* text, gint offset, std::string_view expected) {
+  const auto length = static_cast<gint>(scalar_count(expected));
+  const gint count = atspi_text_get_character_count(text, nullptr);
+  if (offset < 0 || offset + length > count) return false;
+  return length == 0 || take_text(atspi_text_get_text(text, offset, offset + length, nullptr)) == expected;
 }
 
 // The accessible id, else a stand-in that stays the same for the same element: a hash of where it lives on the bus.
@@ -153,24 +165,36 @@ std::string identifier_of(AtspiAccessible* element) {
 
 }  // namespace
 
-std::optional<FocusFields> AtspiFocusedElement::read() {
-  std::optional<X11WindowIdentity> front;
-  {
-    std::lock_guard lock(mutex_);
-    if (!x_) {
-      auto opened = X11Connection::open();
-      if (!opened) return std::nullopt;
-      x_.emplace(std::move(*opened));
-    }
-    if (const auto window = frontmost_top_level(*x_)) front = window_identity(*x_, *window);
+std::optional<X11WindowIdentity> AtspiFocusedElement::front_window() {
+  std::lock_guard lock(mutex_);
+  if (!x_) {
+    auto opened = X11Connection::open();
+    if (!opened) return std::nullopt;
+    x_.emplace(std::move(*opened));
   }
-  if (!front || !front->pid) return std::nullopt;
+  const auto window = frontmost_top_level(*x_);
+  return window ? window_identity(*x_, *window) : std::nullopt;
+}
 
+namespace {
+
+// The focused element of the program of that window; call with atspi_mutex() held.
+Ref<AtspiAccessible> focused_element_in(const X11WindowIdentity& front) {
+  if (!front.pid || !atspi_ready()) return nullptr;
+  const auto application = application_of(*front.pid);
+  if (!application) return nullptr;
+  // Finding it may have opened a direct connection to it, hooked to the main thread's context.
+  keep_replies_for_callers();
+  return focused_element_of(application.get());
+}
+
+}  // namespace
+
+std::optional<FocusFields> AtspiFocusedElement::read() {
+  const auto front = front_window();
+  if (!front) return std::nullopt;
   const std::lock_guard lock(atspi_mutex());
-  if (!atspi_ready()) return std::nullopt;
-  const auto application = application_of(*front->pid);
-  if (!application) return std::nullopt;
-  const auto element = focused_element_of(application.get());
+  const auto element = focused_element_in(*front);
   if (!element) return std::nullopt;
   FocusFields fields;
   fields.bundle_id = front->bundle_id;
@@ -184,6 +208,34 @@ std::optional<FocusFields> AtspiFocusedElement::read() {
   fields.enabled = has_state(element.get(), ATSPI_STATE_ENABLED) || has_state(element.get(), ATSPI_STATE_SENSITIVE);
   fields.value_settable = has_state(element.get(), ATSPI_STATE_EDITABLE);
   return fields;
+}
+
+TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
+  const auto front = front_window();
+  if (!front) return TextEdit::NotThere;
+  const std::lock_guard lock(atspi_mutex());
+  const auto element = focused_element_in(*front);
+  if (!element) return TextEdit::NotThere;
+  Ref<AtspiText> readable(atspi_accessible_get_text_iface(element.get()));
+  if (!readable || !holds_at(readable.get(), offset, text)) return TextEdit::NotThere;
+  Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
+  if (!editable) return TextEdit::NotEditable;
+  const gint count = atspi_text_get_character_count(readable.get(), nullptr);
+  const auto removed = static_cast<gint>(scalar_count(text));
+  const auto added = static_cast<gint>(scalar_count(replacement));
+  const std::string inserted(replacement);
+  if (!atspi_editable_text_delete_text(editable.get(), offset, offset + removed, nullptr) ||
+      (added > 0 && !atspi_editable_text_insert_text(editable.get(), offset, inserted.c_str(),
+                                                     static_cast<gint>(inserted.size()), nullptr))) {
+    return TextEdit::NotEditable;
+  }
+  // An element may answer yes and change nothing: only what it holds now says the edit took.
+  if (atspi_text_get_character_count(readable.get(), nullptr) != count - removed + added ||
+      !holds_at(readable.get(), offset, replacement)) {
+    return TextEdit::NotEditable;
+  }
+  atspi_text_set_caret_offset(readable.get(), offset + added, nullptr);
+  return TextEdit::Done;
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -4,21 +4,29 @@
 // found in its active window. Roles are reported in the names the paste rules test: entries and single-line text
 // "AXTextField", multi-line text "AXTextArea", password text "AXTextField" with the subrole
 // "AXSecureTextField", web documents "AXWebArea", sections, panels and groupings "AXGroup", any other role by
-// its AT-SPI name. Without an accessibility bus nothing can be read.
+// its AT-SPI name. Without an accessibility bus nothing can be read. Text is edited through the element's editable
+// text interface.
 
 #include <mutex>
 #include <optional>
 
 #include "platform/focused_element.h"
+#include "platform/linux/atspi_session.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_window_identity.h"
 
 namespace voro::platform::linux_adapter {
 
 class AtspiFocusedElement final : public FocusedElement {
  public:
   std::optional<FocusFields> read() override;
+  TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) override;
+  bool lost_until_restart() override { return atspi_connection_lost(); }
 
  private:
+  // The frontmost window and its program.
+  std::optional<X11WindowIdentity> front_window();
+
   std::mutex mutex_;
   std::optional<X11Connection> x_;
 };

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -29,7 +30,7 @@ constexpr std::chrono::seconds kAskAgainAfter{5};
 
 // Guarded by atspi_mutex(): libatspi's own connection once it is up.
 DBusConnection* connection = nullptr;
-bool reported_lost = false;
+std::atomic<bool> lost{false};
 std::optional<SteadyClock::time_point> unanswered_until;
 
 // The session bus's answer to where the accessibility bus is; the bus starts its launcher when it must.
@@ -80,6 +81,8 @@ bool accessibility_bus_answers(SteadyClock::time_point deadline) {
   return true;
 }
 
+bool atspi_connection_lost() { return lost; }
+
 std::mutex& atspi_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -87,13 +90,17 @@ std::mutex& atspi_mutex() {
 
 bool atspi_ready() {
   if (connection != nullptr) {
-    // libatspi never connects again in the same process: after a lost bus every read fails until the restart.
+    // libatspi never connects again in the same process: after a lost bus every read fails until the restart. A
+    // hang-up is noticed only by reading the connection, which nobody does between conversations.
+    dbus_connection_read_write(connection, 0);
     if (!dbus_connection_get_is_connected(connection)) {
-      if (!reported_lost) log::warn(kLogTarget, "accessibility bus connection lost; focused fields cannot be read");
-      reported_lost = true;
+      if (!lost.exchange(true)) {
+        log::warn(kLogTarget, "accessibility bus connection lost; focused fields cannot be read");
+      }
       return false;
     }
     atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+    keep_replies_for_callers();
     return true;
   }
   // libatspi must not be set up without a bus: once it failed to connect it answers every later set-up as done, and
@@ -110,13 +117,16 @@ bool atspi_ready() {
     return false;
   }
   connection = atspi_get_a11y_bus();
-  // libatspi hooks its bus connection to the default main context, which the GTK main thread runs. Callers call
-  // from other threads, and the main loop could then read a reply meant for a caller, who waited for its time-out
-  // and took the call for failed. A context of its own, never run, leaves every read to the caller.
-  static GMainContext* const own_context = g_main_context_new();
-  atspi_set_main_context(own_context);
   atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+  keep_replies_for_callers();
   return true;
+}
+
+void keep_replies_for_callers() {
+  static GMainContext* const unrun[2] = {g_main_context_new(), g_main_context_new()};
+  static int next = 0;
+  atspi_set_main_context(unrun[next]);
+  next = 1 - next;
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -3,20 +3,12 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 namespace voro::platform::linux_adapter {
 namespace {
-
-constexpr SettingsProgram kGnomeSettings{"gnome-control-center", "org.gnome.Settings.desktop"};
-constexpr SettingsProgram kKdeSettings{"systemsettings", "systemsettings.desktop"};
-
-// The desktop each program belongs to, as XDG_CURRENT_DESKTOP names it.
-constexpr std::string_view kGnomeDesktop = "GNOME";
-constexpr std::string_view kKdeDesktop = "KDE";
 
 // Each area's page in each program (empty: the program has none), and how the user would name the area.
 struct AreaPages {
@@ -32,6 +24,19 @@ constexpr AreaPages kAreaPages[] = {
     {SettingsPane::Accessibility, "universal-access", "kcm_access", "accessibility"},
     {SettingsPane::InputMonitoring, "keyboard", "kcm_keys", "keyboard"},
     {SettingsPane::ScreenRecording, "privacy", "", "privacy"},
+};
+
+// Each desktop's settings program, with its page of each area. GNOME's refuses to start under another desktop;
+// KDE's runs under any.
+struct DesktopProgram {
+  SettingsProgram program;
+  std::string_view desktop;  // as XDG_CURRENT_DESKTOP names it
+  bool runs_elsewhere;
+  std::string_view AreaPages::*page;
+};
+constexpr DesktopProgram kDesktopPrograms[] = {
+    {{"gnome-control-center", "org.gnome.Settings.desktop"}, "GNOME", false, &AreaPages::gnome_panel},
+    {{"systemsettings", "systemsettings.desktop"}, "KDE", true, &AreaPages::kde_module},
 };
 
 const AreaPages& pages_of(SettingsPane pane) {
@@ -74,19 +79,13 @@ bool names_desktop(std::string_view desktops, std::string_view desktop) {
 std::optional<std::vector<std::string>> desktop_settings_command(SettingsPane pane, std::string_view current_desktop,
                                                                  const LocateProgram& locate) {
   const AreaPages& pages = pages_of(pane);
-  struct Choice {
-    SettingsProgram program;
-    std::string_view desktop;
-    std::string_view page;
-  };
-  std::vector<Choice> choices{{kGnomeSettings, kGnomeDesktop, pages.gnome_panel},
-                              {kKdeSettings, kKdeDesktop, pages.kde_module}};
-  // The running desktop's own program first: on KDE, GNOME's settings may be installed but configure nothing there.
-  std::stable_partition(choices.begin(), choices.end(),
-                        [&](const Choice& choice) { return names_desktop(current_desktop, choice.desktop); });
-  for (const auto& choice : choices) {
-    if (choice.page.empty()) continue;
-    if (auto path = locate(choice.program)) return std::vector<std::string>{std::move(*path), std::string(choice.page)};
+  for (const auto& candidate : kDesktopPrograms) {
+    // Another desktop's program only where none is named: one that does start configures that desktop, not this.
+    const bool runs_here =
+        current_desktop.empty() ? candidate.runs_elsewhere : names_desktop(current_desktop, candidate.desktop);
+    const std::string_view page = pages.*candidate.page;
+    if (!runs_here || page.empty()) continue;
+    if (auto path = locate(candidate.program)) return std::vector<std::string>{std::move(*path), std::string(page)};
   }
   return std::nullopt;
 }

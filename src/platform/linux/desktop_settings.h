@@ -2,7 +2,8 @@
 // The desktop's own settings for each permission's area: the running desktop's settings program (GNOME's or
 // KDE's), opened on the page that matters (sound for the microphone, the keyboard for shortcuts, ...). The program
 // is found on PATH or through its desktop entry and started with an argument vector, never through a shell. A
-// desktop with neither program, or without a page for that area, gets a sentence saying so.
+// desktop whose program is not installed or has no page for that area, or a desktop without one of these programs
+// (XFCE, Cinnamon, ...), gets a sentence saying so.
 
 #include <functional>
 #include <optional>
@@ -24,9 +25,9 @@ struct SettingsProgram {
 // Where a program is installed: the executable's path, or none.
 using LocateProgram = std::function<std::optional<std::string>(const SettingsProgram&)>;
 
-// The argument vector that opens the area's page with the first installed program that has one, the programs of
-// the desktops named in `current_desktop` (XDG_CURRENT_DESKTOP, e.g. "KDE" or "ubuntu:GNOME") tried first, then
-// GNOME's and KDE's; none otherwise.
+// The argument vector that opens the area's page with the program of a desktop named in `current_desktop`
+// (XDG_CURRENT_DESKTOP, e.g. "KDE" or "ubuntu:GNOME"); where it names none, with a program that runs under any
+// desktop (KDE's). None when that program is not installed or has no page for the area.
 std::optional<std::vector<std::string>> desktop_settings_command(SettingsPane pane, std::string_view current_desktop,
                                                                  const LocateProgram& locate);
 

@@ -127,7 +127,8 @@ std::optional<RunningApplication> X11Workspace::frontmost_application() {
   if (!front) return std::nullopt;
   const auto identity = window_identity(*x, *front);
   if (!identity) return std::nullopt;
-  return RunningApplication{identity->pid.value_or(0), identity->bundle_id, identity->app_name};
+  return RunningApplication{identity->pid.value_or(0), identity->bundle_id, identity->app_name,
+                            entries_.describe(program_names(*x, *front)).categories};
 }
 
 bool X11Workspace::activate(const std::string& bundle_id) {

@@ -1,13 +1,15 @@
 #pragma once
 // The running applications as dictation sees them on X11: the frontmost one by the shared window-identity rule,
-// bringing one back to the front, and its icon drawn from _NET_WM_ICON. One connection of its own, used by one
-// caller at a time.
+// with the categories of its desktop entry, bringing one back to the front, and its icon drawn from _NET_WM_ICON.
+// One connection of its own, used by one caller at a time.
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/desktop_entries.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/workspace.h"
 
@@ -15,6 +17,9 @@ namespace voro::platform::linux_adapter {
 
 class X11Workspace final : public Workspace {
  public:
+  explicit X11Workspace(std::vector<std::filesystem::path> data_dirs = xdg_data_dirs())
+      : entries_(std::move(data_dirs)) {}
+
   std::optional<RunningApplication> frontmost_application() override;
   // The topmost window of that application is activated through the window manager (_NET_ACTIVE_WINDOW), or,
   // without one, raised and given the input focus. True when a window was asked.
@@ -26,6 +31,7 @@ class X11Workspace final : public Workspace {
   X11Connection* connection();
   std::optional<XWindow> topmost_window_of(X11Connection& x, const std::string& bundle_id);
 
+  DesktopEntries entries_;
   std::mutex mutex_;
   std::optional<X11Connection> x_;
 };

@@ -88,6 +88,7 @@ export class DictationController {
   private sendChain: Promise<void> = Promise.resolve();
   private sendError: unknown = null;
   private guidanceShown = false;
+  private restartNoticeShown = false;
   private guidanceAttempt = 0;
   private mode: DictationMode = 'paste';
   readonly pickers: MediaPickers;
@@ -499,11 +500,17 @@ export class DictationController {
     notch.collapseNotch(true);
   }
 
-  /** Text left on the clipboard: the first time for want of Accessibility the guidance shows instead. */
+  /**
+   * Text left on the clipboard: the first time for want of Accessibility the guidance shows instead, and the first
+   * time the accessibility connection is lost for the run, that a restart brings pasting back.
+   */
   private clipboardFeedback(reason: unknown, appKind: unknown): void {
     if (reason === 'needs_accessibility' && !this.guidanceShown) {
       this.guidanceShown = true;
       this.showFeedback('accessibility');
+    } else if (reason === 'accessibility_lost' && !this.restartNoticeShown) {
+      this.restartNoticeShown = true;
+      this.showFeedback('accessibility_lost');
     } else this.showFeedback(clipboardCode(appKind));
   }
 

@@ -198,6 +198,16 @@ describe('finishing a dictation', () => {
     expect(notch.s.dictationFeedback).toBe('clipboard');
   });
 
+  it('says once that a restart brings pasting back after the accessibility connection was lost', async () => {
+    setUp({ voro_dictation_deliver: contractAnswer('voro_dictation_deliver#accessibility_lost').answer });
+    await dictate(10);
+    expect(notch.s.dictationFeedback).toBe('accessibility_lost');
+    expect(feedbackLine(notch.s.dictationFeedback)).toMatchObject({ line: 'Copied · Ctrl+V', detail: 'Restart Voro to paste into apps again' });
+    await vi.advanceTimersByTimeAsync(6_000);
+    await dictate(10);
+    expect(notch.s.dictationFeedback).toBe('clipboard');
+  });
+
   it('names the terminal paste keys when the words were left on the clipboard for a terminal', async () => {
     setUp({ voro_dictation_deliver: { result: { delivery: 'clipboard', reason: 'paste_failed', appKind: 'terminal' } } });
     await dictate(10);
