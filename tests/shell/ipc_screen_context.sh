@@ -2,7 +2,8 @@
 # Screen context through the IPC driver, each run with a fresh data folder and the background engine started (the
 # screen context opens with it, never before). Without a display the user's pause and resume answer "paused" and
 # "capturing", the history is empty and nothing is called degraded; on a private X server with a black screen the
-# capture probe sees only black, so every start reports the degraded screen and the debug status shows it.
+# grab succeeds, and a grab that succeeds is the answer however dark the screen: nothing is called degraded there
+# either.
 # usage: ipc_screen_context.sh <voro-ipc>     (exit 77: Xvfb is missing)
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "skipped: Xvfb is missing"; exit 77; }
@@ -42,14 +43,5 @@ xvfb=$!
 for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || { echo "Xvfb did not start"; exit 1; }
 DISPLAY=":$(head -n1 "$dir/display")" run_driver "$1" > "$dir/answers"
-cat > "$dir/expected" <<'EXPECTED'
-{"event":"voro://context-degraded","payload":true}
-{"id":0,"ok":true,"value":null}
-{"id":1,"ok":true,"value":"paused"}
-{"id":2,"ok":true,"value":[]}
-{"event":"voro://context-degraded","payload":true}
-{"id":3,"ok":true,"value":"capturing"}
-{"id":4,"ok":true,"value":{"degraded":true,"capture_count":0,"recent":[]}}
-EXPECTED
 diff "$dir/expected" "$dir/answers"
 echo ok

@@ -259,6 +259,8 @@ export class NotchPage {
   chatInput = $state('');
   requestLabel = $state('');
   schedulingEditing = $state(false);
+  /** The team invite's dialog is up: the notch keeps a card's size until it goes. */
+  inviteShown = $state(false);
 
   /** The calendar event the user chose to join; the next call takes it once. */
   calendarJoinSelection: CalendarJoinSelection | null = null;
@@ -276,7 +278,8 @@ export class NotchPage {
       pill: this.pill,
       workspaceOpen: this.workspaceOpen,
       signalsShown: this.signalsShown,
-      detectorPlatform: this.s.detectorPlatform
+      detectorPlatform: this.s.detectorPlatform,
+      inviteShown: this.inviteShown
     })
   );
   /** The visibility rule: whether the notch may stay expanded now. */
@@ -359,6 +362,7 @@ export class NotchPage {
     if (
       this.hovered ||
       this.openedByRequest ||
+      this.inviteShown ||
       this.workspaceOpen ||
       s.showCallLog ||
       s.savedCallSnapshot !== null ||

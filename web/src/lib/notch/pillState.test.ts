@@ -88,7 +88,15 @@ describe('size tiers', () => {
     ['confirm', false, false, null, 'large'],
     ['draft_reply', false, false, null, 'large']
   ])('%s (workspace %s, signals %s, detector %s) asks for %s', (pill, workspaceOpen, signalsShown, detectorPlatform, tier) => {
-    expect(deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform })).toBe(tier);
+    expect(deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown: false })).toBe(tier);
+  });
+
+  it.each<[PillState, string]>([
+    ['idle', 'medium'],
+    ['call_streaming', 'medium'],
+    ['confirm', 'large']
+  ])('a team invite shown over %s asks for %s', (pill, tier) => {
+    expect(deriveTier({ pill, workspaceOpen: false, signalsShown: false, detectorPlatform: null, inviteShown: true })).toBe(tier);
   });
 
   it('reads only the four tier names', () => {

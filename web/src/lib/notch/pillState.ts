@@ -147,12 +147,16 @@ export interface TierInputs {
   /** The ambient signals panel is open or a pushed signal is shown. */
   signalsShown: boolean;
   detectorPlatform: string | null;
+  /** A team invite's dialog is shown over the notch. */
+  inviteShown: boolean;
 }
 
 const LARGE_STATES: ReadonlySet<PillState> = new Set(['call_log', 'confirm', 'draft_reply']);
 
-export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform }: TierInputs): NotchTier {
+export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown }: TierInputs): NotchTier {
   if (workspaceOpen) return 'large';
+  // The invite's dialog lies over whatever the notch shows, so it needs at least a card's room.
+  if (inviteShown) return LARGE_STATES.has(pill) ? 'large' : 'medium';
   if (pill === 'call_streaming') return signalsShown ? 'medium' : 'call_idle';
   if (pill === 'idle') return detectorPlatform ? 'medium' : 'small';
   return LARGE_STATES.has(pill) ? 'large' : 'medium';

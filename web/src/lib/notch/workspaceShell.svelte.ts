@@ -239,7 +239,8 @@ export class WorkspaceShell {
       notch.pinned = false;
       notch.interacting = false;
       this.inboxComposeOpen = false;
-      if (notch.pill === 'idle') invoke('notch_collapse').catch(() => {});
+      // Through the notch, so it also stops counting as expanded and nothing collapses it a second time.
+      if (notch.pill === 'idle') notch.collapseNotch();
     }, WorkspaceDelay.closeMs);
     this.safetyTimer = setTimeout(() => {
       this.safetyTimer = null;
