@@ -1,6 +1,6 @@
 import { test, expect } from './fixtures';
 import { commandContract, contractFiles } from '../tests/contracts';
-import { everyContract, windowOf, NOW } from './reach/kit';
+import { everyContract, windowOf, NOW, REACH_BROWSER } from './reach/kit';
 import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
 import { TEAM_FLOWS } from './reach/teamFlows';
@@ -27,15 +27,7 @@ const NOT_FROM_A_PAGE: Record<string, string> = {
 const commandOf = (file: string) => commandContract(file.replace(/\.json$/, '')).command;
 const CONTRACT_COMMANDS = contractFiles('commands').map(commandOf).sort();
 
-test.use({
-  timezoneId: 'UTC',
-  actionTimeout: 15_000,
-  // Chromium's own fake microphone stands in for a real one, without a permission prompt.
-  launchOptions: {
-    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
-  }
-});
+test.use(REACH_BROWSER);
 
 const reached = new Set<string>();
 

@@ -1,5 +1,5 @@
 import { test, expect } from './fixtures';
-import { everyContract, windowOf, NOW, openWorkspaceTab, unreachable } from './reach/kit';
+import { everyContract, windowOf, NOW, openWorkspaceTab, unreachable, REACH_BROWSER } from './reach/kit';
 import { SMALL_SCREEN } from './windowModel';
 import { CORE_FLOWS } from './reach/coreFlows';
 import { SETTINGS_FLOWS } from './reach/settingsFlows';
@@ -27,14 +27,7 @@ const CARDS_AND_WINDOWS = new Set([
 
 const FLOWS = [...CORE_FLOWS, ...SETTINGS_FLOWS, ...CALL_FLOWS, ...RECORDS_FLOWS].filter((flow) => CARDS_AND_WINDOWS.has(flow.name));
 
-test.use({
-  timezoneId: 'UTC',
-  actionTimeout: 15_000,
-  launchOptions: {
-    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
-  }
-});
+test.use(REACH_BROWSER);
 
 test.describe('at 960x540 every card and window keeps what the user presses on screen', () => {
   test('the table names only flows that exist', () => {

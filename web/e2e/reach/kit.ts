@@ -214,3 +214,13 @@ export const dictation = (): FakeScenario['commands'] => ({
   voro_dictation_deliver: contractResult('voro_dictation_deliver#pasted')
 });
 
+
+/** The browser the reach flows run in. Chromium's own fake microphone stands in for a real one, without a prompt. */
+export const REACH_BROWSER = {
+  timezoneId: 'UTC',
+  actionTimeout: 15_000,
+  launchOptions: {
+    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
+  }
+};
