@@ -637,7 +637,10 @@ export class NotchPage {
     this.openedByRequest = false;
     const pill = this.pill;
     if (pill === 'call_streaming') {
-      if (!this.pinned && !this.interacting) this.hooks.pointerLeftDuringCall?.();
+      // While the native side still reports the pointer over the window, a leave comes from the window being
+      // resized or moved under a still pointer (the live workspace opening), not from the user: the native leave
+      // closes the workspace when the pointer really goes.
+      if (!this.pinned && !this.interacting && !this.hovered) this.hooks.pointerLeftDuringCall?.();
       return;
     }
     const s = this.s;

@@ -28,6 +28,7 @@ function scenario(windowState = { detached: false, dragActive: false }) {
       crm_take_pending_review_queue_filter: quiet,
       get_app_preferences: { result: { signals_enabled: false } },
       notch_open_workspace: quiet,
+      notch_open_live_call_workspace: quiet,
       notch_begin_detach_drag: quiet,
       notch_collapse: quiet,
       notch_set_tier: quiet,
@@ -151,6 +152,22 @@ describe('notch workspace shell', () => {
     await flush();
     expect(notch.workspaceOpen).toBe(false);
     expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+  });
+
+  it('keeps the live workspace open through a page leave while the pointer is still over the notch', async () => {
+    await start();
+    notch.s.liveCallState = 'streaming';
+    flushSync();
+    fake.push('voro://notch-hover', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(true);
+    notch.onPointerLeave();
+    await vi.advanceTimersByTimeAsync(WorkspaceDelay.closeMs + 50);
+    expect(notch.workspaceOpen).toBe(true);
+
+    fake.push('voro://notch-hover', false);
+    await vi.advanceTimersByTimeAsync(WorkspaceDelay.closeMs + 50);
+    expect(notch.workspaceOpen).toBe(false);
   });
 
   it('closes 450 ms after the press ends when the pointer left during it', async () => {
