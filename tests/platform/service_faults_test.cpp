@@ -233,12 +233,12 @@ class CallCapture final : public audio::LaneFrameSink, public audio::AudioEventS
     std::lock_guard lock(mutex_);
     first_frame_ = {};
   }
-  // When the later of the two lanes sent its first frame since the last forget_frames(); none until both did.
-  std::optional<Clock::time_point> both_lanes_flowing() {
+  // When the lane sent its first frame since the last forget_frames(); none until it did.
+  std::optional<Clock::time_point> first_frame(audio::Lane lane) {
     std::lock_guard lock(mutex_);
-    if (!first_frame_[0] || !first_frame_[1]) return std::nullopt;
-    return std::max(*first_frame_[0], *first_frame_[1]);
+    return first_frame_[static_cast<std::size_t>(lane)];
   }
+  bool both_lanes_flowing() { return first_frame(audio::Lane::Rep) && first_frame(audio::Lane::Customer); }
   std::vector<audio::HealthKind> health(audio::Lane lane) {
     std::lock_guard lock(mutex_);
     return health_[static_cast<std::size_t>(lane)];
@@ -260,26 +260,55 @@ class CallCapture final : public audio::LaneFrameSink, public audio::AudioEventS
   std::unique_ptr<audio::CustomerCapture> customer_;
 };
 
+// Whether some program records from the output's monitor, as the server lists its recordings.
+bool monitor_recorded(const std::string& output) {
+  const auto sources = SoundServerDaemon::control({"list", "short", "sources"});
+  const auto recordings = SoundServerDaemon::control({"list", "short", "source-outputs"});
+  if (!sources || !recordings) return false;
+  const auto first_two = [](const std::string& line) {
+    std::istringstream fields(line);
+    std::pair<std::string, std::string> two;
+    fields >> two.first >> two.second;
+    return two;
+  };
+  std::string monitor;
+  std::istringstream source_lines(*sources);
+  for (std::string line; std::getline(source_lines, line);) {
+    const auto [index, name] = first_two(line);
+    if (name == output + ".monitor") monitor = index;
+  }
+  std::istringstream recording_lines(*recordings);
+  for (std::string line; std::getline(recording_lines, line);) {
+    if (!monitor.empty() && first_two(line).second == monitor) return true;
+  }
+  return false;
+}
+
 // A server that restarts during a call: each lane hears of the loss from its stream, long before missing audio
 // would have told its watchdog, and records again within a second of the server's return, however long the server
-// was away. The second is the bound; the margin is for a busy machine.
+// was away. The second is the bound; the margin is for a busy machine. A null sink that nobody listened to
+// renders a first block of two seconds before its monitor delivers a sample, so the guest lane is timed by its stream
+// being back on the monitor, the microphone lane by its first frame.
 void capture_through_a_restart(SoundServerDaemon& server, LiveCall& call) {
   using audio::HealthKind;
+  using Clock = CallCapture::Clock;
   CallCapture capture;
   ASSERT_TRUE(capture.started());
-  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing().has_value(); }));
-  const auto lost_at = CallCapture::Clock::now();
+  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing(); }));
+  const auto lost_at = Clock::now();
   server.stop();
   ASSERT_TRUE(eventually([&] { return capture.both_lanes_report(HealthKind::CallbackGap); }));
-  EXPECT_LT(CallCapture::Clock::now() - lost_at, audio::MicrophoneWorker::kGapAfter);
+  EXPECT_LT(Clock::now() - lost_at, audio::MicrophoneWorker::kGapAfter);
   call.poll_past_the_end();
   // Away for long enough that back-offs of a second and more would have begun.
   std::this_thread::sleep_for(2s);
   capture.forget_frames();
   ASSERT_TRUE(server.start(server_answers));
-  const auto back_at = CallCapture::Clock::now();
-  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing().has_value(); }));
-  EXPECT_LT(*capture.both_lanes_flowing() - back_at, 2s);
+  const auto back_at = Clock::now();
+  ASSERT_TRUE(eventually([] { return monitor_recorded("speakers"); }));
+  EXPECT_LT(Clock::now() - back_at, 2s);
+  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing(); }));
+  EXPECT_LT(*capture.first_frame(audio::Lane::Rep) - back_at, 2s);
   const std::vector<HealthKind> episode{HealthKind::FirstPcm, HealthKind::CallbackGap, HealthKind::CallbackRecovered};
   EXPECT_TRUE(eventually([&] { return capture.both_lanes_report(HealthKind::CallbackRecovered); }));
   EXPECT_EQ(capture.health(audio::Lane::Rep), episode);
