@@ -236,7 +236,10 @@ TEST(PulseCaptureDownTest, ASilentServerIsNeverWaitedForByTheAsker) {
     CountingSink sink;
     auto stream = audio.open_stream({CaptureSourceKind::SystemAudio, "", 48000, 2}, sink);
     ASSERT_FALSE(stream.ok());
-    EXPECT_EQ(stream.error(), "the sound server has not answered yet");
+    // The watch's own try runs out when the first question's wait does, so either text of no answer may be its last.
+    EXPECT_TRUE(stream.error() == "the sound server has not answered yet" ||
+                stream.error() == "the sound server did not answer within 10000 ms")
+        << stream.error();
   }
   ::close(listener);
 }
