@@ -3,6 +3,7 @@
 // wait for it, or release the handle (which waits).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -19,6 +20,15 @@ namespace voro::audio {
 // Recovery attempts are counted without limit; the count saturates rather than wrapping to 0.
 constexpr std::uint32_t next_attempt(std::uint32_t attempt) {
   return attempt == std::numeric_limits<std::uint32_t>::max() ? attempt : attempt + 1;
+}
+
+// A stream that ended on its own (its device or the sound server went away) is opened again at once, then every
+// 250 ms while that fails: a sound server that restarts is recorded again within a second of its return, and a try
+// while it is gone fails at once without waiting for it. The longer back-off is for a stream that went quiet
+// without ending, where each try may wait on a server that does not answer.
+inline constexpr std::chrono::milliseconds kEndedStreamRetry{250};
+constexpr std::chrono::milliseconds ended_stream_delay(std::uint32_t attempt) {
+  return attempt == 0 ? std::chrono::milliseconds{0} : kEndedStreamRetry;
 }
 
 class CaptureWorker {

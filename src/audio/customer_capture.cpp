@@ -23,30 +23,39 @@ CustomerWorker::CustomerWorker(platform::AudioCapturePort& port, const Clock& cl
 void CustomerWorker::run(StopWait& stop) {
   rearm();
   while (!stop.wait_for_stop(kPoll)) {
+    const bool ended = stream_.native->ended();
     const std::uint64_t count = link_->callbacks.load(std::memory_order_acquire);
-    if (count != last_count_) {
-      last_count_ = count;
-      last_change_ = clock_.now();
-      armed_ = true;
-      continue;
+    if (!ended) {
+      if (count != last_count_) {
+        last_count_ = count;
+        last_change_ = clock_.now();
+        armed_ = true;
+        continue;
+      }
+      if (!armed_) continue;
+      if (std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - last_change_) < kGapAfter) continue;
     }
-    if (!armed_) continue;
-    if (std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - last_change_) < kGapAfter) continue;
     if (note_gap(link_->health)) emit_customer_health(*link_, backend_, HealthKind::CallbackGap);
-    log::warn(backend_.log_target, backend_.gap_warning);
+    log::warn(backend_.log_target, backend_.gap_warning, {{"stream_ended", ended}});
     release_stream();
-    if (!recover(stop)) return;
+    if (!recover(stop, ended)) return;
   }
   release_stream();
 }
 
-bool CustomerWorker::recover(StopWait& stop) {
+bool CustomerWorker::recover(StopWait& stop, bool stream_ended) {
+  std::string last_error;
   for (std::uint32_t attempt = 0;; attempt = next_attempt(attempt)) {
-    if (stop.wait_for_stop(customer_recovery_delay(attempt))) return false;
+    const auto delay = stream_ended ? ended_stream_delay(attempt) : customer_recovery_delay(attempt);
+    if (stop.wait_for_stop(delay)) return false;
     auto created = create_customer_stream(port_, backend_, link_, preferred_output_);
     if (!created) {
-      log::warn(backend_.log_target, backend_.recovery_failed_warning,
-                {{"attempt", attempt}, {"error", created.error()}});
+      // The quick tries after an ended stream repeat one failure four times a second: it is told once.
+      if (!stream_ended || created.error() != last_error) {
+        log::warn(backend_.log_target, backend_.recovery_failed_warning,
+                  {{"attempt", attempt}, {"error", created.error()}});
+      }
+      last_error = std::move(created.error());
       continue;
     }
     stream_ = std::move(created.value());

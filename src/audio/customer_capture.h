@@ -2,7 +2,8 @@
 // The capture of the call's audio for one call stream: a native stream of one backend and a worker that polls
 // its callback counter every 500 ms. The watchdog arms with the first callback, so a backend that never calls
 // back never reports a gap; once armed, 8 s without a callback is a gap, and the worker recreates the stream
-// with back-off until it runs again or the capture is stopped.
+// with back-off until it runs again or the capture is stopped. A stream that says it ended is a gap at the next
+// poll, recreated at once and then on the short schedule of an ended stream.
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +33,7 @@ class CustomerWorker {
 
  private:
   // False when a stop arrived before a stream ran again.
-  bool recover(StopWait& stop);
+  bool recover(StopWait& stop, bool stream_ended);
   void rearm();
   void release_stream();
 

@@ -60,7 +60,9 @@ void MicrophoneWorker::run(StopWait& stop) {
       auto current_default = port_.default_input_device();
       if (current_default && current_default->id != device_.id) switch_to = std::move(current_default);
     }
-    const bool gap = std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - last_progress_) > kGapAfter;
+    const bool ended = !stream_stopped_ && stream_.native->ended();
+    const bool gap =
+        ended || std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - last_progress_) > kGapAfter;
     if (!gap && !switch_to) continue;
     if (!gap) {
       log::info(kMicrophoneLogTarget, "system default microphone changed; following the new input",
@@ -72,28 +74,35 @@ void MicrophoneWorker::run(StopWait& stop) {
     } else {
       report_gap();
       log::warn(kMicrophoneLogTarget, "native microphone callbacks stopped; recreating capture stream",
-                {{"device_id", device_.id}});
+                {{"device_id", device_.id}, {"stream_ended", ended}});
       stop_stream();
       stream_.chunker->discard_held();
     }
-    if (!recover(stop, switch_to.has_value())) break;
+    if (!recover(stop, switch_to.has_value(), ended)) break;
   }
   shut_down();
 }
 
-bool MicrophoneWorker::recover(StopWait& stop, bool switch_pending) {
+bool MicrophoneWorker::recover(StopWait& stop, bool switch_pending, bool stream_ended) {
+  std::string last_error;
+  // The quick tries after an ended stream repeat one failure four times a second: it is told once.
+  const auto warn_failed = [&](std::string_view warning, std::uint32_t attempt, std::string error) {
+    if (!stream_ended || error != last_error) {
+      log::warn(kMicrophoneLogTarget, warning, {{"attempt", attempt}, {"error", error}});
+    }
+    last_error = std::move(error);
+  };
   for (std::uint32_t attempt = 0;; attempt = next_attempt(attempt)) {
-    if (stop.wait_for_stop(microphone_recovery_delay(attempt, switch_pending))) return false;
+    const auto delay = stream_ended ? ended_stream_delay(attempt) : microphone_recovery_delay(attempt, switch_pending);
+    if (stop.wait_for_stop(delay)) return false;
     auto device = recovery_device();
     if (!device) {
-      log::warn(kMicrophoneLogTarget, "native microphone device recovery attempt failed",
-                {{"attempt", attempt}, {"error", device.error()}});
+      warn_failed("native microphone device recovery attempt failed", attempt, std::move(device.error()));
       continue;
     }
     auto created = create_microphone_stream(port_, link_, *device);
     if (!created) {
-      log::warn(kMicrophoneLogTarget, "native microphone stream recovery attempt failed",
-                {{"attempt", attempt}, {"error", created.error()}});
+      warn_failed("native microphone stream recovery attempt failed", attempt, std::move(created.error()));
       continue;
     }
     stream_ = std::move(created.value());

@@ -1,7 +1,7 @@
 #pragma once
 // The native microphone capture of one call stream: a stream on the chosen input and a worker that watches its
 // callbacks every 200 ms, follows the system default input when asked to, and recreates the stream with back-off
-// when the callbacks stop.
+// when the callbacks stop (at once, then on the short schedule of an ended stream, when the stream says it ended).
 
 #include <chrono>
 #include <cstdint>
@@ -53,7 +53,7 @@ class MicrophoneWorker {
 
  private:
   // False when a stop arrived before a stream ran again.
-  bool recover(StopWait& stop, bool switch_pending);
+  bool recover(StopWait& stop, bool switch_pending, bool stream_ended);
   Result<platform::InputDevice, std::string> recovery_device();
   void report_gap();
   void stop_stream();

@@ -68,6 +68,9 @@ class AudioCaptureStream {
   virtual CaptureFormat format() const = 0;
   // Stops the deliveries and waits until the device has stopped; a failure is the device's error text.
   virtual Result<void, std::string> stop() = 0;
+  // True once the stream stopped delivering for good on its own (its device or the sound server went away), so its
+  // owner opens a new one without waiting for the deliveries to be missed. Any thread may ask.
+  virtual bool ended() const = 0;
 };
 
 struct InputDevice {

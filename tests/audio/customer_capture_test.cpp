@@ -111,6 +111,32 @@ TEST_F(CustomerCaptureTest, BackOffGrowsToFourSecondsAndAStopEndsItWithoutAnothe
   EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::CallbackGap}));
 }
 
+// The sound server going away ends the stream: that is a gap at the next poll, not eight seconds of missing audio
+// later, and the stream is opened again at once and then every 250 ms until the server is back.
+TEST_F(CustomerCaptureTest, AnEndedStreamIsAGapAtOnceAndIsReopenedEveryQuarterSecond) {
+  auto worker = make_worker();
+  for (int i = 0; i < 3; ++i) fake_.fail_next_open(kSystem, "could not connect to the sound server");
+  int polls = 0;
+  ScriptedWait wait(clock_, [&](auto) {
+    ++polls;
+    if (polls == 1) deliver_poll();
+    if (polls == 2) fake_.end_stream(kSystem);
+    note_gap_poll(wait);
+    if (fake_.opens(kSystem) == 2 && polls < 100) {
+      polls = 100;
+      return !deliver_poll();
+    }
+    return polls > 100;
+  });
+  worker.run(wait);
+
+  EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::CallbackGap, HealthKind::CallbackRecovered}));
+  EXPECT_EQ(gap_poll_, 2U);  // on the poll after the stream ended
+  EXPECT_EQ(waits_after_gap(wait, 4), (std::vector<std::chrono::milliseconds>{0ms, 250ms, 250ms, 250ms}));
+  EXPECT_EQ(fake_.requests().size(), 1U + 3U + 1U);
+  EXPECT_EQ(fake_.live_streams(kSystem), 0U);
+}
+
 TEST_F(CustomerCaptureTest, EmptyCallbacksArmTheWatchdogAndRecoveryOutranksTheFirstFrame) {
   auto worker = make_worker();
   int polls = 0;

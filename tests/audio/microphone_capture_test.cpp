@@ -109,6 +109,37 @@ TEST_F(MicrophoneCaptureTest, StallDropsHeldFramesReportsOnceAndRecovers) {
   EXPECT_EQ(frames_.count(), 4U);
 }
 
+// The sound server going away ends the stream and empties the device list: the capture tries again at once and
+// then every 250 ms, and records from the default input as soon as the server lists one again.
+TEST_F(MicrophoneCaptureTest, AnEndedStreamIsTriedAgainAtOnceThenEveryQuarterSecond) {
+  auto worker = make_worker(kBuiltIn, true);
+  int ticks = 0;
+  ScriptedWait wait(clock_, [&](auto) {
+    ++ticks;
+    if (ticks == 1) deliver_frames(3);
+    if (ticks == 2) {
+      fake_.end_stream(kMic);
+      fake_.set_default_input(std::nullopt);
+    }
+    if (ticks == 5) fake_.set_default_input(kBuiltIn);
+    if (fake_.opens(kMic) == 2 && ticks < 1000) {
+      ticks = 1000;
+      deliver_frames(3);
+    }
+    return ticks == 1001;
+  });
+  worker.run(wait);
+  const std::size_t gap_tick = first_wait_after_gap(wait, MicrophoneWorker::kTick);
+  EXPECT_EQ(gap_tick, 2U);
+  EXPECT_EQ(std::vector(wait.waits.begin() + static_cast<std::ptrdiff_t>(gap_tick),
+                        wait.waits.begin() + static_cast<std::ptrdiff_t>(gap_tick) + 3),
+            (std::vector<std::chrono::milliseconds>{0ms, 250ms, 250ms}));
+  EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::CallbackGap, HealthKind::CallbackRecovered}));
+  EXPECT_EQ(fake_.opens(kMic), 2U);
+  // The held frames of the ended stream are dropped, as after a stall.
+  EXPECT_EQ(frames_.count(), 4U);
+}
+
 TEST_F(MicrophoneCaptureTest, FollowsANewDefaultInputAtOnce) {
   auto worker = make_worker(kBuiltIn, true);
   int ticks = 0;

@@ -182,8 +182,10 @@ TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   ASSERT_TRUE(stream.ok()) << stream.error();
   EXPECT_EQ(stream.value()->format().sample_rate, 48000U);
   ASSERT_TRUE(eventually([&] { return sink.deliveries > 0 && own_recordings() == 1; }));
+  EXPECT_FALSE(stream.value()->ended());
   ASSERT_TRUE(SoundServerDaemon::control({"unload-module", *module}));
-  // Not moved to the default input: no stream of ours is left recording.
+  // Not moved to the default input: the stream says it ended, and no stream of ours is left recording.
+  EXPECT_TRUE(eventually([&] { return stream.value()->ended(); }));
   EXPECT_TRUE(eventually([] { return own_recordings() == 0; }));
   EXPECT_TRUE(stream.value()->stop().ok());
 
@@ -234,7 +236,10 @@ TEST(PulseCaptureDownTest, ASilentServerIsNeverWaitedForByTheAsker) {
     CountingSink sink;
     auto stream = audio.open_stream({CaptureSourceKind::SystemAudio, "", 48000, 2}, sink);
     ASSERT_FALSE(stream.ok());
-    EXPECT_EQ(stream.error(), "the sound server has not answered yet");
+    // The watch's own try runs out when the first question's wait does, so either text of no answer may be its last.
+    EXPECT_TRUE(stream.error() == "the sound server has not answered yet" ||
+                stream.error() == "the sound server did not answer within 10000 ms")
+        << stream.error();
   }
   ::close(listener);
 }

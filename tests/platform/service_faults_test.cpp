@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -27,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/customer_capture.h"
+#include "audio/microphone_capture.h"
 #include "calls/call_detector.h"
 #include "client/session_writes.h"
 #include "calls/call_state.h"
@@ -41,6 +45,7 @@
 #include "platform/linux/dbus_notifier.h"
 #include "platform/linux/dbus_within.h"
 #include "platform/linux/linux_call_evidence.h"
+#include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/pulse_input_activity.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/sound_server.h"
@@ -186,6 +191,130 @@ class LiveCall {
   calls::CallDetector detector_;
 };
 
+// The two lanes of a call's audio on the real capture, with the delays the program uses: when each lane's frames
+// arrive and what health each lane reports.
+class CallCapture final : public audio::LaneFrameSink, public audio::AudioEventSink {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  CallCapture() {
+    const audio::CallStreamTarget target{"call-fault", 1, 1};
+    const auto microphone = audio_.default_input_device();
+    if (!microphone) return;
+    auto rep = audio::MicrophoneCapture::start(audio_, system_clock(), *this, *this, target, *microphone, true);
+    auto customer = audio::CustomerCapture::start(audio_, system_clock(), audio::kScreenCaptureAudio, *this, *this,
+                                                  target, std::nullopt);
+    if (rep) microphone_ = std::move(rep.value());
+    if (customer) customer_ = std::move(customer.value());
+  }
+  ~CallCapture() override {
+    if (microphone_) microphone_->stop();
+    if (customer_) customer_->stop();
+  }
+  CallCapture(const CallCapture&) = delete;
+  CallCapture& operator=(const CallCapture&) = delete;
+
+  bool started() const { return microphone_ && customer_; }
+
+  Result<void, std::string> enqueue_frame(audio::Lane lane, const audio::CallStreamTarget&, audio::PcmBytes) override {
+    std::lock_guard lock(mutex_);
+    auto& first = first_frame_[static_cast<std::size_t>(lane)];
+    if (!first) first = Clock::now();
+    return {};
+  }
+  Result<void, std::string> emit_capture_health(const audio::CaptureHealthEvent& event) override {
+    std::lock_guard lock(mutex_);
+    health_[static_cast<std::size_t>(event.source)].push_back(event.kind);
+    return {};
+  }
+
+  // Forgets the frames so far: the next frame of each lane is its first again.
+  void forget_frames() {
+    std::lock_guard lock(mutex_);
+    first_frame_ = {};
+  }
+  // When the lane sent its first frame since the last forget_frames(); none until it did.
+  std::optional<Clock::time_point> first_frame(audio::Lane lane) {
+    std::lock_guard lock(mutex_);
+    return first_frame_[static_cast<std::size_t>(lane)];
+  }
+  bool both_lanes_flowing() { return first_frame(audio::Lane::Rep) && first_frame(audio::Lane::Customer); }
+  std::vector<audio::HealthKind> health(audio::Lane lane) {
+    std::lock_guard lock(mutex_);
+    return health_[static_cast<std::size_t>(lane)];
+  }
+  bool both_lanes_report(audio::HealthKind kind) {
+    const auto reported = [&](audio::Lane lane) {
+      const auto kinds = health(lane);
+      return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    return reported(audio::Lane::Rep) && reported(audio::Lane::Customer);
+  }
+
+ private:
+  PulseAudioCapture audio_;
+  std::mutex mutex_;
+  std::array<std::optional<Clock::time_point>, 2> first_frame_{};
+  std::array<std::vector<audio::HealthKind>, 2> health_{};
+  std::unique_ptr<audio::MicrophoneCapture> microphone_;
+  std::unique_ptr<audio::CustomerCapture> customer_;
+};
+
+// Whether some program records from the output's monitor, as the server lists its recordings.
+bool monitor_recorded(const std::string& output) {
+  const auto sources = SoundServerDaemon::control({"list", "short", "sources"});
+  const auto recordings = SoundServerDaemon::control({"list", "short", "source-outputs"});
+  if (!sources || !recordings) return false;
+  const auto first_two = [](const std::string& line) {
+    std::istringstream fields(line);
+    std::pair<std::string, std::string> two;
+    fields >> two.first >> two.second;
+    return two;
+  };
+  std::string monitor;
+  std::istringstream source_lines(*sources);
+  for (std::string line; std::getline(source_lines, line);) {
+    const auto [index, name] = first_two(line);
+    if (name == output + ".monitor") monitor = index;
+  }
+  std::istringstream recording_lines(*recordings);
+  for (std::string line; std::getline(recording_lines, line);) {
+    if (!monitor.empty() && first_two(line).second == monitor) return true;
+  }
+  return false;
+}
+
+// A server that restarts during a call: each lane hears of the loss from its stream, long before missing audio
+// would have told its watchdog, and records again within a second of the server's return, however long the server
+// was away. The second is the bound; the margin is for a busy machine. A null sink that nobody listened to
+// renders a first block of two seconds before its monitor delivers a sample, so the guest lane is timed by its stream
+// being back on the monitor, the microphone lane by its first frame.
+void capture_through_a_restart(SoundServerDaemon& server, LiveCall& call) {
+  using audio::HealthKind;
+  using Clock = CallCapture::Clock;
+  CallCapture capture;
+  ASSERT_TRUE(capture.started());
+  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing(); }));
+  const auto lost_at = Clock::now();
+  server.stop();
+  ASSERT_TRUE(eventually([&] { return capture.both_lanes_report(HealthKind::CallbackGap); }));
+  EXPECT_LT(Clock::now() - lost_at, audio::MicrophoneWorker::kGapAfter);
+  call.poll_past_the_end();
+  // Away for long enough that back-offs of a second and more would have begun.
+  std::this_thread::sleep_for(2s);
+  capture.forget_frames();
+  ASSERT_TRUE(server.start(server_answers));
+  const auto back_at = Clock::now();
+  ASSERT_TRUE(eventually([] { return monitor_recorded("speakers"); }));
+  EXPECT_LT(Clock::now() - back_at, 2s);
+  ASSERT_TRUE(eventually([&] { return capture.both_lanes_flowing(); }));
+  EXPECT_LT(*capture.first_frame(audio::Lane::Rep) - back_at, 2s);
+  const std::vector<HealthKind> episode{HealthKind::FirstPcm, HealthKind::CallbackGap, HealthKind::CallbackRecovered};
+  EXPECT_TRUE(eventually([&] { return capture.both_lanes_report(HealthKind::CallbackRecovered); }));
+  EXPECT_EQ(capture.health(audio::Lane::Rep), episode);
+  EXPECT_EQ(capture.health(audio::Lane::Customer), episode);
+}
+
 void sound_server_row(Fault fault) {
   if (skip_without(SoundServerDaemon::available() && ::access(kRecorder, X_OK) == 0, "the sound server")) {
     GTEST_SKIP() << "no sound server installed";
@@ -224,9 +353,7 @@ void sound_server_row(Fault fault) {
         const Hang hang(server.pid());
         call.poll_past_the_end();
       } else {
-        server.stop();
-        call.poll_past_the_end();
-        ASSERT_TRUE(server.start(server_answers));
+        capture_through_a_restart(server, call);
       }
       EXPECT_TRUE(call.running());
       EXPECT_EQ(call.events(), std::vector<std::string>{});

@@ -202,8 +202,9 @@ TEST_F(SoundServerTest, TheFirstQuestionWaitsForTheServersFirstAnswer) {
   EXPECT_TRUE(devices.error().starts_with("could not connect to the sound server")) << devices.error();
 }
 
-TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBack) {
-  SoundServerWatch watch(milliseconds(2000), {milliseconds(20), milliseconds(200)});
+// A watch that would wait an hour before its next try finds a server that came back as soon as someone asks.
+TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBackWhenAsked) {
+  SoundServerWatch watch(milliseconds(2000), kNoRetryInTime);
   ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));
   server->stop();
   ASSERT_TRUE(eventually([&] { return !watch.devices(); }));

@@ -76,8 +76,19 @@ class FakeAudioCapture final : public AudioCapturePort {
     std::lock_guard lock(mutex_);
     for (auto it = streams_.rbegin(); it != streams_.rend(); ++it) {
       const Open& open = it->second;
-      if (open.kind != kind || open.stopped) continue;
+      if (open.kind != kind || open.stopped || open.ended) continue;
       open.sink->on_audio(AudioDelivery{open.format, buffers});
+      return true;
+    }
+    return false;
+  }
+  // Ends the newest running stream of this kind on its own, as a device or sound server that goes away would.
+  bool end_stream(CaptureSourceKind kind) {
+    std::lock_guard lock(mutex_);
+    for (auto it = streams_.rbegin(); it != streams_.rend(); ++it) {
+      Open& open = it->second;
+      if (open.kind != kind || open.stopped || open.ended) continue;
+      open.ended = true;
       return true;
     }
     return false;
@@ -116,7 +127,7 @@ class FakeAudioCapture final : public AudioCapturePort {
     }
     ++opens_[index(request.kind)];
     const std::size_t id = next_id_++;
-    streams_[id] = Open{request.kind, formats_[index(request.kind)], &sink, false};
+    streams_[id] = Open{request.kind, formats_[index(request.kind)], &sink, false, false};
     return std::unique_ptr<AudioCaptureStream>(std::make_unique<Stream>(*this, id));
   }
   std::vector<InputDevice> input_devices() override {
@@ -150,6 +161,7 @@ class FakeAudioCapture final : public AudioCapturePort {
     CaptureFormat format;
     AudioCaptureSink* sink;
     bool stopped;
+    bool ended;  // by itself: it delivers nothing more
   };
 
   class Stream final : public AudioCaptureStream {
@@ -163,6 +175,10 @@ class FakeAudioCapture final : public AudioCapturePort {
     CaptureFormat format() const override {
       std::lock_guard lock(owner_.mutex_);
       return owner_.streams_.at(id_).format;
+    }
+    bool ended() const override {
+      std::lock_guard lock(owner_.mutex_);
+      return owner_.streams_.at(id_).ended;
     }
     Result<void, std::string> stop() override {
       std::lock_guard lock(owner_.mutex_);

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -125,12 +126,14 @@ class PulseRecordStream final : public AudioCaptureStream {
   }
 
   CaptureFormat format() const override { return format_; }
+  bool ended() const override { return ended_; }
 
   // After this returns the sink is never called again. Waits for a delivery in progress to return.
   Result<void, std::string> stop() override {
     if (!loop_running_) return {};
     {
       Locked lock(loop_);
+      stopping_ = true;
       if (stream_ != nullptr && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
     }
     pa_threaded_mainloop_stop(loop_);
@@ -159,8 +162,22 @@ class PulseRecordStream final : public AudioCaptureStream {
     }
     changed_.notify_all();
   }
-  static void on_context_state(pa_context*, void* userdata) { from(userdata).note_change(); }
-  static void on_stream_state(pa_stream*, void* userdata) { from(userdata).note_change(); }
+  // A connection or stream that fails or closes while running is a stream that ended: the sound server went away
+  // (or restarted), or the recorded device did. Its owner learns of it at once rather than by missing audio.
+  static void on_context_state(pa_context* context, void* userdata) {
+    auto& self = from(userdata);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) self.note_ended();
+    self.note_change();
+  }
+  static void on_stream_state(pa_stream* stream, void* userdata) {
+    auto& self = from(userdata);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self.note_ended();
+    self.note_change();
+  }
+  // On the loop thread, under its lock, as stop() sets `stopping_`.
+  void note_ended() {
+    if (!stopping_) ended_ = true;
+  }
 
   static void on_read(pa_stream* stream, std::size_t, void* userdata) {
     auto& self = from(userdata);
@@ -212,6 +229,8 @@ class PulseRecordStream final : public AudioCaptureStream {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   bool loop_running_ = false;
+  bool stopping_ = false;            // under the loop's lock: an end we asked for is not the stream's own
+  std::atomic<bool> ended_{false};
   std::mutex changes_mutex_;
   std::condition_variable changed_;
   std::uint64_t changes_ = 0;  // state changes seen so far

@@ -4,11 +4,12 @@
 // (the default output's when none is chosen or it is gone); a tap records the monitor of one chosen output at
 // that output's own rate. A monitor cannot leave one program out, so the call's lane also carries this program's
 // own sounds. The device lists, the access check and the probe answer from what a watch thread saw last, so they
-// never wait for the server; a stream opens only while the watch reaches the server.
+// never wait for the server; a stream opens only while the watch reaches the server (asking while it does not makes
+// it try again at once, so a capture that keeps trying finds a restarted server as soon as it is back).
 //
 // Each running stream has its own connection and loop thread, so a sink blocked on a full queue stalls only its
-// own lane. Streams never follow a device that goes away: they end, and the capture's watchdog recovers. Every
-// request to the server has a deadline; nothing stays connected while no stream runs.
+// own lane. Streams never follow a device that goes away: they end, say so at once, and the capture opens a new
+// one. Every request to the server has a deadline; nothing stays connected while no stream runs.
 
 #include <chrono>
 #include <memory>

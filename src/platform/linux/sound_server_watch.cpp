@@ -104,6 +104,12 @@ void on_change(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* u
 // Only wakes the loop; the thread sees the stop request itself between two rounds.
 void on_stop(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*) {}
 
+void on_retry_now(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata) {
+  eventfd_t count = 0;
+  ::eventfd_read(fd, &count);
+  *static_cast<bool*>(userdata) = true;
+}
+
 }  // namespace
 
 Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
@@ -118,12 +124,14 @@ SoundServerWatch::SoundServerWatch(std::chrono::milliseconds limit, RetryDelays 
     : limit_(limit),
       retry_(retry),
       stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      retry_now_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       loop_(pa_mainloop_new()),
       first_answer_due_(SteadyClock::now() + limit),
       last_(err(std::string("the sound server has not answered yet"))) {
-  if (!loop_ || stop_fd_ < 0) return;
+  if (!loop_ || stop_fd_ < 0 || retry_now_fd_ < 0) return;
   pa_mainloop_api* api = pa_mainloop_get_api(loop_.get());
   api->io_new(api, stop_fd_, PA_IO_EVENT_INPUT, on_stop, nullptr);
+  api->io_new(api, retry_now_fd_, PA_IO_EVENT_INPUT, on_retry_now, &retry_now_);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -135,11 +143,13 @@ SoundServerWatch::~SoundServerWatch() {
   }
   loop_.reset();
   if (stop_fd_ >= 0) ::close(stop_fd_);
+  if (retry_now_fd_ >= 0) ::close(retry_now_fd_);
 }
 
 Result<ServerDevices, std::string> SoundServerWatch::devices() const {
   std::unique_lock lock(mutex_);
   first_answer_.wait_until(lock, first_answer_due_, [this] { return answered_; });
+  if (!last_ && retry_now_fd_ >= 0) ::eventfd_write(retry_now_fd_, 1);
   return last_;
 }
 
@@ -163,8 +173,10 @@ void SoundServerWatch::run() {
       delay = retry_.first;
       continue;
     }
+    // A request that came in while the try was under way was answered by it.
+    retry_now_ = false;
     const auto until = SteadyClock::now() + delay;
-    while (turn(until)) {
+    while (!retry_now_ && turn(until)) {
     }
     delay = std::min(delay * 2, retry_.longest);
   }

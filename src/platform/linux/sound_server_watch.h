@@ -6,7 +6,9 @@
 //
 // While the server answers, the watch stays connected and asks again only when the server reports a change to
 // itself, an output or an input; in between its thread sleeps. While no server answers, it tries again after a
-// delay that doubles up to a longest one, so a server started later is still found.
+// delay that doubles up to a longest one, so a server started later is still found; and at once whenever someone
+// asks for the devices meanwhile, so whoever needs the server (a call's capture that lost its stream) finds one that
+// is back within its own next try, while a machine nobody asks about a missing server stays quiet.
 
 #include <pulse/pulseaudio.h>
 
@@ -65,6 +67,7 @@ class SoundServerWatch {
 
   // The last answer, or why there was none. Before the first answer it waits for it, but not past one limit after
   // the watch started: a page that asks at start-up gets the devices, not "the sound server has not answered yet".
+  // Without an answer it wakes the watch to try again now, without waiting for that try.
   Result<ServerDevices, std::string> devices() const;
 
  private:
@@ -82,6 +85,9 @@ class SoundServerWatch {
   // once, whichever wait the thread is in (the loop's own wake-up is cleared at the start of each round, so one
   // sent just before a round would be lost).
   int stop_fd_ = -1;
+  // Written by an asker that found no answer; read on the thread, which then ends its wait between tries.
+  int retry_now_fd_ = -1;
+  bool retry_now_ = false;  // on the thread
   std::unique_ptr<pa_mainloop, PulseLoopDeleter> loop_;
   const std::chrono::steady_clock::time_point first_answer_due_;
   mutable std::mutex mutex_;
