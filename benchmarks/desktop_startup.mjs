@@ -50,7 +50,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { Control } from '../tests/e2e/control.mjs';
-import { PageDriver, until } from '../tests/e2e/page_driver.mjs';
+import { MARK, PageDriver, until } from '../tests/e2e/page_driver.mjs';
 import { appStarted, floorArgs, floorBundle, programPolicy } from './desktop_floor.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
@@ -409,7 +409,11 @@ async function onboard(session, socket, email) {
     await driver.click('onboarding', 'button', 'Skip for now', { exact: true });
     await driver.click('onboarding', 'button', 'Use Voro CRM starter');
     await driver.click('onboarding', 'button', 'Continue', { exact: true });
-    await driver.click('onboarding', 'button', 'Finish setup', { exact: true });
+    // Setup finishes with every permission granted, else it is skipped (a session without a sound server grants
+    // no microphone).
+    await driver.find('onboarding', 'heading', 'Enable Voro on this computer');
+    const granted = await driver.page('onboarding', MARK, { kind: 'button', name: 'Finish setup', exact: true, token: 'finish' });
+    await driver.click('onboarding', 'button', granted ? 'Finish setup' : 'Skip for now', { exact: true });
     await until('the onboarding window to hide', async () => !(await driver.windowShown('onboarding')), 60_000);
     await until('the notch to show', () => driver.windowShown('notch'), 60_000);
     // The pointer away from the notch, where the clicks left it in the middle of the screen.
