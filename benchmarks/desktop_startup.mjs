@@ -15,7 +15,7 @@
 // --ipc-starts: starts of each, interleaved, that only time IPC round trips (default 30).
 // --cpus:  run both on these cores only (taskset's list, e.g. 2,3 or 5), so that they meet the same cores.
 // --runs:  which kinds of run to make (default all): rest (signed out), notch (signed in), user (signed in, the
-//          workspace opened by a hover and closed again), ipc.
+//          workspace opened by a hover and closed again), onboarded (signed out, then through onboarding), ipc.
 // --threads: also break each rest down by process and thread name: the CPU time and the wake-ups (voluntary and
 //          involuntary context switches) of each over the rest, the median of the rounds, for both.
 //
@@ -31,7 +31,11 @@
 // service, its session in a keyring on the private bus, onboarding finished) with the notch shown and the pointer
 // away from it; and the state a user sits in: signed in, the workspace opened by a hover over the notch a few
 // seconds after it showed and closed again as the pointer left, the memory and the rest measured from then on
-// (with the web process's private memory against the signed-in run's). The floor shows the same page, /onboarding
+// (with the web process's private memory against the signed-in run's). A fourth: the program started signed out
+// goes through onboarding as a new user does (sign-up by e-mail with the service's code, no connections, the
+// starter CRM, setup finished) to the notch, and is measured from the moment the notch showed, its web process's
+// private memory against the signed-in run's; the program is then the test build that carries the control
+// socket its pages are driven through (tests/e2e), and the floor shows the notch. The floor shows the same page, /onboarding
 // or /notch, under the policy the program sends with it (desktop_floor.mjs), and a floor whose app did not start
 // fails the run.
 //
@@ -45,6 +49,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { Control } from '../tests/e2e/control.mjs';
+import { MARK, PageDriver, until } from '../tests/e2e/page_driver.mjs';
 import { appStarted, floorArgs, floorBundle, programPolicy } from './desktop_floor.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
@@ -57,18 +63,24 @@ const bare = path.resolve(option('--bare', process.env.VORO_BARE_HOST_DIR ?? pat
 const rounds = Number(option('--rounds', '12'));
 const ipcStarts = Number(option('--ipc-starts', '30'));
 const cpus = option('--cpus', '');
-const runs = option('--runs', 'rest,notch,user,ipc').split(',');
+const runs = option('--runs', 'rest,notch,user,onboarded,ipc').split(',');
 const byThread = process.argv.includes('--threads');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
+const drivenProgram = path.join(build, 'tests', 'e2e', 'voro-e2e');
 const policyTool = path.join(build, 'benchmarks', 'voro-page-policy');
 const devService = path.join(build, 'tests', 'support', 'voro-dev-service');
 const out = path.join(build, 'bare-bench');
 const floorServed = path.join(out, 'bundle');
 const bootHtml = fs.existsSync(path.join(bundle, 'index.html')) ? fs.readFileSync(path.join(bundle, 'index.html'), 'utf8') : '';
-// The page each kind of run shows: signed out, the onboarding window; signed in, the notch.
-const shownRoutes = { rest: '/onboarding', ipc: '/onboarding', notch: '/notch', user: '/notch' };
+// The page each kind of run shows: signed out, the onboarding window; signed in, the notch. The onboarded run's
+// program starts on the onboarding window and ends on the notch, which its floor shows.
+const shownRoutes = { rest: '/onboarding', ipc: '/onboarding', notch: '/notch', user: '/notch', onboarded: '/onboarding' };
+const floorRoutes = { ...shownRoutes, onboarded: '/notch' };
 const signedIn = (kind) => kind === 'notch' || kind === 'user';
+// Whether the run does something before its memory and rest are measured: the hover for both, onboarding for the
+// program only.
+const acts = (kind, variant) => kind === 'user' || (kind === 'onboarded' && variant === 'program');
 const idleMs = 10_000;
 const restMs = 60_000;
 const benchN = 1000;
@@ -76,6 +88,8 @@ const benchDelayMs = 3000;  // after the first round trip: the page has done wha
 const screen = { width: 1280, height: 800 };
 const openLimitMs = 20_000;  // the pointer on the notch until the workspace opened, at the most
 const workspaceOpenMs = 3000;  // the pointer on the notch after that: the workspace's first tab loads
+const onboardingLimitMs = 180_000;  // the onboarding run's program from its first round trip to the notch, at the most
+const otp = '246810';  // the one-time code the local service accepts for the onboarding run's sign-up
 
 const run = (file, args, options = {}) => execFileSync(file, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -173,7 +187,7 @@ async function openAndCloseWorkspace(session, pid, opens) {
 // service's address and an onboarding record that has the account finished, so that it starts to the notch.
 async function startDemoAccount(session) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'voro-bench-account-'));
-  const service = spawn(devService, ['--port', '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const service = spawn(devService, ['--port', '0', '--otp', otp], { stdio: ['ignore', 'pipe', 'ignore'] });
   const url = await new Promise((resolve, reject) => {
     let text = '';
     service.stdout.on('data', (chunk) => {
@@ -379,14 +393,46 @@ function floorStarted(variant, round, hostOut) {
     'start-up script, or the page failed to load)');
 }
 
+// A new account through the onboarding window of the program whose control socket is `socket`, to the notch.
+async function onboard(session, socket, email) {
+  const control = await Control.connect(socket, 60_000);
+  try {
+    const driver = new PageDriver(control, { ...process.env, ...session.env });
+    await until('the onboarding page to load', () => driver.page('onboarding', `return document.readyState === 'complete' && !!document.querySelector('[data-route=onboarding]');`), 60_000);
+    await until('the onboarding window to show', () => driver.windowShown('onboarding'), 60_000);
+    await driver.click('onboarding', 'button', 'Continue with email', { exact: true });
+    await driver.typeInto('onboarding', 'Email', email);
+    await driver.typeInto('onboarding', 'Password', 'a long bench pass phrase');
+    await driver.click('onboarding', 'button', 'Continue', { exact: true });
+    await driver.typeInto('onboarding', 'Verification code', otp);
+    await driver.click('onboarding', 'button', 'Verify email', { exact: true });
+    await driver.click('onboarding', 'button', 'Skip for now', { exact: true });
+    await driver.click('onboarding', 'button', 'Use Voro CRM starter');
+    await driver.click('onboarding', 'button', 'Continue', { exact: true });
+    // Setup finishes with every permission granted, else it is skipped (a session without a sound server grants
+    // no microphone).
+    await driver.find('onboarding', 'heading', 'Enable Voro on this computer');
+    const granted = await driver.page('onboarding', MARK, { kind: 'button', name: 'Finish setup', exact: true, token: 'finish' });
+    await driver.click('onboarding', 'button', granted ? 'Finish setup' : 'Skip for now', { exact: true });
+    await until('the onboarding window to hide', async () => !(await driver.windowShown('onboarding')), 60_000);
+    await until('the notch to show', () => driver.windowShown('notch'), 60_000);
+    // The pointer away from the notch, where the clicks left it in the middle of the screen.
+    movePointer(session, screen.width / 2, screen.height - 100);
+  } finally {
+    control.close();
+  }
+}
+
 // kind 'rest': start-up, memory and the rest, signed out; 'notch': the same signed in, the notch shown; 'user': the
-// same after a hover opened the workspace and the pointer left (the floor gets the same pointer); 'ipc': the
-// sequential round trips alone.
+// same after a hover opened the workspace and the pointer left (the floor gets the same pointer); 'onboarded': the
+// same after the program went through onboarding to the notch (the floor shows the notch); 'ipc': the sequential
+// round trips alone.
 async function measure(variant, session, round, kind, account) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
   const probeOut = path.join(dir, 'probe.txt');
   const hostOut = path.join(dir, 'host.txt');
-  const shownRoute = shownRoutes[kind];
+  const shownRoute = (variant === 'bare' ? floorRoutes : shownRoutes)[kind];
+  const socket = path.join(dir, 'control', 'voro.sock');
   const env = {
     ...process.env,
     ...session.env,
@@ -410,7 +456,13 @@ async function measure(variant, session, round, kind, account) {
       fs.mkdirSync(data, { recursive: true });
       fs.writeFileSync(path.join(data, 'onboarding.json'), JSON.stringify(account.onboarding));
     }
-    args = [program];
+    if (kind === 'onboarded') {
+      env.VORO_API_URL = account.url;
+      env.VORO_E2E_CONTROL = socket;
+      fs.mkdirSync(path.dirname(socket), { mode: 0o700 });
+      account.signOut();  // the keyring holds no session: the program starts signed out
+    }
+    args = [kind === 'onboarded' ? drivenProgram : program];
   } else {
     Object.assign(env, { PROBE_MODE: 'bare' });
     args = floorArgs({ host: path.join(out, 'bare-host', 'bare-host'), bundle: floorServed, route: shownRoute,
@@ -441,14 +493,20 @@ async function measure(variant, session, round, kind, account) {
           result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
           break;
         }
-      } else if (kind === 'user' && result.first_ipc_ms !== undefined && result.hovered_at === undefined &&
+      } else if (kind === 'user' && result.first_ipc_ms !== undefined && result.acted_at === undefined &&
                  Date.now() >= result.loaded_at + benchDelayMs) {
         if (!await openAndCloseWorkspace(session, child.pid, variant === 'program')) {
           throw new Error(`program round ${round}: the hover did not open the workspace`);
         }
-        result.hovered_at = Date.now();
-      } else if (result.first_ipc_ms !== undefined && result.mem === undefined && (kind !== 'user' || result.hovered_at) &&
-                 Date.now() >= (result.hovered_at ?? result.loaded_at) + idleMs) {
+        result.acted_at = Date.now();
+      } else if (kind === 'onboarded' && variant === 'program' && result.first_ipc_ms !== undefined &&
+                 result.acted_at === undefined) {
+        const limit = new Promise((_, reject) => setTimeout(() => reject(new Error(`program round ${round}: ` +
+          `onboarding did not reach the notch within ${onboardingLimitMs / 1000} s`)), onboardingLimitMs).unref());
+        await Promise.race([onboard(session, socket, `bench-${round}-${Date.now()}@example.com`), limit]);
+        result.acted_at = Date.now();
+      } else if (result.first_ipc_ms !== undefined && result.mem === undefined && (!acts(kind, variant) || result.acted_at) &&
+                 Date.now() >= (result.acted_at ?? result.loaded_at) + idleMs) {
         floorStarted(variant, round, hostOut);
         result.mem = memory(child.pid);
         result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
@@ -503,6 +561,10 @@ const figures = [
   ['used: web process private (MB)', 'user', (r) => r.mem.web_private],
   ['used: idle CPU over 60 s (ms)', 'user', (r) => r.rest_cpu_s * 1000],
   ['used: wake-ups per second', 'user', (r) => r.wakeups_per_s],
+  ['onboarded: idle private after 10 s (MB)', 'onboarded', (r) => r.mem.private],
+  ['onboarded: web process private (MB)', 'onboarded', (r) => r.mem.web_private],
+  ['onboarded: idle CPU over 60 s (ms)', 'onboarded', (r) => r.rest_cpu_s * 1000],
+  ['onboarded: wake-ups per second', 'onboarded', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
   ['IPC round trip p99 (us)', 'ipc', (r) => r.ipc_p99_us],
 ];
@@ -511,6 +573,7 @@ const figures = [
 const runOptions = (kind, count) => [
   `${kind}: ${count} ${kind === 'ipc' ? `starts, ${benchN} round trips each` : 'rounds'} on ${shownRoutes[kind]}`,
   signedIn(kind) ? 'signed in' : 'signed out',
+  kind === 'onboarded' ? `through onboarding to /notch (the floor: ${floorRoutes[kind]})` : null,
   kind === 'user' ? `workspace opened by a hover held ${workspaceOpenMs} ms after it opened, then closed` : null,
   kind === 'ipc' ? null : `memory ${idleMs / 1000} s after, rest over ${restMs / 1000} s`,
   cpus ? `cores ${cpus}` : 'all cores',
@@ -554,6 +617,7 @@ async function main() {
       }
       account.signOut();
     }
+    if (runs.includes('onboarded')) results.onboarded = await interleave(session, 'onboarded', rounds, account);
     if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts);
   } finally {
     account?.stop();
@@ -573,13 +637,13 @@ async function main() {
     console.log(`${name.padEnd(36)} ${median(ours.map(read)).toFixed(1).padStart(10)} ` +
       `${median(theirs.map(read)).toFixed(1).padStart(10)} ${median(ratios).toFixed(2).padStart(6)}x ${spread.padStart(13)}`);
   }
-  if (results.notch && results.user) {
-    // Both of the program, so the ratio is of the medians: the rounds of two kinds are not paired.
-    const of = (kind, key) => median(results[kind].program.map((r) => r.mem[key]));
-    console.log(`used / signed in (program): private ${(of('user', 'private') / of('notch', 'private')).toFixed(2)}x, ` +
-      `web process private ${(of('user', 'web_private') / of('notch', 'web_private')).toFixed(2)}x`);
+  // Both of the program, so the ratio is of the medians: the rounds of two kinds are not paired.
+  const of = (kind, key) => median(results[kind].program.map((r) => r.mem[key]));
+  for (const [kind, name] of [['user', 'used'], ['onboarded', 'onboarded']].filter(([k]) => results.notch && results[k])) {
+    console.log(`${name} / signed in (program): private ${(of(kind, 'private') / of('notch', 'private')).toFixed(2)}x, ` +
+      `web process private ${(of(kind, 'web_private') / of('notch', 'web_private')).toFixed(2)}x`);
   }
-  if (byThread) for (const kind of ['rest', 'notch', 'user'].filter((k) => results[k])) printThreads(kind, results[kind]);
+  if (byThread) for (const kind of ['rest', 'notch', 'user', 'onboarded'].filter((k) => results[k])) printThreads(kind, results[kind]);
 }
 
 // Per process/thread name, the median over the rounds of its CPU time and wake-ups at rest (a name missing from a

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { Control } from './control.mjs';
+import { MARK, PageDriver, until } from './page_driver.mjs';
 
 const env = process.env;
 const build = env.VORO_E2E_BUILD;
@@ -26,115 +27,15 @@ const xdotool = (...args) => execFileSync('xdotool', args.map(String));
 
 // ---- finding things in a page -------------------------------------------------------------------------------
 
-// Marks the first visible element of a kind whose accessible name matches, and answers whether one was found.
-// Kinds: button (buttons, links, radios by name), field (a control by its label), text, heading.
-const MARK = `
-  const { kind, name, exact, token } = args;
-  const clean = (text) => (text ?? '').replace(/\\s+/g, ' ').trim();
-  const matches = (text) => (exact ? clean(text) === name : clean(text).includes(name));
-  const visible = (element) => {
-    const r = element.getBoundingClientRect();
-    return r.width > 0 && r.height > 0 && getComputedStyle(element).visibility !== 'hidden';
-  };
-  const labelOf = (element) =>
-    element.getAttribute('aria-label') ??
-    (element.labels && element.labels.length ? element.labels[0].textContent : null) ??
-    element.getAttribute('placeholder');
-  const candidates = {
-    button: () => [...document.querySelectorAll('button, a, [role=button], [role=radio], input[type=radio]')]
-      .filter((e) => matches(e.getAttribute('aria-label') ?? e.textContent) || (e.labels && [...e.labels].some((l) => matches(l.textContent)))),
-    field: () => [...document.querySelectorAll('input, textarea, [contenteditable=true]')].filter((e) => matches(labelOf(e))),
-    heading: () => [...document.querySelectorAll('h1, h2, h3, h4, [role=heading]')].filter((e) => matches(e.textContent)),
-    text: () => [...document.querySelectorAll('body *')].filter((e) => e.children.length === 0 && matches(e.textContent)),
-  }[kind];
-  document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
-  const found = candidates().find(visible);
-  if (!found) return false;
-  found.setAttribute('data-e2e-target', token);
-  return true;
-`;
-
-let tokens = 0;
 let control;
-let lastWindow = 'onboarding';
-
-const page = (window, script, args = {}) => {
-  lastWindow = window;
-  return control.request({ op: 'eval', window, script, args });
-};
+let driver;
+const page = (window, script, args = {}) => driver.page(window, script, args);
 const snapshot = (window, file) => control.request({ op: 'snapshot', window, path: path.join(shots, file) });
-const windows = () => control.request({ op: 'windows' });
-const windowShown = async (label) => (await windows()).some((w) => w.label === label && w.visible);
-
-// Polls `probe` every 100 ms until it answers something truthy.
-async function until(what, probe, deadlineMs) {
-  const deadline = performance.now() + deadlineMs;
-  let last;
-  for (;;) {
-    try {
-      const value = await probe();
-      if (value) return value;
-    } catch (failure) {
-      last = failure;
-    }
-    if (performance.now() > deadline) throw new Error(`${what} did not happen within ${deadlineMs / 1000} s${last ? ` (${last.message})` : ''}`);
-    await sleep(100);
-  }
-}
-
-async function find(window, kind, name, { exact = false, deadlineMs = 30_000 } = {}) {
-  const token = `t${++tokens}`;
-  await until(`${kind} "${name}" in ${window}`, () => page(window, MARK, { kind, name, exact, token }), deadlineMs);
-  return `[data-e2e-target="${token}"]`;
-}
-
-// Whether a click at the centre of the marked element reaches it: the centre lies in the page's viewport and
-// nothing covers it there, nor makes it inert. A page may lay out what its window shows only once the window has
-// grown to it (the workspace opens before its window is large), and a click would meanwhile land outside.
-const TAKES_CLICK = `
-  const element = document.querySelector(args.selector);
-  if (!element || element.closest('[inert]')) return false;
-  const r = element.getBoundingClientRect();
-  const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-  return top !== null &&
-    (element.contains(top) || [...(element.labels ?? [])].some((label) => label.contains(top)));
-`;
-
-// Clicks the element like a user: once it takes clicks at its centre and stands still on the screen across two
-// looks, as the window showing it may still be moving or growing. Answers the element's selector.
-async function click(window, kind, name, { exact = false, deadlineMs = 30_000 } = {}) {
-  const token = `t${++tokens}`;
-  const selector = `[data-e2e-target="${token}"]`;
-  let last = null;
-  const rect = await until(`${kind} "${name}" in ${window} to take a click`, async () => {
-    const marked = await page(window, MARK, { kind, name, exact, token });
-    const ready = marked && (await page(window, TAKES_CLICK, { selector }));
-    const now = ready ? await control.request({ op: 'rect', window, selector }) : null;
-    const still = now !== null && last !== null && ['x', 'y', 'width', 'height'].every((key) => now[key] === last[key]);
-    last = now;
-    return still && now;
-  }, deadlineMs);
-  xdotool('mousemove', '--sync', Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
-  xdotool('click', '1');
-  return selector;
-}
-
-const typeText = (text) => xdotool('type', '--delay', '15', text);
-
-// Types into a page's field and waits until the field holds the text: a web view takes keys and clicks through
-// queues of their own, so on a loaded machine the next step's click could overtake keys still on their way.
-async function typeInto(window, name, text, { replacing = false } = {}) {
-  const clicked = await click(window, 'field', name);
-  // As a user waits for the caret, the keys wait for the field to have the focus: the keys' queue could otherwise
-  // deliver the first of them to the field the focus is leaving.
-  await until(`the field "${name}" to have the focus`, () =>
-    page(window, 'return document.activeElement === document.querySelector(args.selector);', { selector: clicked }), 30_000);
-  if (replacing) xdotool('key', 'ctrl+a');
-  typeText(text);
-  const selector = await find(window, 'field', name);
-  await until(`the field "${name}" to hold what was typed`, () =>
-    page(window, 'return document.querySelector(args.selector)?.value === args.text;', { selector, text }), 30_000);
-}
+const windows = () => driver.windows();
+const windowShown = (label) => driver.windowShown(label);
+const find = (...args) => driver.find(...args);
+const click = (...args) => driver.click(...args);
+const typeInto = (...args) => driver.typeInto(...args);
 
 // ---- the rest of the desktop ---------------------------------------------------------------------------------
 
@@ -211,7 +112,7 @@ async function step(name, body) {
     await body();
   } catch (failure) {
     const file = `failed-${name.replace(/[^a-z0-9]+/gi, '-')}.png`;
-    await snapshot(lastWindow, file).catch(() => {});
+    await snapshot(driver?.lastWindow ?? 'onboarding', file).catch(() => {});
     const shown = await windows().catch(() => []);
     throw new Error(`step "${name}" failed: ${failure.message} (last snapshot: ${path.join(shots, file)}; ` +
       `windows: ${JSON.stringify(shown)})`);
@@ -226,6 +127,7 @@ const programEnded = new Promise((resolve) => program.once('exit', (code, signal
 async function scenario() {
   await step('sign in by e-mail', async () => {
     control = await Control.connect(env.VORO_E2E_CONTROL, 60_000);
+    driver = new PageDriver(control);
     await until('the onboarding page to load', () => page('onboarding', `return document.readyState === 'complete' && !!document.querySelector('[data-route=onboarding]');`), 60_000);
     figures.push(['process start to the onboarding page loaded', performance.now() - started]);
     await until('the onboarding window to show', () => windowShown('onboarding'), 60_000);
@@ -256,7 +158,7 @@ async function scenario() {
     await click('onboarding', 'button', 'Finish setup', { exact: true });
     await until('the onboarding window to hide', async () => !(await windowShown('onboarding')), 60_000);
     await until('the notch to show', () => windowShown('notch'), 60_000);
-    lastWindow = 'notch';
+    driver.lastWindow = 'notch';
     await snapshot('notch', '04-first-run.png');
     execFileSync('import', ['-window', 'root', path.join(shots, 'screen.png')]);
   });

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/text.h"
 #include "support/temp_dir.h"
 
 namespace voro::platform::linux_adapter {
@@ -183,6 +184,33 @@ TEST(ProcScanTest, TheTableReadsAProcessAgainOnlyWhileItIsYoungOrItsDirectoryIsN
       {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, true, 22,
        {"cpthost", "CptHost"}},
   });
+}
+
+// The keys of the running names follow the processes that come, change program and go, a key staying while any
+// process still goes by it.
+TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
+  FakeProc proc;
+  proc.process(20, 1, "Zoom", "/opt/zoom/Zoom\0"s);
+  proc.process(21, 1, "zoom", "/usr/bin/zoom\0"s);
+  proc.process(22, 1, "bash", "/bin/bash\0"s);
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); });
+  ASSERT_TRUE(table.refresh());
+  const auto running = [&](std::initializer_list<const char*> keys) {
+    std::vector<bool> found;
+    for (const auto* key : keys) found.push_back(table.runs(key));
+    return found;
+  };
+  EXPECT_EQ(running({"zoom", "Zoom", "bash", "teams"}), (std::vector<bool>{true, false, true, false}));
+
+  proc.gone(20);
+  ASSERT_TRUE(table.refresh());
+  EXPECT_TRUE(table.runs("zoom")) << "another process still goes by it";
+  proc.gone(21);
+  proc.process(22, 1, "teams", "/usr/bin/teams\0"s, 300);  // the pid reused by another program
+  ASSERT_TRUE(table.refresh());
+  EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(table.refresh());
+  EXPECT_TRUE(table.runs("teams"));
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

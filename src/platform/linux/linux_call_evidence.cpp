@@ -46,7 +46,7 @@ LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, Windo
     : frontmost_title_(std::move(frontmost_title)),
       windows_(std::move(windows)),
       self_(static_cast<std::int32_t>(::getpid())),
-      process_table_(self_) {}
+      process_table_(self_, kProcRoot, program_key) {}
 
 // The sound server lists its clients per program wherever it runs; before it ever answered the list is empty.
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
@@ -75,20 +75,14 @@ std::optional<bool> LinuxCallEvidence::input_device_running() {
 const ProcessTable& LinuxCallEvidence::fresh_process_table() {
   const auto now = std::chrono::steady_clock::now();
   if (process_table_read_ && now - *process_table_read_ < kProcessTableReuse) return process_table_;
-  if (process_table_.refresh() || !process_table_read_) {
-    running_program_keys_.clear();
-    for (const auto& [pid, process] : process_table_.processes()) {
-      for (const auto& process_name : process.names) running_program_keys_.insert(program_key(process_name));
-    }
-  }
+  process_table_.refresh();
   process_table_read_ = now;
   return process_table_;
 }
 
 bool LinuxCallEvidence::process_name_matches(std::string_view name) {
   std::lock_guard lock(process_table_mutex_);
-  fresh_process_table();
-  return running_program_keys_.contains(program_key(name));
+  return fresh_process_table().runs(program_key(name));
 }
 
 bool LinuxCallEvidence::zoom_udp_media_active() {

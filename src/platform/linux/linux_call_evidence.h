@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <unordered_set>
 
 #include "platform/call_evidence.h"
 #include "platform/foreground.h"
@@ -51,8 +50,6 @@ class LinuxCallEvidence final : public CallEvidence {
   std::mutex process_table_mutex_;
   ProcessTable process_table_;
   std::optional<std::chrono::steady_clock::time_point> process_table_read_;
-  // The program keys of every name in the table, taken again only when the table changed.
-  std::unordered_set<std::string> running_program_keys_;
   std::mutex sound_server_mutex_;
   SoundServerReader sound_server_reader_;
   std::optional<SoundServerSnapshot> last_answer_;

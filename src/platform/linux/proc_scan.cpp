@@ -255,7 +255,15 @@ bool ProcessTable::refresh() {
     if (!identity) continue;
     if (process.names.empty() || process.identity != identity->identity) {
       changed = true;
-      process = {std::move(identity->comm), process_names(pid, root_), std::move(identity->identity)};
+      count(process, -1);
+      process = {std::move(identity->comm), process_names(pid, root_), {}, std::move(identity->identity)};
+      for (const auto& name : process.names) {
+        auto key = key_ ? key_(name) : name;
+        if (std::find(process.keys.begin(), process.keys.end(), key) == process.keys.end()) {
+          process.keys.push_back(std::move(key));
+        }
+      }
+      count(process, 1);
       if (process.names.empty()) continue;
     }
     process.kernel_thread = identity->kernel_thread;
@@ -263,8 +271,20 @@ bool ProcessTable::refresh() {
     process.dir_inode = inode;
     process.seen_in_pass = pass_;
   }
-  changed |= std::erase_if(processes_, [this](const auto& entry) { return entry.second.seen_in_pass != pass_; }) > 0;
+  changed |= std::erase_if(processes_, [this](const auto& entry) {
+                if (entry.second.seen_in_pass == pass_) return false;
+                count(entry.second, -1);
+                return true;
+              }) > 0;
   return changed;
+}
+
+void ProcessTable::count(const RunningProcess& process, int by) {
+  for (const auto& key : process.keys) {
+    const auto at = key_counts_.try_emplace(key, 0).first;
+    at->second += by;
+    if (at->second <= 0) key_counts_.erase(at);
+  }
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {

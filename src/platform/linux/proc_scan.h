@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
 struct RunningProcess {
   std::string comm;
   std::vector<std::string> names;
+  std::vector<std::string> keys;  // its names through the table's key, each once
   // What tells this process from a later one under the same pid, or from itself after it ran another program:
   // its kernel name, start time and code address, from its stat.
   std::string identity;
@@ -42,19 +45,33 @@ inline constexpr std::chrono::seconds kSettledAfter{10};
 // process, or a reused pid), or one younger than kSettledAfter when last read, whose stat tells whether it ran
 // another program. The names are read again only when the stat says the process is another one. A root without an
 // uptime gives no ages, and then every process's stat is read each time. Processes on their way out are left out.
+//
+// The table also counts the processes going by each key of a name (`key`, e.g. a name folded the way the caller
+// compares names), updated only for the processes that came, went or changed: on a machine that builds software a
+// process starts every few milliseconds, and keying every name of every process again after each change cost the
+// detector more than reading the process root.
 class ProcessTable {
  public:
-  explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot)
-      : self_(self), root_(std::move(proc_root)) {}
+  using NameKey = std::function<std::string(std::string_view)>;
+
+  explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot, NameKey key = {})
+      : self_(self), root_(std::move(proc_root)), key_(std::move(key)) {}
 
   // Reads the table again; true when a process came, went or changed since the last read.
   bool refresh();
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
+  // Whether a process of the last read goes by a name whose key is `key` (the name itself without a key function).
+  bool runs(const std::string& key) const { return key_counts_.contains(key); }
 
  private:
+  // Counts a process's keys in, or out.
+  void count(const RunningProcess& process, int by);
+
   std::int32_t self_;
   std::filesystem::path root_;
+  NameKey key_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
+  std::unordered_map<std::string, int> key_counts_;
   std::uint64_t pass_ = 0;
 };
 

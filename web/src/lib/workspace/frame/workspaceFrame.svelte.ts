@@ -69,6 +69,8 @@ export function attendeeContactName(participant: { email?: string | null; displa
 }
 
 export class WorkspaceFrameModel {
+  /** Whether the workspace shows: a closed one stays mounted, and its tabs' background polls pause meanwhile. */
+  open = $state(true);
   tab: WorkspaceTab = $state('now');
   order: WorkspaceTab[] = $state(readTabOrder());
   settingsOpen = $state(false);

@@ -1,0 +1,48 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { render } from '@testing-library/svelte';
+import { installFakeNative } from '../../../tests/fake-native';
+import { contractAnswer } from '../../../tests/contracts';
+import InboxWorkspace from './InboxWorkspace.svelte';
+import { InboxTiming } from './inboxWorkspace.svelte';
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: Date.parse('2026-03-02T09:11:00Z') });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+// A page with mail still being triaged: while the view is active it is read again every 2 s until it is not.
+function pendingInbox() {
+  const page = contractAnswer('inbox_command_stack#inbox_five').answer as { result: Record<string, unknown> };
+  return installFakeNative({
+    commands: {
+      inbox_command_stack: { result: { ...page.result, pending_count: 2 } },
+      inbox_sync_now: { result: { ...page.result, pending_count: 2 } },
+      ui_log: { result: null }
+    }
+  });
+}
+
+describe('inbox view in a closed workspace', () => {
+  it('polls nothing while inactive, and catches up with what fell due once active again', async () => {
+    const fake = pendingInbox();
+    const view = render(InboxWorkspace, { props: { active: true } });
+    await vi.advanceTimersByTimeAsync(InboxTiming.pendingPollMs * 2);
+    const reads = () => fake.callsOf('inbox_command_stack').length;
+    const whileOpen = reads();
+    expect(whileOpen).toBeGreaterThanOrEqual(3);  // the first load and two polls
+
+    await view.rerender({ active: false });
+    const atClose = reads();
+    await vi.advanceTimersByTimeAsync(InboxTiming.syncMs * 2);
+    expect(reads()).toBe(atClose);
+    expect(fake.callsOf('inbox_sync_now')).toHaveLength(0);
+
+    await view.rerender({ active: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(reads()).toBe(atClose + 1);
+    expect(fake.callsOf('inbox_sync_now')).toHaveLength(1);
+    view.unmount();
+  });
+});
