@@ -410,7 +410,9 @@ export class NotchPage {
       ignoreFailure('notch_expand_call_log');
     }
     if (CALL_CARD_STATES.has(next)) {
-      if (next === 'upcoming' && this.workspaceOpen) {
+      // These cards take the window and size it to themselves: a workspace left open behind one would come back in
+      // the card's size once it goes (a live call cut to the consent card's height).
+      if ((next === 'upcoming' || CALL_STATUS_PANEL_STATES.has(next)) && this.workspaceOpen) {
         this.cancelTimer('workspaceClosing');
         this.workspaceOpen = false;
       }

@@ -86,6 +86,24 @@ describe('notch page controller', () => {
     expect(notch.pill).toBe('idle');
   });
 
+  it('closes the workspace behind a consent card, so the call that streams next shows its strip, not a cut card', async () => {
+    notch.workspaceOpen = true;
+    await flush();
+    notch.s.liveCallState = 'awaiting_consent';
+    await flush();
+    expect(notch.pill).toBe('call_consent');
+    expect(notch.workspaceOpen).toBe(false);
+    expect(sent('notch_set_tier')).toEqual([{ tier: 'medium', focus: false }]);
+
+    notch.s.liveCallState = 'streaming';
+    await flush();
+    expect(notch.pill).toBe('call_streaming');
+    expect(sent('notch_set_tier')).toEqual([
+      { tier: 'medium', focus: false },
+      { tier: 'call_idle', focus: false }
+    ]);
+  });
+
   it('asks for no tier while the workspace holds the window, and for its own tier once it closes', async () => {
     notch.workspaceOpen = true;
     notch.s.answer = 'Yes.';
