@@ -229,6 +229,21 @@ describe('frame model', () => {
     late.ask.reset();
   });
 
+  it('reads Home’s calendar again once the calendar is connected or disconnected from the integrations panel', async () => {
+    const fake = installFakeNative({ commands: { home_calendar_google: { result: { connected: true, events: [] } } } });
+    const model = new WorkspaceFrameModel({ onAsk: async () => '', onAskCrm: async () => '', onSwipeForward: () => false });
+    const calendar = { id: 'c1', provider: 'google_calendar', status: 'ACTIVE', account_label: null };
+    const mail = { id: 'c2', provider: 'gmail', status: 'ACTIVE', account_label: null };
+    model.connectionsChanged([mail], 0);
+    expect(fake.callsOf('home_calendar_google')).toHaveLength(0);
+    model.connectionsChanged([mail, calendar], 0);
+    await vi.waitFor(() => expect(model.home.calendarConnected).toBe(true));
+    expect(fake.callsOf('home_calendar_google')).toHaveLength(1);
+    model.connectionsChanged([calendar, mail], 0);
+    model.connectionsChanged([mail], 0);
+    expect(fake.callsOf('home_calendar_google')).toHaveLength(2);
+  });
+
   it('reads an attendee into a contact name', () => {
     expect(attendeeContactName({ email: ' Dana.M_Reyes@Acme.io ', display_name: '' })).toEqual({ email: 'dana.m_reyes@acme.io', firstName: 'dana', lastName: 'm reyes' });
     expect(attendeeContactName({ email: 'x@y.z', display_name: '  Sam   Lee Jr ' })).toEqual({ email: 'x@y.z', firstName: 'Sam', lastName: 'Lee Jr' });

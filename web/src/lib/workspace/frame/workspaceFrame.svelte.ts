@@ -380,7 +380,12 @@ export class WorkspaceFrameModel {
   }
 
   connectionsChanged(connections: Connection[], generation: number): void {
-    if (generation === this.connectionsGeneration) this.connections = connections;
+    if (generation !== this.connectionsGeneration) return;
+    const calendarBefore = this.calendarConnected;
+    this.connections = connections;
+    // Home reads its calendar by itself: one connected or disconnected from the integrations panel would otherwise
+    // leave Home saying the calendar is not connected until its next read.
+    if (this.calendarConnected !== calendarBefore) void this.home.loadCalendar();
   }
 
   manageConnections(): void {
