@@ -34,6 +34,7 @@
 #include "platform/linux/no_script_runner.h"
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/session_connection.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_screen_capture.h"
 #include "platform/linux/x11_window_list.h"
@@ -210,6 +211,9 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   const bool display = has_display();
   // Before the keychain's first read and the toolkit: both would wait without end on a bus that hangs.
   platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
+  // The shared bus connection is made here, before the keychain's thread asks for it: it reports its closing to
+  // the main loop of the thread that made it, and the bus can only be followed across a restart from here.
+  platform::linux_adapter::session_connection().connection();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
   // Read once, off the main thread, and served from memory from then on: no command waits on the store.

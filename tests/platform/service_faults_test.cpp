@@ -2,7 +2,8 @@
 // real adapters against real services the test starts (a sound server, a private desktop with an accessibility bus,
 // a session bus, a keyring). Every row is a test of its own, so a row that ends its process fails alone. "Hung" is
 // the service's process stopped (SIGSTOP) and continued (SIGCONT) when the row is done with it. The rows "at
-// start" start the program itself with the service already absent or hung.
+// start" start the program itself with the service already absent or hung; the row "while running" restarts the
+// session bus under the running program.
 
 #include <signal.h>
 #include <spawn.h>
@@ -48,6 +49,7 @@
 #include "platform/linux/pulse_audio_capture.h"
 #include "platform/linux/pulse_input_activity.h"
 #include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/session_connection.h"
 #include "platform/linux/sound_server.h"
 #include "platform/linux/sound_server_watch.h"
 #include "platform/linux/x11_connection.h"
@@ -478,37 +480,53 @@ void accessibility_row(Fault fault) {
 
 // ---- The session bus: desktop notifications.
 
-// A notification service of the test's own on the session bus at `address`, on a thread of its own; it counts
-// what it was asked to show.
-class NotificationService {
+// A service of the test's own on the session bus at `address`, on a thread of its own: it owns a name and serves
+// one interface on one object, answers every call with `reply` (nothing when it has none) and counts the calls,
+// keeping the first argument of the last one when it is a string.
+struct ServiceSpec {
+  const char* name;
+  const char* path;
+  const char* xml;
+  GVariant* (*reply)();
+};
+
+class BusService {
  public:
-  explicit NotificationService(std::string address)
-      : context_(g_main_context_new()), thread_([this, address = std::move(address)] { run(address); }) {}
-  ~NotificationService() {
+  BusService(std::string address, const ServiceSpec& spec)
+      : spec_(spec), context_(g_main_context_new()), thread_([this, address = std::move(address)] { run(address); }) {}
+  ~BusService() {
     stopping_ = true;
     g_main_context_wakeup(context_);
     thread_.join();
     g_main_context_unref(context_);
   }
-  NotificationService(const NotificationService&) = delete;
-  NotificationService& operator=(const NotificationService&) = delete;
+  BusService(const BusService&) = delete;
+  BusService& operator=(const BusService&) = delete;
 
   std::atomic<bool> named{false};
-  std::atomic<int> shown{0};
+  std::atomic<int> calls{0};
+  std::string last_argument() const {
+    const std::lock_guard lock(mutex_);
+    return last_argument_;
+  }
 
  private:
-  static constexpr const char* kInterface = R"(<node><interface name="org.freedesktop.Notifications">
-      <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
-        <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
-      </interface></node>)";
-
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-                      GDBusMethodInvocation* invocation, gpointer self) {
-    ++static_cast<NotificationService*>(self)->shown;
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1U));
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* arguments,
+                      GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<BusService*>(data);
+    if (g_variant_n_children(arguments) > 0) {
+      GVariant* first = g_variant_get_child_value(arguments, 0);
+      if (g_variant_is_of_type(first, G_VARIANT_TYPE_STRING)) {
+        const std::lock_guard lock(self->mutex_);
+        self->last_argument_ = g_variant_get_string(first, nullptr);
+      }
+      g_variant_unref(first);
+    }
+    ++self->calls;
+    g_dbus_method_invocation_return_value(invocation, self->spec_.reply ? self->spec_.reply() : nullptr);
   }
   static void on_named(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<NotificationService*>(self)->named = true;
+    static_cast<BusService*>(self)->named = true;
   }
 
   void run(const std::string& address) {
@@ -516,13 +534,11 @@ class NotificationService {
     const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(spec_.xml, nullptr);
     if (bus != nullptr && node != nullptr) {
       static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this,
-                                        nullptr, nullptr);
-      g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, on_named,
-                                   nullptr, this, nullptr);
+      g_dbus_connection_register_object(bus, spec_.path, node->interfaces[0], &vtable, this, nullptr, nullptr);
+      g_bus_own_name_on_connection(bus, spec_.name, G_BUS_NAME_OWNER_FLAGS_NONE, on_named, nullptr, this, nullptr);
     }
     while (!stopping_) g_main_context_iteration(context_, TRUE);
     if (node != nullptr) g_dbus_node_info_unref(node);
@@ -530,10 +546,30 @@ class NotificationService {
     g_main_context_pop_thread_default(context_);
   }
 
+  const ServiceSpec spec_;
   GMainContext* context_;
   std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::string last_argument_;
   std::thread thread_;
 };
+
+// A notification service; its calls are the notifications it was asked to show.
+const ServiceSpec kNotifications{
+    "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+    R"(<node><interface name="org.freedesktop.Notifications">
+      <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
+        <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
+      </interface></node>)",
+    [] { return g_variant_new("(u)", 1U); }};
+
+// The tray's host as a desktop panel runs it; its calls are the tray items that registered, the last one's name kept.
+const ServiceSpec kTrayWatcher{
+    "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+    R"(<node><interface name="org.kde.StatusNotifierWatcher">
+      <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+      </interface></node>)",
+    nullptr};
 
 // A session bus at a fixed address, so that it comes back where it was.
 class SessionBus {
@@ -582,11 +618,11 @@ class ProgramLoop {
 };
 
 // Shows a notification until the service has it; whether it did.
-bool shows(DbusNotifier& notifier, NotificationService& service) {
-  const int before = service.shown;
+bool shows(DbusNotifier& notifier, BusService& service) {
+  const int before = service.calls;
   return eventually([&] {
     notifier.notify("Voro", "Call notes are ready");
-    return service.shown > before;
+    return service.calls > before;
   });
 }
 
@@ -601,17 +637,17 @@ void session_bus_row(Fault fault) {
     notifier.notify("Voro", "Call notes are ready");
     ASSERT_TRUE(bus.start());
   }
-  auto service = std::make_unique<NotificationService>(bus.address());
+  auto service = std::make_unique<BusService>(bus.address(), kNotifications);
   ASSERT_TRUE(eventually([&] { return service->named.load(); }));
   if (fault == Fault::Hung) {
     // Before the first notification and after one: the notifier gives up, and nothing is shown.
     for (int round = 0; round < 2; ++round) {
-      const int before = service->shown;
+      const int before = service->calls;
       {
         const Hang hang(bus.pid());
         notifier.notify("Voro", "Call notes are ready");
       }
-      EXPECT_EQ(service->shown, before);
+      EXPECT_EQ(service->calls, before);
       ASSERT_TRUE(shows(notifier, *service));
     }
   }
@@ -620,7 +656,7 @@ void session_bus_row(Fault fault) {
     service.reset();
     bus.stop();
     ASSERT_TRUE(bus.start());
-    service = std::make_unique<NotificationService>(bus.address());
+    service = std::make_unique<BusService>(bus.address(), kNotifications);
     ASSERT_TRUE(eventually([&] { return service->named.load(); }));
   }
   // The notifier works with the bus as it is now.
@@ -758,6 +794,11 @@ class ProgramRun {
   void start() {
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
   }
+  // A second start of the program ends by itself, having handed over to the running one or not.
+  bool second_start_ends() const {
+    ChildProcess again({voro::testing::test_path_text(VORO_PROGRAM)});
+    return again.succeeded_within(std::chrono::seconds(30));
+  }
 
   // A window of the program is on the screen.
   bool shows_a_window() const {
@@ -885,13 +926,90 @@ void program_start_row(const char* service, Fault fault) {
   }
 }
 
+// ---- The session bus restarting under the running program.
+
+// The tray's menu is on the bus under the item `name` registered, with its entries.
+bool menu_published(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + kWatchLimit;
+  const auto address = session_bus_address();
+  GDBusConnection* bus = address ? connect_bus_within(*address, deadline) : nullptr;
+  if (bus == nullptr || name.empty()) return false;
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE_STRING_ARRAY);
+  bool entries = false;
+  if (GVariant* reply = call_within(
+          bus, {name.c_str(), "/StatusNotifierItem/Menu", "com.canonical.dbusmenu", "GetLayout"},
+          g_variant_new("(iias)", 0, -1, &properties), G_VARIANT_TYPE("(u(ia{sv}av))"), deadline, nullptr)) {
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    entries = g_variant_n_children(children) > 0;
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(reply);
+  }
+  close_bus(bus);
+  return entries;
+}
+
+// The session bus restarts while the program runs (with its watcher and keyring, which end with it and come back
+// with it): the tray registers with the new watcher, its menu on the new bus; a second start hands over to the
+// running program instead of running beside it; and the keychain reaches the keyring on the new bus.
+void session_bus_restart_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  SessionBus bus;
+  ProgramRun program;
+  const ProgramLoop loop;
+  std::optional<BusService> watcher(std::in_place, bus.address(), kTrayWatcher);
+  std::optional<Keyring> keyring(std::in_place, program.home());
+  ASSERT_TRUE(eventually([&] { return watcher->named.load() && Keyring::named(); }));
+  // The keychain in this process as in the program's: the shared connection made before the keychain's first call.
+  session_connection().connection();
+  SecretServiceKeychain keychain;
+  ASSERT_TRUE(keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-1"));
+
+  program.start();
+  ASSERT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
+  ASSERT_TRUE(eventually([&] { return watcher->calls > 0; })) << program.log();
+  EXPECT_TRUE(menu_published(watcher->last_argument()));
+
+  watcher.reset();
+  keyring.reset();
+  bus.stop();
+  ASSERT_TRUE(bus.start());
+  watcher.emplace(bus.address(), kTrayWatcher);
+  keyring.emplace(program.home());
+  ASSERT_TRUE(eventually([&] { return watcher->named.load() && Keyring::named(); }));
+
+  EXPECT_TRUE(eventually([&] { return watcher->calls > 0; })) << program.log();
+  EXPECT_TRUE(menu_published(watcher->last_argument())) << program.log();
+  std::string refused;
+  EXPECT_TRUE(eventually([&] {
+    auto written = keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-2");
+    if (!written) refused = written.error().message;
+    return written.ok();
+  })) << refused;
+  const auto stored = keychain.read(client::kProductionKeychainService, client::kRefreshTokenAccount);
+  EXPECT_TRUE(stored && *stored == std::optional<std::string>("refresh-2"));
+  // The running program owns its name again once it is back on the bus: a second start finds it there.
+  EXPECT_TRUE(eventually([&] { return program.logged("owning the application's name on the session bus again"); }))
+      << program.log();
+  EXPECT_TRUE(program.second_start_ends());
+  EXPECT_TRUE(program.logged("Voro is already running; handed over to it")) << program.log();
+  EXPECT_TRUE(program.shows_a_window());
+}
+
 // ---- The table.
 
 struct Row {
   const char* service;
   Fault fault;
   void (*check)(const char* service, Fault fault);
-  // "AtStart" for the rows whose fault comes before the program starts.
+  // "AtStart" for the rows whose fault comes before the program starts, "WhileRunning" for one that comes while it
+  // runs.
   const char* when = "";
 };
 
@@ -919,6 +1037,7 @@ const Row kRows[] = {
     {"SessionBus", Fault::Hung, program_start_row, "AtStart"},
     {"SecretService", Fault::Absent, program_start_row, "AtStart"},
     {"SecretService", Fault::Hung, program_start_row, "AtStart"},
+    {"SessionBus", Fault::Restarted, session_bus_restart_row, "WhileRunning"},
 };
 
 std::string row_name(const Row& row) {

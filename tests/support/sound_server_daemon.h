@@ -55,6 +55,18 @@ class ChildProcess {
     pid_ = 0;
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  // As succeeded(), for a program that should end within `limit`; one that does not is ended with the process.
+  bool succeeded_within(std::chrono::milliseconds limit) {
+    if (pid_ == 0) return false;
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 
  private:
   pid_t pid_ = 0;

@@ -8,14 +8,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "base/log.h"
 #include "base/text.h"
+#include "platform/linux/session_connection.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kApplicationInterface = "org.freedesktop.Application";
+// RequestName's flag and answers.
+constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 kExists = 3;
+// A running instance answers at once unless it hangs; a later start that waits longer only keeps the user waiting.
+constexpr gint kAnswerMs = 5000;
+
+constexpr const char* kApplicationXml = R"xml(<node>
+  <interface name="org.freedesktop.Application">
+    <method name="Activate"><arg type="a{sv}" name="platform_data" direction="in"/></method>
+    <method name="Open">
+      <arg type="as" name="uris" direction="in"/>
+      <arg type="s" name="hint" direction="in"/>
+      <arg type="a{sv}" name="platform_data" direction="in"/>
+    </method>
+  </interface>
+</node>)xml";
 
 // The lock's descriptor when this process holds it; none while another does. A lock that cannot be taken at all (a
 // folder that cannot be written) stops no start: the bus decides alone then.
@@ -43,64 +65,175 @@ std::vector<std::string> deep_links_in(std::span<char* const> args) {
   return links;
 }
 
+// The running instance is reached as desktop launchers reach an application: its identifier as a name on the
+// session bus, with org.freedesktop.Application's Activate (a reopen) and Open (deep links) on an object named after
+// it. The name is owned on the shared connection and owned again after the bus restarted.
 struct DesktopApplication::Impl {
-  GApplication* app = nullptr;
+  std::string name;
+  std::string path;
   RunEventHandler on_event;
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kApplicationXml, nullptr);
+  GDBusConnection* bus = nullptr;
+  guint object_id = 0;
+  unsigned bus_watch = 0;
 
-  static void opened(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+  explicit Impl(std::string_view identifier) : name(identifier), path(object_path(identifier)) {}
+  ~Impl() {
+    if (bus_watch) session_connection().unwatch(bus_watch);
+    if (bus != nullptr && !g_dbus_connection_is_closed(bus)) call_bus(bus, "ReleaseName", g_variant_new("(s)", name.c_str()));
+    withdraw();
+    g_dbus_node_info_unref(node);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // "com.voro.app" is reached at "/com/voro/app".
+  static std::string object_path(std::string_view identifier) {
+    std::string path = "/";
+    for (const char c : identifier) path += c == '.' ? '/' : c == '-' ? '_' : c;
+    return path;
+  }
+
+  static void call_bus(GDBusConnection* bus, const char* method, GVariant* arguments) {
+    g_dbus_connection_call(bus, kBusName, kBusPath, kBusName, method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                           nullptr, nullptr, nullptr);
+  }
+
+  static void called(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    RunEvent event{RunEvent::Kind::OpenUrls, {}};
-    for (gint i = 0; i < count; ++i) {
-      gchar* uri = g_file_get_uri(files[i]);
-      event.urls.emplace_back(uri);
-      g_free(uri);
+    RunEvent event{RunEvent::Kind::Reopen, {}};
+    if (std::string_view(method) == "Open") {
+      event.kind = RunEvent::Kind::OpenUrls;
+      GVariantIter* uris = nullptr;
+      g_variant_get(parameters, "(as&s@a{sv})", &uris, nullptr, nullptr);
+      const gchar* uri = nullptr;
+      while (g_variant_iter_next(uris, "&s", &uri)) event.urls.emplace_back(uri);
+      g_variant_iter_free(uris);
     }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
     if (self->on_event) self->on_event(event);
   }
 
-  static void activated(GApplication*, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    if (self->on_event) self->on_event(RunEvent{RunEvent::Kind::Reopen, {}});
+  bool publish_on(GDBusConnection* connection) {
+    static const GDBusInterfaceVTable vtable{called, nullptr, nullptr, {}};
+    GError* error = nullptr;
+    object_id = g_dbus_connection_register_object(connection, path.c_str(), node->interfaces[0], &vtable, this,
+                                                  nullptr, &error);
+    if (object_id == 0) {
+      log::warn(kTarget, "could not publish the running instance on the session bus", {{"error", error->message}});
+      g_error_free(error);
+      return false;
+    }
+    bus = G_DBUS_CONNECTION(g_object_ref(connection));
+    return true;
+  }
+
+  // Lets go of the connection too: the shared connection is renewed only once nobody holds the closed one.
+  void withdraw() {
+    if (object_id) g_dbus_connection_unregister_object(bus, std::exchange(object_id, 0));
+    g_clear_object(&bus);
+  }
+
+  // On the bus that came back: the name is queued for when a later start that took it meanwhile (and found this
+  // instance's lock) lets go of it.
+  void publish_again(GDBusConnection* connection) {
+    if (connection == bus) return;
+    withdraw();
+    if (connection == nullptr || !publish_on(connection)) return;
+    g_dbus_connection_call(
+        connection, kBusName, kBusPath, kBusName, "RequestName", g_variant_new("(su)", name.c_str(), 0U),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+          GError* error = nullptr;
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+          if (reply == nullptr) {
+            log::warn(kTarget, "could not own the application's name on the session bus again",
+                      {{"error", error->message}});
+            g_error_free(error);
+            return;
+          }
+          g_variant_unref(reply);
+          log::info(kTarget, "owning the application's name on the session bus again");
+        },
+        nullptr);
+  }
+
+  // Asks for the name unless another owns it; the bus's answer (kPrimaryOwner, kAlreadyOwner, kExists), or none.
+  std::optional<guint32> request_name() const {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kBusPath, kBusName, "RequestName",
+                                                  g_variant_new("(su)", name.c_str(), kDoNotQueue),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kAnswerMs, nullptr,
+                                                  &error);
+    if (reply == nullptr) {
+      log::warn(kTarget, "could not check for a running instance", {{"error", error->message}});
+      g_error_free(error);
+      return std::nullopt;
+    }
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    return answer;
+  }
+
+  // Hands `deep_links` (or a reopen) to the instance that owns the name; whether it took them.
+  bool forward(GDBusConnection* connection, const std::vector<std::string>& deep_links) const {
+    GVariant* arguments = nullptr;
+    GVariantBuilder no_data;
+    g_variant_builder_init(&no_data, G_VARIANT_TYPE_VARDICT);
+    if (deep_links.empty()) {
+      arguments = g_variant_new("(a{sv})", &no_data);
+    } else {
+      GVariantBuilder uris;
+      g_variant_builder_init(&uris, G_VARIANT_TYPE_STRING_ARRAY);
+      for (const auto& link : deep_links) g_variant_builder_add(&uris, "s", link.c_str());
+      arguments = g_variant_new("(assa{sv})", &uris, "", &no_data);
+    }
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection, name.c_str(), path.c_str(), kApplicationInterface,
+                                                  deep_links.empty() ? "Activate" : "Open", arguments, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kAnswerMs, nullptr, &error);
+    if (reply == nullptr) {
+      log::warn(kTarget, "the running instance did not answer", {{"error", error->message}});
+      g_error_free(error);
+      return false;
+    }
+    g_variant_unref(reply);
+    return true;
   }
 };
 
 DesktopApplication::DesktopApplication(std::string_view identifier, std::filesystem::path lock)
-    : impl_(new Impl), lock_path_(std::move(lock)) {
-  const std::string id(identifier);
-  impl_->app = g_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
-  g_signal_connect(impl_->app, "open", G_CALLBACK(Impl::opened), impl_);
-  g_signal_connect(impl_->app, "activate", G_CALLBACK(Impl::activated), impl_);
-}
+    : impl_(new Impl(identifier)), lock_path_(std::move(lock)) {}
 
-DesktopApplication::~DesktopApplication() {
-  g_object_unref(impl_->app);
-  delete impl_;
-}
+DesktopApplication::~DesktopApplication() { delete impl_; }
 
 DesktopApplication::Start DesktopApplication::start(const std::vector<std::string>& deep_links) {
   bool held_elsewhere = false;
   lock_ = take_lock(lock_path_, held_elsewhere);
   const Start unreachable = held_elsewhere ? Start::AlreadyRunning : Start::Primary;
-  GError* error = nullptr;
-  if (!g_application_register(impl_->app, nullptr, &error)) {
-    log::warn(kTarget, "could not check for a running instance", {{"error", error->message}});
-    g_error_free(error);
-    return unreachable;
+  GDBusConnection* bus = session_connection().connection();
+  // Published before the name is asked for, so that a later start that finds the name finds the object too.
+  if (bus != nullptr && impl_->publish_on(bus)) {
+    const auto answer = impl_->request_name();
+    if (answer == kExists) {
+      impl_->withdraw();
+      return impl_->forward(bus, deep_links) ? Start::Forwarded : unreachable;
+    }
+    if (answer && held_elsewhere) {
+      // The running instance lost its name with a bus that restarted and has not owned it again yet.
+      Impl::call_bus(bus, "ReleaseName", g_variant_new("(s)", impl_->name.c_str()));
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      impl_->withdraw();
+      return Start::AlreadyRunning;
+    }
+    if (!answer) impl_->withdraw();
   }
-  if (!g_application_get_is_remote(impl_->app)) return unreachable;
-  if (deep_links.empty()) {
-    g_application_activate(impl_->app);
-  } else {
-    std::vector<GFile*> files;
-    for (const auto& link : deep_links) files.push_back(g_file_new_for_uri(link.c_str()));
-    g_application_open(impl_->app, files.data(), static_cast<gint>(files.size()), "");
-    for (GFile* file : files) g_object_unref(file);
+  if (unreachable == Start::Primary) {
+    impl_->bus_watch = session_connection().watch([impl = impl_](GDBusConnection* now) { impl->publish_again(now); });
   }
-  // The messages to the running instance leave before this one ends.
-  if (GDBusConnection* bus = g_application_get_dbus_connection(impl_->app)) {
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  }
-  return Start::Forwarded;
+  return unreachable;
 }
 
 void DesktopApplication::run(RunEventHandler on_event, std::vector<std::string> deep_links) {

@@ -2,8 +2,9 @@
 // One running instance per data folder. The first start holds a lock on a file there for its whole run and owns the
 // application's name on the session bus; a later start hands its `voro:` deep links (or, without any, a reopen) to
 // the running instance and ends. The running instance turns what it receives into run events; deep links on its
-// own command line are delivered the same way once the loop runs. A later start that cannot reach the running
-// instance (no session bus, or one that restarted and took the instance's name with it) ends without running: two
+// own command line are delivered the same way once the loop runs. When the session bus restarts, the running
+// instance owns its name again on the new bus. A later start that cannot reach the running instance (no session
+// bus, or one that restarted and whose name the instance has not owned again yet) ends without running: two
 // instances would share one data folder. Main thread only.
 
 #include <filesystem>
@@ -30,7 +31,7 @@ class DesktopApplication {
   DesktopApplication(const DesktopApplication&) = delete;
   DesktopApplication& operator=(const DesktopApplication&) = delete;
 
-  // Takes the lock and registers on the session bus; when another instance runs, passes it `deep_links` (or a
+  // Takes the lock and owns the name on the session bus; when another instance runs, passes it `deep_links` (or a
   // reopen), or says that it runs where it cannot be reached.
   Start start(const std::vector<std::string>& deep_links);
 

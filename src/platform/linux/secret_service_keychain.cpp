@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/linux/session_bus.h"
+#include "platform/linux/session_connection.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -52,6 +53,16 @@ std::optional<KeychainError> missing_session_bus() {
 }
 
 }  // namespace
+
+// libsecret keeps one Secret Service for the process on the shared connection and would answer every later call
+// with "The connection is closed": it lets go of it with the closed connection, so that the next call connects to
+// the bus as it is now.
+SecretServiceKeychain::SecretServiceKeychain()
+    : bus_watch_(session_connection().watch([](GDBusConnection* bus) {
+        if (bus == nullptr) secret_service_disconnect();
+      })) {}
+
+SecretServiceKeychain::~SecretServiceKeychain() { session_connection().unwatch(bus_watch_); }
 
 Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(std::string_view service,
                                                                                std::string_view account) {

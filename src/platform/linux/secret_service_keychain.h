@@ -2,7 +2,9 @@
 // The keychain on Linux: the desktop's Secret Service (GNOME Keyring, KWallet and others speak it) through
 // libsecret. Items carry the attributes "service" and "account" and go to the default collection, which the
 // desktop keeps encrypted and unlocks with the user's login. Without a Secret Service on the session bus every
-// operation fails with "Couldn't access platform secure storage: ..."; nothing falls back to a file.
+// operation fails with "Couldn't access platform secure storage: ..."; nothing falls back to a file. When the
+// session bus restarts, the next operation reaches the Secret Service on the new bus. Made on the main thread; the
+// operations may run on any thread.
 
 #include "platform/keychain.h"
 
@@ -10,11 +12,19 @@ namespace voro::platform::linux_adapter {
 
 class SecretServiceKeychain final : public Keychain {
  public:
+  SecretServiceKeychain();
+  ~SecretServiceKeychain() override;
+  SecretServiceKeychain(const SecretServiceKeychain&) = delete;
+  SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
+
   bool is_secure_store() const override { return true; }
   Result<std::optional<std::string>, KeychainError> read(std::string_view service, std::string_view account) override;
   Result<void, KeychainError> write(std::string_view service, std::string_view account,
                                     std::string_view secret) override;
   Result<void, KeychainError> remove(std::string_view service, std::string_view account) override;
+
+ private:
+  unsigned bus_watch_;
 };
 
 }  // namespace voro::platform::linux_adapter

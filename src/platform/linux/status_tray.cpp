@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <libdbusmenu-gtk/parser.h>
 
 #include "base/log.h"
+#include "platform/linux/session_connection.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -90,6 +92,7 @@ struct StatusTray::Impl {
   guint object_id = 0;
   guint name_id = 0;
   guint watcher_id = 0;
+  unsigned bus_watch = 0;
   std::string bus_name;
   bool host_present = false;
   GtkStatusIcon* fallback = nullptr;
@@ -101,19 +104,26 @@ struct StatusTray::Impl {
   int menu_lookups_left = 0;
 
   ~Impl() {
-    if (menu_lookup) {
-      g_cancellable_cancel(menu_lookup);
-      g_object_unref(menu_lookup);
-    }
-    if (menu_look_again) g_source_remove(menu_look_again);
-    if (menu_server) g_object_unref(menu_server);
-    if (watcher_id) g_bus_unwatch_name(watcher_id);
-    if (name_id) g_bus_unown_name(name_id);
-    if (object_id) g_dbus_connection_unregister_object(bus, object_id);
+    if (bus_watch) session_connection().unwatch(bus_watch);
+    drop_bus();
     if (node) g_dbus_node_info_unref(node);
-    if (bus) g_object_unref(bus);
     drop_fallback();
     if (menu) gtk_widget_destroy(GTK_WIDGET(menu));
+  }
+
+  // Lets go of everything on the bus, also of the connection itself: the shared connection is renewed only once
+  // nobody holds the closed one.
+  void drop_bus() {
+    if (menu_lookup) {
+      g_cancellable_cancel(menu_lookup);
+      g_clear_object(&menu_lookup);
+    }
+    if (menu_look_again) g_source_remove(std::exchange(menu_look_again, 0));
+    g_clear_object(&menu_server);
+    if (watcher_id) g_bus_unwatch_name(std::exchange(watcher_id, 0));
+    if (name_id) g_bus_unown_name(std::exchange(name_id, 0));
+    if (object_id) g_dbus_connection_unregister_object(bus, std::exchange(object_id, 0));
+    g_clear_object(&bus);
   }
 
   GVariant* pixmaps() const {
@@ -334,16 +344,28 @@ struct StatusTray::Impl {
         this);
   }
 
+  // On the session bus while there is one, and again on the bus that comes back after a restart; in the X system
+  // tray meanwhile.
   void publish() {
-    GError* error = nullptr;
-    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-      log::info(kTarget, "no session bus; using the X system tray", {{"error", error ? error->message : ""}});
-      g_clear_error(&error);
+    bus_watch = session_connection().watch([this](GDBusConnection* connection) {
+      if (connection != nullptr) {
+        publish_on(connection);
+        return;
+      }
+      drop_bus();
+      host_present = false;
       show_fallback();
-      return;
+    });
+    if (bus == nullptr) {
+      log::info(kTarget, "no session bus; using the X system tray");
+      show_fallback();
     }
-    node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  }
+
+  void publish_on(GDBusConnection* connection) {
+    GError* error = nullptr;
+    bus = G_DBUS_CONNECTION(g_object_ref(connection));
+    if (node == nullptr) node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
     static const GDBusInterfaceVTable vtable{
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
             GDBusMethodInvocation* invocation, gpointer data) {
