@@ -119,6 +119,14 @@ bool lists_speakers(const SoundServerWatch& watch) {
   return false;
 }
 
+// Whether a recording stream of the client `name` is on the sound server.
+bool records(std::string_view name) {
+  const auto snapshot = read_sound_server(kWatchLimit);
+  if (!snapshot) return false;
+  return std::any_of(snapshot->recordings.begin(), snapshot->recordings.end(),
+                     [&](const auto& stream) { return stream.app_name == name; });
+}
+
 // A recorder this process did not start (setsid -f leaves it to init), so detection takes it for another
 // program's; it is found by its client name.
 class ForeignRecorder {
@@ -364,14 +372,24 @@ void sound_server_row(Fault fault) {
   }
 
   // Every listener on the sound server is back with it: the watch lists its outputs again, and a recorder that
-  // starts is heard (one started before the listener subscribed goes unheard, so one more starts until it is).
+  // starts is heard. One that reached the server before the listener subscribed goes unheard, so another starts
+  // once the last has been recording for a while unheard; one still connecting on a busy machine is left to connect.
   EXPECT_TRUE(eventually([&] { return lists_speakers(watch); }));
   const int heard_before = mic_activity;
+  constexpr const char* kRecorderName = "voro-fault-recorder";
+  constexpr auto kUnheardFor = 2s;
   std::unique_ptr<ChildProcess> recorder;
+  std::optional<std::chrono::steady_clock::time_point> recording_since;
   EXPECT_TRUE(eventually([&] {
     if (mic_activity > heard_before) return true;
-    recorder = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kRecorder, "--device=voro_test_mic", "--raw", "/dev/null"});
+    const auto now = std::chrono::steady_clock::now();
+    if (recorder != nullptr && !recording_since && records(kRecorderName)) recording_since = now;
+    if (recorder == nullptr || (recording_since && now - *recording_since >= kUnheardFor)) {
+      recorder.reset();
+      recording_since.reset();
+      recorder = std::make_unique<ChildProcess>(std::vector<std::string>{
+          kRecorder, "--device=voro_test_mic", std::string("--client-name=") + kRecorderName, "--raw", "/dev/null"});
+    }
     return false;
   }));
 }
