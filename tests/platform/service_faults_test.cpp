@@ -501,7 +501,7 @@ void accessibility_row(Fault fault) {
 // A service of the test's own on the session bus at `address`, on a thread of its own: it owns a name and serves
 // one interface on one object, answers every call with `reply` (nothing when it has none) and counts the calls,
 // keeping the first argument of the last one when it is a string.
-struct ServiceSpec {
+struct ServedInterface {
   const char* name;
   const char* path;
   const char* xml;
@@ -510,8 +510,10 @@ struct ServiceSpec {
 
 class BusService {
  public:
-  BusService(std::string address, const ServiceSpec& spec)
-      : spec_(spec), context_(g_main_context_new()), thread_([this, address = std::move(address)] { run(address); }) {}
+  BusService(std::string address, const ServedInterface& served)
+      : served_(served),
+        context_(g_main_context_new()),
+        thread_([this, address = std::move(address)] { run(address); }) {}
   ~BusService() {
     stopping_ = true;
     g_main_context_wakeup(context_);
@@ -541,7 +543,7 @@ class BusService {
       g_variant_unref(first);
     }
     ++self->calls;
-    g_dbus_method_invocation_return_value(invocation, self->spec_.reply ? self->spec_.reply() : nullptr);
+    g_dbus_method_invocation_return_value(invocation, self->served_.reply ? self->served_.reply() : nullptr);
   }
   static void on_named(GDBusConnection*, const gchar*, gpointer self) {
     static_cast<BusService*>(self)->named = true;
@@ -552,11 +554,11 @@ class BusService {
     const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(spec_.xml, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(served_.xml, nullptr);
     if (bus != nullptr && node != nullptr) {
       static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(bus, spec_.path, node->interfaces[0], &vtable, this, nullptr, nullptr);
-      g_bus_own_name_on_connection(bus, spec_.name, G_BUS_NAME_OWNER_FLAGS_NONE, on_named, nullptr, this, nullptr);
+      g_dbus_connection_register_object(bus, served_.path, node->interfaces[0], &vtable, this, nullptr, nullptr);
+      g_bus_own_name_on_connection(bus, served_.name, G_BUS_NAME_OWNER_FLAGS_NONE, on_named, nullptr, this, nullptr);
     }
     while (!stopping_) g_main_context_iteration(context_, TRUE);
     if (node != nullptr) g_dbus_node_info_unref(node);
@@ -564,7 +566,7 @@ class BusService {
     g_main_context_pop_thread_default(context_);
   }
 
-  const ServiceSpec spec_;
+  const ServedInterface served_;
   GMainContext* context_;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
@@ -573,7 +575,7 @@ class BusService {
 };
 
 // A notification service; its calls are the notifications it was asked to show.
-const ServiceSpec kNotifications{
+const ServedInterface kNotifications{
     "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
     R"(<node><interface name="org.freedesktop.Notifications">
       <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
@@ -582,7 +584,7 @@ const ServiceSpec kNotifications{
     [] { return g_variant_new("(u)", 1U); }};
 
 // The tray's host as a desktop panel runs it; its calls are the tray items that registered, the last one's name kept.
-const ServiceSpec kTrayWatcher{
+const ServedInterface kTrayWatcher{
     "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
     R"(<node><interface name="org.kde.StatusNotifierWatcher">
       <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
