@@ -28,9 +28,15 @@ export function focusFirstControl(root: Element): boolean {
   return false;
 }
 
+/**
+ * The Tab key, with or without Shift. WebKitGTK names Shift+Tab (the ISO_Left_Tab keysym) "Unidentified" in `key`;
+ * `code` still names the physical Tab key.
+ */
+export const isTabKey = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
+
 /** Tab past the last control of `root` comes back to its first, Shift+Tab before the first goes to its last. */
 export function wrapTab(root: Element, event: KeyboardEvent): void {
-  if (event.key !== 'Tab') return;
+  if (!isTabKey(event)) return;
   const controls = tabbableIn(root);
   if (controls.length === 0) return;
   const first = controls[0];
