@@ -10,7 +10,6 @@
 #include "live/call_stream_events.h"
 #include "live/call_stream_state.h"
 #include "live/call_stream_task.h"
-#include "live/meeting_placement.h"
 #include "services/app_prefs.h"
 #include "services/content_protection.h"
 #include "session/session_hooks.h"
@@ -94,25 +93,6 @@ void apply_preferences(ipc::App& app, platform::ContentProtection& protection) {
   services::apply_to_window(protection, prefs.get(), kMeetingWindow);
 }
 
-// Before its first show: clear of the listening strip on the screen the window opens on. A screen that cannot be
-// read leaves the window where the toolkit centres it.
-void place_below_strip(platform::DesktopWindows& windows, const webapp::WindowDeclaration& declaration) {
-  auto monitor = windows.current_monitor(kMeetingWindow);
-  if (!monitor || !*monitor) monitor = windows.primary_monitor();
-  if (!monitor || !*monitor) {
-    log::warn(kLogTarget, "no screen to place the meeting window on");
-    return;
-  }
-  const auto frame = meeting_window_frame(**monitor, declaration.inner_size,
-                                          declaration.min_size.value_or(declaration.inner_size));
-  if (auto placed = windows.set_position(kMeetingWindow, frame.position); !placed) {
-    log::warn(kLogTarget, "failed to place the meeting window", {{"error", placed.error()}});
-  }
-  if (auto sized = windows.set_size(kMeetingWindow, frame.size); !sized) {
-    log::warn(kLogTarget, "failed to size the meeting window", {{"error", sized.error()}});
-  }
-}
-
 // Builds the window from its declaration on the first open, then shows and focuses it.
 Done show_meeting_window(ipc::App& app, platform::ContentProtection& protection) {
   if (!app.desktop) return err(window_not_found());
@@ -129,7 +109,6 @@ Done show_meeting_window(ipc::App& app, platform::ContentProtection& protection)
       return err(window_not_found());
     }
     if (auto created = windows.create(*declaration); !created) return created;
-    place_below_strip(windows, *declaration);
     attach_close_to_hide(app);
   }
   apply_preferences(app, protection);

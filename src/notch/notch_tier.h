@@ -14,7 +14,7 @@ const protocol::json::EnumDesc& describe(protocol::json::Tag<NotchTier>);
 
 using Size = webapp::LogicalSize;
 
-inline constexpr Size kIdleFallbackSize{200, 34};
+inline constexpr Size kIdleFallbackSize = webapp::kIdlePillSize;
 inline constexpr Size kOnboardingPanelSize{760, 480};
 inline constexpr Size kLiveCallWorkspaceSize{520, 580};
 inline constexpr Size kWorkspaceSize{720, 580};

@@ -4,6 +4,7 @@
 // opened. Every window's title bar style is the platform's plain one and its theme follows the system; the
 // settings left out here (background colour, user agent, data directory, ...) keep the shell's defaults.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,9 +55,14 @@ struct WindowDeclaration {
   bool javascript_disabled = false;
 };
 
-// The notch while a call runs and nothing is open: the listening strip at the top centre of the screen, above
-// every window.
+// The notch's collapsed forms at the top centre of the screen, above every window: the idle pill, as the notch is
+// declared, and, while a call runs and nothing is open, the listening strip.
+inline constexpr LogicalSize kIdlePillSize{200, 34};
 inline constexpr LogicalSize kListeningStripSize{240, 42};
+
+// The band the collapsed notch holds at the top of the screen, and a little room under it: every other window is
+// placed below it. The notch's open panels come and go under the pointer and hold no band.
+inline constexpr std::uint32_t kNotchBandHeight = std::max(kIdlePillSize.height, kListeningStripSize.height) + 8;
 
 // Where the windows are declared, as logs name it when a window the program expects is not declared.
 inline constexpr std::string_view kWindowDeclarationsFile = "src/webapp/window_declarations.cpp";

@@ -12,7 +12,6 @@
 #include "client/session_tokens.h"
 #include "live/call_stream_commands.h"
 #include "live/call_stream_state.h"
-#include "live/meeting_placement.h"
 #include "live/meeting_window.h"
 #include "platform/fake/fake_content_protection.h"
 #include "platform/fake/fake_desktop_shell.h"
@@ -303,41 +302,6 @@ TEST_F(MeetingWindowTest, AMissingDeclarationFailsWithTheShellsText) {
   app().context = context_without;
   EXPECT_EQ(open(), error_of("window not found: meeting"));
   EXPECT_EQ(context(), contract_case("commands/meeting_get_context.json", "empty")["result"]);
-}
-
-TEST(MeetingPlacement, CentredUnlessTheListeningStripWouldCoverTheTopThenShortenedToFitTheScreen) {
-  struct Row {
-    const char* screen;
-    platform::MonitorInfo monitor;
-    MeetingFrame frame;
-  };
-  const webapp::LogicalSize declared{440, 760};
-  const webapp::LogicalSize minimum{360, 520};
-  const std::vector<Row> rows = {
-      {"full HD: centred, well below the strip", {"a", {0, 0}, {1920, 1080}, 1.0}, {{740, 160}, {440, 760}}},
-      {"1366x768: below the strip's 42 points and 8 more, shortened to the screen's bottom",
-       {"a", {0, 0}, {1366, 768}, 1.0},
-       {{463, 50}, {440, 718}}},
-      {"the same in points at twice the pixels", {"a", {0, 0}, {2732, 1536}, 2.0}, {{926, 100}, {880, 1436}}},
-      {"a second screen to the right", {"b", {1920, 0}, {1366, 768}, 1.0}, {{2383, 50}, {440, 718}}},
-      {"too short for the minimum: the minimum, below the strip", {"a", {0, 0}, {1024, 540}, 1.0}, {{292, 50}, {440, 520}}},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(meeting_window_frame(row.monitor, declared, minimum), row.frame) << row.screen;
-  }
-}
-
-TEST_F(MeetingWindowTest, TheFirstOpenPlacesTheWindowClearOfTheListeningStripAndLaterOpensLeaveItWhereItIs) {
-  windows().monitor = platform::MonitorInfo{"laptop", {0, 0}, {1366, 768}, 1.0};
-  EXPECT_EQ(open(), "null");
-  const auto* window = windows().window(kMeetingWindow);
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->position, (platform::PhysicalPosition{463, 50}));
-  EXPECT_EQ(window->size, (platform::PhysicalSize{440, 718}));
-
-  (void)windows().set_position(kMeetingWindow, {10, 300});
-  EXPECT_EQ(open(), "null");
-  EXPECT_EQ(windows().window(kMeetingWindow)->position, (platform::PhysicalPosition{10, 300}));
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ std::vector<std::string> net_wm_state(GtkWindow* window) {
 class GtkShellSmoke : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    session_ = new testing::DesktopSession();
+    // Tall enough for the meeting window's declared 760 below the notch's band: the windows keep the sizes they
+    // are declared with.
+    session_ = new testing::DesktopSession("1280x1024x24");
     ASSERT_TRUE(session_->ready()) << "Xvfb or dbus-daemon did not start";
     // The file panel keeps its settings in GSettings: written to dconf they would wait on the private session bus
     // after it has gone, and the test would not exit.

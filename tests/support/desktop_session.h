@@ -20,8 +20,9 @@ namespace voro::testing {
 
 class DesktopSession {
  public:
-  // `screen`: the virtual screen's width, height and depth.
-  explicit DesktopSession(std::string screen = "1280x800x24") {
+  // `screen`: the virtual screen's width, height and depth. With `window_manager`, openbox frames, places and
+  // stacks the windows as a desktop would; it may still be starting when the constructor returns.
+  explicit DesktopSession(std::string screen = "1280x800x24", bool window_manager = false) {
     auto display = start({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-screen", "0", std::move(screen), "-nolisten",
                           "tcp", "-noreset"},
                          xvfb_);
@@ -30,9 +31,11 @@ class DesktopSession {
     auto bus = start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, bus_);
     if (!bus) return;
     bus_address_.emplace("DBUS_SESSION_BUS_ADDRESS", *bus);
+    if (window_manager && !spawn({"/usr/bin/openbox", "--sm-disable"}, window_manager_)) return;
     ready_ = true;
   }
   ~DesktopSession() {
+    stop(window_manager_);
     stop(bus_);
     stop(xvfb_);
   }
@@ -69,6 +72,20 @@ class DesktopSession {
     return line;
   }
 
+  // Starts a program that reports nothing; its error output is dropped.
+  static bool spawn(std::vector<std::string> args, pid_t& pid) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) pid = 0;
+    return spawned == 0;
+  }
+
   static void stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
@@ -79,6 +96,7 @@ class DesktopSession {
 
   pid_t xvfb_ = 0;
   pid_t bus_ = 0;
+  pid_t window_manager_ = 0;
   bool ready_ = false;
   std::optional<ScopedEnv> display_;
   std::optional<ScopedEnv> bus_address_;

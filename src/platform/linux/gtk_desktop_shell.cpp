@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "platform/desktop/bridge_script.h"
 #include "platform/desktop/navigation_policy.h"
+#include "platform/desktop/window_placement.h"
 #include "platform/linux/url_launcher.h"
 #include "webapp/asset_request.h"
 
@@ -39,6 +40,10 @@ struct GtkDesktopShell::WindowEntry {
   // A window made hidden: its page waits for the window's first show. A page nobody sees costs memory and wakes
   // the web process with its timers; what it should know it reads as it loads, as every page does.
   bool page_waiting = false;
+  // What the window manager's frame adds to the window's size: known from the window's first map, nothing before.
+  desktop::Extent frame;
+  // The smallest size the user may resize the window to, as asked, before it is fitted to the screen.
+  std::optional<webapp::LogicalSize> min_size;
 };
 
 namespace {
@@ -78,46 +83,87 @@ GdkMonitor* monitor_of(GtkWindow* window) {
   return monitor;
 }
 
-struct LogicalExtent {
-  int width;
-  int height;
-};
-
-// A size the window's monitor can show: no wider or taller than its work area (the screen less the desktop's
-// panels), so a window that asks for more on a small or scaled screen keeps every edge in view and its page
-// scrolls inside. Without a monitor the size stands.
-LogicalExtent fit_work_area(GtkWindow* window, std::uint32_t width, std::uint32_t height) {
-  constexpr std::uint32_t kLargest = 1U << 15;
-  LogicalExtent size{static_cast<int>(std::clamp<std::uint32_t>(width, 1, kLargest)),
-                     static_cast<int>(std::clamp<std::uint32_t>(height, 1, kLargest))};
-  if (GdkMonitor* monitor = monitor_of(window)) {
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    if (area.width > 0) size.width = std::min(size.width, area.width);
-    if (area.height > 0) size.height = std::min(size.height, area.height);
-  }
-  return size;
+desktop::Area area_of(const GdkRectangle& rectangle) {
+  return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};
 }
 
-void set_min_size_hint(GtkWindow* window, std::optional<webapp::LogicalSize> size) {
+// The notch, declared above every window, is the one that holds the band at the top of the screen. It places
+// itself there after each change of size.
+bool holds_band(const GtkDesktopShell::WindowEntry& entry) { return entry.declaration.always_on_top; }
+
+// The window's room on its monitor; none without a monitor.
+std::optional<desktop::Room> room_of(const GtkDesktopShell::WindowEntry& entry) {
+  GdkMonitor* monitor = monitor_of(entry.window);
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(monitor, &screen);
+  GdkRectangle work_area;
+  gdk_monitor_get_workarea(monitor, &work_area);
+  return desktop::window_room(area_of(screen), area_of(work_area), holds_band(entry));
+}
+
+// A size the window's monitor can show with the window's frame, so that a window that asks for more on a small or
+// scaled screen keeps every edge in view and its page scrolls inside. Without a monitor the size stands.
+desktop::Extent fit_room(const GtkDesktopShell::WindowEntry& entry, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kLargest = 1U << 15;
+  const desktop::Extent asked{static_cast<int>(std::clamp<std::uint32_t>(width, 1, kLargest)),
+                              static_cast<int>(std::clamp<std::uint32_t>(height, 1, kLargest))};
+  const auto room = room_of(entry);
+  return room ? desktop::fit_size(asked, entry.frame, *room) : asked;
+}
+
+void apply_min_size(const GtkDesktopShell::WindowEntry& entry) {
   GdkGeometry hints{};
-  if (size) {
-    const auto fitted = fit_work_area(window, size->width, size->height);
+  if (entry.min_size) {
+    const auto fitted = fit_room(entry, entry.min_size->width, entry.min_size->height);
     hints.min_width = fitted.width;
     hints.min_height = fitted.height;
   }
-  gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+  gtk_window_set_geometry_hints(entry.window, nullptr, &hints,
+                                entry.min_size ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
 }
 
-void apply_declaration(GtkWindow* window, const webapp::WindowDeclaration& d) {
+// A window grown where it stands would reach past the screen's edge: it moves back inside its room.
+void resize_fitted(const GtkDesktopShell::WindowEntry& entry, std::uint32_t width, std::uint32_t height) {
+  const auto fitted = fit_room(entry, width, height);
+  // A fixed-size window changes size only from the program, so its size request moves with it.
+  if (!gtk_window_get_resizable(entry.window)) {
+    gtk_widget_set_size_request(GTK_WIDGET(entry.window), fitted.width, fitted.height);
+  }
+  gtk_window_resize(entry.window, fitted.width, fitted.height);
+  const auto room = room_of(entry);
+  if (holds_band(entry) || !room) return;
+  desktop::Corner corner;
+  gtk_window_get_position(entry.window, &corner.x, &corner.y);
+  const auto moved =
+      desktop::inside(corner, {fitted.width + entry.frame.width, fitted.height + entry.frame.height}, *room);
+  if (moved != corner) gtk_window_move(entry.window, moved.x, moved.y);
+}
+
+// Centres the window's frame on its monitor's work area, clear of the notch's band; false without a monitor.
+bool centre(const GtkDesktopShell::WindowEntry& entry) {
+  const auto room = room_of(entry);
+  if (!room) return false;
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(entry.window, &width, &height);
+  const auto corner = desktop::centred({width + entry.frame.width, height + entry.frame.height}, *room);
+  gtk_window_move(entry.window, corner.x, corner.y);
+  return true;
+}
+
+void apply_declaration(GtkDesktopShell::WindowEntry& entry) {
+  GtkWindow* window = entry.window;
+  const webapp::WindowDeclaration& d = entry.declaration;
   gtk_window_set_title(window, std::string(d.title).c_str());
-  const auto size = fit_work_area(window, d.inner_size.width, d.inner_size.height);
+  const auto size = fit_room(entry, d.inner_size.width, d.inner_size.height);
   gtk_window_set_default_size(window, size.width, size.height);
   // A window the user cannot resize keeps exactly its declared size.
   if (!d.resizable) gtk_widget_set_size_request(GTK_WIDGET(window), size.width, size.height);
   gtk_window_set_resizable(window, d.resizable);
-  if (d.min_size) set_min_size_hint(window, d.min_size);
-  if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  entry.min_size = d.min_size;
+  if (d.min_size) apply_min_size(entry);
+  if (d.center) centre(entry);
   gtk_window_set_decorated(window, d.decorations);
   gtk_window_set_deletable(window, d.closable);
   gtk_window_set_keep_above(window, d.always_on_top);
@@ -409,13 +455,14 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   entry.token = hex_token();
   const bool first_view = windows_.empty();
   entry.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  apply_declaration(entry.window, declaration);
+  apply_declaration(entry);
   set_window_icon(entry.window, context_->default_icon);
   entry.view = build_web_view(entry);
   gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
   gtk_widget_show(GTK_WIDGET(entry.view));
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
+  g_signal_connect(entry.window, "map-event", G_CALLBACK(on_first_map), &entry);
   g_signal_connect(entry.window, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      // A copy: the handler may replace itself.
                      const std::function<void()> handler = static_cast<WindowEntry*>(data)->hidden;
@@ -577,18 +624,35 @@ gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpo
   return FALSE;
 }
 
+// The frame the window manager put around the window is known only now: a window placed and sized before it was
+// counted may reach past the screen's bottom, where the window manager pushes it up under the notch. It is fitted
+// and placed again, counting the frame, when it does not fit as it stands.
+gboolean GtkDesktopShell::on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  const auto room = room_of(*entry);
+  if (surface == nullptr || !room) return FALSE;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(surface, &frame);
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(entry->window, &width, &height);
+  entry->frame = {std::max(frame.width - width, 0), std::max(frame.height - height, 0)};
+  const desktop::Area& free = room->free;
+  const bool inside = frame.x >= free.x && frame.y >= free.y && frame.x + frame.width <= free.x + free.width &&
+                      frame.y + frame.height <= free.y + free.height;
+  if (inside) return FALSE;
+  apply_min_size(*entry);
+  resize_fitted(*entry, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (entry->declaration.center) centre(*entry);
+  return FALSE;
+}
+
 Result<void, std::string> GtkDesktopShell::center(std::string_view label) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GtkWindow* window = found.value()->window;
-  GdkMonitor* monitor = monitor_of(window);
-  if (monitor == nullptr) return err(std::string("no monitor to centre the window on"));
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  gint width = 0;
-  gint height = 0;
-  gtk_window_get_size(window, &width, &height);
-  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  if (!centre(*found.value())) return err(std::string("no monitor to centre the window on"));
   return {};
 }
 
@@ -796,11 +860,7 @@ Result<void, std::string> GtkDesktopShell::set_size(std::string_view label, Phys
 Result<void, std::string> GtkDesktopShell::set_logical_size(std::string_view label, webapp::LogicalSize size) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  GtkWindow* window = found.value()->window;
-  const auto fitted = fit_work_area(window, size.width, size.height);
-  // A fixed-size window changes size only from the program, so its size request moves with it.
-  if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(GTK_WIDGET(window), fitted.width, fitted.height);
-  gtk_window_resize(window, fitted.width, fitted.height);
+  resize_fitted(*found.value(), size.width, size.height);
   return {};
 }
 
@@ -808,7 +868,8 @@ Result<void, std::string> GtkDesktopShell::set_min_size(std::string_view label,
                                                         std::optional<webapp::LogicalSize> size) {
   auto found = entry(label);
   if (!found) return err(found.error());
-  set_min_size_hint(found.value()->window, size);
+  found.value()->min_size = size;
+  apply_min_size(*found.value());
   return {};
 }
 

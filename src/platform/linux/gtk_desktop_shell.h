@@ -112,6 +112,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer entry);
   static void on_window_destroyed(GtkWidget* window, gpointer entry);
   static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer entry);
+  static gboolean on_first_map(GtkWidget* window, GdkEvent* event, gpointer entry);
 
   std::shared_ptr<const webapp::GeneratedContext> context_;
   GtkShellOptions options_;
