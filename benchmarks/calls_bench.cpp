@@ -18,16 +18,21 @@ void BM_ProcessTableFirstRead(benchmark::State& state) {
   const auto self = static_cast<std::int32_t>(::getpid());
   for (auto _ : state) {
     ProcessTable table(self);
-    benchmark::DoNotOptimize(table.refresh());
+    table.refresh();
+    benchmark::DoNotOptimize(table.processes().size());
   }
 }
 BENCHMARK(BM_ProcessTableFirstRead)->Unit(benchmark::kMicrosecond);
 
 // A look at a table read before, what a poll pays at rest; a poll takes at most one however many names it asks for.
+// It lists the process root only when the pids handed out meanwhile cannot be looked up by themselves.
 void BM_ProcessTableRead(benchmark::State& state) {
   ProcessTable table(static_cast<std::int32_t>(::getpid()));
   table.refresh();
-  for (auto _ : state) benchmark::DoNotOptimize(table.refresh());
+  for (auto _ : state) {
+    table.refresh();
+    benchmark::DoNotOptimize(table.processes().size());
+  }
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,7 @@
 // of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
-//                                       [--runs rest,notch,user,ipc] [--threads]
+//                                       [--runs rest,notch,user,ipc] [--threads] [--processes N] [--display N]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
@@ -18,6 +18,9 @@
 //          workspace opened by a hover and closed again), onboarded (signed out, then through onboarding), ipc.
 // --threads: also break each rest down by process and thread name: the CPU time and the wake-ups (voluntary and
 //          involuntary context switches) of each over the rest, the median of the rounds, for both.
+// --processes: pad the machine to N processes for the whole run with idle ones (sleep), stopped at its end: what
+//          watches the process table pays per process, and a user's desktop runs a few hundred.
+// --display: the X display number to run on (default: the first free one); on a machine shared with others, one's own.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -65,6 +68,8 @@ const ipcStarts = Number(option('--ipc-starts', '30'));
 const cpus = option('--cpus', '');
 const runs = option('--runs', 'rest,notch,user,onboarded,ipc').split(',');
 const byThread = process.argv.includes('--threads');
+const processes = Number(option('--processes', '0'));
+const displayNumber = option('--display', '');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const drivenProgram = path.join(build, 'tests', 'e2e', 'voro-e2e');
@@ -119,11 +124,12 @@ function buildBareHost() {
   floorBundle(bundle, floorServed);
 }
 
-// A private X server on a display it picks itself (-displayfd: the first free one, written once it accepts
-// connections) and a session bus, shared by every run so that both variants meet the same conditions.
+// A private X server on the display --display names, else on the first free one (-displayfd writes the display it
+// took once it accepts connections), and a session bus, shared by every run so that both variants meet the same
+// conditions.
 async function startSession() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten',
-    'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const xvfb = spawn('Xvfb', [...(displayNumber ? [`:${displayNumber}`] : []), '-displayfd', '3', '-screen', '0',
+    `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let text = '';
     xvfb.stdio[3].on('data', (chunk) => {
@@ -179,6 +185,17 @@ async function openAndCloseWorkspace(session, pid, opens) {
   await sleep(workspaceOpenMs);
   movePointer(session, screen.width / 2, screen.height - 100);
   return opened;
+}
+
+// Idle processes that bring the machine's count up to `count` (none when it runs that many already), stopped as
+// the benchmark exits, however it ends.
+function padProcesses(count) {
+  const running = fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).length;
+  const idle = Array.from({ length: Math.max(0, count - running) }, () => spawn('sleep', ['infinity'], { stdio: 'ignore' }));
+  process.on('exit', () => {
+    for (const one of idle) one.kill('SIGKILL');
+  });
+  return count ? `padded to ${count} processes (${running} ran, ${idle.length} idle ones started)` : null;
 }
 
 // The demo account: the local service with demo data, and a keyring that owns the Secret Service on the session's
@@ -578,6 +595,7 @@ const runOptions = (kind, count) => [
   kind === 'ipc' ? null : `memory ${idleMs / 1000} s after, rest over ${restMs / 1000} s`,
   cpus ? `cores ${cpus}` : 'all cores',
   'compositing off',
+  padding,
 ].filter(Boolean).join(', ');
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,
@@ -597,6 +615,8 @@ async function interleave(session, kind, count, account) {
   return kept;
 }
 
+let padding = null;
+
 const describeLoad = (loads) =>
   `load average ${median(loads).toFixed(1)} (${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)})`;
 
@@ -604,6 +624,7 @@ async function main() {
   if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first`);
   if (!bootHtml) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
   buildBareHost();
+  padding = padProcesses(processes);
   const session = await startSession();
   const results = {};
   let account = null;

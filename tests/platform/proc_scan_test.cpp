@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "support/temp_dir.h"
 
@@ -18,26 +19,39 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 // A made-up process table: each process gets the files the scans read. As in /proc, a process's directory never
 // has the inode of an earlier process's: a process gone keeps its directory, moved aside, until the table is
-// dropped, so the file system cannot hand that inode to the next directory made.
+// dropped, so the file system cannot hand that inode to the next directory made. Its loadavg names the last pid
+// handed out, which a new process's directory makes its own.
 class FakeProc {
  public:
+  FakeProc() { hand_out(1); }
+
   const fs::path& root() const { return dir_.path(); }
 
-  // `started` and `code` stand for the start time and the code's address in the stat.
+  // `started` and `code` stand for the start time and the code's address in the stat. Writes the files of a new
+  // process, or of one that runs another program.
   void process(int pid, int ppid, std::string_view name, std::string_view command_line, int started = 100,
                int code = 4096) {
-    write_process(pid, ppid, name, command_line, 0, started, code);
+    write_process(pid, pid, ppid, name, command_line, 0, started, code);
   }
-  void kernel_thread(int pid, std::string_view name) { write_process(pid, 2, name, "", 0x00200000, 50, 0); }
+  void kernel_thread(int pid, std::string_view name) { write_process(pid, pid, 2, name, "", 0x00200000, 50, 0); }
+  // A thread of `process` under a pid of its own: /proc answers to it without listing it, which a directory here
+  // cannot do, so a test has the table list the root no more once it laid one out.
+  void thread(int tid, int process, std::string_view name) {
+    write_process(tid, process, 1, name, "", 0, 100, 4096);
+  }
   void exe(int pid, std::string_view target) {
     const auto link = root() / std::to_string(pid) / "exe";
     fs::remove(link);
     fs::create_symlink(target, link);
   }
   void gone(int pid) { fs::rename(root() / std::to_string(pid), exited_.path() / std::to_string(exited_count_++)); }
+  void hand_out(int pid) {
+    write(root() / "loadavg", "0.10 0.20 0.30 1/200 " + std::to_string(pid) + "\n");
+  }
   void socket(int pid, int fd, std::uint64_t inode) {
     fs::create_symlink("socket:[" + std::to_string(inode) + "]", root() / std::to_string(pid) / "fd" / std::to_string(fd));
   }
@@ -47,16 +61,21 @@ class FakeProc {
           "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
           "pointer drops\n" + std::string(rows));
   }
+  // Whether a new directory hands its pid out; off to lay out a process the table is not told of.
+  bool hands_out = true;
 
  private:
   static void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
-  void write_process(int pid, int ppid, std::string_view name, std::string_view command_line, int flags, int started,
-                     int code) {
+  void write_process(int pid, int group, int ppid, std::string_view name, std::string_view command_line, int flags,
+                     int started, int code) {
     const auto dir = root() / std::to_string(pid);
+    if (!fs::exists(dir) && hands_out) hand_out(pid);
     fs::create_directories(dir / "fd");
     write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) +
                             " 1 1 0 -1 " + std::to_string(flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 " +
                             std::to_string(started) + " 0 0 0 " + std::to_string(code) + " 8192 0");
+    write(dir / "status", "Name:\t" + std::string(name) + "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" +
+                              std::to_string(group) + "\nNgid:\t0\nPid:\t" + std::to_string(pid) + "\n");
     write(dir / "comm", std::string(name) + "\n");
     write(dir / "cmdline", command_line);
   }
@@ -72,12 +91,10 @@ std::map<int, std::vector<std::string>> names_in(const ProcessTable& table) {
   return names;
 }
 
-// A change to the process table, and what the next read makes of it: whether it reports a change, and the names
-// it then holds for `pid`.
+// A change to the process table, and the names the next read then holds for `pid` (none: it holds no `pid`).
 struct Step {
   const char* what;
   std::function<void()> change;
-  bool changed;
   int pid;
   std::vector<std::string> names;
 };
@@ -85,8 +102,9 @@ struct Step {
 void read_after_each(ProcessTable& table, const std::vector<Step>& steps) {
   for (const auto& step : steps) {
     step.change();
-    EXPECT_EQ(table.refresh(), step.changed) << step.what;
-    EXPECT_EQ(table.processes().at(step.pid).names, step.names) << step.what;
+    table.refresh();
+    const auto at = table.processes().find(step.pid);
+    EXPECT_EQ(at == table.processes().end() ? std::vector<std::string>{} : at->second.names, step.names) << step.what;
   }
 }
 
@@ -117,84 +135,142 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
   EXPECT_EQ(process_names(8, proc.root()), std::vector<std::string>{"kworker/0:1"});
   EXPECT_TRUE(process_names(10, proc.root()).empty());
   ProcessTable table(5, proc.root());
-  EXPECT_TRUE(table.refresh());
+  table.refresh();
   EXPECT_EQ(names_in(table), (std::map<int, std::vector<std::string>>{
                                  {7, {"chrome"}}, {8, {"kworker/0:1"}}, {9, {"Teams Meeting Audio", "Teams Meeting"}}}));
   ProcessTable missing(5, "/nonexistent/proc");
-  EXPECT_FALSE(missing.refresh());
+  missing.refresh();
   EXPECT_TRUE(missing.processes().empty());
 }
 
 // The table keeps a process's names while its stat says it is the same process running the same program, and a
 // kernel thread's while its directory is the same; a reused pid, another program or a process gone shows in the
-// next read.
+// next read. Without an uptime every process counts as young.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
+  ManualClock clock;
   proc.process(20, 1, "bash", "/bin/bash\0"s);
   proc.process(21, 1, "slack", "/usr/bin/slack\0"s);
   proc.kernel_thread(30, "kworker/0:1-events");
-  ProcessTable table(5, proc.root());
-  ASSERT_TRUE(table.refresh());
+  ProcessTable table(5, proc.root(), {}, clock);
+  table.refresh();
 
   read_after_each(table, {
-      {"nothing changed", [] {}, false, 20, {"bash"}},
+      {"nothing changed", [] {}, 20, {"bash"}},
       // What the process says of itself changes, not the program it runs: the names read before stand.
-      {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, false, 20, {"bash"}},
-      {"the pid reused", [&] { proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200); }, true, 20, {"zoom", "bash"}},
-      {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, true, 20, {"zoom"}},
+      {"its arguments rewritten", [&] { proc.process(20, 1, "bash", "/tmp/renamed\0"s); }, 20, {"bash"}},
+      {"the pid reused", [&] {
+         proc.gone(20);
+         proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200);
+       }, 20, {"zoom", "bash"}},
+      {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, 20, {"zoom"}},
       {"the same program run again", [&] {
          proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200, 8192);
          proc.exe(20, "/opt/zoom/zoom.real");
-       }, true, 20, {"zoom.real", "zoom"}},
-      {"another process gone", [&] { proc.gone(21); }, true, 20, {"zoom.real", "zoom"}},
-      {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, false, 30,
+       }, 20, {"zoom.real", "zoom"}},
+      {"another process gone", [&] { proc.gone(21); }, 21, {}},
+      {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, 30,
        {"kworker/0:1-events"}},
       {"a kernel thread's pid reused", [&] {
          proc.gone(30);
          proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
-       }, true, 30, {"cpthost", "CptHost"}},
+       }, 30, {"cpthost", "CptHost"}},
   });
-  EXPECT_FALSE(table.processes().contains(21));
 }
 
-// With an uptime to tell ages by, a process that has run a while is not read again while its directory stands: an
-// exec long after its start goes unseen, while one in a young process, and a new process, are seen.
-TEST(ProcScanTest, TheTableReadsAProcessAgainOnlyWhileItIsYoungOrItsDirectoryIsNew) {
-  const auto ticks = ::sysconf(_SC_CLK_TCK);
+// With an uptime to tell ages by, a process that has run a while is read again only every kRereadSettled: a
+// program it runs long after its start shows within that, while one run by a young process, and a new process,
+// show at the next read.
+TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
+  const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
   FakeProc proc;
+  ManualClock clock;
   const auto uptime = [&](int seconds) {
     std::ofstream(proc.root() / "uptime") << seconds << ".25 " << seconds / 2 << ".00\n";
   };
   uptime(1000);
   proc.process(20, 1, "bash", "/bin/bash\0"s);  // started just after boot
-  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, static_cast<int>(995 * ticks));  // 5 s old
-  ProcessTable table(5, proc.root());
-  ASSERT_TRUE(table.refresh());
+  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, 995 * ticks);  // 5 s old
+  ProcessTable table(5, proc.root(), {}, clock);
+  table.refresh();
 
   read_after_each(table, {
-      {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, false, 20,
+      {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, 20,
        {"bash"}},
       {"a young process runs another program", [&] {
-         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, static_cast<int>(995 * ticks));
-       }, true, 21, {"zoom"}},
-      {"the young process read once more as it settles", [&] { uptime(1006); }, false, 21, {"zoom"}},
+         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, 995 * ticks);
+       }, 21, {"zoom"}},
+      {"the young process read once more as it settles", [&] { uptime(1006); }, 21, {"zoom"}},
       {"the settled process runs another program", [&] {
-         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, static_cast<int>(995 * ticks));
-       }, false, 21, {"zoom"}},
-      {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, true, 22,
+         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, 995 * ticks);
+       }, 21, {"zoom"}},
+      {"a moment short of the bound, past listings", [&] {
+         clock.advance(kRereadSettled - 1s);
+         uptime(1035);
+       }, 20, {"bash"}},
+      {"the bound reached", [&] {
+         clock.advance(1s);
+         uptime(1036);
+       }, 20, {"zoom"}},
+      {"the other settled process as well", [] {}, 21, {"teams"}},
+      {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, 22,
        {"cpthost", "CptHost"}},
   });
 }
 
+// A read lists the root only when it cannot look up the pids handed out since the last one by themselves (pids
+// wrapped around, or too many), or kRelistEvery after the last listing: a process laid out without its pid handed
+// out shows only then. A pid handed out before its process shows is looked up once more, and a thread's is left out.
+TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowAndThen) {
+  FakeProc proc;
+  ManualClock clock;
+  std::ofstream(proc.root() / "uptime") << "1000.00 500.00\n";
+  proc.process(60, 1, "slack", "/usr/bin/slack\0"s);  // from before the pids wrapped around
+  proc.process(20, 1, "bash", "/bin/bash\0"s);
+  ProcessTable table(5, proc.root(), {}, clock);
+  table.refresh();
+  const auto unannounced = [&](int pid, std::string_view name) {
+    proc.hands_out = false;
+    proc.process(pid, 1, name, "");
+    proc.hands_out = true;
+  };
+  const int beyond_look_ups = 3 + kMostPidsLookedUp + 1;
+
+  read_after_each(table, {
+      {"a process whose pid was not handed out", [&] { unannounced(40, "signal"); }, 40, {}},
+      {"the next listing", [&] { clock.advance(kRelistEvery); }, 40, {"signal"}},
+      {"pids wrapped around", [&] {
+         unannounced(41, "discord");
+         proc.process(3, 1, "zoom", "");
+       }, 41, {"discord"}},
+      {"more new pids than are looked up", [&] {
+         unannounced(42, "teams");
+         proc.hand_out(beyond_look_ups);
+       }, 42, {"teams"}},
+      {"a pid handed out before its process shows", [&] { proc.hand_out(beyond_look_ups + 1); },
+       beyond_look_ups + 1, {}},
+      {"its process shown", [&] { unannounced(beyond_look_ups + 1, "CptHost"); }, beyond_look_ups + 1,
+       {"CptHost"}},
+      {"a settled process's pid handed out again, to a thread", [&] {
+         proc.gone(60);
+         proc.thread(60, 20, "pool-worker");
+       }, 60, {}},
+  });
+}
+
 // The keys of the running names follow the processes that come, change program and go, a key staying while any
-// process still goes by it.
+// process still goes by it. A settled process that exits is noticed as soon as an answer rests on it, any other at
+// the next listing.
 TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   FakeProc proc;
+  ManualClock clock;
+  std::ofstream(proc.root() / "uptime") << "1000.00 500.00\n";
+  proc.process(22, 1, "bash", "/bin/bash\0"s);
   proc.process(20, 1, "Zoom", "/opt/zoom/Zoom\0"s);
   proc.process(21, 1, "zoom", "/usr/bin/zoom\0"s);
-  proc.process(22, 1, "bash", "/bin/bash\0"s);
-  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); });
-  ASSERT_TRUE(table.refresh());
+  proc.process(23, 1, "slack", "/usr/bin/slack\0"s);
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock);
+  table.refresh();
   const auto running = [&](std::initializer_list<const char*> keys) {
     std::vector<bool> found;
     for (const auto* key : keys) found.push_back(table.runs(key));
@@ -203,13 +279,19 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   EXPECT_EQ(running({"zoom", "Zoom", "bash", "teams"}), (std::vector<bool>{true, false, true, false}));
 
   proc.gone(20);
-  ASSERT_TRUE(table.refresh());
+  table.refresh();
   EXPECT_TRUE(table.runs("zoom")) << "another process still goes by it";
   proc.gone(21);
-  proc.process(22, 1, "teams", "/usr/bin/teams\0"s, 300);  // the pid reused by another program
-  ASSERT_TRUE(table.refresh());
+  EXPECT_FALSE(table.runs("zoom")) << "the last process going by it exited";
+  proc.gone(22);
+  proc.process(22, 1, "teams", "/usr/bin/teams\0"s, 300);  // the pid handed out again, to another program
+  table.refresh();
   EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
-  EXPECT_FALSE(table.refresh());
+
+  proc.gone(23);
+  clock.advance(kRelistEvery);
+  table.refresh();
+  EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));
 }
 

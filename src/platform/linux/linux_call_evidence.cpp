@@ -72,7 +72,7 @@ std::optional<bool> LinuxCallEvidence::input_device_running() {
   return snapshot->default_input_running;
 }
 
-const ProcessTable& LinuxCallEvidence::fresh_process_table() {
+ProcessTable& LinuxCallEvidence::fresh_process_table() {
   const auto now = std::chrono::steady_clock::now();
   if (process_table_read_ && now - *process_table_read_ < kProcessTableReuse) return process_table_;
   process_table_.refresh();

@@ -42,7 +42,7 @@ class LinuxCallEvidence final : public CallEvidence {
   // The server's answer now, else its last one; none before it ever answered.
   std::optional<SoundServerSnapshot> sound_server();
   // The process table, read again unless it was read a moment ago; process_table_mutex_ held.
-  const ProcessTable& fresh_process_table();
+  ProcessTable& fresh_process_table();
 
   FrontmostTitleSource frontmost_title_;
   WindowListSource windows_;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -142,6 +144,26 @@ std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
   return seconds;
 }
 
+// The last pid the kernel handed out (the last field of loadavg); none when the root has no loadavg to read.
+std::optional<std::int32_t> last_pid_handed_out(const std::filesystem::path& proc_root) {
+  const auto text = read_whole(proc_root / "loadavg");
+  if (!text) return std::nullopt;
+  const auto line = trim(*text);
+  return parse_pid(line.substr(line.rfind(' ') + 1));
+}
+
+// Whether `pid` is a process rather than one of a process's threads, which the root answers to under their own
+// pids without listing them; none when it has gone.
+std::optional<bool> is_process(const std::filesystem::path& proc_root, std::int32_t pid) {
+  const auto status = read_whole(process_dir(proc_root, pid) / "status");
+  if (!status) return std::nullopt;
+  constexpr std::string_view kGroup = "\nTgid:";
+  const auto at = status->find(kGroup);
+  if (at == std::string::npos) return std::nullopt;
+  const auto end = status->find('\n', at + kGroup.size());
+  return parse_pid(trim(std::string_view(*status).substr(at + kGroup.size(), end - at - kGroup.size()))) == pid;
+}
+
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
   const auto stat = read_whole(process_dir(proc_root, pid) / "stat");
   const auto line = stat ? parse_stat(*stat) : std::nullopt;
@@ -236,55 +258,133 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
   return names;
 }
 
-bool ProcessTable::refresh() {
+void ProcessTable::refresh() {
   ++pass_;
-  bool changed = false;
-  const auto uptime = uptime_seconds(root_);
-  for (const auto [pid, inode] : process_dirs(root_)) {
-    if (pid == self_) continue;
-    auto& process = processes_[pid];
-    // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
-    // program it will run: only a new directory, or a process still young when last read, is read again. A kernel
-    // thread runs no program at all.
-    if (process.dir_inode == inode && (process.kernel_thread || process.settled)) {
-      process.seen_in_pass = pass_;
-      continue;
-    }
-    const auto stat = read_whole(process_dir(root_, pid) / "stat");
-    auto identity = stat ? stat_identity(*stat) : std::nullopt;
-    if (!identity) continue;
-    if (process.names.empty() || process.identity != identity->identity) {
-      changed = true;
-      count(process, -1);
-      process = {std::move(identity->comm), process_names(pid, root_), {}, std::move(identity->identity)};
-      for (const auto& name : process.names) {
-        auto key = key_ ? key_(name) : name;
-        if (std::find(process.keys.begin(), process.keys.end(), key) == process.keys.end()) {
-          process.keys.push_back(std::move(key));
-        }
-      }
-      count(process, 1);
-      if (process.names.empty()) continue;
-    }
-    process.kernel_thread = identity->kernel_thread;
-    process.settled = uptime && *uptime - identity->started_seconds >= kSettledAfter.count();
-    process.dir_inode = inode;
-    process.seen_in_pass = pass_;
+  uptime_.reset();
+  const auto now = clock_.now();
+  // Read before the root is looked at: a pid handed out meanwhile is looked up at the next read.
+  const auto last_pid = last_pid_handed_out(root_);
+  if (!last_pid || !last_pid_ || *last_pid < *last_pid_ || *last_pid - *last_pid_ > kMostPidsLookedUp ||
+      now >= next_listing_) {
+    list_root(now);
+  } else {
+    look_up_new_pids(*last_pid, now);
   }
-  changed |= std::erase_if(processes_, [this](const auto& entry) {
-                if (entry.second.seen_in_pass == pass_) return false;
-                count(entry.second, -1);
-                return true;
-              }) > 0;
-  return changed;
+  last_pid_ = last_pid;
 }
 
-void ProcessTable::count(const RunningProcess& process, int by) {
-  for (const auto& key : process.keys) {
-    const auto at = key_counts_.try_emplace(key, 0).first;
-    at->second += by;
-    if (at->second <= 0) key_counts_.erase(at);
+void ProcessTable::list_root(std::chrono::steady_clock::time_point now) {
+  for (const auto [pid, inode] : process_dirs(root_)) {
+    if (pid == self_) continue;
+    // The same directory is the same process (a reused pid gets a new one), read again only when it is due.
+    if (const auto known = processes_.find(pid);
+        known != processes_.end() && known->second.dir_inode == inode && known->second.read_again > now) {
+      known->second.seen_in_pass = pass_;
+      continue;
+    }
+    read(pid, inode, now);
   }
+  std::vector<std::int32_t> gone;
+  for (const auto& [pid, process] : processes_) {
+    if (process.seen_in_pass != pass_) gone.push_back(pid);
+  }
+  for (const auto pid : gone) forget(pid);
+  pending_pids_.clear();
+  next_listing_ = now + kRelistEvery;
+}
+
+void ProcessTable::look_up_new_pids(std::int32_t last_pid, std::chrono::steady_clock::time_point now) {
+  auto pids = std::exchange(pending_pids_, {});
+  const auto looked_up_before = pids.size();
+  for (auto pid = *last_pid_ + 1; pid <= last_pid; ++pid) pids.push_back(pid);
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    const auto pid = pids[i];
+    // A pid handed out again: the process known under it has exited.
+    forget(pid);
+    if (pid == self_) continue;
+    struct stat dir {};
+    const auto process = ::stat(process_dir(root_, pid).c_str(), &dir) == 0 ? is_process(root_, pid) : std::nullopt;
+    if (!process && i >= looked_up_before) pending_pids_.push_back(pid);
+    if (process == true) read(pid, dir.st_ino, now);
+  }
+  std::vector<std::int32_t> due;
+  for (const auto& [pid, process] : processes_) {
+    if (process.seen_in_pass != pass_ && process.read_again <= now) due.push_back(pid);
+  }
+  for (const auto pid : due) read(pid, processes_.at(pid).dir_inode, now);
+}
+
+bool ProcessTable::read(std::int32_t pid, std::uint64_t inode, std::chrono::steady_clock::time_point now) {
+  const auto stat = read_whole(process_dir(root_, pid) / "stat");
+  auto identity = stat ? stat_identity(*stat) : std::nullopt;
+  if (!identity) {
+    forget(pid);
+    return false;
+  }
+  auto& process = processes_[pid];
+  if (process.names.empty() || process.identity != identity->identity) {
+    file_keys(pid, process, false);
+    process = RunningProcess{};
+    process.comm = std::move(identity->comm);
+    process.names = process_names(pid, root_);
+    process.identity = std::move(identity->identity);
+    if (process.names.empty()) {
+      processes_.erase(pid);
+      return false;
+    }
+    for (const auto& name : process.names) {
+      auto key = key_ ? key_(name) : name;
+      if (std::find(process.keys.begin(), process.keys.end(), key) == process.keys.end()) {
+        process.keys.push_back(std::move(key));
+      }
+    }
+    file_keys(pid, process, true);
+  }
+  const auto booted_for = uptime();
+  if (identity->kernel_thread) {
+    process.read_again = std::chrono::steady_clock::time_point::max();
+  } else if (booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count()) {
+    process.read_again = now + kRereadSettled;
+  } else {
+    process.read_again = now;
+  }
+  process.dir_inode = inode;
+  process.seen_in_pass = pass_;
+  return true;
+}
+
+bool ProcessTable::runs(const std::string& key) {
+  const auto at = pids_by_key_.find(key);
+  if (at == pids_by_key_.end()) return false;
+  // Between listings a process that exited shows only in its own directory, gone once it has been reaped.
+  for (const auto pid : std::vector(at->second)) {
+    if (::access(process_dir(root_, pid).c_str(), F_OK) != 0) forget(pid);
+  }
+  return pids_by_key_.contains(key);
+}
+
+void ProcessTable::forget(std::int32_t pid) {
+  const auto at = processes_.find(pid);
+  if (at == processes_.end()) return;
+  file_keys(pid, at->second, false);
+  processes_.erase(at);
+}
+
+void ProcessTable::file_keys(std::int32_t pid, const RunningProcess& process, bool in) {
+  for (const auto& key : process.keys) {
+    auto& pids = pids_by_key_[key];
+    if (in) {
+      pids.push_back(pid);
+    } else {
+      std::erase(pids, pid);
+    }
+    if (pids.empty()) pids_by_key_.erase(key);
+  }
+}
+
+std::optional<double> ProcessTable::uptime() {
+  if (!uptime_) uptime_ = uptime_seconds(root_);
+  return *uptime_;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {

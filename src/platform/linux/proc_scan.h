@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/clock.h"
+
 namespace voro::platform::linux_adapter {
 
 inline const std::filesystem::path kProcRoot{"/proc"};
@@ -29,9 +31,9 @@ struct RunningProcess {
   // What tells this process from a later one under the same pid, or from itself after it ran another program:
   // its kernel name, start time and code address, from its stat.
   std::string identity;
-  bool kernel_thread = false;
-  // Whether it was past kSettledAfter when last read: it runs the program it will run.
-  bool settled = false;
+  // When its stat is read again: at the next read while it is young, kRereadSettled after the last read once it is
+  // settled, never for a kernel thread (which runs no program).
+  std::chrono::steady_clock::time_point read_again;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
 };
@@ -39,14 +41,32 @@ struct RunningProcess {
 // How long after its start a process may still run another program: a launcher or a shell script execs what it
 // starts within moments, while a process that runs for a while keeps its program.
 inline constexpr std::chrono::seconds kSettledAfter{10};
+// How often a settled process's stat is read again all the same, the longest a process that runs another program
+// long after its start goes unseen. Conferencing programs start their meeting helpers as new processes, which the
+// next read finds; the helpers' names only add the platform to a call the microphone already shows, and reading the
+// stat of every process costs far more than anything else the table does.
+inline constexpr std::chrono::seconds kRereadSettled{30};
+// How often the process root is listed all the same: a process that exited is otherwise noticed only where an
+// answer rests on it (runs), and the table would keep the others until a listing.
+inline constexpr std::chrono::seconds kRelistEvery{5};
+// The most new pids looked up one by one; more since the last read, and listing the root is as cheap.
+inline constexpr std::int32_t kMostPidsLookedUp = 32;
 
-// The processes other than `self`, kept between reads. The call detector looks at every process twice a second, so
-// a read lists the process root and opens files only of a process that may have changed: a new directory (a new
-// process, or a reused pid), or one younger than kSettledAfter when last read, whose stat tells whether it ran
-// another program. The names are read again only when the stat says the process is another one. A root without an
-// uptime gives no ages, and then every process's stat is read each time. Processes on their way out are left out.
+// The processes other than `self`, kept between reads. The call detector asks about the processes twice a second,
+// while on a desktop of a few hundred processes hardly any start, exit or run another program in half a second:
+// listing the process root and opening each process's files every time cost the detector most of its time. So a
+// read opens files only of a process that may have changed, and lists the root only now and then:
+//  - a new process, or a reused pid, takes a pid the kernel hands out, and the root's loadavg names the last pid
+//    handed out: a read looks up only the pids handed out since the last one (a thread's among them is left out);
+//    when it cannot tell (no loadavg, pids wrapped around, or many new ones) it lists the root;
+//  - a young process (younger than kSettledAfter when last read) may still run another program: its stat is read
+//    at each read, and the names again only when the stat says it is another process; a settled one's stat is read
+//    every kRereadSettled. A root without an uptime gives no ages, and then every process is young;
+//  - a process that exited is forgotten when its stat cannot be read, at the next listing (every kRelistEvery) or
+//    as soon as an answer of runs() would rest on it. A pid it leaves is handed out again only after the pids have
+//    wrapped around, so a process that processes() still lists is never another under its pid.
 //
-// The table also counts the processes going by each key of a name (`key`, e.g. a name folded the way the caller
+// The table also keeps the processes going by each key of a name (`key`, e.g. a name folded the way the caller
 // compares names), updated only for the processes that came, went or changed: on a machine that builds software a
 // process starts every few milliseconds, and keying every name of every process again after each change cost the
 // detector more than reading the process root.
@@ -54,25 +74,42 @@ class ProcessTable {
  public:
   using NameKey = std::function<std::string(std::string_view)>;
 
-  explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot, NameKey key = {})
-      : self_(self), root_(std::move(proc_root)), key_(std::move(key)) {}
+  explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot, NameKey key = {},
+                        const Clock& clock = system_clock())
+      : self_(self), root_(std::move(proc_root)), key_(std::move(key)), clock_(clock) {}
 
-  // Reads the table again; true when a process came, went or changed since the last read.
-  bool refresh();
+  // Reads the table again.
+  void refresh();
+  // The processes of the last read; between listings it may hold one that has exited since.
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
-  // Whether a process of the last read goes by a name whose key is `key` (the name itself without a key function).
-  bool runs(const std::string& key) const { return key_counts_.contains(key); }
+  // Whether a process goes by a name whose key is `key` (the name itself without a key function). The processes
+  // that go by it are checked to be still there.
+  bool runs(const std::string& key);
 
  private:
-  // Counts a process's keys in, or out.
-  void count(const RunningProcess& process, int by);
+  void list_root(std::chrono::steady_clock::time_point now);
+  void look_up_new_pids(std::int32_t last_pid, std::chrono::steady_clock::time_point now);
+  // Reads a process's stat, and its names when the stat says it is another process than the one known under its
+  // pid; false when it has gone.
+  bool read(std::int32_t pid, std::uint64_t inode, std::chrono::steady_clock::time_point now);
+  void forget(std::int32_t pid);
+  // Files the process's keys under it, or takes them out.
+  void file_keys(std::int32_t pid, const RunningProcess& process, bool in);
+  std::optional<double> uptime();
 
   std::int32_t self_;
   std::filesystem::path root_;
   NameKey key_;
+  const Clock& clock_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
-  std::unordered_map<std::string, int> key_counts_;
+  std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
   std::uint64_t pass_ = 0;
+  std::optional<std::int32_t> last_pid_;  // handed out before the last read
+  // Pids handed out before the last read that had no process yet (the kernel hands a pid out before the process
+  // shows under it): looked up once more at the next read.
+  std::vector<std::int32_t> pending_pids_;
+  std::chrono::steady_clock::time_point next_listing_{};
+  std::optional<std::optional<double>> uptime_;  // of the read under way, read once when needed
 };
 
 // The name of the process's executable (the file name of its exe link, else its comm); none when it is gone.
