@@ -58,5 +58,25 @@ TEST(AudioClientsTest, OneEntryPerProgramWithTheOwnProcessesNamedAsTheApplicatio
                                                   {"spotify", 300, false, true}}));
 }
 
+// The own processes are told by their parent chains once per snapshot: asked twice for the same streams, the
+// clients are the ones worked out before.
+TEST(AudioClientsTest, TheOwnProcessesAreToldAgainOnlyWhenTheSnapshotChanged) {
+  int asked = 0;
+  AudioClientsOfSnapshot clients([&asked](std::int32_t pid) {
+    ++asked;
+    return pid == 7;
+  });
+  SoundServerSnapshot snapshot;
+  snapshot.recordings = {{7, "WebKitWebProcess", "", true}, {100, "chrome", "Google Chrome", true}};
+  const std::vector<ProcessMicInput> expected{{"com.voro.app", 7, true, false}, {"com.google.chrome", 100, true, false}};
+  EXPECT_EQ(clients.of(snapshot), expected);
+  EXPECT_EQ(clients.of(snapshot), expected);
+  EXPECT_EQ(asked, 2);
+
+  snapshot.recordings[1].active = false;
+  EXPECT_EQ(clients.of(snapshot).at(1), (ProcessMicInput{"com.google.chrome", 100, false, false}));
+  EXPECT_EQ(asked, 4);
+}
+
 }  // namespace
 }  // namespace voro::platform::linux_adapter

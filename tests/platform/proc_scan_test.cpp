@@ -48,7 +48,11 @@ class FakeProc {
     fs::remove(link);
     fs::create_symlink(target, link);
   }
-  void gone(int pid) { fs::rename(root() / std::to_string(pid), exited_.path() / std::to_string(exited_count_++)); }
+  // A stat kept open reads nothing once its process has gone, as in /proc.
+  void gone(int pid) {
+    fs::resize_file(root() / std::to_string(pid) / "stat", 0);
+    fs::rename(root() / std::to_string(pid), exited_.path() / std::to_string(exited_count_++));
+  }
   void hand_out(int pid) {
     write(root() / "loadavg", "0.10 0.20 0.30 1/200 " + std::to_string(pid) + "\n");
   }
@@ -178,9 +182,9 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   });
 }
 
-// With an uptime to tell ages by, a process that has run a while is read again only every kRereadSettled: a
-// program it runs long after its start shows within that, while one run by a young process, and a new process,
-// show at the next read.
+// With an uptime to tell ages by, a process that has run a while is read again only in a full read, every
+// kFullReadEvery: a program it runs long after its start shows within that, while one run by a young process, and
+// a new process, show at the next read.
 TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
   const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
   FakeProc proc;
@@ -204,8 +208,8 @@ TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
       {"the settled process runs another program", [&] {
          proc.process(21, 1, "teams", "/usr/bin/teams\0"s, 995 * ticks);
        }, 21, {"zoom"}},
-      {"a moment short of the bound, past listings", [&] {
-         clock.advance(kRereadSettled - 1s);
+      {"a moment short of the bound", [&] {
+         clock.advance(kFullReadEvery - 1s);
          uptime(1035);
        }, 20, {"bash"}},
       {"the bound reached", [&] {
@@ -219,8 +223,7 @@ TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
 }
 
 // A read lists the root only when it cannot look up the pids handed out since the last one by themselves (pids
-// wrapped around, or too many), or kRelistEvery after the last listing: a process laid out without its pid handed
-// out shows only then. A pid handed out before its process shows is looked up once more, and a thread's is left out.
+// wrapped around, or too many), or in a full read: a process laid out without its pid handed out shows only then. A pid handed out before its process shows is looked up once more, and a thread's is left out.
 TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowAndThen) {
   FakeProc proc;
   ManualClock clock;
@@ -238,7 +241,7 @@ TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowA
 
   read_after_each(table, {
       {"a process whose pid was not handed out", [&] { unannounced(40, "signal"); }, 40, {}},
-      {"the next listing", [&] { clock.advance(kRelistEvery); }, 40, {"signal"}},
+      {"the next full read", [&] { clock.advance(kFullReadEvery); }, 40, {"signal"}},
       {"pids wrapped around", [&] {
          unannounced(41, "discord");
          proc.process(3, 1, "zoom", "");
@@ -260,7 +263,7 @@ TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowA
 
 // The keys of the running names follow the processes that come, change program and go, a key staying while any
 // process still goes by it. A settled process that exits is noticed as soon as an answer rests on it, any other at
-// the next listing.
+// the next full read.
 TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   FakeProc proc;
   ManualClock clock;
@@ -289,7 +292,7 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
 
   proc.gone(23);
-  clock.advance(kRelistEvery);
+  clock.advance(kFullReadEvery);
   table.refresh();
   EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));

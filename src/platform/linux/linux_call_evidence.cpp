@@ -42,11 +42,20 @@ std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
   return clients;
 }
 
+const std::vector<ProcessMicInput>& AudioClientsOfSnapshot::of(const SoundServerSnapshot& snapshot) {
+  if (snapshot_ != snapshot) {
+    clients_ = audio_clients(snapshot, is_own_process_);
+    snapshot_ = snapshot;
+  }
+  return clients_;
+}
+
 LinuxCallEvidence::LinuxCallEvidence(FrontmostTitleSource frontmost_title, WindowListSource windows)
     : frontmost_title_(std::move(frontmost_title)),
       windows_(std::move(windows)),
       self_(static_cast<std::int32_t>(::getpid())),
-      process_table_(self_, kProcRoot, program_key) {}
+      process_table_(self_, kProcRoot, program_key),
+      audio_clients_([self = self_](std::int32_t pid) { return is_self_or_descendant(pid, self); }) {}
 
 // The sound server lists its clients per program wherever it runs; before it ever answered the list is empty.
 bool LinuxCallEvidence::process_mic_api_available() { return true; }
@@ -63,7 +72,8 @@ std::optional<SoundServerSnapshot> LinuxCallEvidence::sound_server() {
 std::vector<ProcessMicInput> LinuxCallEvidence::processes_using_input() {
   const auto snapshot = sound_server();
   if (!snapshot) return {};
-  return audio_clients(*snapshot, [this](std::int32_t pid) { return is_self_or_descendant(pid, self_); });
+  std::lock_guard lock(sound_server_mutex_);
+  return audio_clients_.of(*snapshot);
 }
 
 std::optional<bool> LinuxCallEvidence::input_device_running() {

@@ -25,6 +25,22 @@ using WindowListSource = std::function<std::vector<WindowEntry>()>;
 std::vector<ProcessMicInput> audio_clients(const SoundServerSnapshot& snapshot,
                                            const std::function<bool(std::int32_t)>& is_own_process);
 
+// audio_clients of the last snapshot, worked out again only when the snapshot changed: telling the own processes
+// walks each stream's parent chain through /proc, while the detector asks twice a second and the streams stay the
+// same for minutes. A stream's process stays where it is among the processes while the stream lasts.
+class AudioClientsOfSnapshot {
+ public:
+  explicit AudioClientsOfSnapshot(std::function<bool(std::int32_t)> is_own_process)
+      : is_own_process_(std::move(is_own_process)) {}
+
+  const std::vector<ProcessMicInput>& of(const SoundServerSnapshot& snapshot);
+
+ private:
+  std::function<bool(std::int32_t)> is_own_process_;
+  std::optional<SoundServerSnapshot> snapshot_;
+  std::vector<ProcessMicInput> clients_;
+};
+
 class LinuxCallEvidence final : public CallEvidence {
  public:
   LinuxCallEvidence(FrontmostTitleSource frontmost_title, WindowListSource windows);
@@ -53,6 +69,7 @@ class LinuxCallEvidence final : public CallEvidence {
   std::mutex sound_server_mutex_;
   SoundServerReader sound_server_reader_;
   std::optional<SoundServerSnapshot> last_answer_;
+  AudioClientsOfSnapshot audio_clients_;
 };
 
 }  // namespace voro::platform::linux_adapter

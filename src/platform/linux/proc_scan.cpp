@@ -33,24 +33,31 @@ std::optional<std::int32_t> parse_pid(std::string_view text) {
   return value;
 }
 
-// Plain reads: the detector reads a few files of every process several times a second.
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// A file of the process root from its start; none when it cannot be read (a process's file, once it has gone). A
+// read that fills less than the buffer has reached the end: the process root hands out all it has that fits, and
+// most of its files fit at once, so asking again only to be told there is no more would double the reads.
+std::optional<std::string> read_from_start(const FileDescriptor& file) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
+    const auto n = ::pread(file.get(), buffer, sizeof buffer, static_cast<off_t>(text.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
+    if (n < 0) return std::nullopt;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof buffer) return text;
   }
-  ::close(fd);
-  return text;
+}
+
+std::optional<FileDescriptor> open_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return FileDescriptor(fd);
+}
+
+// Plain reads: the detector reads a few files of every process several times a second.
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  const auto file = open_file(path);
+  return file ? read_from_start(*file) : std::nullopt;
 }
 
 struct ProcessDir {
@@ -142,14 +149,6 @@ std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
   if (ec != std::errc{}) return std::nullopt;
   return seconds;
-}
-
-// The last pid the kernel handed out (the last field of loadavg); none when the root has no loadavg to read.
-std::optional<std::int32_t> last_pid_handed_out(const std::filesystem::path& proc_root) {
-  const auto text = read_whole(proc_root / "loadavg");
-  if (!text) return std::nullopt;
-  const auto line = trim(*text);
-  return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
 // Whether `pid` is a process rather than one of a process's threads, which the root answers to under their own
@@ -263,26 +262,40 @@ void ProcessTable::refresh() {
   uptime_.reset();
   const auto now = clock_.now();
   // Read before the root is looked at: a pid handed out meanwhile is looked up at the next read.
-  const auto last_pid = last_pid_handed_out(root_);
-  if (!last_pid || !last_pid_ || *last_pid < *last_pid_ || *last_pid - *last_pid_ > kMostPidsLookedUp ||
-      now >= next_listing_) {
-    list_root(now);
+  const auto last_pid = last_pid_handed_out();
+  const bool whole = now >= next_full_read_;
+  if (whole) next_full_read_ = now + kFullReadEvery;
+  if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_ || *last_pid - *last_pid_ > kMostPidsLookedUp) {
+    list_root(whole);
   } else {
-    look_up_new_pids(*last_pid, now);
+    look_up_new_pids(*last_pid);
   }
   last_pid_ = last_pid;
 }
 
-void ProcessTable::list_root(std::chrono::steady_clock::time_point now) {
+std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
+  if (!loadavg_) loadavg_ = open_file(root_ / "loadavg");
+  const auto text = loadavg_ ? read_from_start(*loadavg_) : std::nullopt;
+  if (!text) {
+    loadavg_.reset();
+    return std::nullopt;
+  }
+  // The last field of its one line.
+  const auto line = trim(*text);
+  return parse_pid(line.substr(line.rfind(' ') + 1));
+}
+
+void ProcessTable::list_root(bool whole) {
   for (const auto [pid, inode] : process_dirs(root_)) {
     if (pid == self_) continue;
-    // The same directory is the same process (a reused pid gets a new one), read again only when it is due.
-    if (const auto known = processes_.find(pid);
-        known != processes_.end() && known->second.dir_inode == inode && known->second.read_again > now) {
+    // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
+    // program it will run: it is read again only in a full read. A kernel thread runs no program at all.
+    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode &&
+                                                 (known->second.kernel_thread || (known->second.settled && !whole))) {
       known->second.seen_in_pass = pass_;
       continue;
     }
-    read(pid, inode, now);
+    read(pid, inode);
   }
   std::vector<std::int32_t> gone;
   for (const auto& [pid, process] : processes_) {
@@ -290,10 +303,9 @@ void ProcessTable::list_root(std::chrono::steady_clock::time_point now) {
   }
   for (const auto pid : gone) forget(pid);
   pending_pids_.clear();
-  next_listing_ = now + kRelistEvery;
 }
 
-void ProcessTable::look_up_new_pids(std::int32_t last_pid, std::chrono::steady_clock::time_point now) {
+void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
   auto pids = std::exchange(pending_pids_, {});
   const auto looked_up_before = pids.size();
   for (auto pid = *last_pid_ + 1; pid <= last_pid; ++pid) pids.push_back(pid);
@@ -305,17 +317,25 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid, std::chrono::steady_c
     struct stat dir {};
     const auto process = ::stat(process_dir(root_, pid).c_str(), &dir) == 0 ? is_process(root_, pid) : std::nullopt;
     if (!process && i >= looked_up_before) pending_pids_.push_back(pid);
-    if (process == true) read(pid, dir.st_ino, now);
+    if (process == true) read(pid, dir.st_ino);
   }
-  std::vector<std::int32_t> due;
+  std::vector<std::int32_t> young;
   for (const auto& [pid, process] : processes_) {
-    if (process.seen_in_pass != pass_ && process.read_again <= now) due.push_back(pid);
+    if (process.seen_in_pass != pass_ && !process.settled && !process.kernel_thread) young.push_back(pid);
   }
-  for (const auto pid : due) read(pid, processes_.at(pid).dir_inode, now);
+  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
 }
 
-bool ProcessTable::read(std::int32_t pid, std::uint64_t inode, std::chrono::steady_clock::time_point now) {
-  const auto stat = read_whole(process_dir(root_, pid) / "stat");
+bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
+  std::optional<FileDescriptor> file;
+  if (const auto known = processes_.find(pid); known != processes_.end() && known->second.stat_file) {
+    // The stat kept open is the process's that had the directory: a new directory is another process's.
+    if (known->second.dir_inode == inode) file = std::move(known->second.stat_file);
+    known->second.stat_file.reset();
+    --stats_kept_open_;
+  }
+  if (!file) file = open_file(process_dir(root_, pid) / "stat");
+  const auto stat = file ? read_from_start(*file) : std::nullopt;
   auto identity = stat ? stat_identity(*stat) : std::nullopt;
   if (!identity) {
     forget(pid);
@@ -341,12 +361,11 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode, std::chrono::stea
     file_keys(pid, process, true);
   }
   const auto booted_for = uptime();
-  if (identity->kernel_thread) {
-    process.read_again = std::chrono::steady_clock::time_point::max();
-  } else if (booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count()) {
-    process.read_again = now + kRereadSettled;
-  } else {
-    process.read_again = now;
+  process.kernel_thread = identity->kernel_thread;
+  process.settled = booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count();
+  if (!process.settled && !process.kernel_thread && stats_kept_open_ < kMostStatsKeptOpen) {
+    process.stat_file = std::move(file);
+    ++stats_kept_open_;
   }
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
@@ -366,6 +385,7 @@ bool ProcessTable::runs(const std::string& key) {
 void ProcessTable::forget(std::int32_t pid) {
   const auto at = processes_.find(pid);
   if (at == processes_.end()) return;
+  if (at->second.stat_file) --stats_kept_open_;
   file_keys(pid, at->second, false);
   processes_.erase(at);
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
 
 namespace voro::platform::linux_adapter {
@@ -31,9 +32,11 @@ struct RunningProcess {
   // What tells this process from a later one under the same pid, or from itself after it ran another program:
   // its kernel name, start time and code address, from its stat.
   std::string identity;
-  // When its stat is read again: at the next read while it is young, kRereadSettled after the last read once it is
-  // settled, never for a kernel thread (which runs no program).
-  std::chrono::steady_clock::time_point read_again;
+  bool kernel_thread = false;
+  // Whether it was past kSettledAfter when last read: it runs the program it will run.
+  bool settled = false;
+  // A young process's stat, kept open while it is read at each read: opening the file costs twice reading it.
+  std::optional<FileDescriptor> stat_file;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
 };
@@ -41,16 +44,17 @@ struct RunningProcess {
 // How long after its start a process may still run another program: a launcher or a shell script execs what it
 // starts within moments, while a process that runs for a while keeps its program.
 inline constexpr std::chrono::seconds kSettledAfter{10};
-// How often a settled process's stat is read again all the same, the longest a process that runs another program
-// long after its start goes unseen. Conferencing programs start their meeting helpers as new processes, which the
-// next read finds; the helpers' names only add the platform to a call the microphone already shows, and reading the
-// stat of every process costs far more than anything else the table does.
-inline constexpr std::chrono::seconds kRereadSettled{30};
-// How often the process root is listed all the same: a process that exited is otherwise noticed only where an
-// answer rests on it (runs), and the table would keep the others until a listing.
-inline constexpr std::chrono::seconds kRelistEvery{5};
+// How often the table is read whole all the same: the root listed and every process's stat read. It is the longest
+// a process that runs another program long after its start goes unseen: conferencing programs start their meeting
+// helpers as new processes, which the next read finds, and an old process turning into one is rare enough for half
+// a minute's wait, while reading the stat of a few hundred processes more often would cost more than everything
+// else the table does. It is also the longest the table keeps a process that exited where no answer rests on it.
+inline constexpr std::chrono::seconds kFullReadEvery{30};
 // The most new pids looked up one by one; more since the last read, and listing the root is as cheap.
 inline constexpr std::int32_t kMostPidsLookedUp = 32;
+// The most stats of young processes kept open: a machine that builds software runs many young processes at once,
+// and each open file takes one of the program's descriptors.
+inline constexpr std::size_t kMostStatsKeptOpen = 64;
 
 // The processes other than `self`, kept between reads. The call detector asks about the processes twice a second,
 // while on a desktop of a few hundred processes hardly any start, exit or run another program in half a second:
@@ -60,11 +64,12 @@ inline constexpr std::int32_t kMostPidsLookedUp = 32;
 //    handed out: a read looks up only the pids handed out since the last one (a thread's among them is left out);
 //    when it cannot tell (no loadavg, pids wrapped around, or many new ones) it lists the root;
 //  - a young process (younger than kSettledAfter when last read) may still run another program: its stat is read
-//    at each read, and the names again only when the stat says it is another process; a settled one's stat is read
-//    every kRereadSettled. A root without an uptime gives no ages, and then every process is young;
-//  - a process that exited is forgotten when its stat cannot be read, at the next listing (every kRelistEvery) or
-//    as soon as an answer of runs() would rest on it. A pid it leaves is handed out again only after the pids have
-//    wrapped around, so a process that processes() still lists is never another under its pid.
+//    at each read (through the file kept open), and the names again only when the stat says it is another process;
+//    a settled one's stat is read at each full read (every kFullReadEvery). A root without an uptime gives no ages,
+//    and then every process is young;
+//  - a process that exited is forgotten when its stat cannot be read, when a listing misses it, or as soon as an
+//    answer of runs() would rest on it. A pid it leaves is handed out again only after the pids have wrapped around,
+//    so a process that processes() still lists is never another under its pid.
 //
 // The table also keeps the processes going by each key of a name (`key`, e.g. a name folded the way the caller
 // compares names), updated only for the processes that came, went or changed: on a machine that builds software a
@@ -80,18 +85,21 @@ class ProcessTable {
 
   // Reads the table again.
   void refresh();
-  // The processes of the last read; between listings it may hold one that has exited since.
+  // The processes of the last read; between full reads it may hold one that has exited since.
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
   // Whether a process goes by a name whose key is `key` (the name itself without a key function). The processes
   // that go by it are checked to be still there.
   bool runs(const std::string& key);
 
  private:
-  void list_root(std::chrono::steady_clock::time_point now);
-  void look_up_new_pids(std::int32_t last_pid, std::chrono::steady_clock::time_point now);
+  // Lists the root, reading the processes with a new directory and the young ones, and the settled ones too when
+  // `whole`.
+  void list_root(bool whole);
+  void look_up_new_pids(std::int32_t last_pid);
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
   // pid; false when it has gone.
-  bool read(std::int32_t pid, std::uint64_t inode, std::chrono::steady_clock::time_point now);
+  bool read(std::int32_t pid, std::uint64_t inode);
+  std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
   // Files the process's keys under it, or takes them out.
   void file_keys(std::int32_t pid, const RunningProcess& process, bool in);
@@ -104,11 +112,13 @@ class ProcessTable {
   std::unordered_map<std::int32_t, RunningProcess> processes_;
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
   std::uint64_t pass_ = 0;
+  std::size_t stats_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
   // Pids handed out before the last read that had no process yet (the kernel hands a pid out before the process
   // shows under it): looked up once more at the next read.
   std::vector<std::int32_t> pending_pids_;
-  std::chrono::steady_clock::time_point next_listing_{};
+  std::chrono::steady_clock::time_point next_full_read_{};
+  std::optional<FileDescriptor> loadavg_;  // kept open: it is read at every read
   std::optional<std::optional<double>> uptime_;  // of the read under way, read once when needed
 };
 

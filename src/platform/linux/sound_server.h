@@ -19,12 +19,16 @@ struct AudioStream {
   std::string binary;    // executable name; empty when not given
   std::string app_name;  // application name; empty when not given
   bool active = false;   // running (not paused)
+
+  bool operator==(const AudioStream&) const = default;
 };
 
 struct SoundServerSnapshot {
   std::vector<AudioStream> recordings;  // streams reading from an input device
   std::vector<AudioStream> playbacks;   // streams playing to an output device
   std::optional<bool> default_input_running;
+
+  bool operator==(const SoundServerSnapshot&) const = default;
 };
 
 struct PulseConnection;
