@@ -320,8 +320,8 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
     if (process == true) read(pid, dir.st_ino);
   }
   std::vector<std::int32_t> young;
-  for (const auto& [pid, process] : processes_) {
-    if (process.seen_in_pass != pass_ && !process.settled && !process.kernel_thread) young.push_back(pid);
+  for (const auto pid : young_) {
+    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
   }
   for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
 }
@@ -350,6 +350,7 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
     process.identity = std::move(identity->identity);
     if (process.names.empty()) {
       processes_.erase(pid);
+      young_.erase(pid);
       return false;
     }
     for (const auto& name : process.names) {
@@ -363,9 +364,14 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   const auto booted_for = uptime();
   process.kernel_thread = identity->kernel_thread;
   process.settled = booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count();
-  if (!process.settled && !process.kernel_thread && stats_kept_open_ < kMostStatsKeptOpen) {
-    process.stat_file = std::move(file);
-    ++stats_kept_open_;
+  if (process.settled || process.kernel_thread) {
+    young_.erase(pid);
+  } else {
+    young_.insert(pid);
+    if (stats_kept_open_ < kMostStatsKeptOpen) {
+      process.stat_file = std::move(file);
+      ++stats_kept_open_;
+    }
   }
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
@@ -386,6 +392,7 @@ void ProcessTable::forget(std::int32_t pid) {
   const auto at = processes_.find(pid);
   if (at == processes_.end()) return;
   if (at->second.stat_file) --stats_kept_open_;
+  young_.erase(pid);
   file_keys(pid, at->second, false);
   processes_.erase(at);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -111,6 +112,8 @@ class ProcessTable {
   const Clock& clock_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
+  // The young processes, read at every read: walking all the processes for them would cost a quiet read most.
+  std::unordered_set<std::int32_t> young_;
   std::uint64_t pass_ = 0;
   std::size_t stats_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
