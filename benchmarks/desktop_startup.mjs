@@ -191,7 +191,11 @@ async function openAndCloseWorkspace(session, pid, opens) {
 // the benchmark exits, however it ends.
 function padProcesses(count) {
   const running = fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).length;
-  const idle = Array.from({ length: Math.max(0, count - running) }, () => spawn('sleep', ['infinity'], { stdio: 'ignore' }));
+  const idle = Array.from({ length: Math.max(0, count - running) }, () => {
+    const one = spawn('sleep', ['infinity'], { stdio: 'ignore' });
+    one.unref();  // they would keep the benchmark from ending
+    return one;
+  });
   process.on('exit', () => {
     for (const one of idle) one.kill('SIGKILL');
   });
