@@ -99,6 +99,10 @@ TEST_F(DesktopRouting, ProgramCommandsReachTheHandlerWithTheCallingWindow) {
   EXPECT_EQ(commands_.back().command, "get_keystone_url");
   // A window outside the declarations may still call program commands, but no plug-in command.
   EXPECT_TRUE(send("chat", page("get_keystone_url")).ok);
+  // No arguments reach the handler as an empty object, however the page spaced them.
+  EXPECT_EQ(commands_.back().args, json::object());
+  EXPECT_TRUE(send_text("chat", stamp() + "\n\"get_keystone_url\"\n{ }").ok);
+  EXPECT_EQ(commands_.back().args, json::object());
   EXPECT_EQ(json::parse(send("chat", page("plugin:window|hide")).json), "Command plugin:window|hide not allowed by ACL");
 }
 
@@ -145,7 +149,7 @@ TEST_F(DesktopRouting, RefusesWhatDoesNotComeFromTheTopLevelPageOfTheApplication
   for (const std::string& text :
        {std::string("not json"), stamp() + "\n\"get_keystone_url\"", std::string("\"get_keystone_url\"\n{}"),
         stamp() + "\n\"x\"\n{}\n{}", "\"get_keystone_url\"\n" + stamp() + "\n{}", stamp() + "\n\"a\"b\"\n{}",
-        stamp() + "\n\"a\\\"\n{}", stamp() + "\nget_keystone_url\n{}"}) {
+        stamp() + "\n\"a\\\"\n{}", stamp() + "\nget_keystone_url\n{}", stamp() + "\n\"x\"\n{}}"}) {
     const auto reply = send_text("notch", text);
     EXPECT_FALSE(reply.ok) << text;
     EXPECT_EQ(json::parse(reply.json), "invalid IPC message: expected {command, args}") << text;

@@ -33,8 +33,8 @@ std::optional<std::string> read_command(std::string_view line) {
 }
 
 // A message is three lines: the bridge's stamp, then the page's command as a JSON string and its arguments as a
-// JSON object; only the arguments need the JSON reader. JSON text never holds a raw line break, so no text of the
-// call can reach into the stamp's line.
+// JSON object; only arguments other than the empty object need the JSON reader. JSON text never holds a raw line
+// break, so no text of the call can reach into the stamp's line.
 std::optional<PageMessage> read_message(std::string_view text) {
   const auto stamp_end = text.find('\n');
   if (stamp_end == std::string_view::npos) return std::nullopt;
@@ -42,7 +42,9 @@ std::optional<PageMessage> read_message(std::string_view text) {
   if (command_end == std::string_view::npos) return std::nullopt;
   auto command = read_command(text.substr(stamp_end + 1, command_end - stamp_end - 1));
   if (!command || command->empty()) return std::nullopt;
-  auto args = nlohmann::json::parse(text.substr(command_end + 1), nullptr, false);
+  // Most calls send no arguments, which the bridge writes as "{}".
+  const auto args_text = text.substr(command_end + 1);
+  auto args = args_text == "{}" ? nlohmann::json::object() : nlohmann::json::parse(args_text, nullptr, false);
   if (!args.is_object()) return std::nullopt;
   return PageMessage{text.substr(0, stamp_end), std::move(*command), std::move(args)};
 }
