@@ -207,9 +207,13 @@ TEST_F(SoundServerTest, TheWatchFindsAServerThatWentAwayAndCameBackWhenAsked) {
   SoundServerWatch watch(milliseconds(2000), kNoRetryInTime);
   ASSERT_TRUE(eventually([&] { return lists_output(watch, "speakers"); }));
   server->stop();
-  ASSERT_TRUE(eventually([&] { return !watch.devices(); }));
-  EXPECT_EQ(watch.devices().error(),
-            "could not connect to the sound server (Connection refused); check that it is running");
+  // The first failure may be the old connection closing under the watch; once the server is gone for good the
+  // watch, asked again, says no server answers.
+  const std::string refused = "could not connect to the sound server (Connection refused); check that it is running";
+  ASSERT_TRUE(eventually([&] {
+    const auto devices = watch.devices();
+    return !devices && devices.error() == refused;
+  }));
   EXPECT_TRUE(server->start([&] { return lists_output(watch, "speakers"); }));
 }
 
