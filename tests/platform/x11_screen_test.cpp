@@ -86,6 +86,7 @@ class Painter {
                     reinterpret_cast<const unsigned char*>(&dock), 1);
     XSync(display_, False);
   }
+  // None: the keyboard goes to no window.
   void focus(Window w) {
     XSetInputFocus(display_, w, RevertToParent, CurrentTime);
     XSync(display_, False);
@@ -160,9 +161,9 @@ TEST_F(X11ScreenTest, TheWindowListNamesWindowsWithAProcessTopmostFirst) {
   EXPECT_EQ(above->window_title, "Drafts");
 }
 
-// The lookup is kept while nothing it was built from changes, so each change must reach it: the answer after each
-// step is the new one, and a lookup once things settle asks the server at most for the input focus (nothing when a
-// window manager names the active window, whose changes come as events).
+// The lookup is kept while nothing it was built from changes, so each change must reach it as an event: the answer
+// after each step is the new one, and a lookup once things settle asks the server nothing, also without a window
+// manager, where the input focus tells which window is in front.
 TEST_F(X11ScreenTest, TheFrontmostWindowIsKeptUntilSomethingItWasBuiltFromChanges) {
   const long other_pid = getppid();
   const Window mail = painter.window(0, 0, 300, 200, other_pid, "Mail");
@@ -176,20 +177,22 @@ TEST_F(X11ScreenTest, TheFrontmostWindowIsKeptUntilSomethingItWasBuiltFromChange
     std::function<void()> make;
     const Window* window;  // none: nothing in front
     const char* title;
-    std::uint64_t requests_at_rest;
   } steps[] = {
-      {"nothing", [] {}, &notes, "Notes", 1},
+      {"nothing", [] {}, &notes, "Notes"},
       {"the front window's title", [&] { painter.set_text(notes, "_NET_WM_NAME", "Notes (draft)"); }, &notes,
-       "Notes (draft)", 1},
-      {"a window of ours shown above it",
-       [&] { drafts = painter.window(0, 0, 300, 200, getpid(), "Drafts"); }, &drafts, "Drafts", 1},
-      {"that window hidden", [&] { painter.hide(drafts); }, &notes, "Notes (draft)", 1},
-      {"an older one of ours raised", [&] { painter.raise(older); }, &older, "Older", 1},
-      {"the focus, to another program", [&] { painter.focus(terminal); }, &terminal, "Terminal", 1},
-      {"the front window closed", [&] { painter.close(terminal); }, nullptr, "", 1},
-      {"a window manager naming the active window", [&] { painter.activate(mail); }, &mail, "Mail", 0},
-      {"the active window closed", [&] { painter.close(mail); }, nullptr, "", 0},
-      {"another window named active", [&] { painter.activate(notes); }, &older, "Older", 0},
+       "Notes (draft)"},
+      {"a window of ours shown above it", [&] { drafts = painter.window(0, 0, 300, 200, getpid(), "Drafts"); },
+       &drafts, "Drafts"},
+      {"that window hidden", [&] { painter.hide(drafts); }, &notes, "Notes (draft)"},
+      {"an older one of ours raised", [&] { painter.raise(older); }, &older, "Older"},
+      {"the focus, to another program", [&] { painter.focus(terminal); }, &terminal, "Terminal"},
+      {"the front window closed, the focus back on the root", [&] { painter.close(terminal); }, nullptr, ""},
+      {"the focus, from the root to a window", [&] { painter.focus(mail); }, &mail, "Mail"},
+      {"the focus, to no window", [&] { painter.focus(None); }, nullptr, ""},
+      {"the focus, from no window to a window", [&] { painter.focus(notes); }, &older, "Older"},
+      {"a window manager naming the active window", [&] { painter.activate(mail); }, &mail, "Mail"},
+      {"the active window closed", [&] { painter.close(mail); }, nullptr, ""},
+      {"another window named active", [&] { painter.activate(notes); }, &older, "Older"},
   };
   X11WindowList windows;
   const auto settled = [&](auto&& done) {
@@ -216,9 +219,9 @@ TEST_F(X11ScreenTest, TheFrontmostWindowIsKeptUntilSomethingItWasBuiltFromChange
       const auto before = windows.requests_made();
       (void)windows.frontmost_window();
       requests = windows.requests_made() - before;
-      return requests <= step.requests_at_rest;
+      return requests == 0;
     });
-    EXPECT_LE(requests, step.requests_at_rest);
+    EXPECT_EQ(requests, 0U);
   }
 }
 

@@ -76,12 +76,14 @@ std::vector<WindowEntry> entries(X11Connection& x, const std::filesystem::path& 
   return list;
 }
 
-// What tells that a window's facts changed: its properties (title, process, class, type) and whether it is on
-// screen, moved, reparented or gone.
-constexpr long kWindowEvents = PropertyChangeMask | StructureNotifyMask;
-// What tells that the front or the stacking changed: the root's properties (the active window, the stacking list)
-// and its children coming, going, showing, hiding and restacking.
-constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask;
+// What tells that a window's facts changed: its properties (title, process, class, type), whether it is on screen,
+// moved, reparented or gone, and the input focus entering or leaving it or anything inside it (the server tells
+// every window between the old focus and the new one, the front window included when the focus leaves it).
+constexpr long kWindowEvents = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
+// What tells that the front or the stacking changed: the root's properties (the active window, the stacking list),
+// its children coming, going, showing, hiding and restacking, and the focus moving to or from no window, the
+// pointer's window or the root itself, which no window below the root hears.
+constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask | FocusChangeMask;
 
 // Listens to `window` before its facts are read, so that a change right after the reading is heard. For a window
 // closed meanwhile the server answers with an error, which the reading that follows takes as its own: it fails
@@ -139,15 +141,8 @@ std::optional<FrontmostWindow> X11WindowList::frontmost_window() {
   const std::lock_guard lock(mutex_);
   auto* x = connection();
   if (x == nullptr) return std::nullopt;
-  // The focus first: the server sends every event it raised before answering ahead of the answer, so a change
-  // made before this call is heard by it.
-  std::optional<XWindow> focus;
-  if (front_ && front_->focus) {
-    focus = input_focus(*x);
-    if (focus != front_->focus) front_.reset();
-  }
   take_events(*x);
-  if (!front_) front_ = look_up(*x, focus);
+  if (!front_ || !front_->settled) front_ = look_up(*x);
   return front_->answer;
 }
 
@@ -156,16 +151,20 @@ std::uint64_t X11WindowList::requests_made() {
   return connection_ ? XNextRequest(connection_->display()) - 1 : 0;
 }
 
-X11WindowList::Front X11WindowList::look_up(X11Connection& x, std::optional<XWindow> focus) {
+X11WindowList::Front X11WindowList::look_up(X11Connection& x) {
   Front found;
   auto front = active_window(x);
+  std::optional<XWindow> focus;
   if (!front) {
-    found.focus = focus ? *focus : input_focus(x);
-    front = focused_top_level(x, *found.focus);
+    focus = input_focus(x);
+    front = focused_top_level(x, *focus);
   }
   std::vector<XWindow> heard;
   if (front) found.answer = describe(x, *front, heard);
   hear_only(x, std::move(heard));
+  // The focus may have left the front window before it was listened to, a move no event would tell. Asked again
+  // now that it is: a move after this is heard.
+  found.settled = !focus || input_focus(x) == *focus;
   return found;
 }
 

@@ -7,9 +7,9 @@
 //
 // The frontmost window is kept between calls and looked up again only when something it was built from may have
 // changed: the connection listens to the root (the active window, the stacking list, top-level windows coming,
-// going, moving) and to every window the last lookup read, and any of those events, or the input focus moving
-// when no window manager names the active window, starts the next lookup afresh. A call with nothing changed asks
-// the server at most for the input focus, one round trip, and nothing with a window manager.
+// going, moving, the input focus) and to every window the last lookup read (their facts and the input focus
+// leaving them), and any of those events starts the next lookup afresh. A call with nothing changed asks the
+// server nothing, with or without a window manager: a thread that polls it wakes for its own timer only.
 
 #include <cstdint>
 #include <filesystem>
@@ -41,12 +41,11 @@ class X11WindowList final : public WindowList {
   std::uint64_t requests_made();
 
  private:
-  // What the last lookup answered, and how to tell that it may no longer hold.
+  // What the last lookup answered.
   struct Front {
     std::optional<FrontmostWindow> answer;
-    // The input focus it was found from, asked again each call; none when the window manager named the active
-    // window, whose changes arrive as events.
-    std::optional<XWindow> focus;
+    // False when the input focus it was found from moved during the lookup: the next call looks up again.
+    bool settled = true;
   };
 
   // The kept connection, opened when there is none yet, listening to the root; none without a display. Call with
@@ -54,8 +53,7 @@ class X11WindowList final : public WindowList {
   X11Connection* connection();
   // Reads the events that have arrived, without waiting for more, and forgets the kept lookup if there were any.
   void take_events(X11Connection& x);
-  // `focus`: the input focus when this call asked for it already.
-  Front look_up(X11Connection& x, std::optional<XWindow> focus);
+  Front look_up(X11Connection& x);
   // The answer for `front`; every window it reads is added to `heard`, listened to before it is read.
   std::optional<FrontmostWindow> describe(X11Connection& x, XWindow front, std::vector<XWindow>& heard);
   // Stops listening to the windows listened to before and not in `heard`.
