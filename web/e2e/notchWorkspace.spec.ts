@@ -164,3 +164,51 @@ test('after onboarding the notch reveals the workspace and onboarding hides once
   expect(realProblems(notch)).toEqual([]);
   expect(realProblems(onboarding)).toEqual([]);
 });
+
+test('a dossier opened from Records, new or listed, leads back to the workspace tabs with one click', async ({ openApp }) => {
+  const dana = { id: 'ct-1', first_name: 'Dana', last_name: 'Reyes', email: 'dana@acme.example', title: null, company_id: null, company_name: 'Acme', stage: 'qualified' };
+  const app = await openNotch(
+    openApp,
+    workspaceScenario('owner', {
+      crm_create_contact: { result: { id: 'k-kim', first_name: 'Kim' } },
+      memory_contact_dossier: answer('memory_contact_dossier#every_kind'),
+      notch_expand_contact_detail: quiet,
+      crm_api: { byArgs: [{ args: { method: 'GET', path: '/v1/crm/contacts' }, answer: { result: [dana] } }, { args: { method: 'GET' }, answer: { result: [] } }] }
+    })
+  );
+  const page = app.page;
+  const tabs = page.getByRole('tablist', { name: 'Workspace navigation. Drag tabs to reorder.' });
+  const records = page.getByRole('region', { name: 'Records' });
+  // Reachable as a user sees it: inside the window and not covered where a click would land.
+  const reachable = async () => {
+    await expect(tabs).toBeVisible();
+    const box = (await tabs.boundingBox())!;
+    const view = page.viewportSize()!;
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    expect(box.y + box.height).toBeLessThanOrEqual(view.height);
+    const hit = await tabs.evaluate((list, [x, y]) => list.contains(document.elementFromPoint(x, y)), [box.x + box.width / 2, box.y + box.height / 2]);
+    expect(hit).toBe(true);
+  };
+  const back = async () => {
+    await expect(page.getByRole('region', { name: 'Brief' })).toBeVisible();
+    await expect(tabs).toBeHidden();
+    await page.getByRole('button', { name: 'Back to workspace' }).click();
+    await reachable();
+    await expect(page.getByRole('tab', { name: 'Records' })).toHaveAttribute('aria-selected', 'true');
+  };
+
+  await push(app, 'notch-hover#entered');
+  await page.getByRole('tab', { name: 'Records' }).click();
+  await records.getByRole('button', { name: 'Open Contacts' }).click();
+  await records.getByRole('button', { name: '+ Add contact' }).click();
+  const form = records.getByRole('form', { name: 'New contact' });
+  await form.getByLabel('Name *').fill('Kim Ode');
+  await form.getByLabel('Email').fill('kim@globex.example');
+  await form.getByRole('button', { name: 'Create contact' }).click();
+  await back();
+
+  await records.getByRole('button', { name: 'Open Dana Reyes' }).click();
+  await back();
+  expect((await app.calls('memory_contact_dossier')).map((call) => call.args.contactId)).toEqual(['k-kim', 'ct-1']);
+  expect(realProblems(app)).toEqual([]);
+});
