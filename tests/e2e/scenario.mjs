@@ -23,7 +23,8 @@ fs.rmSync(shots, { recursive: true, force: true });
 fs.mkdirSync(shots, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const xdotool = (...args) => execFileSync('xdotool', args.map(String));
+// xdotool's --sync waits without a limit: a request the server drops would hang the run past every deadline.
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { timeout: 30_000 });
 
 // ---- finding things in a page -------------------------------------------------------------------------------
 
@@ -214,7 +215,12 @@ async function scenario() {
     const entry = startEntryWindow();
     await until('the entry window to show', () => entry.ready, 30_000);
     const geometry = xdotool('search', '--sync', '--name', ENTRY_TITLE).toString().trim().split('\n')[0];
-    xdotool('windowfocus', '--sync', geometry);
+    // A focus asked for while the window is still settling can be lost: ask again until the server says it holds.
+    await until('the entry window to take the focus', () => {
+      if (xdotool('getwindowfocus').toString().trim() === geometry) return true;
+      xdotool('windowfocus', geometry);
+      return false;
+    }, 30_000);
     xdotool('mousemove', '--window', geometry, '--sync', 60, 20);
     xdotool('click', '1');
     const timings = [];
