@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -31,11 +32,14 @@ class DesktopSession {
     auto bus = start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, bus_);
     if (!bus) return;
     bus_address_.emplace("DBUS_SESSION_BUS_ADDRESS", *bus);
-    if (window_manager && !spawn({"/usr/bin/openbox", "--sm-disable"}, window_manager_)) return;
+    if (window_manager) {
+      window_manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"});
+      if (window_manager_->pid() == 0) return;
+    }
     ready_ = true;
   }
   ~DesktopSession() {
-    stop(window_manager_);
+    window_manager_.reset();
     stop(bus_);
     stop(xvfb_);
   }
@@ -72,20 +76,6 @@ class DesktopSession {
     return line;
   }
 
-  // Starts a program that reports nothing; its error output is dropped.
-  static bool spawn(std::vector<std::string> args, pid_t& pid) {
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) pid = 0;
-    return spawned == 0;
-  }
-
   static void stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
@@ -96,7 +86,7 @@ class DesktopSession {
 
   pid_t xvfb_ = 0;
   pid_t bus_ = 0;
-  pid_t window_manager_ = 0;
+  std::optional<ChildProcess> window_manager_;
   bool ready_ = false;
   std::optional<ScopedEnv> display_;
   std::optional<ScopedEnv> bus_address_;
