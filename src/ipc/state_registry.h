@@ -23,6 +23,16 @@ class StateRegistry {
     return manage(std::make_shared<T>(std::forward<Args>(args)...));
   }
 
+  // The registered value, made with its default constructor first when none is: for a state its first user
+  // creates. Never null.
+  template <class T>
+  std::shared_ptr<T> obtain() {
+    std::unique_lock lock(mutex_);
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(slot);
+  }
+
   // The registered value, or null when no value of the type was registered.
   template <class T>
   std::shared_ptr<T> get() const {

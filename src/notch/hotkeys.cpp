@@ -27,10 +27,7 @@ constexpr std::int64_t kUsableTokenSeconds = 60;
 // How long a caller off the main thread waits for the shortcuts to be registered or removed.
 constexpr auto kRegistrationLimit = 2s;
 
-std::shared_ptr<HotkeyState> flags_of(ipc::App& app) {
-  app.states.emplace<HotkeyState>();  // the first call creates it; later ones keep it
-  return app.states.get<HotkeyState>();
-}
+std::shared_ptr<HotkeyState> flags_of(ipc::App& app) { return app.states.obtain<HotkeyState>(); }
 
 bool account_session(const ipc::App& app) { return client::has_account_session(environment(app).clock); }
 

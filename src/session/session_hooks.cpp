@@ -15,8 +15,7 @@ struct SessionHookTable {
 }  // namespace
 
 void install_session_hooks(ipc::App& app, const std::function<void(SessionHooks&)>& edit) {
-  app.states.emplace<SessionHookTable>();
-  auto table = app.states.get<SessionHookTable>();
+  const auto table = app.states.obtain<SessionHookTable>();
   std::lock_guard lock(table->mutex);
   edit(table->hooks);
 }

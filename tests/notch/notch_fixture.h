@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,12 @@ class NotchTest : public ::testing::Test {
   }
 
   platform::fake::FakeDesktopWindows& windows() { return desktop->fake_windows; }
-  const platform::fake::FakeWindow& notch() { return *windows().window("notch"); }
+  // The notch window, which the fixture's app declares; a test that lost it fails here rather than reading null.
+  const platform::fake::FakeWindow& notch() {
+    const auto* window = windows().window("notch");
+    if (window == nullptr) throw std::logic_error("the notch window is not declared");
+    return *window;
+  }
   // Events as "name payload", and the window calls, since the last take.
   std::vector<std::string> take_events() {
     std::vector<std::string> lines;
