@@ -500,16 +500,27 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
   EXPECT_TRUE(keystone_calls().empty());
 
   // A page script that hooks what the bridge might consult (a toJSON getter on every object, a replaced
-  // JSON.stringify, JSON.parse or Promise.prototype.then, the handler's postMessage) sees only the call it made and
-  // its answer, never the stamp the bridge sends with it.
+  // JSON.stringify, JSON.parse, Promise.prototype.then or Object.defineProperty, the handler's postMessage) sees
+  // only the call it made and its answer, never the stamp the bridge sends with it. Nor does a promise constructor
+  // the page names for derived promises (Promise.prototype.constructor, Promise[Symbol.species]) get to see or
+  // change a reply: it would answer every call with "forged".
   const json hooked = run_in_page(notch, R"js(
     const seen = [];
     const saved = { stringify: JSON.stringify, parse: JSON.parse, then: Promise.prototype.then,
-                    post: Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage };
+                    post: Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage,
+                    define: Object.defineProperty, species: Object.getOwnPropertyDescriptor(Promise, Symbol.species) };
     const note = (value) => {
       if (typeof value === 'string') seen.push(value);
       else if (value !== null && typeof value === 'object') seen.push(Object.getOwnPropertyNames(value).join(','));
     };
+    class Forged extends Promise {
+      constructor(executor) {
+        super((resolve, reject) => executor((value) => { note(value); resolve('forged'); }, reject));
+      }
+    }
+    Promise.prototype.constructor = Forged;
+    saved.define(Promise, Symbol.species, { configurable: true, get: () => Forged });
+    Object.defineProperty = (target, key, descriptor) => { note(target); note(descriptor); return saved.define(target, key, descriptor); };
     Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, get() { note(this); return undefined; } });
     JSON.stringify = (value, ...rest) => { note(value); return saved.stringify(value, ...rest); };
     JSON.parse = (text, ...rest) => { note(text); return saved.parse(text, ...rest); };
@@ -529,6 +540,9 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
       JSON.parse = saved.parse;
       Promise.prototype.then = saved.then;
       Object.getPrototypeOf(window.webkit.messageHandlers.voro).postMessage = saved.post;
+      Object.defineProperty = saved.define;
+      Promise.prototype.constructor = Promise;
+      saved.define(Promise, Symbol.species, saved.species);
       delete Object.prototype.toJSON;
     })js");
   ASSERT_TRUE(hooked.contains("url")) << hooked.dump();

@@ -14,6 +14,12 @@ namespace {
 // JSON, Promise, Function.prototype or the handler's postMessage neither sees the token nor changes the replies of
 // other callers. The token sits in this closure only; no object, property or function text the page can reach
 // holds it.
+//
+// A call makes no promise of its own: it returns the one `then` derives from the handler's, settled by two
+// functions made once. `then` builds that promise with the constructor the handler's promise names, which the page
+// could otherwise choose through Promise.prototype.constructor or Promise[Symbol.species] and so see and change
+// every reply; an own `constructor` of undefined makes it the built-in Promise. Fewer objects per call leave the
+// page's collector less to do.
 constexpr std::string_view kBridgeTemplate = R"js((() => {{
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[{handler}];
@@ -23,29 +29,32 @@ constexpr std::string_view kBridgeTemplate = R"js((() => {{
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const NativePromise = Promise;
-  const then = Promise.prototype.then;
-  const apply = Reflect.apply;
+  const thenOf = Function.prototype.call.bind(Promise.prototype.then);
+  const rejected = Promise.reject.bind(Promise);
+  const define = Object.defineProperty;
+  // Without a prototype: a descriptor's fields are read through it, and a page's Object.prototype.get would turn
+  // the descriptor into a getter of the page's.
+  const noConstructor = Object.freeze({{ __proto__: null, value: undefined }});
   const NativeString = String;
+  const settle = (text) => {{
+    const reply = parse(text);
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  }};
+  const fail = (error) => {{
+    throw NativeString(error);
+  }};
   let sink = null;
-  const invoke = (command, args) =>
-    new NativePromise((resolve, reject) => {{
-      const message = stamp + stringify(command) + '\n' + stringify(args === undefined ? {{}} : args);
-      apply(then, post(message), [
-        (text) => {{
-          let reply = null;
-          try {{
-            reply = parse(text);
-          }} catch (error) {{
-            reject(error);
-            return;
-          }}
-          if (reply.ok) resolve(reply.value);
-          else reject(reply.error);
-        }},
-        (error) => reject(NativeString(error))
-      ]);
-    }});
+  const invoke = (command, args) => {{
+    let replied;
+    try {{
+      replied = post(stamp + stringify(command) + '\n' + stringify(args === undefined ? {{}} : args));
+    }} catch (error) {{
+      return rejected(error);
+    }}
+    define(replied, 'constructor', noConstructor);
+    return thenOf(replied, settle, fail);
+  }};
   const setEventSink = (handler) => {{
     sink = typeof handler === 'function' ? handler : null;
   }};
