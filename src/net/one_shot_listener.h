@@ -15,7 +15,9 @@
 //   if (bytes) written = co_await (*listener)->reply(answer_for(*bytes));     // the system's text on failure
 //   (*listener)->close();                                               // the destructor closes too
 //
-// Every operation runs on the executor given to bind(); a cancellation may fire from any thread.
+// Every operation runs on the executor given to bind(): once receive() was awaited, the listener is used, closed and
+// destroyed only in a coroutine on that executor, as in the example, because its own handlers close the same
+// sockets there. A cancellation may fire from any thread.
 
 #include <chrono>
 #include <cstddef>

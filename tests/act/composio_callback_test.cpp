@@ -17,15 +17,17 @@ using ::testing::HasSubstr;
 
 constexpr std::string_view kCallback = "GET /composio/callback?status=success&connectedAccountId=ca_1 HTTP/1.1\r\n\r\n";
 
-// A callback listener served on a runtime whose time only moves when the test says so.
+// A callback listener served on a runtime whose time only moves when the test says so. As in connecting an account,
+// the flow owns the listener and runs on the strand it was bound to: the listener's own handlers close its sockets
+// on that strand, and a flow on another one would close the same socket at the same time.
 class ComposioCallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto bound = net::OneShotListener::bind(runtime.make_strand(), 0);
+    const net::Executor strand = runtime.make_strand();
+    auto bound = net::OneShotListener::bind(strand, 0);
     ASSERT_TRUE(bound) << bound.error();
-    listener = std::move(*bound);
-    port = listener->port().value();
-    runtime.spawn([this]() -> net::Task<void> {
+    port = (*bound)->port().value();
+    runtime.spawn_on(strand, [this, listener = std::move(*bound)]() -> net::Task<void> {
       done.set_value(co_await wait_for_composio_callback(runtime, *listener, "Google_Calendar"));
     });
   }
@@ -35,10 +37,9 @@ class ComposioCallbackTest : public ::testing::Test {
   }
 
   ManualClock clock;
+  std::promise<Result<void, std::string>> done;  // outlives the runtime's threads, which set it
   net::Runtime runtime{{.clock = &clock}};
-  std::unique_ptr<net::OneShotListener> listener;
   std::uint16_t port = 0;
-  std::promise<Result<void, std::string>> done;
 };
 
 TEST_F(ComposioCallbackTest, AnyRequestIsShownThePageAndOnlyTheCallbackPathCompletes) {

@@ -90,21 +90,23 @@ TEST(OAuthCallback, AnswerCarriesTheStatusPageWithItsLength) {
   EXPECT_NE(page.find("<p>Return to Voro and try again.</p>"), std::string::npos);
 }
 
-// A listener served on a runtime whose time only moves when the test says so.
+// A listener served on a runtime whose time only moves when the test says so. As in the sign-in, the flow owns the
+// listener and runs on the strand it was bound to: the listener's own handlers close its sockets on that strand, and
+// a flow on another one would close the same socket at the same time.
 struct ListenerFixture : ::testing::Test {
   ManualClock clock;
+  std::promise<Result<OAuthCallback, std::string>> done;  // outlives the runtime's threads, which set it
   net::Runtime runtime{{.clock = &clock}};
-  std::unique_ptr<net::OneShotListener> listener;
   std::uint16_t port = 0;
-  std::promise<Result<OAuthCallback, std::string>> done;
 
   void SetUp() override {
-    auto bound = net::OneShotListener::bind(runtime.make_strand(), 0);
+    const net::Executor strand = runtime.make_strand();
+    auto bound = net::OneShotListener::bind(strand, 0);
     ASSERT_TRUE(bound) << bound.error();
-    listener = std::move(*bound);
-    port = listener->port().value();
-    runtime.spawn(
-        [this]() -> net::Task<void> { done.set_value(co_await wait_for_oauth_callback(runtime, *listener)); });
+    port = (*bound)->port().value();
+    runtime.spawn_on(strand, [this, listener = std::move(*bound)]() -> net::Task<void> {
+      done.set_value(co_await wait_for_oauth_callback(runtime, *listener));
+    });
   }
 
   std::string exchange(std::string_view request) const { return testing::loopback_exchange(port, request); }
