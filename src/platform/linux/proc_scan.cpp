@@ -20,6 +20,16 @@
 #include "base/text.h"
 
 namespace voro::platform::linux_adapter {
+
+struct StatIdentity {
+  std::string comm;
+  std::string identity;
+  bool kernel_thread = false;
+  // One of a process's threads answering under a pid of its own, which /proc does without listing it.
+  bool thread = false;
+  double started_seconds = 0;  // after boot
+};
+
 namespace {
 
 constexpr std::uint16_t kZoomMediaPort = 8801;
@@ -109,12 +119,6 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
   return line;
 }
 
-struct StatIdentity {
-  std::string comm;
-  std::string identity;
-  bool kernel_thread = false;
-  double started_seconds = 0;  // after boot
-};
 
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
@@ -128,6 +132,9 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   constexpr std::size_t kFlags = 6;  // counted from the state, the third field
   constexpr std::size_t kStartTime = 19;
   constexpr std::size_t kStartCode = 23;
+  // The signal a process's parent gets at its end: the kernel gives a thread none (-1), and a thread that runs a
+  // program becomes the process and takes one. A stat cut short counts as a process's.
+  constexpr std::size_t kExitSignal = 35;
   const auto flags_text = line->field(kFlags);
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
@@ -138,6 +145,7 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   return StatIdentity{.comm = std::string(line->comm),
                       .identity = fmt::format("{}\n{}\n{}", line->comm, start_text, line->field(kStartCode)),
                       .kernel_thread = (flags & kKernelThreadFlag) != 0,
+                      .thread = line->field(kExitSignal) == "-1",
                       .started_seconds = static_cast<double>(start_ticks) / ticks_per_second};
 }
 
@@ -149,18 +157,6 @@ std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
   if (ec != std::errc{}) return std::nullopt;
   return seconds;
-}
-
-// Whether `pid` is a process rather than one of a process's threads, which the root answers to under their own
-// pids without listing them; none when it has gone.
-std::optional<bool> is_process(const std::filesystem::path& proc_root, std::int32_t pid) {
-  const auto status = read_whole(process_dir(proc_root, pid) / "status");
-  if (!status) return std::nullopt;
-  constexpr std::string_view kGroup = "\nTgid:";
-  const auto at = status->find(kGroup);
-  if (at == std::string::npos) return std::nullopt;
-  const auto end = status->find('\n', at + kGroup.size());
-  return parse_pid(trim(std::string_view(*status).substr(at + kGroup.size(), end - at - kGroup.size()))) == pid;
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -229,6 +225,22 @@ std::string without_deleted_mark(const std::filesystem::path& exe) {
   return name;
 }
 
+// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names).
+std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm) {
+  std::vector<std::string> names;
+  const auto add = [&names](std::string name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  };
+  std::error_code ec;
+  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
+  if (const auto command_line = read_whole(dir / "cmdline")) {
+    const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
+    add(std::filesystem::path(first).filename().string());
+  }
+  add(std::string(comm));
+  return names;
+}
+
 }  // namespace
 
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -242,19 +254,9 @@ std::optional<std::string> process_binary(std::int32_t pid, const std::filesyste
 }
 
 std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root) {
-  std::vector<std::string> names;
-  const auto add = [&names](std::string name) {
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-  };
   const auto dir = process_dir(proc_root, pid);
-  std::error_code ec;
-  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
-  if (const auto command_line = read_whole(dir / "cmdline")) {
-    const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
-    add(std::filesystem::path(first).filename().string());
-  }
-  if (const auto comm = read_whole(dir / "comm")) add(std::string(trim(*comm)));
-  return names;
+  const auto comm = read_whole(dir / "comm");
+  return names_in(dir, comm ? trim(*comm) : std::string_view());
 }
 
 void ProcessTable::refresh() {
@@ -314,10 +316,16 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
     // A pid handed out again: the process known under it has exited.
     forget(pid);
     if (pid == self_) continue;
+    // The stat a process is read by also tells a thread's pid from it, and one that shows nothing yet.
+    auto file = open_file(process_dir(root_, pid) / "stat");
+    const auto stat = file ? read_from_start(*file) : std::nullopt;
+    auto identity = stat ? stat_identity(*stat) : std::nullopt;
     struct stat dir {};
-    const auto process = ::stat(process_dir(root_, pid).c_str(), &dir) == 0 ? is_process(root_, pid) : std::nullopt;
-    if (!process && i >= looked_up_before) pending_pids_.push_back(pid);
-    if (process == true) read(pid, dir.st_ino);
+    if (!identity) {
+      if (i >= looked_up_before) pending_pids_.push_back(pid);
+    } else if (!identity->thread && ::stat(process_dir(root_, pid).c_str(), &dir) == 0) {
+      take(pid, dir.st_ino, std::move(*file), std::move(*identity));
+    }
   }
   std::vector<std::int32_t> young;
   for (const auto pid : young_) {
@@ -326,7 +334,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
   for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
 }
 
-bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
+void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   std::optional<FileDescriptor> file;
   if (const auto known = processes_.find(pid); known != processes_.end() && known->second.stat_file) {
     // The stat kept open is the process's that had the directory: a new directory is another process's.
@@ -339,19 +347,23 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   auto identity = stat ? stat_identity(*stat) : std::nullopt;
   if (!identity) {
     forget(pid);
-    return false;
+    return;
   }
+  take(pid, inode, std::move(*file), std::move(*identity));
+}
+
+void ProcessTable::take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity) {
   auto& process = processes_[pid];
-  if (process.names.empty() || process.identity != identity->identity) {
+  if (process.names.empty() || process.identity != identity.identity) {
     file_keys(pid, process, false);
     process = RunningProcess{};
-    process.comm = std::move(identity->comm);
-    process.names = process_names(pid, root_);
-    process.identity = std::move(identity->identity);
+    process.names = names_in(process_dir(root_, pid), trim(identity.comm));
+    process.comm = std::move(identity.comm);
+    process.identity = std::move(identity.identity);
     if (process.names.empty()) {
       processes_.erase(pid);
       young_.erase(pid);
-      return false;
+      return;
     }
     for (const auto& name : process.names) {
       auto key = key_ ? key_(name) : name;
@@ -362,8 +374,8 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
     file_keys(pid, process, true);
   }
   const auto booted_for = uptime();
-  process.kernel_thread = identity->kernel_thread;
-  process.settled = booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count();
+  process.kernel_thread = identity.kernel_thread;
+  process.settled = booted_for && *booted_for - identity.started_seconds >= kSettledAfter.count();
   if (process.settled || process.kernel_thread) {
     young_.erase(pid);
   } else {
@@ -375,7 +387,6 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   }
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
-  return true;
 }
 
 bool ProcessTable::runs(const std::string& key) {

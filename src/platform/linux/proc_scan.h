@@ -25,6 +25,9 @@ inline const std::filesystem::path kProcRoot{"/proc"};
 // "--launch-immediately" is not a program called "dia".
 std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
 
+// What a process's stat tells of it.
+struct StatIdentity;
+
 // A running process: its kernel name and the names it goes by (process_names).
 struct RunningProcess {
   std::string comm;
@@ -98,8 +101,10 @@ class ProcessTable {
   void list_root(bool whole);
   void look_up_new_pids(std::int32_t last_pid);
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
-  // pid; false when it has gone.
-  bool read(std::int32_t pid, std::uint64_t inode);
+  // pid; forgets it when it has gone.
+  void read(std::int32_t pid, std::uint64_t inode);
+  // Keeps what the process's stat, read from `file`, tells.
+  void take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity);
   std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
   // Files the process's keys under it, or takes them out.
