@@ -303,35 +303,39 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
 }
 
 // Against the machine's own /proc: a thread's pid handed out since the last read is left out, and a process
-// started since then is read by its names, its kernel name among them.
+// started since then is read by its names, its kernel name among them, whether the new pids are few enough to be
+// looked up or so many that the root is listed from the first of them on.
 TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) {
-  ProcessTable table(1);
-  table.refresh();
-  std::atomic<pid_t> tid{0};
-  std::atomic<bool> done{false};
-  std::thread thread([&] {
-    tid = ::gettid();
-    while (!done) std::this_thread::yield();
-  });
-  while (tid == 0) std::this_thread::yield();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  ASSERT_GT(child, 0);
-  table.refresh();
-  done = true;
-  thread.join();
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  for (const int threads_gone : {0, 2 * kMostPidsLookedUp}) {
+    ProcessTable table(1);
+    table.refresh();
+    for (int i = 0; i < threads_gone; ++i) std::thread([] {}).join();
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+      tid = ::gettid();
+      while (!done) std::this_thread::yield();
+    });
+    while (tid == 0) std::this_thread::yield();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    table.refresh();
+    done = true;
+    thread.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 
-  const auto& processes = table.processes();
-  EXPECT_FALSE(processes.contains(tid));
-  EXPECT_TRUE(processes.contains(::getpid()));
-  ASSERT_TRUE(processes.contains(child));
-  const auto& names = processes.at(child).names;
-  EXPECT_NE(std::find(names.begin(), names.end(), processes.at(child).comm), names.end());
+    const auto& processes = table.processes();
+    EXPECT_FALSE(processes.contains(tid)) << threads_gone;
+    EXPECT_TRUE(processes.contains(::getpid())) << threads_gone;
+    ASSERT_TRUE(processes.contains(child)) << threads_gone;
+    const auto& names = processes.at(child).names;
+    EXPECT_NE(std::find(names.begin(), names.end(), processes.at(child).comm), names.end()) << threads_gone;
+  }
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

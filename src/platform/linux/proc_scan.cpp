@@ -75,17 +75,35 @@ struct ProcessDir {
   std::uint64_t inode = 0;
 };
 
-// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
-// process's directory anew for each process, so a reused pid comes with another.
-std::vector<ProcessDir> process_dirs(const std::filesystem::path& proc_root) {
+struct ProcessDirs {
   std::vector<ProcessDir> found;
+  // The place of a process's entry in the listing less its pid, when every process's entry was at its pid that
+  // far on (as /proc places them).
+  std::optional<long> place_past_pid;
+};
+
+// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
+// process's directory anew for each process, so a reused pid comes with another. From the process `from` on when
+// the root places each process's entry at its pid `place_past_pid` on, else all of them.
+ProcessDirs process_dirs(const std::filesystem::path& proc_root, std::optional<std::int32_t> from = std::nullopt,
+                         std::optional<long> place_past_pid = std::nullopt) {
+  ProcessDirs dirs;
   DIR* dir = ::opendir(proc_root.c_str());
-  if (dir == nullptr) return found;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (const auto pid = parse_pid(entry->d_name)) found.push_back({*pid, entry->d_ino});
+  if (dir == nullptr) return dirs;
+  if (from && place_past_pid) ::seekdir(dir, *from + *place_past_pid);
+  std::optional<long> past_pid;
+  bool placed_by_pid = true;
+  for (long place = ::telldir(dir); const dirent* entry = ::readdir(dir); place = ::telldir(dir)) {
+    const auto pid = parse_pid(entry->d_name);
+    if (!pid) continue;
+    dirs.found.push_back({*pid, entry->d_ino});
+    if (!past_pid) past_pid = place - *pid;
+    placed_by_pid = placed_by_pid && place - *pid == *past_pid;
   }
   ::closedir(dir);
-  return found;
+  // A listing of two processes or more shows the rule, and the kernel's entries that are no process come first.
+  if (placed_by_pid && dirs.found.size() >= 2 && past_pid > 0) dirs.place_past_pid = past_pid;
+  return dirs;
 }
 
 std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::int32_t pid) {
@@ -267,12 +285,18 @@ void ProcessTable::refresh() {
   const auto last_pid = last_pid_handed_out();
   const bool whole = now >= next_full_read_;
   if (whole) next_full_read_ = now + kFullReadEvery;
-  if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_ || *last_pid - *last_pid_ > kMostPidsLookedUp) {
+  if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_) {
     list_root(whole);
-  } else {
+  } else if (*last_pid - *last_pid_ <= kMostPidsLookedUp) {
     look_up_new_pids(*last_pid);
+  } else if (!place_past_pid_) {
+    list_root(false);
+  } else {
+    // From the pids of the read before too: a process may show only after its pid was read as handed out.
+    const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
+    list_root(false, (earlier ? *previous_last_pid_ : *last_pid_) + 1);
   }
-  last_pid_ = last_pid;
+  previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
 
 std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
@@ -287,8 +311,10 @@ std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
   return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
-void ProcessTable::list_root(bool whole) {
-  for (const auto [pid, inode] : process_dirs(root_)) {
+void ProcessTable::list_root(bool whole, std::optional<std::int32_t> from) {
+  auto dirs = process_dirs(root_, from, place_past_pid_);
+  if (!from) place_past_pid_ = dirs.place_past_pid;
+  for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
     // program it will run: it is read again only in a full read. A kernel thread runs no program at all.
@@ -299,12 +325,22 @@ void ProcessTable::list_root(bool whole) {
     }
     read(pid, inode);
   }
+  // A listing from a pid on tells nothing of the processes below it, and their young ones are read as at every read.
   std::vector<std::int32_t> gone;
   for (const auto& [pid, process] : processes_) {
-    if (process.seen_in_pass != pass_) gone.push_back(pid);
+    if (process.seen_in_pass != pass_ && (!from || pid >= *from)) gone.push_back(pid);
   }
   for (const auto pid : gone) forget(pid);
+  read_young_not_yet_read();
   pending_pids_.clear();
+}
+
+void ProcessTable::read_young_not_yet_read() {
+  std::vector<std::int32_t> young;
+  for (const auto pid : young_) {
+    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
+  }
+  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
 }
 
 void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
@@ -327,11 +363,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
       take(pid, dir.st_ino, std::move(*file), std::move(*identity));
     }
   }
-  std::vector<std::int32_t> young;
-  for (const auto pid : young_) {
-    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
-  }
-  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
+  read_young_not_yet_read();
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
