@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -83,24 +84,41 @@ struct ProcessDirs {
 };
 
 // The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
-// process's directory anew for each process, so a reused pid comes with another. From the process `from` on when
-// the root places each process's entry at its pid `place_past_pid` on, else all of them.
-ProcessDirs process_dirs(const std::filesystem::path& proc_root, std::optional<std::int32_t> from = std::nullopt,
+// process's directory anew for each process, so a reused pid comes with another. Only those of the pids in `range`
+// when the root places each process's entry at its pid `place_past_pid` on (and in the order of their pids), else
+// all of them.
+ProcessDirs process_dirs(const std::filesystem::path& proc_root, std::optional<PidRange> range = std::nullopt,
                          std::optional<long> place_past_pid = std::nullopt) {
   ProcessDirs dirs;
-  DIR* dir = ::opendir(proc_root.c_str());
-  if (dir == nullptr) return dirs;
-  if (from && place_past_pid) ::seekdir(dir, *from + *place_past_pid);
+  const int fd = ::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dirs;
+  const FileDescriptor dir(fd);
+  const bool ranged = range && place_past_pid;
+  long place = ranged ? ::lseek(fd, range->from + *place_past_pid, SEEK_SET) : 0;
+  // /proc makes each entry as it hands it out: a range is read a few entries at a time, up to its end, where the
+  // processes of higher pids (from before the pids wrapped around) would fill a buffer of the whole root's size.
+  alignas(dirent64) std::array<char, 32768> buffer;
+  const std::size_t size = ranged ? 2048 : buffer.size();
   std::optional<long> past_pid;
   bool placed_by_pid = true;
-  for (long place = ::telldir(dir); const dirent* entry = ::readdir(dir); place = ::telldir(dir)) {
-    const auto pid = parse_pid(entry->d_name);
-    if (!pid) continue;
-    dirs.found.push_back({*pid, entry->d_ino});
-    if (!past_pid) past_pid = place - *pid;
-    placed_by_pid = placed_by_pid && place - *pid == *past_pid;
+  for (bool more = place >= 0; more;) {
+    const auto n = ::getdents64(fd, buffer.data(), size);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const long entry_place = std::exchange(place, static_cast<long>(entry->d_off));
+      const auto pid = parse_pid(entry->d_name);
+      if (!pid) continue;
+      if (ranged && *pid > range->to) {
+        more = false;
+        break;
+      }
+      dirs.found.push_back({*pid, entry->d_ino});
+      if (!past_pid) past_pid = entry_place - *pid;
+      placed_by_pid = placed_by_pid && entry_place - *pid == *past_pid;
+    }
   }
-  ::closedir(dir);
   // A listing of two processes or more shows the rule, and the kernel's entries that are no process come first.
   if (placed_by_pid && dirs.found.size() >= 2 && past_pid > 0) dirs.place_past_pid = past_pid;
   return dirs;
@@ -294,7 +312,7 @@ void ProcessTable::refresh() {
   } else {
     // From the pids of the read before too: a process may show only after its pid was read as handed out.
     const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
-    list_root(false, (earlier ? *previous_last_pid_ : *last_pid_) + 1);
+    list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
   previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
@@ -311,9 +329,9 @@ std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
   return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
-void ProcessTable::list_root(bool whole, std::optional<std::int32_t> from) {
-  auto dirs = process_dirs(root_, from, place_past_pid_);
-  if (!from) place_past_pid_ = dirs.place_past_pid;
+void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
+  auto dirs = process_dirs(root_, range, place_past_pid_);
+  if (!range) place_past_pid_ = dirs.place_past_pid;
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
@@ -325,10 +343,11 @@ void ProcessTable::list_root(bool whole, std::optional<std::int32_t> from) {
     }
     read(pid, inode);
   }
-  // A listing from a pid on tells nothing of the processes below it, and their young ones are read as at every read.
+  // A listing of a range of pids tells nothing of the processes outside it, and their young ones are read as at
+  // every read.
   std::vector<std::int32_t> gone;
   for (const auto& [pid, process] : processes_) {
-    if (process.seen_in_pass != pass_ && (!from || pid >= *from)) gone.push_back(pid);
+    if (process.seen_in_pass != pass_ && (!range || (pid >= range->from && pid <= range->to))) gone.push_back(pid);
   }
   for (const auto pid : gone) forget(pid);
   read_young_not_yet_read();

@@ -27,6 +27,11 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
 
 // What a process's stat tells of it.
 struct StatIdentity;
+// The pids from `from` to `to`, both included.
+struct PidRange {
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+};
 
 // A running process: its kernel name and the names it goes by (process_names).
 struct RunningProcess {
@@ -100,8 +105,8 @@ class ProcessTable {
 
  private:
   // Lists the root, reading the processes with a new directory and the young ones, and the settled ones too when
-  // `whole`; only the processes from `from` on when given (the root places entries by pid).
-  void list_root(bool whole, std::optional<std::int32_t> from = std::nullopt);
+  // `whole`; only the processes of a range of pids when given (the root places entries by pid).
+  void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
   void read_young_not_yet_read();
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
