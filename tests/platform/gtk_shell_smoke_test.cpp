@@ -918,7 +918,33 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   EXPECT_TRUE(spin_until([&] { return chosen.size() == 2; }));
   EXPECT_EQ(chosen, (std::vector<std::string>{"toggle_pause", "open_contacts"}));
 
-  for (GVariant* value : {id, tooltip, pixmap, activated, menu_path, layout, children}) g_variant_unref(value);
+  // What the tray shows already, set again, is news to no host (each signal has every host read the item again);
+  // each change is told once. The host hears the item's signals in the order they were sent, so the signals of the
+  // changes at the end close the list any repeat would have been heard in.
+  std::vector<std::string> heard;
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      bus, nullptr, "org.kde.StatusNotifierItem", nullptr, "/StatusNotifierItem", nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer out) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(signal);
+      },
+      &heard, nullptr);
+  // A call behind the subscription: the bus has taken it by the time the answer comes.
+  GVariant* synced = property("Id");
+  ASSERT_NE(synced, nullptr) << last_error;
+  auto& tray = shell_->tray();
+  ASSERT_TRUE(tray.set_icon(TrayImage{1, 1, {255, 255, 255, 128}}));
+  ASSERT_TRUE(tray.set_tooltip("Voro — Paused\nNext meeting: Demo"));
+  ASSERT_TRUE(tray.set_title(std::nullopt));
+  ASSERT_TRUE(tray.set_title("5 min · Demo"));
+  ASSERT_TRUE(tray.set_title("5 min · Demo"));
+  ASSERT_TRUE(tray.set_icon(TrayImage{1, 1, {0, 0, 0, 255}}));
+  ASSERT_TRUE(tray.set_tooltip("Voro — Capturing"));
+  EXPECT_TRUE(spin_until([&] { return heard.size() >= 3; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"XAyatanaNewLabel", "NewIcon", "NewToolTip"}));
+  g_dbus_connection_signal_unsubscribe(bus, subscription);
+
+  for (GVariant* value : {id, tooltip, pixmap, activated, menu_path, layout, children, synced}) g_variant_unref(value);
   g_bus_unown_name(name);
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/clock.h"
@@ -75,11 +79,11 @@ class FakeProc {
     const auto dir = root() / std::to_string(pid);
     if (!fs::exists(dir) && hands_out) hand_out(pid);
     fs::create_directories(dir / "fd");
+    // A thread's exit signal is -1, a process's its parent's SIGCHLD (17).
     write(dir / "stat", std::to_string(pid) + " (" + std::string(name) + ") S " + std::to_string(ppid) +
                             " 1 1 0 -1 " + std::to_string(flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 " +
-                            std::to_string(started) + " 0 0 0 " + std::to_string(code) + " 8192 0");
-    write(dir / "status", "Name:\t" + std::string(name) + "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" +
-                              std::to_string(group) + "\nNgid:\t0\nPid:\t" + std::to_string(pid) + "\n");
+                            std::to_string(started) + " 0 0 0 " + std::to_string(code) +
+                            " 8192 0 0 0 0 0 0 0 0 0 0 " + (group == pid ? "17" : "-1") + " 0 0 0 0 0 0");
     write(dir / "comm", std::string(name) + "\n");
     write(dir / "cmdline", command_line);
   }
@@ -296,6 +300,42 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   table.refresh();
   EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));
+}
+
+// Against the machine's own /proc: a thread's pid handed out since the last read is left out, and a process
+// started since then is read by its names, its kernel name among them, whether the new pids are few enough to be
+// looked up or so many that the root is listed from the first of them on.
+TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) {
+  for (const int threads_gone : {0, 2 * kMostPidsLookedUp}) {
+    ProcessTable table(1);
+    table.refresh();
+    for (int i = 0; i < threads_gone; ++i) std::thread([] {}).join();
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+      tid = ::gettid();
+      while (!done) std::this_thread::yield();
+    });
+    while (tid == 0) std::this_thread::yield();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    table.refresh();
+    done = true;
+    thread.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const auto& processes = table.processes();
+    EXPECT_FALSE(processes.contains(tid)) << threads_gone;
+    EXPECT_TRUE(processes.contains(::getpid())) << threads_gone;
+    ASSERT_TRUE(processes.contains(child)) << threads_gone;
+    const auto& names = processes.at(child).names;
+    EXPECT_NE(std::find(names.begin(), names.end(), processes.at(child).comm), names.end()) << threads_gone;
+  }
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -20,6 +21,16 @@
 #include "base/text.h"
 
 namespace voro::platform::linux_adapter {
+
+struct StatIdentity {
+  std::string comm;
+  std::string identity;
+  bool kernel_thread = false;
+  // One of a process's threads answering under a pid of its own, which /proc does without listing it.
+  bool thread = false;
+  double started_seconds = 0;  // after boot
+};
+
 namespace {
 
 constexpr std::uint16_t kZoomMediaPort = 8801;
@@ -65,17 +76,52 @@ struct ProcessDir {
   std::uint64_t inode = 0;
 };
 
-// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
-// process's directory anew for each process, so a reused pid comes with another.
-std::vector<ProcessDir> process_dirs(const std::filesystem::path& proc_root) {
+struct ProcessDirs {
   std::vector<ProcessDir> found;
-  DIR* dir = ::opendir(proc_root.c_str());
-  if (dir == nullptr) return found;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (const auto pid = parse_pid(entry->d_name)) found.push_back({*pid, entry->d_ino});
+  // The place of a process's entry in the listing less its pid, when every process's entry was at its pid that
+  // far on (as /proc places them).
+  std::optional<long> place_past_pid;
+};
+
+// The numbered entries of the process root, in directory order, with the inode each directory has: /proc makes a
+// process's directory anew for each process, so a reused pid comes with another. Only those of the pids in `range`
+// when the root places each process's entry at its pid `place_past_pid` on (and in the order of their pids), else
+// all of them.
+ProcessDirs process_dirs(const std::filesystem::path& proc_root, std::optional<PidRange> range = std::nullopt,
+                         std::optional<long> place_past_pid = std::nullopt) {
+  ProcessDirs dirs;
+  const int fd = ::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dirs;
+  const FileDescriptor dir(fd);
+  const bool ranged = range && place_past_pid;
+  long place = ranged ? ::lseek(fd, range->from + *place_past_pid, SEEK_SET) : 0;
+  // /proc makes each entry as it hands it out: a range is read a few entries at a time, up to its end, where the
+  // processes of higher pids (from before the pids wrapped around) would fill a buffer of the whole root's size.
+  alignas(dirent64) std::array<char, 32768> buffer;
+  const std::size_t size = ranged ? 2048 : buffer.size();
+  std::optional<long> past_pid;
+  bool placed_by_pid = true;
+  for (bool more = place >= 0; more;) {
+    const auto n = ::getdents64(fd, buffer.data(), size);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const long entry_place = std::exchange(place, static_cast<long>(entry->d_off));
+      const auto pid = parse_pid(entry->d_name);
+      if (!pid) continue;
+      if (ranged && *pid > range->to) {
+        more = false;
+        break;
+      }
+      dirs.found.push_back({*pid, entry->d_ino});
+      if (!past_pid) past_pid = entry_place - *pid;
+      placed_by_pid = placed_by_pid && entry_place - *pid == *past_pid;
+    }
   }
-  ::closedir(dir);
-  return found;
+  // A listing of two processes or more shows the rule, and the kernel's entries that are no process come first.
+  if (placed_by_pid && dirs.found.size() >= 2 && past_pid > 0) dirs.place_past_pid = past_pid;
+  return dirs;
 }
 
 std::filesystem::path process_dir(const std::filesystem::path& proc_root, std::int32_t pid) {
@@ -109,12 +155,6 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
   return line;
 }
 
-struct StatIdentity {
-  std::string comm;
-  std::string identity;
-  bool kernel_thread = false;
-  double started_seconds = 0;  // after boot
-};
 
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
@@ -128,6 +168,9 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   constexpr std::size_t kFlags = 6;  // counted from the state, the third field
   constexpr std::size_t kStartTime = 19;
   constexpr std::size_t kStartCode = 23;
+  // The signal a process's parent gets at its end: the kernel gives a thread none (-1), and a thread that runs a
+  // program becomes the process and takes one. A stat cut short counts as a process's.
+  constexpr std::size_t kExitSignal = 35;
   const auto flags_text = line->field(kFlags);
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
@@ -138,6 +181,7 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   return StatIdentity{.comm = std::string(line->comm),
                       .identity = fmt::format("{}\n{}\n{}", line->comm, start_text, line->field(kStartCode)),
                       .kernel_thread = (flags & kKernelThreadFlag) != 0,
+                      .thread = line->field(kExitSignal) == "-1",
                       .started_seconds = static_cast<double>(start_ticks) / ticks_per_second};
 }
 
@@ -149,18 +193,6 @@ std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
   if (ec != std::errc{}) return std::nullopt;
   return seconds;
-}
-
-// Whether `pid` is a process rather than one of a process's threads, which the root answers to under their own
-// pids without listing them; none when it has gone.
-std::optional<bool> is_process(const std::filesystem::path& proc_root, std::int32_t pid) {
-  const auto status = read_whole(process_dir(proc_root, pid) / "status");
-  if (!status) return std::nullopt;
-  constexpr std::string_view kGroup = "\nTgid:";
-  const auto at = status->find(kGroup);
-  if (at == std::string::npos) return std::nullopt;
-  const auto end = status->find('\n', at + kGroup.size());
-  return parse_pid(trim(std::string_view(*status).substr(at + kGroup.size(), end - at - kGroup.size()))) == pid;
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -229,6 +261,22 @@ std::string without_deleted_mark(const std::filesystem::path& exe) {
   return name;
 }
 
+// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names).
+std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm) {
+  std::vector<std::string> names;
+  const auto add = [&names](std::string name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  };
+  std::error_code ec;
+  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
+  if (const auto command_line = read_whole(dir / "cmdline")) {
+    const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
+    add(std::filesystem::path(first).filename().string());
+  }
+  add(std::string(comm));
+  return names;
+}
+
 }  // namespace
 
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -242,19 +290,9 @@ std::optional<std::string> process_binary(std::int32_t pid, const std::filesyste
 }
 
 std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root) {
-  std::vector<std::string> names;
-  const auto add = [&names](std::string name) {
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-  };
   const auto dir = process_dir(proc_root, pid);
-  std::error_code ec;
-  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
-  if (const auto command_line = read_whole(dir / "cmdline")) {
-    const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
-    add(std::filesystem::path(first).filename().string());
-  }
-  if (const auto comm = read_whole(dir / "comm")) add(std::string(trim(*comm)));
-  return names;
+  const auto comm = read_whole(dir / "comm");
+  return names_in(dir, comm ? trim(*comm) : std::string_view());
 }
 
 void ProcessTable::refresh() {
@@ -265,12 +303,18 @@ void ProcessTable::refresh() {
   const auto last_pid = last_pid_handed_out();
   const bool whole = now >= next_full_read_;
   if (whole) next_full_read_ = now + kFullReadEvery;
-  if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_ || *last_pid - *last_pid_ > kMostPidsLookedUp) {
+  if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_) {
     list_root(whole);
-  } else {
+  } else if (*last_pid - *last_pid_ <= kMostPidsLookedUp) {
     look_up_new_pids(*last_pid);
+  } else if (!place_past_pid_) {
+    list_root(false);
+  } else {
+    // From the pids of the read before too: a process may show only after its pid was read as handed out.
+    const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
+    list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
-  last_pid_ = last_pid;
+  previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
 
 std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
@@ -285,8 +329,10 @@ std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
   return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
-void ProcessTable::list_root(bool whole) {
-  for (const auto [pid, inode] : process_dirs(root_)) {
+void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
+  auto dirs = process_dirs(root_, range, place_past_pid_);
+  if (!range) place_past_pid_ = dirs.place_past_pid;
+  for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
     // program it will run: it is read again only in a full read. A kernel thread runs no program at all.
@@ -297,12 +343,23 @@ void ProcessTable::list_root(bool whole) {
     }
     read(pid, inode);
   }
+  // A listing of a range of pids tells nothing of the processes outside it, and their young ones are read as at
+  // every read.
   std::vector<std::int32_t> gone;
   for (const auto& [pid, process] : processes_) {
-    if (process.seen_in_pass != pass_) gone.push_back(pid);
+    if (process.seen_in_pass != pass_ && (!range || (pid >= range->from && pid <= range->to))) gone.push_back(pid);
   }
   for (const auto pid : gone) forget(pid);
+  read_young_not_yet_read();
   pending_pids_.clear();
+}
+
+void ProcessTable::read_young_not_yet_read() {
+  std::vector<std::int32_t> young;
+  for (const auto pid : young_) {
+    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
+  }
+  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
 }
 
 void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
@@ -314,19 +371,21 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
     // A pid handed out again: the process known under it has exited.
     forget(pid);
     if (pid == self_) continue;
+    // The stat a process is read by also tells a thread's pid from it, and one that shows nothing yet.
+    auto file = open_file(process_dir(root_, pid) / "stat");
+    const auto stat = file ? read_from_start(*file) : std::nullopt;
+    auto identity = stat ? stat_identity(*stat) : std::nullopt;
     struct stat dir {};
-    const auto process = ::stat(process_dir(root_, pid).c_str(), &dir) == 0 ? is_process(root_, pid) : std::nullopt;
-    if (!process && i >= looked_up_before) pending_pids_.push_back(pid);
-    if (process == true) read(pid, dir.st_ino);
+    if (!identity) {
+      if (i >= looked_up_before) pending_pids_.push_back(pid);
+    } else if (!identity->thread && ::stat(process_dir(root_, pid).c_str(), &dir) == 0) {
+      take(pid, dir.st_ino, std::move(*file), std::move(*identity));
+    }
   }
-  std::vector<std::int32_t> young;
-  for (const auto pid : young_) {
-    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
-  }
-  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
+  read_young_not_yet_read();
 }
 
-bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
+void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   std::optional<FileDescriptor> file;
   if (const auto known = processes_.find(pid); known != processes_.end() && known->second.stat_file) {
     // The stat kept open is the process's that had the directory: a new directory is another process's.
@@ -339,19 +398,23 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   auto identity = stat ? stat_identity(*stat) : std::nullopt;
   if (!identity) {
     forget(pid);
-    return false;
+    return;
   }
+  take(pid, inode, std::move(*file), std::move(*identity));
+}
+
+void ProcessTable::take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity) {
   auto& process = processes_[pid];
-  if (process.names.empty() || process.identity != identity->identity) {
+  if (process.names.empty() || process.identity != identity.identity) {
     file_keys(pid, process, false);
     process = RunningProcess{};
-    process.comm = std::move(identity->comm);
-    process.names = process_names(pid, root_);
-    process.identity = std::move(identity->identity);
+    process.names = names_in(process_dir(root_, pid), trim(identity.comm));
+    process.comm = std::move(identity.comm);
+    process.identity = std::move(identity.identity);
     if (process.names.empty()) {
       processes_.erase(pid);
       young_.erase(pid);
-      return false;
+      return;
     }
     for (const auto& name : process.names) {
       auto key = key_ ? key_(name) : name;
@@ -362,8 +425,8 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
     file_keys(pid, process, true);
   }
   const auto booted_for = uptime();
-  process.kernel_thread = identity->kernel_thread;
-  process.settled = booted_for && *booted_for - identity->started_seconds >= kSettledAfter.count();
+  process.kernel_thread = identity.kernel_thread;
+  process.settled = booted_for && *booted_for - identity.started_seconds >= kSettledAfter.count();
   if (process.settled || process.kernel_thread) {
     young_.erase(pid);
   } else {
@@ -375,7 +438,6 @@ bool ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
   }
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
-  return true;
 }
 
 bool ProcessTable::runs(const std::string& key) {

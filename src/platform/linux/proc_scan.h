@@ -25,6 +25,14 @@ inline const std::filesystem::path kProcRoot{"/proc"};
 // "--launch-immediately" is not a program called "dia".
 std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::path& proc_root = kProcRoot);
 
+// What a process's stat tells of it.
+struct StatIdentity;
+// The pids from `from` to `to`, both included.
+struct PidRange {
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+};
+
 // A running process: its kernel name and the names it goes by (process_names).
 struct RunningProcess {
   std::string comm;
@@ -63,7 +71,10 @@ inline constexpr std::size_t kMostStatsKeptOpen = 64;
 // read opens files only of a process that may have changed, and lists the root only now and then:
 //  - a new process, or a reused pid, takes a pid the kernel hands out, and the root's loadavg names the last pid
 //    handed out: a read looks up only the pids handed out since the last one (a thread's among them is left out);
-//    when it cannot tell (no loadavg, pids wrapped around, or many new ones) it lists the root;
+//    many new ones (a machine that builds software hands out a thousand pids a second, most of them gone or
+//    threads by the next read) are found by listing the root from the first of them on, where the root places its
+//    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
+//    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
 //  - a young process (younger than kSettledAfter when last read) may still run another program: its stat is read
 //    at each read (through the file kept open), and the names again only when the stat says it is another process;
 //    a settled one's stat is read at each full read (every kFullReadEvery). A root without an uptime gives no ages,
@@ -94,12 +105,15 @@ class ProcessTable {
 
  private:
   // Lists the root, reading the processes with a new directory and the young ones, and the settled ones too when
-  // `whole`.
-  void list_root(bool whole);
+  // `whole`; only the processes of a range of pids when given (the root places entries by pid).
+  void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
+  void read_young_not_yet_read();
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
-  // pid; false when it has gone.
-  bool read(std::int32_t pid, std::uint64_t inode);
+  // pid; forgets it when it has gone.
+  void read(std::int32_t pid, std::uint64_t inode);
+  // Keeps what the process's stat, read from `file`, tells.
+  void take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity);
   std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
   // Files the process's keys under it, or takes them out.
@@ -117,6 +131,10 @@ class ProcessTable {
   std::uint64_t pass_ = 0;
   std::size_t stats_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
+  std::optional<std::int32_t> previous_last_pid_;  // handed out before the read before it
+  // Where the root's listing places a process's entry past its pid, as the last whole listing showed: /proc places
+  // each at its pid a fixed count on, so a listing can start at a pid.
+  std::optional<long> place_past_pid_;
   // Pids handed out before the last read that had no process yet (the kernel hands a pid out before the process
   // shows under it): looked up once more at the next read.
   std::vector<std::int32_t> pending_pids_;

@@ -44,9 +44,12 @@ GDBusConnection* SessionConnection::connection() {
 }
 
 unsigned SessionConnection::watch(Watcher watcher) {
+  // Connected before the watcher is stored: a first connection tells the watchers so far, and this one would then
+  // be told twice, publishing itself a second time over the first.
+  GDBusConnection* bus = connection();
   const unsigned id = next_id_++;
   auto& stored = watchers_.emplace(id, std::move(watcher)).first->second;
-  if (GDBusConnection* bus = connection()) stored(bus);
+  if (bus != nullptr) stored(bus);
   return id;
 }
 

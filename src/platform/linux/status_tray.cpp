@@ -426,8 +426,12 @@ bool StatusTray::exists(std::string_view id) const { return impl_->declared && i
 
 bool StatusTray::shown() const { return impl_->declared && (impl_->host_present || impl_->fallback_shown()); }
 
+// Each change wakes every host on the bus, which reads the item again (the icon's pixels too), and re-draws the
+// fallback icon: an unchanged value is left alone.
 Result<void, std::string> StatusTray::set_icon(const TrayImage& icon) {
   if (!impl_->declared) return err(std::string("tray icon not built"));
+  const TrayImage& shown = impl_->declared->icon;
+  if (shown.width == icon.width && shown.height == icon.height && shown.rgba == icon.rgba) return {};
   impl_->declared->icon = icon;
   impl_->signal("NewIcon");
   impl_->refresh_fallback();
@@ -436,6 +440,7 @@ Result<void, std::string> StatusTray::set_icon(const TrayImage& icon) {
 
 Result<void, std::string> StatusTray::set_title(std::optional<std::string> title) {
   if (!impl_->declared) return err(std::string("tray icon not built"));
+  if (impl_->title == title.value_or("")) return {};
   impl_->title = title.value_or("");
   impl_->signal("XAyatanaNewLabel", g_variant_new("(ss)", impl_->title.c_str(), ""));
   return {};
@@ -443,6 +448,7 @@ Result<void, std::string> StatusTray::set_title(std::optional<std::string> title
 
 Result<void, std::string> StatusTray::set_tooltip(std::string tooltip) {
   if (!impl_->declared) return err(std::string("tray icon not built"));
+  if (impl_->declared->tooltip == tooltip) return {};
   impl_->declared->tooltip = std::move(tooltip);
   impl_->signal("NewToolTip");
   impl_->refresh_fallback();

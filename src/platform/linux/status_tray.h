@@ -5,7 +5,8 @@
 // where no StatusNotifier host runs it falls back to an icon in the X system tray, which has no text beside the
 // icon and pops the GTK menu up. With neither, the tray keeps its state and shows once a host appears. The left
 // click is reported as the host reports an activation (on the button's release where the host tells the two
-// apart). Main thread only.
+// apart). Setting what the tray shows already succeeds and tells the desktop nothing: the assistant state sets all
+// three every minute, for the countdown it may show. Main thread only.
 
 #include <memory>
 
