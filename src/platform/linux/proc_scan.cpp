@@ -155,7 +155,6 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
   return line;
 }
 
-
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
 
