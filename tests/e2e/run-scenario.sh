@@ -54,6 +54,7 @@ export DISPLAY=":$(head -n 1 "$run/display")"
 otp="$(shuf -i 10000000-99999999 -n 1)"
 "$build/tests/support/voro-dev-service" --port 0 --otp "$otp" >"$run/service.out" &
 pids+=($!)
+export VORO_E2E_SERVICE_PID=$!
 wait_for "the local service" grep -q 'listening on' "$run/service.out"
 export VORO_API_URL="$(sed -n 's/.*listening on //p' "$run/service.out")"
 

@@ -106,6 +106,17 @@ function startEntryWindow() {
 const figures = [];
 let currentStep = '';
 
+// Every thread's stack of a process that is still running, into the snapshots' folder: a step that waits in vain
+// on the program or the local service shows there which call it is waiting in.
+function saveStacks(name, pid) {
+  if (!pid) return;
+  const dumped = spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt'], {
+    encoding: 'utf8', timeout: 60_000
+  });
+  const text = dumped.error ? `gdb could not run: ${dumped.error.message}` : `${dumped.stdout}${dumped.stderr}`;
+  fs.writeFileSync(path.join(shots, `stacks-${name}.txt`), text);
+}
+
 async function step(name, body) {
   currentStep = name;
   console.log(`step: ${name}`);
@@ -114,6 +125,8 @@ async function step(name, body) {
   } catch (failure) {
     const file = `failed-${name.replace(/[^a-z0-9]+/gi, '-')}.png`;
     await snapshot(driver?.lastWindow ?? 'onboarding', file).catch(() => {});
+    saveStacks('program', program.exitCode === null && program.signalCode === null ? program.pid : 0);
+    saveStacks('service', Number(env.VORO_E2E_SERVICE_PID));
     const shown = await windows().catch(() => []);
     throw new Error(`step "${name}" failed: ${failure.message} (last snapshot: ${path.join(shots, file)}; ` +
       `windows: ${JSON.stringify(shown)})`);
@@ -307,6 +320,10 @@ if (failed) {
   // The run's folder goes with the run: keep the logs beside the snapshots for whoever reads the failure.
   for (const log of ['program.log', 'service.out']) fs.copyFileSync(path.join(run, log), path.join(shots, log));
   console.error(`program log (whole in ${shots}): ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
+  for (const name of ['program', 'service']) {
+    const stacks = path.join(shots, `stacks-${name}.txt`);
+    if (fs.existsSync(stacks)) console.error(`stacks of the ${name} when the step failed:\n${fs.readFileSync(stacks, 'utf8')}`);
+  }
   process.exit(1);
 }
 console.log('the scenario passed');

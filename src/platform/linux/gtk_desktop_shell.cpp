@@ -49,6 +49,8 @@ struct GtkDesktopShell::WindowEntry {
 namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+// How often the web process weighs its own memory, in seconds (see the web context below).
+constexpr double kWebMemoryPollSeconds = 300;
 
 std::string hex_token() {
   std::string token;
@@ -309,7 +311,14 @@ GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext>
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", options_.data_directory.c_str(), "base-cache-directory",
       options_.cache_directory.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  // The web process weighs its own memory every poll interval by reading the whole of /proc/self/smaps, which is
+  // most of what our idle pages cost (30 s by default). The weighing only moves it to leaner caches past a
+  // gigabyte, far above what our pages hold, and the desktop's own memory pressure still reaches it at once.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kWebMemoryPollSeconds);
+  web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                 "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
   // The pages are an application, not documents to browse: keep no page cache.
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
