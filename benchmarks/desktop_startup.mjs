@@ -26,7 +26,8 @@
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
 // CPU time the tree uses over the 60 s of rest that follow and its wake-ups per second then (voluntary context
 // switches of all its threads: each is a thread going to sleep to be woken again), and the median and p99 of
-// 1,000 sequential IPC round trips from the page. The round trips get starts of their own, a few seconds after the
+// 1,000 sequential IPC round trips from the page, with the median time of the native handler alone (from the
+// message's arrival to the handler's return, which includes sending the reply). The round trips get starts of their own, a few seconds after the
 // page loaded and many more than the rounds: on a shared machine the same build's figure can double from one start
 // to the next, far more than the two programs differ.
 //
@@ -511,7 +512,8 @@ async function measure(variant, session, round, kind, account) {
         if (bench) {
           floorStarted(variant, round, hostOut);
           result.ipc_median_us = Number(/median_us=([\d.]+)/.exec(bench)[1]);
-          result.ipc_p99_us = Number(/p99_us=([\d.]+)/.exec(bench)[1]);
+          result.ipc_p99_us = Number(/ p99_us=([\d.]+)/.exec(bench)[1]);
+          result.ipc_handler_us = Number(/handler_median_us=([\d.]+)/.exec(bench)[1]);
           break;
         }
       } else if (kind === 'user' && result.first_ipc_ms !== undefined && result.acted_at === undefined &&
@@ -587,6 +589,7 @@ const figures = [
   ['onboarded: idle CPU over 60 s (ms)', 'onboarded', (r) => r.rest_cpu_s * 1000],
   ['onboarded: wake-ups per second', 'onboarded', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
+  ['IPC native handler median (us)', 'ipc', (r) => r.ipc_handler_us],
   ['IPC round trip p99 (us)', 'ipc', (r) => r.ipc_p99_us],
 ];
 
