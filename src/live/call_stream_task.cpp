@@ -231,7 +231,14 @@ class StreamRun {
       if (link_->queued) {
         auto next = std::move(*link_->queued);
         link_->queued.reset();
-        if (next.kind != net::Received<StreamOutbound>::Kind::Item) co_return Ended{};  // every sender gone
+        // Every sender gone: the state was cleared, by the stop command, an account boundary or the end of the
+        // stream, and the first two fire the stop signal right after. Which of the two this loop sees first is up
+        // to the threads, so the queue's end closes the socket as the stop does: the service gets the same close
+        // frame either way.
+        if (next.kind != net::Received<StreamOutbound>::Kind::Item) {
+          co_await close_quietly(*link_, in_.runtime);
+          co_return Ended{};
+        }
         link_->queue_taken.notify();
         auto& item = next.item;
         if (!scope_current()) {

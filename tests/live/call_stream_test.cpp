@@ -16,6 +16,7 @@
 #include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
 #include "live/call_stream_commands.h"
+#include "live/call_stream_state.h"
 #include "live/speaker_timeline.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/recording_event_emitter.h"
@@ -104,6 +105,18 @@ class CallStreamTest : public client::SessionServiceTest {
   bool wait_idle() {
     for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
       if (call("live_call_stream_status") == kIdle) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+  // Both captures stopped: a stream's teardown stops them after its socket ended.
+  bool wait_captures_stopped() {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+      if (call("native_microphone_capture_status").find(R"("active":false)") != std::string::npos &&
+          call("system_audio_capture_status").find(R"("active":false)") != std::string::npos) {
+        return true;
+      }
       std::this_thread::sleep_for(2ms);
     }
     return false;
@@ -239,6 +252,8 @@ TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInter
     std::optional<Json> ended_error;  // the ended event's "error"; none: no event
   };
   const Json interrupted = "Live transcription connection was interrupted. Retry to reconnect.";
+  // The stop signal of a stream whose state was cleared without firing it, kept until the next stream starts.
+  std::optional<net::OneShotSender<StopRequest>> unfired_stop;
   const End ends[] = {
       {"the stop command", [this](auto&, const Json& target) {
          EXPECT_EQ(call("live_call_stream_stop", target), "null");
@@ -246,6 +261,17 @@ TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInter
       {"a close from the service", [](auto& socket, const Json&) { socket.close(1000, "done"); }, false, nullptr},
       {"the service's connection breaks", [](auto& socket, const Json&) { socket.drop(); }, false, interrupted},
       {"a frame cut off", [](auto& socket, const Json&) { socket.drop_mid_frame(); }, false, interrupted},
+      // The queue ends before the stop signal fires: the stop command and an account boundary clear the state
+      // first, and the stream may see its queue end before the signal.
+      {"the state cleared before the stop signal fires", [this, &unfired_stop](auto&, const Json&) {
+         const auto state = app.states.get<CallStreamState>();
+         ReleasedStream released;
+         {
+           std::lock_guard lock(state->mutex);
+           released = idle_reset(*state);
+         }
+         unfired_stop = std::move(released.stop_signal);
+       }, true, std::nullopt},
       // Last: the session it leaves behind starts no further stream.
       {"an account boundary", [this](auto&, const Json&) {
          EXPECT_TRUE(client::prepare_account_boundary(app));
@@ -275,6 +301,7 @@ TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInter
     }
     EXPECT_FALSE(has_text(socket->received(), {{"type", "stop"}}));
     EXPECT_EQ(count_events("voro://call-stream-ended"), ended_before + (row.ended_error ? 1 : 0));
+    ASSERT_TRUE(wait_captures_stopped());
     EXPECT_EQ(call("native_microphone_capture_status"), R"({"active":false,"reason":null})");
     EXPECT_NE(call("system_audio_capture_status").find(R"("active":false)"), std::string::npos);
     EXPECT_EQ(call("live_call_stream_stop", target(generation)), R"(error: "call stream scope changed")");
