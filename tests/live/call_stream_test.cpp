@@ -277,6 +277,10 @@ TEST_F(CallStreamTest, EachEndOfAStreamClosesStopsItsCapturesAndTellsTheWebInter
          EXPECT_TRUE(client::prepare_account_boundary(app));
        }, true, std::nullopt},
   };
+  // A service that answers nothing: its pong could reach the client after a row cleared the state, and a message
+  // that arrives then ends the stream without a close frame, which is not what these rows are about.
+  service.on_socket(std::string(testing::kCallStreamPattern),
+                    {nullptr, [](testing::FakeSocket&, const testing::Frame&) {}});
   std::uint64_t generation = 0;
   for (const End& row : ends) {
     SCOPED_TRACE(row.name);
