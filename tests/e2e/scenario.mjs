@@ -322,7 +322,8 @@ if (failed) {
   console.error(`program log (whole in ${shots}): ${fs.readFileSync(path.join(run, 'program.log'), 'utf8').split('\n').slice(-40).join('\n')}`);
   for (const name of ['program', 'service']) {
     const stacks = path.join(shots, `stacks-${name}.txt`);
-    if (fs.existsSync(stacks)) console.error(`stacks of the ${name} when the step failed:\n${fs.readFileSync(stacks, 'utf8')}`);
+    if (!fs.existsSync(stacks)) continue;
+    console.error(`stacks of the ${name} when the step failed:\n${fs.readFileSync(stacks, 'utf8')}`);
   }
   process.exit(1);
 }
