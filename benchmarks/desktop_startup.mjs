@@ -27,9 +27,9 @@
 // CPU time the tree uses over the 60 s of rest that follow and its wake-ups per second then (voluntary context
 // switches of all its threads: each is a thread going to sleep to be woken again), and the median and p99 of
 // 1,000 sequential IPC round trips from the page, with the median time of the native handler alone (from the
-// message's arrival to the handler's return, which includes sending the reply). The round trips get starts of their own, a few seconds after the
-// page loaded and many more than the rounds: on a shared machine the same build's figure can double from one start
-// to the next, far more than the two programs differ.
+// message's arrival to the handler's return, which includes sending the reply). The round trips get starts of their
+// own, a few seconds after the page loaded and many more than the rounds: on a shared machine the same build's
+// figure can double from one start to the next, far more than the two programs differ.
 //
 // Three states at rest: signed out on the onboarding window; signed in to the demo account (the tests' local
 // service, its session in a keyring on the private bus, onboarding finished) with the notch shown and the pointer
