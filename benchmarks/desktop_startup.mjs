@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // Start-up and memory of the program against the bare WebKitGTK host serving the same web bundle, measured the
 // same way in one run: both are started by t0exec (the time just before execve) with the probe preloaded, under
-// one private virtual X server and session bus, interleaved round by round after a warm-up round. Each figure is
-// printed with its median for both, the median of the per-round ratios (program / bare host) and the middle half
-// of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
+// one private virtual X server, session bus and sound server, interleaved round by round after a warm-up round.
+// Each figure is printed with its median for both, the median of the per-round ratios (program / bare host) and
+// the middle half of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
 //                                       [--runs rest,notch,user,ipc] [--threads] [--processes N] [--display N]
@@ -126,8 +126,9 @@ function buildBareHost() {
 }
 
 // A private X server on the display --display names, else on the first free one (-displayfd writes the display it
-// took once it accepts connections), and a session bus, shared by every run so that both variants meet the same
-// conditions.
+// took once it accepts connections), a session bus and a sound server, shared by every run so that both variants
+// meet the same conditions. A user's desktop runs a sound server; without one the program would try to reach one
+// every few seconds, a cost a user does not pay.
 async function startSession() {
   const xvfb = spawn('Xvfb', [...(displayNumber ? [`:${displayNumber}`] : []), '-displayfd', '3', '-screen', '0',
     `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
@@ -142,13 +143,47 @@ async function startSession() {
   const bus = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' })
     .trim()
     .split('\n');
+  const sound = await startSoundServer();
   return {
-    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus[0] },
+    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus[0], PULSE_SERVER: sound.address },
     stop() {
+      sound.stop();
       xvfb.kill('SIGTERM');
       try {
         process.kill(Number(bus[1]), 'SIGTERM');
       } catch {}
+    },
+  };
+}
+
+// A sound server in a folder of its own, as the end-to-end desktop runs it: a null sink for the speakers and its
+// monitor remapped as the default microphone, so that the sound server has a real input as a user's does.
+async function startSoundServer() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voro-bench-sound-'));
+  const socket = path.join(dir, 'native');
+  const env = { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir };
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    '-L', 'module-null-sink sink_name=bench_speakers',
+    '-L', 'module-remap-source master=bench_speakers.monitor source_name=bench_mic'], { env, stdio: 'ignore' });
+  const address = `unix:${socket}`;
+  const pactl = (...args) => execFileSync('pactl', args, { env: { ...env, PULSE_SERVER: address }, stdio: 'ignore' });
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      pactl('info');
+      break;
+    } catch {
+      if (attempt >= 200 || server.exitCode !== null) throw new Error('the sound server did not start');
+      await sleep(50);
+    }
+  }
+  pactl('set-default-sink', 'bench_speakers');
+  pactl('set-default-source', 'bench_mic');
+  return {
+    address,
+    stop() {
+      server.kill('SIGTERM');
+      fs.rmSync(dir, { recursive: true, force: true });
     },
   };
 }
@@ -602,6 +637,7 @@ const runOptions = (kind, count) => [
   kind === 'ipc' ? null : `memory ${idleMs / 1000} s after, rest over ${restMs / 1000} s`,
   cpus ? `cores ${cpus}` : 'all cores',
   'compositing off',
+  'a sound server with a null sink',
   padding,
 ].filter(Boolean).join(', ');
 
