@@ -84,13 +84,16 @@ class CallStreamTest : public client::SessionServiceTest {
     for (const auto& sent : events->sent()) count += sent.event == name ? 1U : 0U;
     return count;
   }
-  // Polls for an event the runtime emits; the deadline is a safety net only.
-  bool wait_for_event(std::string_view name, std::size_t count = 1) const {
+  // Polls for what the runtime does on its own threads; the deadline is a safety net only.
+  static bool eventually(const std::function<bool()>& done) {
     for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-      if (count_events(name) >= count) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(2ms);
     }
     return false;
+  }
+  bool wait_for_event(std::string_view name, std::size_t count = 1) const {
+    return eventually([&] { return count_events(name) >= count; });
   }
   // The command answers what its contract case says.
   void expect_case(const std::string& command, const std::string& name) {
@@ -103,23 +106,15 @@ class CallStreamTest : public client::SessionServiceTest {
     }
   }
   bool wait_idle() {
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-      if (call("live_call_stream_status") == kIdle) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return eventually([&] { return call("live_call_stream_status") == kIdle; });
   }
 
   // Both captures stopped: a stream's teardown stops them after its socket ended.
   bool wait_captures_stopped() {
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-      if (call("native_microphone_capture_status").find(R"("active":false)") != std::string::npos &&
-          call("system_audio_capture_status").find(R"("active":false)") != std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return eventually([&] {
+      return call("native_microphone_capture_status").find(R"("active":false)") != std::string::npos &&
+             call("system_audio_capture_status").find(R"("active":false)") != std::string::npos;
+    });
   }
 
   // The captures' device and clock outlive the application: a stopped capture releases its device on a thread of
