@@ -168,15 +168,7 @@ async function startSoundServer() {
     '-L', 'module-remap-source master=bench_speakers.monitor source_name=bench_mic'], { env, stdio: 'ignore' });
   const address = `unix:${socket}`;
   const pactl = (...args) => execFileSync('pactl', args, { env: { ...env, PULSE_SERVER: address }, stdio: 'ignore' });
-  for (let attempt = 0; ; ++attempt) {
-    try {
-      pactl('info');
-      break;
-    } catch {
-      if (attempt >= 200 || server.exitCode !== null) throw new Error('the sound server did not start');
-      await sleep(50);
-    }
-  }
+  await until('the sound server to answer', () => server.exitCode === null && (pactl('info'), true), 10_000);
   pactl('set-default-sink', 'bench_speakers');
   pactl('set-default-source', 'bench_mic');
   return {
