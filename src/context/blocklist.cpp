@@ -28,12 +28,12 @@ constexpr std::string_view kBlockedNames[] = {
     "secrets"};
 
 // Password managers by the names their makers give them. An AppImage or a tarball has no desktop entry to describe
-// it, and runs as a binary no list knows, so its window's class and title are looked at for these words: a class
-// "Gopass-ui", a title "Vault — Buttercup" under a generic class.
+// it, and runs as a binary no list knows, so its binary, its window's class and its title are looked at for these
+// words: a binary "authpass", a class "Gopass-ui", a title "Vault — Buttercup" under a generic class.
 constexpr std::string_view kWellKnownPasswordManagers[] = {
-    "1password", "bitwarden", "buttercup", "dashlane",  "enpass",   "gopass",   "keepass", "keepassx",
-    "keepassxc", "keeweb",    "lastpass",  "nordpass",  "padloc",   "passbolt", "psono",   "proton pass",
-    "roboform"};
+    "1password", "authpass", "bitwarden", "buttercup", "dashlane", "enpass", "gopass",  "keepass",
+    "keepassx",  "keepassxc", "keeweb",   "lastpass",  "nordpass", "padloc", "passbolt", "passky",
+    "psono",     "proton pass", "pwsafe", "roboform"};
 
 // What a password manager calls itself, as words.
 constexpr std::string_view kPasswordManagerNames[] = {"password manager", "password safe", "password store",
@@ -85,7 +85,10 @@ bool names_password_manager_squeezed(std::string_view text) {
 
 bool is_password_manager(const platform::ForegroundApp& app) {
   if (names_password_manager_squeezed(app.bundle_id) || names_password_manager_squeezed(app.app_name)) return true;
-  if (names_well_known_password_manager(spaced_words(app.app_name))) return true;
+  if (names_well_known_password_manager(spaced_words(app.bundle_id)) ||
+      names_well_known_password_manager(spaced_words(app.app_name))) {
+    return true;
+  }
   const auto title = spaced_words(app.window_title);
   if (names_password_manager_in_words(title) || names_well_known_password_manager(title) || has_word(title, "kdbx")) {
     return true;

@@ -155,6 +155,9 @@ TEST(Blocklist, APasswordManagerNoListNamesIsKnownByWhatItSaysItIs) {
       // Run from an AppImage or a tarball: no desktop entry, a binary no list knows.
       {"an AppImage's class", {"buttercup", "Buttercup", "Vault", none}, true},
       {"a class of words", {"gopass-ui", "Gopass-ui", "gopass", none}, true},
+      {"a binary naming one under another class", {"authpass", "Flutter", "Unlock", none}, true},
+      {"an identity whose last word names one", {"design.example.authpass", "Vault", "Vault", none}, true},
+      {"AuthPass run from its bundle", {"authpass", "AuthPass", "AuthPass", none}, true},
       {"KeeWeb's class", {"keeweb-bin", "KeeWeb", "Work", none}, true},
       {"GNOME Secrets' class", {"python3", "Secrets", "Vault", none}, true},
       {"a title under a generic class", {"electron", "Electron", "Vault — Buttercup", none}, true},

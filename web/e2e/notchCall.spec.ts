@@ -1,3 +1,4 @@
+import { expectFocusVisibleAll, expectKeyboardStaysIn } from './focusRing';
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
 import { contractAnswer, eventPayload } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
@@ -85,6 +86,8 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
   await expect(page.getByRole('heading', { name: 'Start transcribing' })).toBeVisible();
   // A card that asks for a decision takes the keyboard, on its first and harmless choice.
   await expect(page.getByRole('button', { name: 'Skip' })).toBeFocused();
+  await expectKeyboardStaysIn(page, '.frame[data-state="call_consent"]');
+  await expectFocusVisibleAll(page, 'the consent card');
   await page.screenshot({ path: screenshotPath('u2b', 'consent.png') });
 
   await page.getByRole('button', { name: 'Start' }).click();
@@ -137,6 +140,8 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
   // in the window.
   await page.setViewportSize(LARGE);
   for (const name of ['Dismiss', 'Done']) await expect(page.getByRole('button', { name })).toBeInViewport({ ratio: 1 });
+  await expectKeyboardStaysIn(page, '.frame[data-state="call_log"]');
+  await expectFocusVisibleAll(page, 'the close-the-loop card');
   await page.screenshot({ path: screenshotPath('u2b', 'close-the-loop.png') });
   await page.getByRole('button', { name: 'Done' }).click();
   await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'idle');

@@ -4,6 +4,7 @@ import { test, expect, screenshotPath, type AppPage } from './fixtures';
 import { contractAnswer, contractByArgs, eventPayload, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { openNotch, push, workspaceScenario } from './workspaceScenario';
+import { expectFocusVisibleAll, expectKeyboardStaysIn } from './focusRing';
 
 /*
  * Every page a user reads, in its main states: each visible text and enabled control must stand out from what is
@@ -121,72 +122,6 @@ async function expectNoOverflow(page: Page, state: string): Promise<void> {
 async function expectFailedOnce(page: Page, error: string | RegExp, emptyTexts: string[], state: string): Promise<void> {
   await expect(page.getByText(error), `the error of ${state}`).toHaveCount(1);
   for (const text of emptyTexts) await expect(page.getByText(text), `${state} reads as empty`).toHaveCount(0);
-}
-
-/** How many pixels of two same-sized PNG screenshots differ by at least 3:1 in relative luminance. */
-function pixelsChangedByThreeToOne(page: Page, focused: Buffer, resting: Buffer): Promise<number> {
-  return page.evaluate(
-    async ([first, second]) => {
-      const decode = async (base64: string) => {
-        const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], { type: 'image/png' }));
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        const context = canvas.getContext('2d')!;
-        context.drawImage(bitmap, 0, 0);
-        return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      };
-      const [a, b] = await Promise.all([decode(first), decode(second)]);
-      const channel = (value: number) => ((value /= 255) <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4);
-      const luminance = (data: Uint8ClampedArray, at: number) => 0.2126 * channel(data[at]) + 0.7152 * channel(data[at + 1]) + 0.0722 * channel(data[at + 2]);
-      let changed = 0;
-      for (let at = 0; at < a.length; at += 4) {
-        const [x, y] = [luminance(a, at), luminance(b, at)];
-        if ((Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) >= 3) changed += 1;
-      }
-      return changed;
-    },
-    [focused.toString('base64'), resting.toString('base64')] as const
-  );
-}
-
-/**
- * From the control that holds the focus (else the page's start), Tab through every control to the page's end:
- * each one reached must show where the focus is, with at least a one-pixel outline's worth of pixels that differ
- * 3:1 from what the same pixels show without the focus.
- */
-async function expectFocusVisibleAll(page: Page, state: string): Promise<string[]> {
-  const reached: string[] = [];
-  const faults: string[] = [];
-  const view = page.viewportSize()!;
-  for (let step = 0; step < 80; step += 1) {
-    const holding = step === 0 && (await page.evaluate(() => document.activeElement !== null && document.activeElement !== document.body));
-    if (!holding) await page.keyboard.press('Tab');
-    const focused = await page.evaluateHandle(() => document.activeElement);
-    const element = focused.asElement();
-    const name = await focused.evaluate((node) => {
-      if (!(node instanceof HTMLElement) || node === document.body) return null;
-      const label = node.getAttribute('aria-label') ?? node.getAttribute('placeholder') ?? node.textContent?.trim().slice(0, 30) ?? '';
-      return `${node.tagName.toLowerCase()} "${label}"`;
-    });
-    if (!element || !name || (await focused.evaluate((node) => (node as Element).hasAttribute('data-focus-walked')))) break;
-    await element.evaluate((node) => node.setAttribute('data-focus-walked', ''));
-    reached.push(name);
-    const box = await element.boundingBox();
-    if (!box) continue;
-    const left = Math.max(0, Math.floor(box.x - 6));
-    const top = Math.max(0, Math.floor(box.y - 6));
-    const clip = { x: left, y: top, width: Math.min(view.width, Math.ceil(box.x + box.width + 6)) - left, height: Math.min(view.height, Math.ceil(box.y + box.height + 6)) - top };
-    if (clip.width <= 0 || clip.height <= 0) continue;
-    const withFocus = await page.screenshot({ clip, animations: 'disabled' });
-    await element.evaluate((node) => (node as HTMLElement).blur());
-    const without = await page.screenshot({ clip, animations: 'disabled' });
-    await element.evaluate((node) => (node as HTMLElement).focus());
-    const changed = await pixelsChangedByThreeToOne(page, withFocus, without);
-    const needed = Math.round(2 * (Math.min(box.width, view.width) + Math.min(box.height, view.height)));
-    if (changed < needed) faults.push(`${name}: ${changed} of ${needed} pixels`);
-  }
-  await page.evaluate(() => document.querySelectorAll('[data-focus-walked]').forEach((node) => node.removeAttribute('data-focus-walked')));
-  expect(faults, `controls whose keyboard focus cannot be seen in ${state}`).toEqual([]);
-  return reached;
 }
 
 // Blocked by design: the contact avatars' look-ups at an outside service (page policy).
@@ -577,6 +512,7 @@ test('a notch card that asks for a decision takes the keyboard as it opens and s
   await expect(page.getByRole('button', { name: 'Create all (2)' })).toBeVisible();
   const card = page.locator('.frame[data-state="confirm"]');
   await expect(card.locator('button, input').first()).toBeFocused();
+  await expectKeyboardStaysIn(page, '.frame[data-state="confirm"]');
   await expectFocusVisibleAll(page, 'the calendar confirm card');
   await shot(page, 'confirm-card-focus.png');
 });

@@ -1,3 +1,4 @@
+import { expectFocusVisibleAll } from './focusRing';
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
 import { contractAnswer, contractByArgs, scenarioFromContracts } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
@@ -163,6 +164,7 @@ test('navigation opens the modal, the notch records and the calls library with a
     await page.keyboard.press(key);
     expect(await modal.evaluate((dialog) => dialog.contains(document.activeElement)), `focus after ${key}`).toBe(true);
   }
+  await expectFocusVisibleAll(page, 'the settings modal');
   await page.keyboard.press('Escape');
   await expect(modal).toHaveCount(0);
   await expect(opener).toBeFocused();

@@ -246,12 +246,12 @@ export class MediaPickers {
     Object.assign(picker, { kind, loading: true, results: [], error: '', selectedIndex: 0, attribution: GIPHY_ATTRIBUTION });
     const query = picker.query;
     const favoritesOnly = /^my /iu.test(query);
-    const filter = (favoritesOnly ? query.slice(3) : query).trim().toLocaleLowerCase();
+    const filter = (favoritesOnly ? query.slice(3) : query).trim().toLowerCase();
     const remoteQuery = favoritesOnly ? query.slice(3).trim() || query : query;
     const searchRemote = () => crmRequest('POST', '/v1/dictation/media/search', { query: remoteQuery, kind });
     const remote = favoritesOnly ? null : settle(searchRemote());
     const favorites = (await this.readFavorites())
-      .filter((favorite) => favorite.kind === kind && `${favorite.title} ${favorite.alt_text} ${favorite.query}`.toLocaleLowerCase().includes(filter))
+      .filter((favorite) => favorite.kind === kind && `${favorite.title} ${favorite.alt_text} ${favorite.query}`.toLowerCase().includes(filter))
       .map((favorite) => favorite.result);
     const answer = remote ?? (favorites.length < MAX_CHOICES ? settle(searchRemote()) : null);
     const outcome = answer ? await answer : null;

@@ -33,7 +33,7 @@ const EMOJI_ROWS: [string[], EmojiChoice[]][] = [
 const EMOJI_FALLBACK: EmojiChoice[] = [{ emoji: '🙂', label: 'Warm' }, { emoji: '✨', label: 'Positive' }, { emoji: '👍', label: 'Agree' }];
 
 export function emojiChoices(query: string): EmojiChoice[] {
-  const lowered = query.toLocaleLowerCase();
+  const lowered = query.toLowerCase();
   const row = EMOJI_ROWS.find(([words]) => words.some((word) => lowered.includes(word)));
   return (row?.[1] ?? EMOJI_FALLBACK).map((choice) => ({ ...choice }));
 }
@@ -157,7 +157,7 @@ export function mediaRequest(transcript: string, driveEnabled: boolean): MediaRe
     if (!gif) continue;
     const query = cleanQuery(gif.groups?.query, QUERY_LIMITS.gif);
     if (query === null) continue;
-    const media: MediaKind = (gif.groups?.word ?? '').toLocaleLowerCase().startsWith('sticker') ? 'sticker' : 'gif';
+    const media: MediaKind = (gif.groups?.word ?? '').toLowerCase().startsWith('sticker') ? 'sticker' : 'gif';
     return { kind: 'gif', media, query, leadingText: gif.groups?.leading ?? '' };
   }
   return driveEnabled ? driveRequest(text) : null;
@@ -187,7 +187,7 @@ const SEARCHES: [string[], MediaKind][] = [
 
 /** A choice spoken while a picker is open; during a pending Drive share only the share answers count. */
 export function spokenChoice(transcript: string, pendingShare: boolean): SpokenChoice {
-  const said = collapse(transcript.toLocaleLowerCase().replace(/[.!?]+\s*$/u, ''));
+  const said = collapse(transcript.toLowerCase().replace(/[.!?]+\s*$/u, ''));
   if (pendingShare) {
     if (SHARE_WORDS.has(said)) return { kind: 'share' };
     if (INSERT_WORDS.has(said)) return { kind: 'insert_anyway' };

@@ -30,8 +30,8 @@ export async function addVocabularyTerm(teamId: string | null, term: string): Pr
   if (!teamId) return null;
   const cached = dictationMemory.vocabulary.get(teamId) ?? [];
   const added = term.trim();
-  const lower = added.toLocaleLowerCase();
-  if (added === '' || cached.some((existing) => existing.toLocaleLowerCase() === lower)) return [...cached];
+  const lower = added.toLowerCase();
+  if (added === '' || cached.some((existing) => existing.toLowerCase() === lower)) return [...cached];
   return storeVocabulary(teamId, crmRequest('PUT', VOCABULARY, { terms: [...cached, added] }));
 }
 

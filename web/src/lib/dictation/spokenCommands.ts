@@ -35,6 +35,6 @@ export function trailingRewrite(text: string): string | null {
   if (match[2] !== undefined) return before;
   const words = before.split(/\s+/u);
   if (words.length < 4) return null;
-  const last = words[words.length - 1].replace(/[^\p{L}\p{N}']/gu, '').toLocaleLowerCase();
+  const last = words[words.length - 1].replace(/[^\p{L}\p{N}']/gu, '').toLowerCase();
   return WEAK_LAST_WORDS.has(last) ? null : before;
 }

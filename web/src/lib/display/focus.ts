@@ -55,6 +55,11 @@ export function wrapTab(root: Element, event: KeyboardEvent): void {
 export interface KeepFocusOptions {
   /** Where the first control is looked for: the first match inside the node (nothing while none matches). */
   within?: string;
+  /**
+   * Tab and Shift+Tab go round inside the node and never leave it: past the page's last control the web view would
+   * hand the keyboard to the window around it, where nothing is ringed.
+   */
+  wrap?: boolean;
 }
 
 /**
@@ -65,6 +70,7 @@ export interface KeepFocusOptions {
  */
 export function keepFocus(node: HTMLElement, options: KeepFocusOptions = {}) {
   let { within } = options;
+  const onKey = options.wrap ? (event: KeyboardEvent) => wrapTab(node, event) : null;
   let holder: HTMLElement | null = null;
   let holderDisabled = false;
 
@@ -96,6 +102,7 @@ export function keepFocus(node: HTMLElement, options: KeepFocusOptions = {}) {
   };
 
   node.addEventListener('focusin', remember);
+  if (onKey) document.addEventListener('keydown', onKey, true);
   const watch = new MutationObserver(settle);
   watch.observe(node, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
   settle();
@@ -106,6 +113,7 @@ export function keepFocus(node: HTMLElement, options: KeepFocusOptions = {}) {
     destroy() {
       watch.disconnect();
       node.removeEventListener('focusin', remember);
+      if (onKey) document.removeEventListener('keydown', onKey, true);
     }
   };
 }
@@ -118,13 +126,10 @@ export function keepFocus(node: HTMLElement, options: KeepFocusOptions = {}) {
 export function modalFocus(node: HTMLElement) {
   const opener = document.activeElement;
   if (opener instanceof HTMLElement) opener.blur();
-  const kept = keepFocus(node);
-  const onKey = (event: KeyboardEvent) => wrapTab(node, event);
-  document.addEventListener('keydown', onKey, true);
+  const kept = keepFocus(node, { wrap: true });
   return {
     destroy() {
       kept.destroy();
-      document.removeEventListener('keydown', onKey, true);
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     }
   };

@@ -243,22 +243,29 @@ export class MeetingSession {
     this.applyContext(readMeetingContext(payload));
   }
 
+  /**
+   * Takes the call the window shows. The window opened again for the call it already shows (each open sends the
+   * context again) keeps what it heard while hidden, its notes and the tab the user chose.
+   */
   applyContext(next: MeetingContext): void {
     void this.notesDraft?.flush();
-    if (next.call_id !== this.context.call_id || next.stream_generation !== this.context.stream_generation) {
+    const sameCall = next.call_id !== null && next.call_id === this.context.call_id && next.stream_generation === this.context.stream_generation;
+    if (!sameCall) {
       this.sentSyncRevision = 0;
       this.acceptedSyncRevision = 0;
     }
     this.context = next;
     this.titleText = callTitle(next.title, next.contact_name);
     this.titleState = 'idle';
-    this.tab = 'transcript';
     this.ending = false;
     this.returning = false;
     this.returnFailed = false;
-    this.detailsOpen = false;
-    this.identifyingIndex = null;
-    this.clearCallState();
+    if (!sameCall) {
+      this.tab = 'transcript';
+      this.detailsOpen = false;
+      this.identifyingIndex = null;
+      this.clearCallState();
+    }
 
     if (this.hasTarget()) {
       if (next.customer_capture_unavailable) {
@@ -272,6 +279,10 @@ export class MeetingSession {
     for (const event of buffered) if (this.forTarget(event)) this.applyAudio(event);
     this.recoveryError = '';
     this.startClock();
+    if (sameCall) {
+      this.focusRequests += 1;
+      return;
+    }
 
     this.notesDraft = null;
     if (next.call_id === null) {

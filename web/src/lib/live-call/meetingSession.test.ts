@@ -193,6 +193,31 @@ describe('meeting window session', () => {
     expect(session.captureState).toBe('paused');
   });
 
+  it('opened again for the same call, keeps the notes it heard while hidden and the tab the user chose', async () => {
+    const fake = installFakeNative(scenario());
+    void session.start();
+    await run();
+    const note = (id: string, text: string) => ({ id, category: 'next_step', text, source_segment_ids: [], speaker_index: 0, speaker_label: 'Dana', confidence: 0.9 });
+    for (const [sequence, id] of [[1, 'n1'], [2, 'n4'], [3, 'n5']] as const) {
+      fake.push('voro://live-note-batch', { call_id: 'c1', stream_generation: 1, id: `b${sequence}`, sequence, started_at_ms: 1_000 * sequence, items: [note(id, `Note ${id}`)] });
+    }
+    await run();
+    session.tab = 'notes';
+    session.editNotes('my own words');
+    fake.push('voro://meeting-context', context('c1', 1, { title: 'Acme renewal' }));
+    await run(500);
+    expect(session.insights.map((insight) => insight.id).sort()).toEqual(['n1', 'n4', 'n5']);
+    expect(session.tab).toBe('notes');
+    expect(session.notes.markdown).toBe('my own words');
+    expect(session.titleText).toBe('Acme renewal');
+
+    // Another call starts afresh.
+    fake.push('voro://meeting-context', context('c2', 1));
+    await run(500);
+    expect(session.insights).toEqual([]);
+    expect(session.tab).toBe('transcript');
+  });
+
   it('buffers audio events of another target and replays them for that target', async () => {
     const fake = installFakeNative(scenario());
     void session.start();

@@ -15,7 +15,10 @@ export const DECISION_STATES: ReadonlySet<string> = new Set<PillState>([
   'mention'
 ]);
 
-/** A notch frame's keyboard: one that shows a decision keeps the focus on its card (`keepFocus`); others leave it. */
+/**
+ * A notch frame's keyboard: one that shows a decision keeps the focus on its card (`keepFocus`), on every Tab and
+ * Shift+Tab too; others leave it.
+ */
 export function decisionFocus(frame: HTMLElement, stateName: string) {
-  return DECISION_STATES.has(stateName) ? keepFocus(frame) : undefined;
+  return DECISION_STATES.has(stateName) ? keepFocus(frame, { wrap: true }) : undefined;
 }

@@ -48,7 +48,7 @@ export function payloadTexts(payload: Record<string, unknown>, key: string): str
   const texts: string[] = [];
   for (const value of values) {
     const entry = text(isRecord(value) ? value.value : value);
-    const folded = entry.toLocaleLowerCase();
+    const folded = entry.toLowerCase();
     if (entry === '' || seen.has(folded)) continue;
     seen.add(folded);
     texts.push(entry);
@@ -108,11 +108,11 @@ export function buildCloseLoopModel(detail: unknown, reviewUpdates: unknown[], a
     .filter((action): action is Record<string, unknown> => isRecord(action) && !action.completed_at)
     .slice(0, MAX_TASKS)
     .map(taskTodo);
-  const taken = new Set(tasks.map((task) => task.title.toLocaleLowerCase()));
+  const taken = new Set(tasks.map((task) => task.title.toLowerCase()));
   const room = Math.max(0, MAX_TODOS - tasks.length);
   const suggestions = [...payloadTexts(payload, 'commitments'), ...payloadTexts(payload, 'next_steps')]
-    .filter((title, index, all) => all.findIndex((other) => other.toLocaleLowerCase() === title.toLocaleLowerCase()) === index)
-    .filter((title) => !taken.has(title.toLocaleLowerCase()))
+    .filter((title, index, all) => all.findIndex((other) => other.toLowerCase() === title.toLowerCase()) === index)
+    .filter((title) => !taken.has(title.toLowerCase()))
     .slice(0, room)
     .map((title, index): CloseLoopTodo => ({ id: `suggestion-${index}`, title, meta: 'Suggested from this call', completed: false, source: 'suggestion' }));
   const todos = [...tasks, ...suggestions];
