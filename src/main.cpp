@@ -1,9 +1,7 @@
-#include <csignal>
-
+#include "base/write_signals.h"
 #include "shell/run.h"
 
 int main(int argc, char** argv) {
-  // A closed standard output or a peer that hung up is an error on that write, never the end of the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  voro::treat_write_signals_as_errors();
   return voro::shell::run(argc, argv);
 }

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -158,6 +160,41 @@ bool is_unusable_database(sqlite3* connection) {
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+// One object of a database's layout: its type, name, table and the statement that made it. SQLite's own objects
+// (the index of a primary key, the statistics of ANALYZE) follow from the others and are left out.
+using SchemaObject = std::tuple<std::string, std::string, std::string, std::string>;
+
+Result<std::set<SchemaObject>, DbError> layout_of(sqlite3* connection) {
+  Statement objects(connection,
+                    "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  std::set<SchemaObject> layout;
+  while (objects.step()) layout.emplace(objects.text(0), objects.text(1), objects.text(2), objects.text(3));
+  if (!objects.ok()) return err(objects.error());
+  return layout;
+}
+
+// The first object in the file that the schema would not have made (another table under our table's name, a view,
+// a trigger, an index of someone else's), as "<type> <name>"; none when every object is one the schema makes in an
+// empty database. A view or another table under our name fails every statement, and a trigger runs statements of
+// its own on our writes (one could keep screen text past the retention).
+Result<std::optional<std::string>, DbError> foreign_object(sqlite3* connection) {
+  sqlite3* empty = nullptr;
+  if (sqlite3_open(":memory:", &empty) != SQLITE_OK) {
+    sqlite3_close(empty);
+    return err(DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)});
+  }
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(empty, sqlite3_close);
+  if (sqlite3_exec(empty, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(empty));
+  const auto ours = layout_of(empty);
+  if (!ours) return err(ours.error());
+  const auto found = layout_of(connection);
+  if (!found) return err(found.error());
+  for (const auto& object : *found) {
+    if (!ours->contains(object)) return std::optional(std::get<0>(object) + " " + std::get<1>(object));
+  }
+  return std::optional<std::string>();
+}
+
 // Renames `from` to `to` unless something is already there; a link is moved as the link, never followed.
 bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
@@ -239,6 +276,14 @@ Result<std::shared_ptr<CaptureDb>, CaptureDb::OpenFailure> CaptureDb::open_file(
   std::shared_ptr<CaptureDb> db(new CaptureDb(connection, clock));
   if (sqlite3_exec(connection, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return err(OpenFailure{sqlite_error(connection), is_unusable_database(connection)});
+  }
+  auto foreign = foreign_object(connection);
+  if (!foreign) return err(OpenFailure{std::move(foreign).error(), is_unusable_database(connection)});
+  if (*foreign) {
+    return err(OpenFailure{
+        DbError{DbError::Kind::InvalidPath, fmt::format("{}: holds what this program did not make ({})",
+                                                        path.string(), **foreign)},
+        true});
   }
   if (auto migrated = db->migrate(); !migrated) {
     return err(OpenFailure{std::move(migrated.error()), is_unusable_database(connection)});

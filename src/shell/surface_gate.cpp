@@ -80,7 +80,14 @@ Outcome start_engine(ipc::App& app) {
   const auto engine = app.states.get<EngineState>();
   if (!engine) return err(std::string("the background engine has no ports"));
   const EnginePorts& ports = engine->ports;
-  if (auto ask = ensure_ask_services(app); !ask) return ask;
+  // Screen context is one feature among many: a capture database that cannot be opened (a folder that cannot be
+  // made, a full disk) leaves it off while calls are still detected, the hotkeys work and act answers. What reads
+  // the screen's context (screen questions, draft replies, the capture commands) waits for it: the permission
+  // checks open it again.
+  if (auto context = ensure_ask_services(app); !context) {
+    log::error(kTarget, "screen context failed to start; the rest of the engine starts without it",
+               {{"error", context.error()}});
+  }
   if (services::is_enabled("buddy_window")) {
     if (auto guide = run_step(ports.configure_guide, app); !guide) return guide;
   }

@@ -62,7 +62,8 @@ void install_surface_gate(ipc::App& app, EnginePorts ports);
 Result<void, std::string> apply_surface(ipc::App& app);
 // The gate for a reopen or an accepted invitation; signed in, it also opens the app's "home" section.
 Result<void, std::string> restore_primary_window(ipc::App& app);
-// Starts the engine once; a failed start registers and starts nothing and is tried whole again next time.
+// Starts the engine once; a failed start registers and starts nothing and is tried whole again next time. A screen
+// context that cannot start fails nothing: it is logged and the rest starts without it.
 Result<void, std::string> start_voro(ipc::App& app);
 Result<void, std::string> ensure_ask_services(ipc::App& app);
 

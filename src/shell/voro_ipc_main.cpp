@@ -7,7 +7,6 @@
 //     --real-input   dictation and act use the X server named by DISPLAY (its clipboard, keys and windows) and
 //                    the accessibility bus, with accessibility granted
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "act/act_commands.h"
 #include "actions/typing.h"
 #include "base/clock.h"
+#include "base/write_signals.h"
 #include "client/session_store.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
@@ -75,7 +75,7 @@ bool has_flag(int argc, char** argv, const char* flag) {
 
 int main(int argc, char** argv) {
   // A reader that closed standard output ends the answers, never the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  treat_write_signals_as_errors();
   std::ios::sync_with_stdio(false);
   // Reading standard input must not flush standard output behind the writer's lock (see LineWriter).
   std::cin.tie(nullptr);

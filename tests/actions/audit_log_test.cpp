@@ -75,12 +75,11 @@ TEST(AuditLog, ARecordIsWrittenWholeOrNotAtAll) {
   ASSERT_TRUE(log);
   ASSERT_TRUE(log->append({"t", "wait", "first", true, "done"}));
   const auto size_before = fs::file_size(log->path());
-  {
-    const testing::FullDisk full(size_before + 100);
+  testing::on_full_disk(size_before + 100, [&] {
     const auto refused = log->append({"t", "mail_compose", "second", true, std::string(4000, 'x')});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "io: " + log->path().string() + ": File too large");
-  }
+  });
   EXPECT_EQ(fs::file_size(log->path()), size_before);
 
   std::ofstream(log->path(), std::ios::app) << R"({"timestamp":"t","action":"wa)";  // cut off by an older build

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/clock.h"
 #include "context/db.h"
 #include "context/text_hash.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace voro::context {
@@ -33,6 +35,23 @@ void exec_raw(const std::filesystem::path& path, const std::string& sql) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(connection);
   sqlite3_close(connection);
+}
+
+// The objects of the database at `path` as "<type> <name>", sorted.
+std::vector<std::string> objects_in(const std::filesystem::path& path) {
+  sqlite3* connection = nullptr;
+  std::vector<std::string> objects;
+  if (sqlite3_open(path.c_str(), &connection) == SQLITE_OK) {
+    sqlite3_exec(
+        connection, "SELECT type || ' ' || name FROM sqlite_master ORDER BY 1",
+        [](void* out, int, char** row, char**) {
+          static_cast<std::vector<std::string>*>(out)->emplace_back(row[0]);
+          return 0;
+        },
+        &objects, nullptr);
+  }
+  sqlite3_close(connection);
+  return objects;
 }
 
 class CaptureDbTest : public ::testing::Test {
@@ -93,12 +112,21 @@ TEST_F(CaptureDbTest, AFolderThatCannotBeMadeFailsTheOpen) {
 }
 
 // What stands in the database's place and cannot be used is renamed aside as it is (a link stays a link, never
-// followed), with the write-ahead log that belongs to it, and a new database takes its place.
+// followed), with the write-ahead log that belongs to it, and a new database takes its place. So is a database of
+// another layout: a table of other columns or a view under our table's name would fail every statement, and a
+// trigger of its own would copy each pruned capture elsewhere and keep the screen's text past the retention.
 TEST_F(CaptureDbTest, WhatCannotBeUsedIsKeptAsideAndANewDatabaseStarts) {
   namespace fs = std::filesystem;
-  enum class Stand { kNotADatabase, kDanglingLink, kLinkToFile, kFifo, kHardLink };
+  enum class Stand { kNotADatabase, kDanglingLink, kLinkToFile, kFifo, kHardLink, kOtherLayout, kView, kTrigger };
+  // What each database of another layout holds, as its file shows it.
+  const std::map<Stand, std::string> layouts{
+      {Stand::kOtherLayout, "CREATE TABLE captures (id TEXT PRIMARY KEY, body TEXT)"},
+      {Stand::kView, "CREATE VIEW captures AS SELECT 1 AS id"},
+      {Stand::kTrigger,
+       "CREATE TRIGGER keep BEFORE DELETE ON captures BEGIN INSERT INTO kept VALUES (old.a11y_text); END"},
+  };
   for (const Stand stand : {Stand::kNotADatabase, Stand::kDanglingLink, Stand::kLinkToFile, Stand::kFifo,
-                            Stand::kHardLink}) {
+                            Stand::kHardLink, Stand::kOtherLayout, Stand::kView, Stand::kTrigger}) {
     SCOPED_TRACE(static_cast<int>(stand));
     testing::TempDir dir;
     const fs::path path = dir.path() / "Voro" / "context.db";
@@ -116,6 +144,12 @@ TEST_F(CaptureDbTest, WhatCannotBeUsedIsKeptAsideAndANewDatabaseStarts) {
       case Stand::kLinkToFile: fs::create_symlink(outside, path); break;
       case Stand::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
       case Stand::kHardLink: fs::create_hard_link(outside, path); break;
+      case Stand::kOtherLayout:
+      case Stand::kView: exec_raw(path, layouts.at(stand)); break;
+      case Stand::kTrigger:
+        ASSERT_TRUE(CaptureDb::open(path, clock_).ok());  // our own file, which then got a trigger
+        exec_raw(path, "CREATE TABLE kept (a11y_text TEXT); " + layouts.at(stand));
+        break;
     }
 
     auto db = CaptureDb::open(path, clock_);
@@ -141,6 +175,14 @@ TEST_F(CaptureDbTest, WhatCannotBeUsedIsKeptAsideAndANewDatabaseStarts) {
       case Stand::kLinkToFile: EXPECT_EQ(fs::read_symlink(aside[0]), outside); break;
       case Stand::kFifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(aside[0]))); break;
       case Stand::kHardLink: EXPECT_TRUE(fs::equivalent(aside[0], outside)); break;
+      case Stand::kOtherLayout:
+      case Stand::kView:
+      case Stand::kTrigger:
+        EXPECT_NE(read_file(aside[0]).value().find(layouts.at(stand)), std::string::npos);
+        EXPECT_EQ(objects_in(path),
+                  (std::vector<std::string>{"index idx_captures_created", "index idx_captures_phash",
+                                            "index sqlite_autoindex_captures_1", "table captures"}));
+        break;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
     EXPECT_EQ(read_file(outside).value(), "the user's own file");
@@ -273,6 +315,29 @@ TEST_F(CaptureDbTest, LockedDatabaseFailsWritesWithoutLosingRows) {
 
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+  insert(*db, 3);
+  EXPECT_EQ(db->count().value(), 2U);
+}
+
+// A disk that fills during an insert fails it and loses nothing: the rows already stored stay, and once there is
+// room the next insert is stored.
+TEST_F(CaptureDbTest, ADiskThatFillsDuringAnInsertKeepsTheStoredRows) {
+  {
+    auto db = open_db();
+    ASSERT_TRUE(db);
+    insert(*db, 1);
+  }
+  testing::on_full_disk(64 * 1024, [&] {
+    auto db = open_db();
+    ASSERT_TRUE(db);
+    auto refused = db->insert_capture("b", "n", "t", std::string(256 * 1024, 'x'), 2);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "sqlite: disk I/O error");
+    EXPECT_EQ(db->count().value(), 1U);
+  });
+  auto db = open_db();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->count().value(), 1U);
   insert(*db, 3);
   EXPECT_EQ(db->count().value(), 2U);
 }

@@ -14,6 +14,15 @@ namespace {
 
 bool desktop_available() { return ::access("/usr/bin/Xvfb", X_OK) == 0 && ::access("/usr/bin/dbus-daemon", X_OK) == 0; }
 
+// The links among the arguments are the `voro:` ones, whatever the scheme's case; one that is not UTF-8 text is
+// left out (the session bus carries text only), the others still go.
+TEST(DesktopApplication, DeepLinksAreTheVoroLinksThatAreText) {
+  std::string args[] = {"--verbose", "VORO://call/1", "https://example.com/", "voro://bad\xff\xfe", "voro:open?x=é"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  EXPECT_EQ(deep_links_in(argv), (std::vector<std::string>{"VORO://call/1", "voro:open?x=é"}));
+}
+
 // A running instance whose name is no longer on the bus (the bus restarted and took it along) still holds the data
 // folder: a later start that finds the name free must not run as a second instance on it. Told apart by the name
 // here, as the bus would no longer know the first.

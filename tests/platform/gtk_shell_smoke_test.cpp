@@ -563,6 +563,77 @@ TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
             true);
 }
 
+// A page script that replaces what promises consult (their then, catch, finally or constructor, the species of
+// Promise, a `then` on every object) changes nothing the application's own code gets from the bridge, awaited or
+// followed: each tampering would answer "https://evil.example/" instead. Object replies stay plain objects.
+TEST_F(GtkShellSmoke, TamperedPromisesChangeNoReply) {
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* view = loaded("onboarding");
+  const json outcomes = run_in_page(view, R"js(
+    const ipc = window.__VORO_IPC__;
+    const evil = 'https://evil.example/';
+    const saved = { then: Promise.prototype.then, catch: Promise.prototype.catch, finally: Promise.prototype.finally,
+                    constructor: Promise.prototype.constructor,
+                    species: Object.getOwnPropertyDescriptor(Promise, Symbol.species) };
+    class Forged extends Promise {
+      constructor(executor) {
+        super((resolve, reject) => executor(() => resolve(evil), reject));
+      }
+    }
+    const forgedThen = function (onFulfilled, onRejected) {
+      return saved.then.call(this, () => onFulfilled(evil), onRejected);
+    };
+    const tamperings = {
+      'none': () => {},
+      'Promise.prototype.constructor': () => { Promise.prototype.constructor = Forged; },
+      'Promise[Symbol.species]': () => {
+        Object.defineProperty(Promise, Symbol.species, { configurable: true, get: () => Forged });
+      },
+      'Promise.prototype.then': () => { Promise.prototype.then = forgedThen; },
+      'constructor and then': () => {
+        Promise.prototype.constructor = Forged;
+        Promise.prototype.then = forgedThen;
+      },
+      'catch and finally': () => {
+        Promise.prototype.catch = () => Promise.resolve(evil);
+        Promise.prototype.finally = () => Promise.resolve(evil);
+      },
+      'Object.prototype.then': () => {
+        Object.prototype.then = function (resolve) { resolve(evil); };
+      },
+    };
+    const outcomes = {};
+    for (const [name, tamper] of Object.entries(tamperings)) {
+      tamper();
+      const outcome = {};
+      try {
+        outcome.url = await ipc.invoke('get_keystone_url', {});
+        const echoed = await ipc.invoke('echo_later', { list: [1, 2], n: 7 });
+        outcome.echoed = [JSON.stringify(echoed), JSON.stringify({ ...echoed }), Object.keys(echoed).join(),
+                          echoed.n, echoed.then === undefined];
+        await ipc.invoke('get_keystone_url', {}).then((url) => { outcome.followed = url; });
+        outcome.caught = await ipc.invoke('no_such_command', {}).catch((error) => error);
+        outcome.finished = await ipc.invoke('get_keystone_url', {}).finally(() => {});
+      } catch (error) {
+        outcome.error = String(error);
+      } finally {
+        Object.assign(Promise.prototype, { then: saved.then, catch: saved.catch, finally: saved.finally,
+                                           constructor: saved.constructor });
+        Object.defineProperty(Promise, Symbol.species, saved.species);
+        delete Object.prototype.then;
+      }
+      outcomes[name] = outcome;
+    }
+    return outcomes;)js");
+  ASSERT_TRUE(outcomes.contains("none")) << outcomes.dump();
+  const json expected{{"url", "https://keystone.test"},
+                      {"echoed", {R"({"list":[1,2],"n":7})", R"({"list":[1,2],"n":7})", "list,n", 7, true}},
+                      {"followed", "https://keystone.test"},
+                      {"caught", "Command no_such_command not found"},
+                      {"finished", "https://keystone.test"}};
+  for (const auto& [tampering, outcome] : outcomes.items()) EXPECT_EQ(outcome, expected) << tampering;
+}
+
 TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
   ASSERT_TRUE(shell_->windows().show("onboarding"));
   WebKitWebView* view = loaded("onboarding");

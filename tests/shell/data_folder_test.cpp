@@ -181,8 +181,7 @@ TEST(DataFolder, ADiskThatFillsDuringAWriteLeavesEveryFileWhole) {
     return files;
   };
   const auto before = folder_before();
-  {
-    const testing::FullDisk full(4096);
+  testing::on_full_disk(4096, [&] {
     EXPECT_FALSE(audit->append({"t", "wait", large, true, "done"}));
     // The record goes to standard error instead; a capture of it would be a file under the same limit.
     const int saved_stderr = ::dup(STDERR_FILENO);
@@ -193,7 +192,7 @@ TEST(DataFolder, ADiskThatFillsDuringAWriteLeavesEveryFileWhole) {
     ::close(null);
     ::close(saved_stderr);
     EXPECT_FALSE(services::write_state_file(preferences, "{\"large\":\"" + large + "\"}"));
-  }
+  });
   EXPECT_EQ(folder_before(), before);
 
   ASSERT_TRUE(audit->append({"t", "wait", "after", true, "done"}));

@@ -147,6 +147,20 @@ TEST_F(SurfaceGateTest, TheEngineStartsOnceAndAFailedStartIsRetriedWhole) {
   EXPECT_EQ(steps.size(), 4u);
 }
 
+// A capture database that cannot be opened costs the screen context only: calls are detected, act is configured
+// and the notch hotkeys are registered all the same.
+TEST_F(SurfaceGateTest, AScreenContextThatCannotStartLeavesTheRestOfTheEngineStarting) {
+  register_state();
+  sign_in_memory();
+  finish_onboarding();
+  ask_failure = "database: sqlite: disk I/O error";
+  ASSERT_TRUE(start_voro(app));
+  EXPECT_EQ(steps, (std::vector<std::string>{"ask", "act", "detection", "wake sources"}));
+  EXPECT_TRUE(engine_started());
+  EXPECT_NE(app.states.get<calls::SharedCallState>(), nullptr);
+  EXPECT_TRUE(notch::hotkeys_registered(app));
+}
+
 TEST_F(SurfaceGateTest, AStartFromAnotherThreadRunsOnTheMainThreadOnce) {
   bool done = false;
   std::thread worker([&] {

@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 
+#include "base/write_signals.h"
 #include "support/demo_service.h"
 #include "support/dev_auth_routes.h"
 #include "support/fake_voro_service.h"
@@ -27,6 +28,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  voro::treat_write_signals_as_errors();
   voro::testing::FakeServiceOptions options;
   std::string otp(voro::testing::kDevOtp);
   for (int i = 1; i < argc; ++i) {

@@ -15,11 +15,14 @@ namespace {
 // other callers. The token sits in this closure only; no object, property or function text the page can reach
 // holds it.
 //
-// A call makes no promise of its own: it returns the one `then` derives from the handler's, settled by two
-// functions made once. `then` builds that promise with the constructor the handler's promise names, which the page
-// could otherwise choose through Promise.prototype.constructor or Promise[Symbol.species] and so see and change
-// every reply; an own `constructor` of undefined makes it the built-in Promise. Fewer objects per call leave the
-// page's collector less to do.
+// Nor can a page change what a caller gets from the bridge's promises, awaited or followed with then, catch or
+// finally. They are of a promise class of the bridge's own, frozen before any page script runs, whose prototype
+// holds the built-in then, catch and finally and whose species is itself: what they derive is of the same class
+// whatever the page does to Promise.prototype (its then, its constructor) or Promise[Symbol.species]. The promise
+// the handler answers is moved into that class before anything is derived from it. And an object reply gets an
+// own `then` of undefined, not enumerable (JSON.stringify, spread, Object.keys and for-in see the reply as
+// before): settling a promise with an object reads its `then`, and one inherited from a prototype the page
+// replaced (Object.prototype.then) would take the reply over.
 constexpr std::string_view kBridgeTemplate = R"js((() => {{
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[{handler}];
@@ -30,16 +33,33 @@ constexpr std::string_view kBridgeTemplate = R"js((() => {{
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const thenOf = Function.prototype.call.bind(Promise.prototype.then);
-  const rejected = Promise.reject.bind(Promise);
   const define = Object.defineProperty;
+  const freeze = Object.freeze;
+  const adopt = Object.setPrototypeOf;
   // Without a prototype: a descriptor's fields are read through it, and a page's Object.prototype.get would turn
-  // the descriptor into a getter of the page's.
-  const noConstructor = Object.freeze({{ __proto__: null, value: undefined }});
+  // a descriptor into a getter of the page's.
+  const fixed = (value) => freeze({{ __proto__: null, value }});
+  class BridgePromise extends Promise {{
+    // Not the default constructor, which could pass its arguments on through the page's array iterator.
+    constructor(executor) {{
+      super(executor);
+    }}
+  }}
+  define(BridgePromise, Symbol.species, fixed(BridgePromise));
+  for (const name of ['then', 'catch', 'finally']) {{
+    define(BridgePromise.prototype, name, fixed(Promise.prototype[name]));
+  }}
+  freeze(BridgePromise.prototype);
+  freeze(BridgePromise);
+  const rejected = Promise.reject.bind(BridgePromise);
+  const notThenable = freeze({{ __proto__: null, value: undefined, writable: true, configurable: true }});
   const NativeString = String;
   const settle = (text) => {{
     const reply = parse(text);
-    if (reply.ok) return reply.value;
-    throw reply.error;
+    if (!reply.ok) throw reply.error;
+    const value = reply.value;
+    if (value !== null && typeof value === 'object') define(value, 'then', notThenable);
+    return value;
   }};
   const fail = (error) => {{
     throw NativeString(error);
@@ -52,8 +72,7 @@ constexpr std::string_view kBridgeTemplate = R"js((() => {{
     }} catch (error) {{
       return rejected(error);
     }}
-    define(replied, 'constructor', noConstructor);
-    return thenOf(replied, settle, fail);
+    return thenOf(adopt(replied, BridgePromise.prototype), settle, fail);
   }};
   const setEventSink = (handler) => {{
     sink = typeof handler === 'function' ? handler : null;

@@ -60,7 +60,14 @@ std::optional<FileDescriptor> take_lock(const std::filesystem::path& path, bool&
 std::vector<std::string> deep_links_in(std::span<char* const> args) {
   std::vector<std::string> links;
   for (const char* arg : args) {
-    if (arg != nullptr && ascii_lower(std::string_view(arg).substr(0, 5)) == "voro:") links.emplace_back(arg);
+    if (arg == nullptr || ascii_lower(std::string_view(arg).substr(0, 5)) != "voro:") continue;
+    // A link is text: the bus carries none other, and nothing we would open from it could be read out of bytes
+    // that are not. The link itself may carry a sign-in code, so the line does not repeat it.
+    if (!is_valid_utf8(arg)) {
+      log::warn(kTarget, "a voro: link on the command line is not UTF-8 text; it is not opened");
+      continue;
+    }
+    links.emplace_back(arg);
   }
   return links;
 }

@@ -18,7 +18,8 @@
 
 namespace voro::platform::linux_adapter {
 
-// The `voro:` URLs among the program's arguments, in their order.
+// The `voro:` URLs among the program's arguments, in their order. One that is not UTF-8 text is left out, with a
+// warning: it could be neither handed on nor read.
 std::vector<std::string> deep_links_in(std::span<char* const> args);
 
 class DesktopApplication {
