@@ -936,7 +936,7 @@ void program_start_row(const char* service, Fault fault) {
     EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
   }
   if (name == "SessionBus") {
-    EXPECT_TRUE(program.logged("no session bus; running without one"));
+    EXPECT_TRUE(program.logged(hung ? "the session bus does not answer yet" : "no session bus; running without one"));
   }
   if (keyring) {
     // The keyring answers once it goes on, and the session it holds is taken up without a restart.
