@@ -56,7 +56,10 @@
 #include "platform/linux/x11_window_identity.h"
 #include "support/accessibility_bus.h"
 #include "support/desktop_session.h"
+#include "support/dev_auth_routes.h"
+#include "support/fake_voro_service.h"
 #include "support/fields_window.h"
+#include "support/program_control.h"
 #include "support/silent_secret_service.h"
 #include "support/sound_server_daemon.h"
 #include "support/test_jwt.h"
@@ -936,7 +939,7 @@ void program_start_row(const char* service, Fault fault) {
     EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
   }
   if (name == "SessionBus") {
-    EXPECT_TRUE(program.logged("no session bus; running without one"));
+    EXPECT_TRUE(program.logged(hung ? "the session bus does not answer yet" : "no session bus; running without one"));
   }
   if (keyring) {
     // The keyring answers once it goes on, and the session it holds is taken up without a restart.
@@ -1022,6 +1025,8 @@ void session_bus_restart_row(const char*, Fault) {
   EXPECT_TRUE(program.shows_a_window());
 }
 
+#include "session_bus_start_rows.h"
+
 // ---- The table.
 
 struct Row {
@@ -1058,6 +1063,8 @@ const Row kRows[] = {
     {"SecretService", Fault::Absent, program_start_row, "AtStart"},
     {"SecretService", Fault::Hung, program_start_row, "AtStart"},
     {"SessionBus", Fault::Restarted, session_bus_restart_row, "WhileRunning"},
+    {"SessionBus", Fault::Hung, session_bus_slow_start_row, "AtStartThenSignIn"},
+    {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
 };
 
 std::string row_name(const Row& row) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/linux/session_bus.h"
-
 namespace voro::platform::linux_adapter {
 namespace {
 
@@ -75,16 +73,6 @@ class Step {
 void on_step(GObject* source, GAsyncResult* result, gpointer data) { Step::from(data).finish(source, result); }
 
 }  // namespace
-
-std::optional<std::string> session_bus_address() {
-  // Asked for a bus that is not named, the bus library would start one.
-  if (!session_bus_named()) return std::nullopt;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (address == nullptr) return std::nullopt;
-  std::string text = address;
-  g_free(address);
-  return text;
-}
 
 GDBusConnection* connect_bus_within(const std::string& address, DbusDeadline deadline) {
   Step step;

@@ -11,8 +11,10 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
+
+// The session bus's address, for the callers that connect to it.
+#include "platform/linux/session_bus.h"
 
 namespace voro::platform::linux_adapter {
 
@@ -25,8 +27,6 @@ struct DbusMethod {
   const char* method;
 };
 
-// The session bus's address as the desktop gives it; none without a session.
-std::optional<std::string> session_bus_address();
 // A connection to the bus at `address` that has said hello, or null when none did before the deadline.
 GDBusConnection* connect_bus_within(const std::string& address, DbusDeadline deadline);
 // The reply, or null with `error` set (a floating `arguments` is taken).

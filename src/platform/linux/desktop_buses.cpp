@@ -1,8 +1,6 @@
 #include "platform/linux/desktop_buses.h"
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "base/log.h"
@@ -15,14 +13,11 @@ namespace {
 
 constexpr std::string_view kTarget = "voro_desktop_lib::core";
 
-// Why the session bus is not used, or none when it answered.
-std::optional<std::string> session_bus_off(std::chrono::steady_clock::time_point deadline) {
-  const auto address = session_bus_address();
-  if (!address) return "none is named (DBUS_SESSION_BUS_ADDRESS is unset)";
-  GDBusConnection* bus = connect_bus_within(*address, deadline);
-  if (bus == nullptr) return "it did not answer in time";
+bool answers_within(const std::string& address, std::chrono::steady_clock::time_point deadline) {
+  GDBusConnection* bus = connect_bus_within(address, deadline);
+  if (bus == nullptr) return false;
   close_bus(bus);
-  return std::nullopt;
+  return true;
 }
 
 bool bridge_turned_off() {
@@ -34,14 +29,21 @@ bool bridge_turned_off() {
 
 DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit) {
   DesktopBuses buses;
-  if (auto why = session_bus_off(std::chrono::steady_clock::now() + limit)) {
-    go_without_session_bus();
+  settle_session_bus_address();
+  if (const auto address = session_bus_address(); !address) {
     log::warn(kTarget,
               "no session bus; running without one: a second start cannot hand over to this one, the tray uses the X "
               "system tray, notifications are not shown and the session cannot be kept in the keychain",
-              {{"reason", *why}});
-  } else {
+              {{"reason", "none is named (DBUS_SESSION_BUS_ADDRESS is unset or only asks for one to be started, and "
+                          "there is no bus socket in XDG_RUNTIME_DIR)"}});
+  } else if (answers_within(*address, std::chrono::steady_clock::now() + limit)) {
     buses.session_bus = true;
+  } else {
+    // A bus that is slow to start answers a moment later: it is waited for beside the program, as after a restart.
+    wait_for_session_bus();
+    log::warn(kTarget,
+              "the session bus does not answer yet; connecting once it does: until then a second start cannot hand "
+              "over to this one, the tray uses the X system tray and notifications and the keychain are out of reach");
   }
   if (!toolkit || bridge_turned_off()) return buses;
   buses.accessibility_bus = accessibility_bus_answers(std::chrono::steady_clock::now() + limit);

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's buses as the program finds them before the toolkit starts. The toolkit's accessibility bridge, the
 // single-instance check and the tray wait without end on a bus that hangs, and the bus libraries start a session
-// bus of their own when none is named: a bus that does not answer within the limit is not used for the run, and
-// the log says once what is off.
+// bus of their own when none is named: the process keeps only the session bus the desktop names, connects to it
+// in the background when it does not answer within the limit, and starts the toolkit without its accessibility
+// bridge when the accessibility bus does not; the log says once what is off.
 
 #include <chrono>
 
@@ -14,8 +15,8 @@ struct DesktopBuses {
 };
 
 // Checks the session bus and, when the toolkit will start, the accessibility bus, each within `limit`, and sets the
-// process up to do without the ones that did not answer. Call before any other thread starts: it sets the
-// environment.
+// process up to wait for the session bus and do without the accessibility bridge when they did not answer. Call
+// before any other thread starts: it sets the environment.
 DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit);
 
 }  // namespace voro::platform::linux_adapter

@@ -30,6 +30,10 @@ GDBusConnection* SessionConnection::connection() {
   tried_ = true;
   // Asked for a bus that is not named, the bus library would start one of its own.
   if (!session_bus_named()) return nullptr;
+  if (waiting_for_session_bus()) {
+    ask_for_bus();
+    return nullptr;
+  }
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
@@ -89,27 +93,52 @@ void SessionConnection::closed() {
       old);
 }
 
+void SessionConnection::ask_for_bus() {
+  if (waiting_for_session_bus()) return ask_waited_bus();
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<SessionConnection*>(data);
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        // A closed connection comes back while something still holds it; the next try may find it let go.
+        if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
+          log::info(kTarget, "connected to the session bus");
+          self->adopt(bus);
+          return;
+        }
+        g_clear_object(&bus);
+        self->try_again_later();
+      },
+      this);
+}
+
+void SessionConnection::ask_waited_bus() {
+  // A connection of its own, off the libraries' shared one: it waits on the bus beside the program, and only once
+  // it was answered are the libraries pointed at the bus again, the shared connection made first.
+  const auto address = session_bus_address();
+  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  g_dbus_connection_new_for_address(
+      address.value_or("").c_str(), flags, nullptr, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<SessionConnection*>(data);
+        GDBusConnection* answered = g_dbus_connection_new_for_address_finish(result, nullptr);
+        if (answered == nullptr) return self->try_again_later();
+        g_dbus_connection_close(answered, nullptr, nullptr, nullptr);
+        g_object_unref(answered);
+        log::info(kTarget, "the session bus answers");
+        stop_waiting_for_session_bus();
+        self->ask_for_bus();
+      },
+      this);
+}
+
 void SessionConnection::try_again_later() {
   pause_ms_ = pause_ms_ == 0 ? kFirstPauseMs : std::min(pause_ms_ * 2, kLongestPauseMs);
   g_timeout_add(
       pause_ms_,
       +[](gpointer data) -> gboolean {
-        auto* self = static_cast<SessionConnection*>(data);
-        g_bus_get(
-            G_BUS_TYPE_SESSION, nullptr,
-            +[](GObject*, GAsyncResult* result, gpointer again) {
-              auto* owner = static_cast<SessionConnection*>(again);
-              GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-              // A closed connection comes back while something still holds it; the next try may find it let go.
-              if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
-                log::info(kTarget, "connected to the session bus again");
-                owner->adopt(bus);
-                return;
-              }
-              g_clear_object(&bus);
-              owner->try_again_later();
-            },
-            self);
+        static_cast<SessionConnection*>(data)->ask_for_bus();
         return G_SOURCE_REMOVE;
       },
       this);

@@ -23,7 +23,9 @@ class SessionConnection {
   // everything it holds on the closed one before it returns.
   using Watcher = std::function<void(GDBusConnection*)>;
 
-  // The connection, made on first use when the desktop names a session bus; null while there is none.
+  // The connection, made on first use when the desktop names a session bus; null while there is none. While the
+  // process waits for a bus that did not answer at start-up (wait_for_session_bus()), it is made in the background
+  // once the bus answers, and the watchers are told.
   GDBusConnection* connection();
   // Calls `watcher` with the connection at once when there is one, and on every change from then on.
   unsigned watch(Watcher watcher);
@@ -35,6 +37,8 @@ class SessionConnection {
 
   void adopt(GDBusConnection* bus);
   void closed();
+  void ask_for_bus();
+  void ask_waited_bus();
   void try_again_later();
   void tell(GDBusConnection* bus);
 

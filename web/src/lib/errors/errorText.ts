@@ -49,9 +49,12 @@ const HTTP_STATUS = /\bhttp \d{3}\b/;
 /** A request the service refused for coming too often: "rate", at most one character, "limited", in any case. */
 export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
 
-/** A session that cannot be read or kept because the desktop’s keyring is out of reach: what the user can do. */
+/**
+ * A session that cannot be read or kept because the desktop’s keyring is out of reach: what the user can do. Without
+ * a session bus named at start the program has none for the whole run, so only a new start can help.
+ */
 export const NO_SESSION_BUS_TEXT =
-  'Voro was started outside your desktop session, so it can’t reach your keyring to keep you signed in. Start Voro from your desktop, then try again.';
+  'Voro was started without a connection to your desktop session, so it can’t reach your keyring to keep you signed in. Quit Voro and start it again from your desktop.';
 export const KEYRING_UNREACHABLE_TEXT =
   'Voro can’t reach your keyring to keep you signed in. Start or unlock your desktop’s keyring, then try again.';
 
