@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "base/web_hosts.h"
+#include "net/redact.h"
 
 namespace voro::act {
 namespace {
@@ -165,7 +166,7 @@ std::string humanize_composio_result(std::string_view action, std::string_view m
 
 std::string failed_step_text(std::string_view action, std::string_view message) {
   const std::string_view reason = trim(message);
-  if (!reason.empty()) return std::string(reason);
+  if (!reason.empty()) return net::redact_text(reason);
   // Without a reason the user is told which service refused, never the step's internal name.
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kServices{{
       {"composio_drive_attach_to_gmail", "Gmail"},

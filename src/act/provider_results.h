@@ -14,8 +14,9 @@ namespace voro::act {
 // `meet_requested`: the step asked for a Meet link (its "add_meet"), so a created event without one says so.
 std::string humanize_composio_result(std::string_view action, std::string_view message, bool meet_requested);
 
-// What a step the service reported as failed says: the service's message, or when it gives none a sentence naming
-// the service that refused ("Google Calendar couldn't complete this action. Try again in a moment.").
+// What a step the service reported as failed says: the service's message with its credentials redacted, or when it
+// gives none a sentence naming the service that refused ("Google Calendar couldn't complete this action. Try again
+// in a moment.").
 std::string failed_step_text(std::string_view action, std::string_view message);
 
 // A provider answer that is data rather than a sentence (JSON, event links, bare "ok").

@@ -6,6 +6,7 @@
 
 #include "act/provider_results.h"
 #include "base/rfc3339.h"
+#include "net/redact.h"
 #include "protocol/composio.h"
 #include "protocol/step_params.h"
 
@@ -41,8 +42,9 @@ net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, co
   net::CancelToken no_limit;  // named, with every argument: GCC 12 destroys co_await operand temporaries twice
   auto answer = co_await run.client.composio_execute(std::move(request), std::move(no_limit));
   if (!answer) co_return err(answer.error().text());
-  if (protocol::execute_failed(*answer)) co_return err(failed_step_text(step.action, answer->message));
-  std::string text = humanize_composio_result(step.action, answer->message, meet_requested(step.params));
+  if (auto failure = protocol::execute_failure(*answer)) co_return err(failed_step_text(step.action, *failure));
+  std::string text =
+      net::redact_text(humanize_composio_result(step.action, answer->message, meet_requested(step.params)));
   if (is_gmail_send(step.action) && text != "Email sent." && !gmail_message_is_pending(text)) {
     co_return err(std::string(kNoGmailConfirmation));
   }

@@ -83,7 +83,7 @@ net::Task<Result<std::string, std::string>> send_scheduling_proposal(ClientSourc
   net::CancelToken no_send_limit;
   auto sent = co_await client->composio_execute(std::move(send), std::move(no_send_limit));
   if (!sent) co_return err(sent.error().text());
-  if (protocol::execute_failed(*sent)) co_return err(failed_step_text("composio_gmail_send", sent->message));
+  if (auto failure = protocol::execute_failure(*sent)) co_return err(failed_step_text("composio_gmail_send", *failure));
 
   // The e-mail has gone out; from here a failure is reported but not undone.
   protocol::SchedulingProposalCreateRequest registration =

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "client/status_reason.h"
+#include "net/redact.h"
 #include "protocol/json/record.h"
 
 namespace voro::client {
@@ -43,8 +44,11 @@ bool ClientError::is_timeout() const {
 }
 
 protocol::ApiErrorResponse api_error_message(std::uint16_t status, std::string_view path, std::string_view body) {
-  if (auto record = protocol::json::parse<protocol::ApiErrorResponse>(body)) return std::move(*record);
-  const std::string text = to_valid_utf8(body);
+  if (auto record = protocol::json::parse<protocol::ApiErrorResponse>(body)) {
+    record->error = net::redact_text(record->error);
+    return std::move(*record);
+  }
+  const std::string text = net::redact_text(to_valid_utf8(body));
   const std::string_view trimmed = trim(text);
   protocol::ApiErrorResponse record;
   if (trimmed.size() > kMaxErrorBytes) {

@@ -62,7 +62,7 @@ struct ClientError {
 
 // The error record of a failing answer: the body itself when it reads as an ApiErrorResponse, else a record whose
 // `error` is the trimmed body (cut after 240 bytes with "…"), or a sentence naming the path when the body is
-// blank.
+// blank. The credentials a service may echo in its error (signed links, tokens) are redacted from `error`.
 protocol::ApiErrorResponse api_error_message(std::uint16_t status, std::string_view path, std::string_view body);
 
 }  // namespace voro::client

@@ -9,6 +9,7 @@
 #include "client/jwt.h"
 #include "client/url_encode.h"
 #include "client/session_tokens.h"
+#include "net/redact.h"
 #include "protocol/json/record.h"
 #include "session/session_renewal.h"
 #include "session/sign_in_errors.h"
@@ -89,7 +90,7 @@ net::Task<ApiResult> api_request_with_token(net::Runtime& runtime, std::string m
   const net::HttpClient http(runtime, net::HttpClientOptions{.connect_timeout = std::chrono::milliseconds(0)});
   auto answer = co_await http.send_async(std::move(request));
   if (!answer) co_return err(map_api_error(answer.error()));
-  if (answer->status < 200 || answer->status > 299) co_return err(std::move(answer->body));
+  if (answer->status < 200 || answer->status > 299) co_return err(net::redact_text(answer->body));
   if (answer->body.empty()) co_return nlohmann::json(nullptr);
   auto value = protocol::json::parse<nlohmann::json>(answer->body);
   if (!value) co_return err(value.error().text());

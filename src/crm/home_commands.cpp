@@ -19,6 +19,7 @@
 #include "client/url_encode.h"
 #include "crm/home_frame.h"
 #include "net/oneshot.h"
+#include "net/redact.h"
 #include "protocol/composio.h"
 #include "protocol/email_sync.h"
 #include "protocol/inbox_action.h"
@@ -111,13 +112,13 @@ Answer<std::string> send_reply(net::Runtime& runtime, GatewayHandle& gateway, st
     }
     co_return err(std::move(outcome.error().text));
   }
-  // The page discards the draft and its attachments once the reply counts as sent, so a reply the service reports
-  // as failed must not count.
-  if (protocol::execute_failed(*outcome)) {
-    log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", outcome->message}});
+  // The page discards the draft and its attachments once the reply counts as sent, so only a reply the service
+  // reports as done may count.
+  if (auto failure = protocol::execute_failure(*outcome)) {
+    log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", net::redact_text(*failure)}});
     co_return err(std::string(kReplyNotSent));
   }
-  co_return std::move(outcome->message);
+  co_return net::redact_text(outcome->message);
 }
 
 protocol::InboxLoopActionRequest loop_action_request(std::string action, const std::optional<nlohmann::json>& payload) {

@@ -11,6 +11,7 @@
 
 #include "client/api_base_url.h"
 #include "net/headers.h"
+#include "net/redact.h"
 #include "net/url.h"
 #include "net/websocket_client.h"
 #include "protocol/dictation_stream.h"
@@ -88,7 +89,9 @@ net::Task<std::optional<std::string>> wait_for_ready(net::Runtime& runtime, Conn
     const auto message = parse_message(*frame);
     if (!message) continue;
     if (as<protocol::DictationStreamReady>(*message)) co_return std::nullopt;
-    if (const auto* error = as<protocol::DictationStreamError>(*message)) co_return error->message;
+    if (const auto* error = as<protocol::DictationStreamError>(*message)) {
+      co_return net::redact_text(error->message);  // shown to the user as the service wrote it, less its credentials
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -10,34 +12,57 @@
 namespace voro::net {
 namespace {
 
-// Besides these, any header whose name holds one of the secret fragments below (a "...-token" header, say).
-constexpr std::array<std::string_view, 4> kSecretHeaders = {"authorization", "proxy-authorization", "cookie",
-                                                            "set-cookie"};
-
-// Query keys holding a credential: exact names, and any key that contains one of the fragments.
-constexpr std::array<std::string_view, 3> kSecretQueryKeys = {"code", "state", "sig"};
-constexpr std::array<std::string_view, 5> kSecretQueryFragments = {"token", "password", "secret", "key", "signature"};
+// Names holding one of these anywhere ("x-amz-security-token", "accesstoken", "client_secret").
+constexpr std::array<std::string_view, 10> kSecretFragments = {"token", "secret",  "passw",   "signature", "credential",
+                                                               "jwt",   "cookie",  "api_key", "api-key",   "apikey"};
+// Words that name a credential only as a whole word of the name ("Signing-Key", "x-auth", "session_id", "user_pass").
+constexpr std::array<std::string_view, 12> kSecretWords = {"key",      "keys",      "auth",       "authorization",
+                                                           "session",  "sessionid", "sid",        "pass",
+                                                           "passcode", "pwd",       "passphrase", "sig"};
+// The sign-in redirect's parameters, secret only in a query: "code" and "state" elsewhere are ordinary words.
+constexpr std::array<std::string_view, 2> kSecretQueryOnlyKeys = {"code", "state"};
 
 // A URL in a text someone reads (an error, a log line) ends here: ids tens of kilobytes long come back from services.
 constexpr std::size_t kLongestShownUrl = 160;
 
-bool contains_any(std::string_view text, const auto& fragments) {
-  return std::any_of(fragments.begin(), fragments.end(),
-                     [&](std::string_view fragment) { return text.find(fragment) != std::string_view::npos; });
+bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_upper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; }
+bool is_lower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool has_secret_fragment(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  return std::any_of(kSecretFragments.begin(), kSecretFragments.end(),
+                     [&](std::string_view fragment) { return contains(lower, fragment); });
+}
+
+// True when one of the name's words is a secret word. Words are split at every character other than a letter or a
+// digit and where a lower-case letter meets a capital.
+bool has_secret_word(std::string_view name) {
+  std::size_t start = 0;
+  while (start < name.size()) {
+    if (!is_alnum(name[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start + 1;
+    while (end < name.size() && is_alnum(name[end]) && !(is_lower(name[end - 1]) && is_upper(name[end]))) ++end;
+    if (listed(kSecretWords, ascii_lower(name.substr(start, end - start)))) return true;
+    start = end;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool is_secret_header(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  return std::find(kSecretHeaders.begin(), kSecretHeaders.end(), lower) != kSecretHeaders.end() ||
-         contains_any(lower, kSecretQueryFragments);
-}
+bool is_secret_key(std::string_view key) { return has_secret_fragment(key) || has_secret_word(key); }
 
 bool is_secret_query_key(std::string_view key) {
-  const std::string lower = ascii_lower(key);
-  return std::find(kSecretQueryKeys.begin(), kSecretQueryKeys.end(), lower) != kSecretQueryKeys.end() ||
-         contains_any(lower, kSecretQueryFragments);
+  return listed(kSecretQueryOnlyKeys, ascii_lower(key)) || is_secret_key(key);
 }
 
 std::string redact_headers(const Headers& headers) {
@@ -46,7 +71,7 @@ std::string redact_headers(const Headers& headers) {
     if (!text.empty()) text += "; ";
     text += header.name;
     text += ": ";
-    text += is_secret_header(header.name) ? std::string(kRedacted) : header.value;
+    text += is_secret_key(header.name) ? std::string(kRedacted) : header.value;
   }
   return text;
 }
@@ -92,6 +117,188 @@ std::string redact_url(std::string_view url) {
     result += "…";
   }
   return result;
+}
+
+namespace {
+
+// Headers whose whole value, to the end of its line (or of the quotation or brackets around it), is a credential
+// ("Authorization: Bearer eyJ…").
+constexpr std::array<std::string_view, 4> kCredentialHeaders = {"authorization", "proxy-authorization", "cookie",
+                                                                "set-cookie"};
+// Words that introduce a credential in running text ("Bearer eyJ…", "Basic dXNlcjpwYXNz").
+constexpr std::array<std::string_view, 2> kCredentialSchemes = {"bearer", "basic"};
+// An unquoted value ends at one of these or at white space.
+constexpr std::string_view kValueEnds = "&#;,\"'\\<>()[]{}|";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-' || c == '.'; }
+bool is_token_char(char c) { return is_alnum(c) || std::string_view("-._~+/=").find(c) != std::string_view::npos; }
+bool ends_value(char c) { return is_space(c) || kValueEnds.find(c) != std::string_view::npos; }
+
+bool starts_word(std::string_view text, std::size_t i) { return i == 0 || !is_name_char(text[i - 1]); }
+
+// A word of prose rather than a credential: letters only, all small or only the first a capital.
+bool is_plain_word(std::string_view token) {
+  if (!std::all_of(token.begin(), token.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  return std::none_of(token.begin() + 1, token.end(), is_upper);
+}
+
+// One stretch of the text to replace.
+struct Cut {
+  std::size_t start, end;
+  std::string_view replacement = kRedacted;
+};
+
+std::size_t end_of_run(std::string_view text, std::size_t from, bool (*keep)(char)) {
+  while (from < text.size() && keep(text[from])) ++from;
+  return from;
+}
+
+// "scheme://user:password@host": the user information.
+std::optional<Cut> user_information_at(std::string_view text, std::size_t i) {
+  if (text.substr(i, 3) != "://") return std::nullopt;
+  const std::size_t authority = i + 3;
+  std::size_t end = authority;
+  while (end < text.size() && !is_space(text[end]) && std::string_view("/?#\"'<>\\").find(text[end]) ==
+                                                             std::string_view::npos) {
+    ++end;
+  }
+  const auto at = text.substr(authority, end - authority).rfind('@');
+  if (at == std::string_view::npos || at == 0) return std::nullopt;
+  return Cut{authority, authority + at};
+}
+
+// A JSON web token standing on its own: "eyJ", then three dot-separated base64url parts.
+std::optional<Cut> web_token_at(std::string_view text, std::size_t i) {
+  if (!starts_word(text, i) || text.substr(i, 3) != "eyJ") return std::nullopt;
+  const std::size_t end = end_of_run(text, i, [](char c) { return is_alnum(c) || c == '_' || c == '-' || c == '.'; });
+  const std::string_view token = text.substr(i, end - i);
+  const auto first = token.find('.');
+  const auto second = first == std::string_view::npos ? first : token.find('.', first + 1);
+  if (second == std::string_view::npos || second == first + 1) return std::nullopt;
+  return Cut{i, end};
+}
+
+// "Bearer <credential>": the credential, unless the word after the scheme is plain prose ("Basic plan").
+std::optional<Cut> scheme_credential_at(std::string_view text, std::size_t i) {
+  if ((text[i] != 'b' && text[i] != 'B') || !starts_word(text, i)) return std::nullopt;
+  for (const std::string_view scheme : kCredentialSchemes) {
+    if (ascii_lower(text.substr(i, scheme.size())) != scheme) continue;
+    const std::size_t gap = i + scheme.size();
+    const std::size_t start = end_of_run(text, gap, [](char c) { return c == ' ' || c == '\t'; });
+    if (start == gap) return std::nullopt;
+    const std::size_t end = end_of_run(text, start, is_token_char);
+    if (end == start || is_plain_word(text.substr(start, end - start))) return std::nullopt;
+    return Cut{start, end};
+  }
+  return std::nullopt;
+}
+
+// The key before a ':' or '=' at `separator`, and how it is written.
+struct Key {
+  std::string_view name;
+  bool quoted = false;   // a JSON key: "name": …
+  bool escaped = false;  // a JSON key inside JSON text held in a string: \"name\": …
+  bool in_query = false;  // after '?', '&', '#' or ';'
+};
+
+std::optional<Key> key_before(std::string_view text, std::size_t separator) {
+  std::size_t end = separator;
+  if (text[separator] == ':') {
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  }
+  Key key;
+  if (end > 0 && text[end - 1] == '"') {
+    key.quoted = true;
+    --end;
+    key.escaped = end > 0 && text[end - 1] == '\\';
+    if (key.escaped) --end;
+  } else if (end != separator) {
+    return std::nullopt;  // "name : value" is prose
+  }
+  std::size_t start = end;
+  while (start > 0 && is_name_char(text[start - 1])) --start;
+  if (start == end) return std::nullopt;
+  if (key.quoted) {
+    const std::size_t quote_width = key.escaped ? 2 : 1;
+    if (start < quote_width || text.substr(start - quote_width, quote_width) != (key.escaped ? "\\\"" : "\"")) {
+      return std::nullopt;
+    }
+  }
+  key.in_query = start > 0 && std::string_view("?&#;").find(text[start - 1]) != std::string_view::npos;
+  key.name = text.substr(start, end - start);
+  return key;
+}
+
+// The value after a secret key's separator.
+std::optional<Cut> value_after(std::string_view text, std::size_t separator, const Key& key) {
+  std::size_t start = separator + 1;
+  if (text[separator] == ':') start = end_of_run(text, start, [](char c) { return c == ' ' || c == '\t'; });
+  if (start >= text.size()) return std::nullopt;
+  const std::string_view quote = key.escaped ? "\\\"" : "\"";
+  if (text.substr(start, quote.size()) == quote) {  // a string: its content
+    const std::size_t content = start + quote.size();
+    std::size_t end = content;
+    while (end < text.size() && text.substr(end, quote.size()) != quote) {
+      end += !key.escaped && text[end] == '\\' ? 2U : 1U;  // an escaped quotation mark does not end the string
+    }
+    end = std::min(end, text.size());
+    if (end == content) return std::nullopt;
+    return Cut{content, end};
+  }
+  if (text[start] == '{' || text[start] == '[') return std::nullopt;  // its own keys are looked at one by one
+  if (!key.quoted && text[separator] == ':' && listed(kCredentialHeaders, ascii_lower(key.name))) {
+    const auto end = text.find_first_of("\r\n\"\\)]}", start);
+    return Cut{start, end == std::string_view::npos ? text.size() : end};
+  }
+  std::size_t end = start;
+  while (end < text.size() && !ends_value(text[end])) ++end;
+  const std::string_view value = text.substr(start, end - start);
+  if (value.empty() || value == "null" || value == "true" || value == "false") return std::nullopt;
+  // A number or a bare word under a JSON key becomes a string, so that the JSON still reads.
+  if (key.quoted) return Cut{start, end, key.escaped ? R"(\"[redacted]\")" : R"("[redacted]")"};
+  return Cut{start, end};
+}
+
+std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
+  if (text[i] != ':' && text[i] != '=') return std::nullopt;
+  const auto key = key_before(text, i);
+  if (!key) return std::nullopt;
+  bool secret = false;
+  if (key->quoted) {
+    secret = is_secret_key(key->name);
+  } else if (text[i] == '=') {
+    secret = key->in_query ? is_secret_query_key(key->name) : is_secret_key(key->name);
+  } else {
+    // "Name: value" is also how prose reads ("Session: expired", "Unauthorized: …"): only names that cannot be prose.
+    secret = listed(kCredentialHeaders, ascii_lower(key->name)) || has_secret_fragment(key->name);
+  }
+  return secret ? value_after(text, i, *key) : std::nullopt;
+}
+
+}  // namespace
+
+std::string redact_text(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::optional<Cut> cut = user_information_at(text, i);
+    if (!cut) cut = web_token_at(text, i);
+    if (!cut) cut = scheme_credential_at(text, i);
+    if (!cut) cut = secret_value_at(text, i);
+    if (!cut) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(copied, cut->start - copied));
+    out.append(cut->replacement);
+    copied = i = cut->end;
+  }
+  out.append(text.substr(copied));
+  return out;
 }
 
 void log_request(std::string_view target, std::string_view method, std::string_view url, const Headers& headers) {

@@ -1,10 +1,13 @@
 #pragma once
-// The one place that decides what of a request may reach a log line. Authorization and proxy-authorization
-// headers, cookies, API keys and tokens are replaced by "[redacted]"; bodies are never logged at all.
+// The one place that decides what of a request, or of a text a service sent, may reach a log line or the screen.
+// Authorization and proxy-authorization headers, cookies, API keys, tokens, passwords, sessions and signatures are
+// replaced by "[redacted]"; request bodies are never logged at all.
 //
 //   voro::net::log_request("voro_desktop_lib::client", "POST", url, headers);   // "http request" method=POST url=...
 //   std::string safe = voro::net::redact_url("http://127.0.0.1:5123/callback?code=abc&state=x");
 //   // -> "http://127.0.0.1:5123/callback?code=[redacted]&state=[redacted]"
+//   std::string shown = voro::net::redact_text("Upload failed: https://b/o?X-Amz-Signature=9f&a=1");
+//   // -> "Upload failed: https://b/o?X-Amz-Signature=[redacted]&a=1"
 
 #include <string>
 #include <string_view>
@@ -15,8 +18,14 @@ namespace voro::net {
 
 inline constexpr std::string_view kRedacted = "[redacted]";
 
-bool is_secret_header(std::string_view name);
-// A query parameter whose value is a credential (tokens, codes, passwords, keys, signatures).
+// A key whose value is a credential wherever it stands (a query, a form, JSON, a header: "Authorization",
+// "Set-Cookie"). Names are read as words
+// ("X-Amz-Signature": x, amz, signature; "sessionToken": session, token), so that "key", "auth", "session", "pass"
+// and "sig" count only as whole words and ordinary names holding the same letters ("author", "keyboard", "passed")
+// stay readable; a name holding "token", "secret", "password", "signature", "credential", "jwt", "cookie" or
+// "api_key" counts wherever that stands in it.
+bool is_secret_key(std::string_view key);
+// A query parameter whose value is a credential: a secret key, or the sign-in redirect's "code" and "state".
 bool is_secret_query_key(std::string_view key);
 
 // "name: value" lines joined by "; ", secret values replaced.
@@ -24,6 +33,13 @@ std::string redact_headers(const Headers& headers);
 // The URL with the user information and the values of secret query parameters replaced and the fragment dropped,
 // cut after 160 characters ("…") so that it stays readable inside an error text.
 std::string redact_url(std::string_view url);
+
+// A text a service sent (an error body, a provider's message), with every credential in it replaced before it is
+// shown or logged: the values of secret keys in URL queries and fragments, forms ("token=…"), JSON ("\"token\":…",
+// also inside escaped JSON text; the JSON stays readable), headers ("Authorization: …", "X-Api-Key: …"), the user
+// information of URLs, bearer and basic credentials ("Bearer eyJ…") and bare JSON web tokens. Everything else is
+// kept as it is, and a redacted text comes back unchanged.
+std::string redact_text(std::string_view text);
 
 // Logs one request at debug level without its body: method, redacted URL and redacted headers.
 void log_request(std::string_view target, std::string_view method, std::string_view url, const Headers& headers);

@@ -1,9 +1,43 @@
 #include "protocol/composio.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "base/text.h"
 #include "protocol/json/record.h"
 
 namespace voro::protocol {
+namespace {
+
+// The statuses that say the action was carried out.
+constexpr std::array<std::string_view, 11> kDoneStatuses = {"ok",       "success", "succeeded", "successful",
+                                                            "completed", "complete", "done",      "sent",
+                                                            "created",   "updated",  "deleted"};
+
+// Where an error object keeps its sentence.
+constexpr std::array<std::string_view, 4> kErrorTextKeys = {"message", "error", "detail", "description"};
+
+// What an `error` value says, or none when it says nothing (null, false, 0, a blank text, an empty object or list).
+std::optional<std::string> error_text(const nlohmann::json& error) {
+  if (error.is_null() || (error.is_boolean() && !error.get<bool>())) return std::nullopt;
+  if (error.is_string()) {
+    const std::string_view text = trim(error.get_ref<const std::string&>());
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+  }
+  if (error.is_number()) return error == 0 ? std::nullopt : std::optional<std::string>(error.dump());
+  if (error.empty()) return std::nullopt;
+  if (error.is_object()) {
+    for (const std::string_view key : kErrorTextKeys) {
+      const auto found = error.find(key);
+      if (found == error.end()) continue;
+      if (auto text = error_text(*found); text && found->is_string()) return text;
+    }
+  }
+  return error.is_boolean() ? std::string() : error.dump();
+}
+
+}  // namespace
 
 const json::RecordDesc& describe(json::Tag<ComposioConnectBeginRequest>) {
   static const json::RecordDesc desc = json::record<ComposioConnectBeginRequest>("ComposioConnectBeginRequest", {
@@ -65,13 +99,23 @@ const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>) {
   static const json::RecordDesc desc = json::record<ComposioExecuteResponse>("ComposioExecuteResponse", {
       json::required<&ComposioExecuteResponse::status>("status"),
       json::required<&ComposioExecuteResponse::message>("message"),
+      json::optional<&ComposioExecuteResponse::error>("error"),
+      json::optional<&ComposioExecuteResponse::successful>("successful"),
   });
   return desc;
 }
 
-bool execute_failed(const ComposioExecuteResponse& response) {
-  const std::string status = ascii_lower(response.status);
-  return status == "failed" || status == "failure" || status == "error";
+std::optional<std::string> execute_failure(const ComposioExecuteResponse& response) {
+  const std::optional<std::string> error = response.error ? error_text(*response.error) : std::nullopt;
+  if (error) return error;
+  const std::optional<bool> successful =
+      response.successful && response.successful->is_boolean() ? std::optional(response.successful->get<bool>())
+                                                                 : std::nullopt;
+  const std::string status = ascii_lower(trim(response.status));
+  const bool done = std::find(kDoneStatuses.begin(), kDoneStatuses.end(), status) != kDoneStatuses.end() ||
+                    (status.empty() && successful == true);
+  if (done && successful != false) return std::nullopt;
+  return response.message;
 }
 
 }  // namespace voro::protocol

@@ -64,15 +64,22 @@ struct ComposioExecuteRequest {
 };
 const json::RecordDesc& describe(json::Tag<ComposioExecuteRequest>);
 
-// `message` may hold the service's result as JSON text; the callers look into it, the record does not.
+// `message` may hold the service's result as JSON text; the callers look into it, the record does not. The service
+// may also pass on the provider's own verdict: an `error` (a text or an object) and a `successful` flag.
 struct ComposioExecuteResponse {
   std::string status;
   std::string message;
+  std::optional<nlohmann::json> error;
+  std::optional<nlohmann::json> successful;
 };
 const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>);
 
-// A 2xx answer can still report the action as not done: status "failed", "failure" or "error" (in any letter case),
-// with the reason in `message`.
-bool execute_failed(const ComposioExecuteResponse& response);
+// A 2xx answer counts as done only when it says so and carries no error: its status is one of the words of success
+// ("ok", "success", "succeeded", "completed", "done", "sent", "created", ... in any letter case), or it is blank beside
+// `successful: true`; an `error` that says anything, or `successful: false`, is a failure whatever the status says.
+// Any other answer ("failed", "rejected", "cancelled", "timeout", "partial_failure", a status never seen before)
+// is a failure too, because nothing in it says the action was carried out. None when done; else the service's
+// reason as it came (the error's text, else `message`; possibly blank), for the caller to redact before showing it.
+std::optional<std::string> execute_failure(const ComposioExecuteResponse& response);
 
 }  // namespace voro::protocol

@@ -114,6 +114,9 @@ TEST_F(RemoteTest, AnswersOneLinePerStepOrTheGmailConfirmationFailure) {
        "Gmail did not return provider confirmation. Check Sent before trying again.", 1},
       {{"wait"}, {}, "no remote steps in plan", 0},
       {{"crm_add_note"}, {}, "unsupported crm action: crm_add_note", 0},
+      // A provider's own sentence is shown as it came, without the credentials a signed link carries.
+      {{"composio_calendar_update_event"}, {"Moved; details at https://h/e?id=1&access_token=ya29"},
+       "Moved; details at https://h/e?id=1&access_token=[redacted]", 0},
   };
   for (const Case& c : cases) {
     for (const auto& message : c.messages) reply(message);
@@ -132,27 +135,42 @@ TEST_F(RemoteTest, AnswersOneLinePerStepOrTheGmailConfirmationFailure) {
             "not signed in");
 }
 
-// A 2xx answer can still report the step as failed: the step fails with the service's reason, never shows as done.
-// A created event without a Meet link says so only when the step asked for one.
-TEST_F(RemoteTest, AStepTheServiceReportsAsFailedFailsAndTheMeetNoteFollowsTheAsk) {
+// A 2xx answer counts as done only when it says so and carries no error: otherwise the step fails with the
+// service's reason, its credentials redacted, and never shows as done. A created event without a Meet link says so
+// only when the step asked for one.
+TEST_F(RemoteTest, AStepTheServiceDoesNotReportAsDoneFailsAndTheMeetNoteFollowsTheAsk) {
   protocol::ActionPlan plan = plan_of({"composio_gmail_send", "composio_calendar_create_event"});
   plan.steps[1].params = {{"add_meet", false}};
   auto session = client();
-  const std::pair<std::string_view, std::string_view> refusals[] = {
-      {"FAILED", "Calendar API quota exceeded"},
-      {"error", "Calendar API quota exceeded"},
-      {"Failure", "Calendar API quota exceeded"},
-      {"FAILED", ""},
+  constexpr std::string_view kNoReason = "Google Calendar couldn't complete this action. Try again in a moment.";
+  const std::pair<json, std::string_view> refusals[] = {
+      {{{"status", "FAILED"}, {"message", "Calendar API quota exceeded"}}, "Calendar API quota exceeded"},
+      {{{"status", "Failed:"}, {"message", "Calendar API quota exceeded"}}, "Calendar API quota exceeded"},
+      {{{"status", "partial_failure"}, {"message", "1 of 2 attendees invited"}}, "1 of 2 attendees invited"},
+      {{{"status", "rejected"}, {"message", "Calendar: no permission (403)"}}, "Calendar: no permission (403)"},
+      {{{"status", "timeout"}, {"message", ""}}, kNoReason},
+      {{{"status", "ok"}, {"message", R"({"id":"e1"})"}, {"error", "Google Calendar API: 403 Forbidden"}},
+       "Google Calendar API: 403 Forbidden"},
+      {{{"status", "success"}, {"message", ""}, {"successful", false}}, kNoReason},
+      {{{"status", "errored"}, {"message", "Upload failed: https://b/o?X-Amz-Signature=9f&X-Amz-Security-Token=IQo"}},
+       "Upload failed: https://b/o?X-Amz-Signature=[redacted]&X-Amz-Security-Token=[redacted]"},
   };
-  for (const auto& [status, message] : refusals) {
+  for (const auto& [answer, text] : refusals) {
     reply("Email sent.");
-    replies_.push_back(net::ServerResponse::json(200, {{"status", status}, {"message", message}}));
+    replies_.push_back(net::ServerResponse::json(200, answer));
     const auto failed = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
-    ASSERT_FALSE(failed) << status;
-    EXPECT_EQ(failed.error().text, message.empty() ? "Google Calendar couldn't complete this action. Try again in a "
-                                                     "moment."
-                                                   : message);
+    ASSERT_FALSE(failed) << answer;
+    EXPECT_EQ(failed.error().text, text);
     EXPECT_EQ(failed.error().completed, 1u);
+  }
+
+  // The words of success the service answers with count as done.
+  for (const std::string_view status : {"success", "Succeeded", "completed"}) {
+    replies_.push_back(net::ServerResponse::json(200, {{"status", status}, {"message", "Email sent."}}));
+    reply("");
+    const auto ran = run([&] { return execute_remote_plan_with_progress({session, nullptr, 0}, plan); });
+    ASSERT_TRUE(ran) << status << ": " << ran.error().text;
+    EXPECT_EQ(*ran, "Email sent.\nCalendar invite sent.");
   }
 
   for (const bool meet : {false, true}) {

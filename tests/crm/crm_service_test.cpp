@@ -30,6 +30,9 @@ TEST_F(CrmServiceTest, ProxyAnswersAndRefusals) {
   service.route("PATCH", "/v1/refused",
                 [](const ServerRequest&) { return ServerResponse::json(422, {{"error", "bad stage"}}); });
   service.route("PUT", "/v1/broken", [](const ServerRequest&) { return ServerResponse::text(500, ""); });
+  service.route("POST", "/v1/upload", [](const ServerRequest&) {
+    return ServerResponse::text(403, "Upload failed: https://b/o?X-Amz-Signature=9f&a=1 (Authorization: Bearer ey.J)");
+  });
   struct Case {
     std::string method;
     std::string path;
@@ -43,12 +46,14 @@ TEST_F(CrmServiceTest, ProxyAnswersAndRefusals) {
       {"GET", "/v1/deep", R"(error: "recursion limit exceeded at line 1 column 128")"},
       {"PATCH", "/v1/refused", R"(error: "{\"error\":\"bad stage\"}")"},
       {"PUT", "/v1/broken", R"(error: "")"},
+      {"POST", "/v1/upload",
+       R"x(error: "Upload failed: https://b/o?X-Amz-Signature=[redacted]&a=1 (Authorization: [redacted])")x"},
       {"get", "/v1/json", R"(error: "unsupported method: get")"},
       {"HEAD", "/v1/json", R"(error: "unsupported method: HEAD")"},
       {"OPTIONS", "/v1/json", R"(error: "unsupported method: OPTIONS")"},
   };
   for (const auto& c : cases) EXPECT_EQ(api(c.method, c.path), c.answer) << c.method << " " << c.path;
-  EXPECT_EQ(service.requests().size(), 7u);  // the refused methods sent nothing
+  EXPECT_EQ(service.requests().size(), 8u);  // the refused methods sent nothing
   for (const auto& request : service.requests()) EXPECT_EQ(request.header("authorization"), "Bearer " + token);
   EXPECT_EQ(service.requests().at(0).header("x-voro-request-id"), std::nullopt);
 }

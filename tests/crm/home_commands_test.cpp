@@ -230,10 +230,19 @@ TEST_F(HomeCommandsTest, SendReply) {
   (void)call("home_send_reply", {{"emailId", "e"}, {"body", "b"}, {"attachmentTokens", Json::array()}});
   EXPECT_THAT(service.requests().back().body, Not(HasSubstr("attachment_tokens")));
 
-  // A reply the service reports as failed is not sent: the page keeps the draft.
-  for (const char* status : {"FAILED", "Error", "failure"}) {
-    service.script_json("POST", "/v1/composio/execute", 200, {{"status", status}, {"message", "mailbox full"}});
-    EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent) << status;
+  // Only a reply the service reports as done is sent: otherwise the page keeps the draft, and the log has the
+  // service's reason without the credentials in it.
+  const Json refusals[] = {
+      {{"status", "FAILED"}, {"message", "mailbox full"}},
+      {{"status", "rejected"}, {"message", "mailbox full"}},
+      {{"status", "cancelled"}, {"message", "mailbox full"}},
+      {{"status", "ok"}, {"message", "Reply sent."}, {"error", "mailbox full"}},
+      {{"status", "success"}, {"message", "Reply sent."}, {"successful", false}},
+      {{"status", "error"}, {"message", "refused: Authorization: Bearer eyJhbGciOi.eyJzdWIi.c2ln"}},
+  };
+  for (const Json& answer : refusals) {
+    service.script_json("POST", "/v1/composio/execute", 200, answer);
+    EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent) << answer;
   }
   service.script_json("POST", "/v1/composio/execute", 200, {{"status", "ok"}});
   EXPECT_EQ(call("home_send_reply", sent.at("args")), kReplyNotSent);
@@ -244,6 +253,8 @@ TEST_F(HomeCommandsTest, SendReply) {
 
   const std::string log = log_text();
   EXPECT_THAT(log, HasSubstr("mailbox full"));
+  EXPECT_THAT(log, HasSubstr("refused: Authorization: [redacted]"));
+  EXPECT_THAT(log, Not(HasSubstr("eyJ")));
   EXPECT_THAT(log, HasSubstr("error decoding response body"));
   EXPECT_THAT(log, HasSubstr("api 401 Unauthorized: token expired"));
   EXPECT_THAT(log, HasSubstr("Gmail reply failed"));

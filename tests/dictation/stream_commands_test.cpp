@@ -155,6 +155,11 @@ TEST_F(DictationStreamTest, StartPassesOnWhyTheSessionNeverBecameReady) {
   const Case cases[] = {
       {"error before ready", [](FakeSocket& s) { s.send_json({{"type", "error"}, {"code", "busy"}, {"message", "Try later."}}); },
        R"(error: "Try later.")"},
+      {"error naming a signed link",
+       [](FakeSocket& s) {
+         s.send_json({{"type", "error"}, {"code", "x"}, {"message", "See https://s/l?X-Amz-Signature=9f&a=1"}});
+       },
+       R"(error: "See https://s/l?X-Amz-Signature=[redacted]&a=1")"},
       {"closed during setup", [](FakeSocket& s) { s.close(1000, "bye"); }, R"(error: "Live dictation closed during setup.")"},
       {"early final and interim are ignored, then never ready",
        [](FakeSocket& s) {

@@ -43,5 +43,65 @@ TEST(RedactTest, LongAddressesAreCutToAReadableLength) {
   EXPECT_EQ(redact_url("https://h/" + std::string(150, 'y')), "https://h/" + std::string(150, 'y'));
 }
 
+TEST(RedactTest, SecretKeysAreWholeWordsOrCredentialFragments) {
+  for (std::string_view key : {"access_token", "accesstoken", "X-Amz-Security-Token", "X-Amz-Signature",
+                               "X-Amz-Credential", "client_secret", "Password", "passwd", "jwt", "id_jwt", "apiKey",
+                               "api-key", "key", "x-auth", "auth", "Authorization", "Proxy-Authorization", "Set-Cookie",
+                               "session", "session_id", "sessionToken", "user_pass", "sig", "Signing-Key"}) {
+    EXPECT_TRUE(is_secret_key(key)) << key;
+  }
+  for (std::string_view key : {"author", "keyboard", "monkey", "passed", "compass", "status", "message", "error",
+                               "code", "state", "signal", "design", "x-voro-request-id", "x-voro-trace-id"}) {
+    EXPECT_FALSE(is_secret_key(key)) << key;
+  }
+  // The sign-in redirect's parameters are credentials in a query only.
+  EXPECT_TRUE(is_secret_query_key("code"));
+  EXPECT_TRUE(is_secret_query_key("State"));
+}
+
+// Texts a service sent, as they would reach a card or a log line.
+TEST(RedactTest, CredentialsInServiceTextsAreReplaced) {
+  struct Case {
+    std::string_view text, expected;
+  };
+  const Case cases[] = {
+      {"Upload failed: https://b.example/o?X-Amz-Algorithm=AWS4&X-Amz-Credential=AK%2F1&X-Amz-Signature=9f0&"
+       "X-Amz-Security-Token=IQo+b/=",
+       "Upload failed: https://b.example/o?X-Amz-Algorithm=AWS4&X-Amz-Credential=[redacted]&"
+       "X-Amz-Signature=[redacted]&X-Amz-Security-Token=[redacted]"},
+      {"Redirected to https://h/cb#access_token=ya29.a0&token_type=Bearer&expires_in=3599",
+       "Redirected to https://h/cb#access_token=[redacted]&token_type=[redacted]&expires_in=3599"},
+      {"rejected header Authorization: Bearer eyJhbGciOi.eyJzdWIi.c2ln\nnext line",
+       "rejected header Authorization: [redacted]\nnext line"},
+      {"sent with bearer abc123DEF456, refused", "sent with bearer [redacted], refused"},
+      {"blob https://x.blob/c/f?sv=2021&sig=Zm9v%2Bbar&se=2026 expired",
+       "blob https://x.blob/c/f?sv=2021&sig=[redacted]&se=2026 expired"},
+      {"callback /cb?code=4/0AX&state=xyz&scope=email", "callback /cb?code=[redacted]&state=[redacted]&scope=email"},
+      {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig-_x was revoked", "token [redacted] was revoked"},
+      {"proxy at https://ann:pw@proxy.example:8080/x", "proxy at https://[redacted]@proxy.example:8080/x"},
+      {"X-Api-Key: sk_live_1 not valid", "X-Api-Key: [redacted] not valid"},
+      {"Cookie: sid=1; theme=dark", "Cookie: [redacted]"},
+      {"login failed for password=hunter2 user=ann", "login failed for password=[redacted] user=ann"},
+      // JSON, also as escaped text inside JSON: still JSON afterwards.
+      {R"({"error":"denied","access_token":"ya29","session":{"id":"s1"},"api_key":42,"auth":null})",
+       R"({"error":"denied","access_token":"[redacted]","session":{"id":"s1"},"api_key":"[redacted]","auth":null})"},
+      {R"({"error":"{\"refresh_token\":\"1//0g\",\"expires\":5}"})",
+       R"({"error":"{\"refresh_token\":\"[redacted]\",\"expires\":5}"})"},
+      {R"({"password" : "a \"quoted\" one", "n": 1})", R"({"password" : "[redacted]", "n": 1})"},
+      // Ordinary words that look like keys stay as they are.
+      {"Session: expired. Unauthorized: Basic authentication is required",
+       "Session: expired. Unauthorized: Basic authentication is required"},
+      {"Google Calendar API: 403 Forbidden (state=open, code=42, author: Dana)",
+       "Google Calendar API: 403 Forbidden (state=open, code=42, author: Dana)"},
+      {R"({"code":"invalid_grant","state":"failed","message":"Bearer token expired"})",
+       R"({"code":"invalid_grant","state":"failed","message":"Bearer token expired"})"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redact_text(c.text), c.expected) << c.text;
+    EXPECT_EQ(redact_text(c.expected), c.expected) << "redacting twice: " << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace voro::net

@@ -56,6 +56,47 @@ TEST(ComposioRecords, BeginAndExecuteAnswers) {
             R"({"status":"ok","message":"{\"id\":\"m1\"}"})");
 }
 
+// Only an answer that says the action was done counts as done; everything else fails with the service's reason.
+TEST(ComposioRecords, AnExecuteAnswerIsDoneOnlyWhenItSaysSo) {
+  struct Case {
+    std::string_view answer;
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {R"({"status":"ok","message":"m"})", std::nullopt},
+      {R"({"status":"success","message":"m"})", std::nullopt},
+      {R"({"status":" Succeeded ","message":"m"})", std::nullopt},
+      {R"({"status":"COMPLETED","message":"m"})", std::nullopt},
+      {R"({"status":"ok","message":"m","error":null,"successful":true})", std::nullopt},
+      {R"({"status":"success","message":"m","error":"","successful":null})", std::nullopt},
+      {R"({"status":"ok","message":"m","error":{}})", std::nullopt},
+      {R"({"status":"","message":"m","successful":true})", std::nullopt},
+      // Words of failure, and words that say nothing of success.
+      {R"({"status":"failed","message":"quota"})", "quota"},
+      {R"({"status":"Failed:","message":"quota"})", "quota"},
+      {R"({"status":"partial_failure","message":"1 of 2"})", "1 of 2"},
+      {R"({"status":"errored","message":"m"})", "m"},
+      {R"({"status":"cancelled","message":"m"})", "m"},
+      {R"({"status":"rejected","message":"no permission: 403"})", "no permission: 403"},
+      {R"({"status":"timeout","message":""})", ""},
+      {R"({"status":"","message":"m"})", "m"},
+      {R"({"status":"queued-ish","message":"m"})", "m"},
+      // An error beside any status, or a provider that says it did not succeed.
+      {R"({"status":"ok","message":"m","error":"Google Calendar API: 403 Forbidden"})",
+       "Google Calendar API: 403 Forbidden"},
+      {R"({"status":"success","message":"m","error":{"message":"invalid_grant","code":401}})", "invalid_grant"},
+      {R"({"status":"success","message":"m","error":{"code":401}})", R"({"code":401})"},
+      {R"({"status":"ok","message":"m","error":true})", ""},
+      {R"({"status":"ok","message":"not sent","successful":false})", "not sent"},
+      {R"({"status":"failed","message":"m","successful":true})", "m"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = json::parse<ComposioExecuteResponse>(c.answer);
+    ASSERT_TRUE(answer) << c.answer;
+    EXPECT_EQ(execute_failure(*answer), c.failure) << c.answer;
+  }
+}
+
 TEST(ComposioRecords, RequestsWriteInDeclarationOrder) {
   EXPECT_EQ(json::to_text(ComposioConnectBeginRequest{"gmail", std::nullopt}), R"({"provider":"gmail"})");
   EXPECT_EQ(json::to_text(ComposioConnectBeginRequest{"gmail", "http://127.0.0.1:5123/composio/callback"}),

@@ -109,7 +109,7 @@ void install_mail_actions(FakeVoroService& service) {
     } else if (read->action.starts_with("composio_calendar_")) {
       message.clear();  // the calendar's own confirmation
     }
-    return ok(json::to_value(protocol::ComposioExecuteResponse{"success", message}));
+    return ok(json::to_value(protocol::ComposioExecuteResponse{"success", message, std::nullopt, std::nullopt}));
   });
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest& request) {
     auto read = read_body<protocol::InboxLoopActionRequest>(request);
