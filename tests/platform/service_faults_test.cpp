@@ -66,6 +66,9 @@
 #include <X11/Xlib.h>
 
 namespace voro::platform::linux_adapter {
+
+void dictation_while_the_sound_server_hangs();  // dictation_sound_server_row.cpp
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -1058,6 +1061,7 @@ const Row kRows[] = {
     {"SecretService", Fault::Absent, program_start_row, "AtStart"},
     {"SecretService", Fault::Hung, program_start_row, "AtStart"},
     {"SessionBus", Fault::Restarted, session_bus_restart_row, "WhileRunning"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { dictation_while_the_sound_server_hangs(); }, "WhileDictating"},
 };
 
 std::string row_name(const Row& row) {
