@@ -2,7 +2,8 @@
 // native side for the dictation's microphone, as a dictation hold does; the server was stopped after the program
 // started, so the program's device watch still holds its last answer and only the open itself finds out. The page
 // must answer every evaluation within a second meanwhile, and the dictation's line must come within the audio
-// port's request limit (a web view's own microphone held the page until the server went on).
+// port's request limit (a web view's own microphone held the page until the server went on). Once the server goes
+// on, the same page hears the microphone.
 
 #include <poll.h>
 #include <signal.h>
@@ -95,6 +96,17 @@ constexpr const char* kStart = R"(
     (error) => keep({ error: String(error?.message ?? error) }));
   return true;)";
 
+// Takes the page's events for itself (the row needs no other) and starts the microphone; answers the capture.
+constexpr const char* kHear = R"(
+  window.__dictationAudio = [];
+  window.__VORO_IPC__.setEventSink((event, payload) => {
+    if (event === 'voro://dictation-audio') window.__dictationAudio.push(payload.captureId);
+  });
+  await window.__VORO_IPC__.invoke('plugin:event|listen', { event: 'voro://dictation-audio' });
+  const started = await window.__VORO_IPC__.invoke('start_dictation_microphone', {});
+  window.__dictationCapture = started.captureId;
+  return started.captureId;)";
+
 }  // namespace
 
 void dictation_while_the_sound_server_hangs() {
@@ -129,11 +141,15 @@ void dictation_while_the_sound_server_hangs() {
     return inputs && inputs->is_array() && !inputs->empty();
   }));
 
-  ::kill(sound.pid(), SIGSTOP);
+  // Stopped as a hung server; it goes on when the row is done with it, also when the row failed.
   struct GoOn {
-    pid_t pid;
+    explicit GoOn(pid_t server) : pid(server) { ::kill(pid, SIGSTOP); }
     ~GoOn() { ::kill(pid, SIGCONT); }
-  } go_on{sound.pid()};
+    GoOn(const GoOn&) = delete;
+    GoOn& operator=(const GoOn&) = delete;
+    pid_t pid;
+  };
+  std::optional<GoOn> go_on(std::in_place, sound.pid());
   ASSERT_TRUE(control.eval(kStart, 5s));
   std::optional<json> outcome;
   const auto asked = Clock::now();
@@ -154,6 +170,19 @@ void dictation_while_the_sound_server_hangs() {
   // The port's request limit is 4 s; a busy machine gets its slack, far short of a page held until the server
   // goes on.
   EXPECT_LT(outcome->value("ms", 1e9), 15'000.0) << outcome->dump();
+
+  // The server goes on: the same page hears the microphone, and its stop answers.
+  go_on.reset();
+  const auto capture = control.eval(kHear, 30s);
+  ASSERT_TRUE(capture && capture->is_number()) << (capture ? capture->dump() : "no answer");
+  EXPECT_TRUE(eventually([&] {
+    const auto heard = control.eval("return window.__dictationAudio.length;", 5s);
+    return heard && heard->is_number() && heard->get<int>() >= 3;
+  }));
+  const auto stopped = control.eval(
+      "return await window.__VORO_IPC__.invoke('stop_dictation_microphone', { captureId: window.__dictationCapture });",
+      10s);
+  EXPECT_TRUE(stopped && stopped->is_null());
 }
 
 }  // namespace voro::platform::linux_adapter
