@@ -1,5 +1,7 @@
 #include "audio/dictation_microphone.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +32,11 @@ class DictationFrames final : public platform::AudioCaptureSink {
     if (samples_ >= kLongestSamples) return;
     frames_.clear();
     samples_ += converter_.convert(delivery, frames_);
+    if (samples_ > 0 && !heard_) {
+      std::lock_guard lock(heard_mutex_);
+      heard_ = true;
+      heard_changed_.notify_all();
+    }
     for (const PcmBytes& frame : frames_) {
       const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
       const nlohmann::json payload{{"captureId", capture_id_}, {"audioBase64", base64_encode(bytes)}};
@@ -39,13 +46,22 @@ class DictationFrames final : public platform::AudioCaptureSink {
     }
   }
 
+  // Whether audio came within `limit`.
+  bool wait_for_audio(std::chrono::milliseconds limit) {
+    std::unique_lock lock(heard_mutex_);
+    return heard_changed_.wait_for(lock, limit, [this] { return heard_; });
+  }
+
  private:
   const std::uint64_t capture_id_;
   const std::shared_ptr<platform::EventEmitter> events_;
   const std::string window_;
   LaneConverter converter_{PlanarMix::FirstTwo};
   std::vector<PcmBytes> frames_;
-  std::size_t samples_ = 0;
+  std::size_t samples_ = 0;  // on the stream's thread
+  std::mutex heard_mutex_;
+  std::condition_variable heard_changed_;
+  bool heard_ = false;
 };
 
 // The preferred input while it is listed (a chosen device that went away leaves the default to record), else the
@@ -86,7 +102,8 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<DictationMicropho
   return desc;
 }
 
-DictationMicrophone::DictationMicrophone() = default;
+DictationMicrophone::DictationMicrophone(std::chrono::milliseconds first_audio_wait)
+    : first_audio_wait_(first_audio_wait) {}
 DictationMicrophone::~DictationMicrophone() = default;
 
 Result<DictationMicrophoneStarted, std::string> DictationMicrophone::start(
@@ -110,6 +127,9 @@ Result<DictationMicrophoneStarted, std::string> DictationMicrophone::start(
     return err(std::string(kMicrophoneUnavailable));
   }
   capture->stream = std::move(opened.value());
+  if (!capture->frames->wait_for_audio(first_audio_wait_)) {
+    log::info(kLogTarget, "dictation microphone has not delivered yet", {{"device", device->id}});
+  }
   const DictationMicrophoneStarted started{capture->id, kLaneSampleRate, device->name};
   {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 // page (the notch's call cards and workspace with it) until the server answers; here the open waits on the blocking
 // pool within the audio port's request limit, and a failure answers with a line the page shows as it is.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,10 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<DictationMicropho
 // sound server, so callers run them off the main thread.
 class DictationMicrophone {
  public:
-  DictationMicrophone();
+  // A source can take a while to deliver after its stream opened (one fed by another device's output, a busy
+  // server): the start answers once the first audio came, at most `first_audio_wait` after the open, so the page
+  // shows the recording when the microphone hears.
+  explicit DictationMicrophone(std::chrono::milliseconds first_audio_wait = std::chrono::seconds(2));
   ~DictationMicrophone();
   DictationMicrophone(const DictationMicrophone&) = delete;
   DictationMicrophone& operator=(const DictationMicrophone&) = delete;
@@ -52,6 +56,7 @@ class DictationMicrophone {
  private:
   struct Capture;
 
+  const std::chrono::milliseconds first_audio_wait_;
   std::mutex mutex_;
   std::uint64_t last_id_ = 0;
   std::unique_ptr<Capture> capture_;

@@ -57,6 +57,8 @@ class AudioCommandsTest : public ::testing::Test {
     fake.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}}, "speakers"});
     stream->current = CallStreamTarget{"call-1", 4, 1};
     probe.app.states.manage<CallStreamHandle>(stream);
+    // The fake delivers only when a test says so: a start does not wait for its first audio.
+    probe.app.states.emplace<DictationMicrophone>(std::chrono::milliseconds{0});
     register_audio_states(probe.app.states);
     register_audio_commands(probe.commands, AudioCommandPorts{fake, clock, runtime});
   }
