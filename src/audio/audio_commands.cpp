@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/audio_devices.h"
+#include "audio/dictation_microphone.h"
 #include "audio/microphone_control.h"
 #include "audio/system_audio_control.h"
 #include "services/app_prefs.h"
@@ -15,6 +16,7 @@ namespace voro::audio {
 void register_audio_states(ipc::StateRegistry& states) {
   states.emplace<MicrophoneCaptureState>();
   states.emplace<SystemAudioState>();
+  states.emplace<DictationMicrophone>();
 }
 
 void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts& ports) {
@@ -56,6 +58,27 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
         stop_capture_for_target(microphone, call_id, stream_generation);
       },
       arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"), state<MicrophoneCaptureState>("state"));
+
+  commands.async(
+      "start_dictation_microphone",
+      [&port, &runtime](ipc::App& app, const ipc::CallingWindow& window, const std::optional<std::string>& device_id,
+                        DictationMicrophone& microphone) -> ipc::Task<Result<DictationMicrophoneStarted, std::string>> {
+        std::shared_ptr<platform::EventEmitter> events = app.events;
+        std::string label = window.label;
+        co_return co_await runtime.run_blocking(
+            [&] { return microphone.start(port, std::move(events), std::move(label), device_id); });
+      },
+      ipc::app_handle(), ipc::calling_window(), optional_arg<std::string>("microphoneDeviceId"),
+      state<DictationMicrophone>("dictationMicrophone"));
+  commands.async(
+      "stop_dictation_microphone",
+      [&runtime](std::uint64_t capture_id, DictationMicrophone& microphone) -> ipc::Task<Result<void, std::string>> {
+        co_return co_await runtime.run_blocking([&] {
+          microphone.stop(capture_id);
+          return Result<void, std::string>{};
+        });
+      },
+      arg<std::uint64_t>("captureId"), state<DictationMicrophone>("dictationMicrophone"));
 
   commands.async(
       "start_system_audio_capture",

@@ -25,12 +25,15 @@ bool is_silent(std::span<const std::uint8_t> frame) {
 
 }  // namespace
 
-bool SilenceWatch::note_frame(std::span<const std::uint8_t> frame) {
+std::optional<HealthKind> SilenceWatch::note_frame(std::span<const std::uint8_t> frame) {
   if (!is_silent(frame)) {
+    const bool reported = silent_frames_ >= kSilentFramesBeforeWarning;
     silent_frames_ = 0;
-    return false;
+    if (reported) return HealthKind::LaneSound;
+    return std::nullopt;
   }
-  return ++silent_frames_ == kSilentFramesBeforeWarning;
+  if (++silent_frames_ == kSilentFramesBeforeWarning) return HealthKind::LaneSilent;
+  return std::nullopt;
 }
 
 std::string_view health_event_name(HealthKind kind) {
@@ -39,6 +42,7 @@ std::string_view health_event_name(HealthKind kind) {
     case HealthKind::CallbackGap: return "callback_gap";
     case HealthKind::CallbackRecovered: return "callback_recovered";
     case HealthKind::LaneSilent: return "lane_silent";
+    case HealthKind::LaneSound: return "lane_sound";
   }
   return "first_pcm";
 }
@@ -48,7 +52,8 @@ std::string_view health_status(HealthKind kind) {
     case HealthKind::CallbackGap: return "failed";
     case HealthKind::LaneSilent: return "warning";
     case HealthKind::FirstPcm:
-    case HealthKind::CallbackRecovered: break;
+    case HealthKind::CallbackRecovered:
+    case HealthKind::LaneSound: break;
   }
   return "active";
 }
@@ -63,6 +68,7 @@ std::optional<std::string_view> health_message(Lane lane, HealthKind kind) {
     case HealthKind::CallbackRecovered:
       return rep ? "Native microphone capture recovered." : "Customer audio capture recovered.";
     case HealthKind::LaneSilent:
+    case HealthKind::LaneSound:
       return rep ? "Voro hears only silence from the microphone. Check the selected input device."
                  : "Voro hears only silence from the call’s audio. Check the speaker output chosen in Settings.";
   }

@@ -2,7 +2,7 @@
 // Capture health: each lane reports on "voro://call-audio-status" when its first frame reaches the stream, when
 // its device stops calling back, when frames flow again after that, and when it has carried nothing but silence
 // for a long stretch (a speaker output nobody plays to, a muted input): the device calls back, so only the audio
-// itself shows it.
+// itself shows it. Sound after such a stretch reports that too, so the page takes the silence warning back.
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +25,7 @@ struct CaptureHealthFlags {
   std::atomic<bool> gap_reported{false};    // a gap was reported and no frame has been accepted since
 };
 
-enum class HealthKind : std::uint8_t { FirstPcm, CallbackGap, CallbackRecovered, LaneSilent };
+enum class HealthKind : std::uint8_t { FirstPcm, CallbackGap, CallbackRecovered, LaneSilent, LaneSound };
 
 // After the stream accepted a frame: the event it earns. A recovery outranks the first frame, so a capture that
 // recovers before its first frame never reports first_pcm.
@@ -41,8 +41,9 @@ inline constexpr std::size_t kSilentFramesBeforeWarning = 300;
 // warning: once per stretch, and again only after sound has come and gone.
 class SilenceWatch {
  public:
-  // True when this frame completes a silent stretch of kSilentFramesBeforeWarning frames.
-  bool note_frame(std::span<const std::uint8_t> frame);
+  // LaneSilent when this frame completes a silent stretch of kSilentFramesBeforeWarning frames; LaneSound when it
+  // is the first with sound after a stretch that was reported.
+  std::optional<HealthKind> note_frame(std::span<const std::uint8_t> frame);
 
  private:
   std::size_t silent_frames_ = 0;
@@ -61,7 +62,8 @@ struct CaptureHealthEvent {
 
 std::string_view health_event_name(HealthKind kind);
 std::string_view health_status(HealthKind kind);
-// The sentence shown for the event, or nothing for first_pcm.
+// The sentence shown for the event, or nothing for first_pcm. Sound after silence names the silence warning it
+// ends, which the page then drops.
 std::optional<std::string_view> health_message(Lane lane, HealthKind kind);
 
 // The event's payload as the web interface receives it.

@@ -24,7 +24,7 @@ void CustomerChunker::on_audio(const platform::AudioDelivery& delivery) {
   frames_.clear();
   converter_.convert(delivery, frames_);
   for (PcmBytes& frame : frames_) {
-    if (silence_.note_frame(frame)) emit_customer_health(*link_, backend_, HealthKind::LaneSilent);
+    if (auto kind = silence_.note_frame(frame)) emit_customer_health(*link_, backend_, *kind);
     if (auto queued = link_->frames.enqueue_frame(Lane::Customer, link_->target, std::move(frame)); !queued) {
       log::debug(backend_.log_target, backend_.enqueue_failed, {{"error", queued.error()}});
       continue;

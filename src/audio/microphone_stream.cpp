@@ -23,7 +23,7 @@ void MicrophoneChunker::on_audio(const platform::AudioDelivery& delivery) {
   if (converter_.convert(delivery, frames_) == 0) return;
   link_->callbacks.fetch_add(1);
   for (PcmBytes& frame : frames_) {
-    if (silence_.note_frame(frame)) emit_rep_health(*link_, HealthKind::LaneSilent, device_);
+    if (auto kind = silence_.note_frame(frame)) emit_rep_health(*link_, *kind, device_);
     if (auto released = holdback_.push(std::move(frame))) release(std::move(*released));
   }
 }

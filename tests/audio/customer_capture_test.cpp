@@ -172,7 +172,7 @@ TEST_F(CustomerCaptureTest, FramesAreWholeAndRefusedFramesChangeNoHealth) {
   EXPECT_EQ(link_->callbacks.load(), 3U);
 }
 
-TEST_F(CustomerCaptureTest, ALaneOfSilenceWarnsOnceAfterThirtySecondsOfIt) {
+TEST_F(CustomerCaptureTest, ALaneOfSilenceWarnsOnceAfterThirtySecondsOfItAndSaysWhenSoundIsBack) {
   auto stream = create_customer_stream(fake_, kScreenCaptureAudio, link_, std::nullopt);
   ASSERT_TRUE(stream.ok());
   const std::vector<float> half_second(48000, 0.0F);  // five lane frames
@@ -181,6 +181,9 @@ TEST_F(CustomerCaptureTest, ALaneOfSilenceWarnsOnceAfterThirtySecondsOfIt) {
   for (int i = 0; i < 100; ++i) fake_.deliver_interleaved(kSystem, half_second, 2);
   EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::LaneSilent}));
   EXPECT_EQ(events_.events.back().backend, "screen_capture_kit");
+  // The call's sound comes back: the page hears it, to take the warning back.
+  fake_.deliver_interleaved(kSystem, std::vector<float>(48000, 0.1F), 2);
+  EXPECT_EQ(kinds(), (std::vector{HealthKind::FirstPcm, HealthKind::LaneSilent, HealthKind::LaneSound}));
 }
 
 // Where the platform records one output's sound, it records the one the user chose as the speaker.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "audio/capture_health.h"
 #include "audio/lane_analysis.h"
@@ -69,6 +70,10 @@ TEST(CaptureHealthTest, PayloadsFollowTheLaneAndKind) {
        R"({"backend":"pulse_microphone","call_id":"c1","device_id":"mic-1","device_name":"Mic",)"
        R"("health_event":"lane_silent","message":"Voro hears only silence from the microphone. Check the )"
        R"(selected input device.","sample_rate":16000,"source":"rep","status":"warning","stream_generation":4})"},
+      {{"c1", 4, Lane::Rep, HealthKind::LaneSound, "pulse_microphone", "mic-1", "Mic"},
+       R"({"backend":"pulse_microphone","call_id":"c1","device_id":"mic-1","device_name":"Mic",)"
+       R"("health_event":"lane_sound","message":"Voro hears only silence from the microphone. Check the )"
+       R"(selected input device.","sample_rate":16000,"source":"rep","status":"active","stream_generation":4})"},
   };
   for (const auto& c : cases) EXPECT_EQ(capture_health_payload(c.event).dump(), c.json);
 }
@@ -83,21 +88,27 @@ PcmBytes frame_at(std::int16_t value) {
   return frame;
 }
 
-TEST(CaptureHealthTest, ALongUnbrokenSilenceIsReportedOncePerStretch) {
+TEST(CaptureHealthTest, ALongUnbrokenSilenceIsReportedOncePerStretchAndItsEndAfterwards) {
   SilenceWatch watch;
-  const auto silent_run = [&](std::size_t frames, std::int16_t level) {
-    std::size_t reports = 0;
-    for (std::size_t i = 0; i < frames; ++i) reports += watch.note_frame(frame_at(level)) ? 1U : 0U;
+  const auto run = [&](std::size_t frames, std::int16_t level) {
+    std::vector<HealthKind> reports;
+    for (std::size_t i = 0; i < frames; ++i) {
+      if (auto kind = watch.note_frame(frame_at(level))) reports.push_back(*kind);
+    }
     return reports;
   };
-  // Dither at the edge of silence counts as silence; one frame with any sound in it starts the count again.
-  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning - 1, 0), 0U);
-  EXPECT_FALSE(watch.note_frame(frame_at(5)));
-  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning - 1, -4), 0U);
-  EXPECT_EQ(silent_run(1, 4), 1U);
-  EXPECT_EQ(silent_run(3 * kSilentFramesBeforeWarning, 0), 0U);
-  EXPECT_FALSE(watch.note_frame(frame_at(-300)));
-  EXPECT_EQ(silent_run(kSilentFramesBeforeWarning, 0), 1U);
+  using Reports = std::vector<HealthKind>;
+  // Dither at the edge of silence counts as silence; one frame with any sound in it starts the count again, and
+  // ends nothing that was not reported.
+  EXPECT_EQ(run(kSilentFramesBeforeWarning - 1, 0), Reports{});
+  EXPECT_EQ(run(1, 5), Reports{});
+  EXPECT_EQ(run(kSilentFramesBeforeWarning - 1, -4), Reports{});
+  EXPECT_EQ(run(1, 4), Reports{HealthKind::LaneSilent});
+  EXPECT_EQ(run(3 * kSilentFramesBeforeWarning, 0), Reports{});
+  // Sound after a reported stretch says so once; the next stretch is reported again.
+  EXPECT_EQ(run(2, -300), Reports{HealthKind::LaneSound});
+  EXPECT_EQ(run(kSilentFramesBeforeWarning, 0), Reports{HealthKind::LaneSilent});
+  EXPECT_EQ(run(1, 300), Reports{HealthKind::LaneSound});
 }
 
 TEST(CaptureHealthTest, RecoveryOutranksTheFirstFrameAndEachEpisodeReportsOnce) {

@@ -20,12 +20,12 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     no_args += entry.kind == CommandKind::AsyncNoArgs;
   }
   EXPECT_EQ(names.size(), table.size());
-  EXPECT_EQ(table.size(), 297u);
-  // The two capture starts and the call-detection diagnostics run as tasks: opening a device stream and probing
-  // for calls may wait for the platform's audio service. So do the dictation steps that wait for the field probe or
-  // paste.
+  EXPECT_EQ(table.size(), 299u);
+  // The two capture starts, the dictation microphone's start and stop, and the call-detection diagnostics run as
+  // tasks: opening or closing a device stream and probing for calls may wait for the platform's audio service. So
+  // do the dictation steps that wait for the field probe or paste.
   EXPECT_EQ(sync, 133);
-  EXPECT_EQ(async, 164);
+  EXPECT_EQ(async, 166);
   EXPECT_EQ(no_args, 16);
 }
 

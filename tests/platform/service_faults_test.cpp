@@ -69,6 +69,9 @@
 #include <X11/Xlib.h>
 
 namespace voro::platform::linux_adapter {
+
+void dictation_while_the_sound_server_hangs();  // dictation_sound_server_row.cpp
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -1065,6 +1068,7 @@ const Row kRows[] = {
     {"SessionBus", Fault::Restarted, session_bus_restart_row, "WhileRunning"},
     {"SessionBus", Fault::Hung, session_bus_slow_start_row, "AtStartThenSignIn"},
     {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { dictation_while_the_sound_server_hangs(); }, "WhileDictating"},
 };
 
 std::string row_name(const Row& row) {

@@ -1,15 +1,9 @@
 import { test, expect, screenshotPath, type AppPage, type PageOptions } from './fixtures';
-import { commandContract, contractAnswer } from '../tests/contracts';
+import { commandContract, contractAnswer, speakingMicrophone } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
 
-// Chromium's own fake microphone stands in for a real one, without a permission prompt.
-test.use({
-  launchOptions: {
-    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
-  }
-});
+// The microphone is the native side's: its chunks come as events, never from the page's own device.
 
 const answer = (reference: string) => contractAnswer(reference).answer;
 const contractArgs = (reference: string) => {
@@ -25,6 +19,8 @@ function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 
       ...base.commands,
       get_app_preferences: { result: { microphone_device_id: null } },
       get_detected_call_snapshot: quiet,
+      start_dictation_microphone: speakingMicrophone(),
+      stop_dictation_microphone: quiet,
       voro_dictation_begin: answer('voro_dictation_begin#slack'),
       voro_dictation_target: answer('voro_dictation_target#slack'),
       voro_dictation_stream_start: answer(streamStart === 'works' ? 'voro_dictation_stream_start#started' : 'voro_dictation_stream_start#unavailable'),
@@ -42,8 +38,8 @@ function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 
   };
 }
 
-async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: PageOptions) => Promise<AppPage>, scenario: FakeScenario, clockAt?: Date) {
-  const app = await openApp('/notch', scenario, { viewport: MEDIUM, clockAt });
+async function openNotch(openApp: (path: string, scenario: FakeScenario, options?: PageOptions) => Promise<AppPage>, scenario: FakeScenario) {
+  const app = await openApp('/notch', scenario, { viewport: MEDIUM });
   await expect
     .poll(async () => (await app.calls('plugin:event|listen')).map((call) => call.args.event), { timeout: 60_000 })
     .toContain('voro://meeting-customer-capture-settings-requested');
@@ -72,13 +68,13 @@ test('dictation streams 16 kHz audio and pastes the polished text', async ({ ope
   const app = await openNotch(openApp, dictationScenario('works', 'pasted'));
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
-  // Nine chunks of 1,024 samples at 16 kHz hold more than the 500 ms a dictation needs to count.
-  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(8);
+  // Six chunks of 100 ms hold more than the 500 ms a dictation needs to count.
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(5);
   await app.page.screenshot({ path: screenshotPath('u3a', 'dictation-recording.png') });
   expect((await app.calls('voro_dictation_stream_start'))[0].args).toEqual({ sampleRateHz: 16_000 });
   const chunk = (await app.calls('voro_dictation_stream_send_audio'))[0].args;
   expect(chunk.sessionId).toBe('stream-1');
-  expect(Buffer.from(chunk.audioBase64 as string, 'base64').length).toBe(1_024 * 2);
+  expect(Buffer.from(chunk.audioBase64 as string, 'base64').length).toBe(1_600 * 2);
 
   await app.push('voro://dictation-stop');
   await expect.poll(async () => (await app.calls('voro_dictation_deliver')).map((call) => call.args), { timeout: 60_000 }).toEqual([
@@ -90,15 +86,12 @@ test('dictation streams 16 kHz audio and pastes the polished text', async ({ ope
   expect(app.problems).toEqual([]);
 });
 
-test('without a media recorder and a dictation stream the recording is transcribed as a WAV clip and copied', async ({ openApp, context }) => {
-  await context.addInitScript(() => {
-    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
-  });
+test('without a dictation stream the recording is transcribed as a WAV clip and copied', async ({ openApp }) => {
   const app = await openNotch(openApp, dictationScenario('fails', 'clipboard'));
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
   await expect.poll(async () => (await app.calls('set_mic_owner')).map((call) => call.args.owner), { timeout: 60_000 }).toContain('assistant');
-  // Audio comes from the fake microphone in real time: a recording needs 500 ms of it to count.
+  // Audio comes from the native microphone in real time: a recording needs 500 ms of it to count.
   await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
   const shown = await watchStatuses(app);
   await app.push('voro://dictation-stop');
@@ -112,11 +105,10 @@ test('without a media recorder and a dictation stream the recording is transcrib
 });
 
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
-  // The page's clock is ours from its first script, since the recorder keeps the clock it was built with. Its time
-  // then stands still, so the press lasts no time however slowly the page runs; its timers still run.
-  const at = new Date('2026-03-03T17:00:00Z');
-  const app = await openNotch(openApp, dictationScenario('works', 'pasted'), at);
-  await app.page.clock.setFixedTime(at);
+  // A microphone that sends nothing: however slowly the page runs, the press records no time.
+  const scenario = dictationScenario('works', 'pasted');
+  scenario.commands.start_dictation_microphone = answer('start_dictation_microphone#started');
+  const app = await openNotch(openApp, scenario);
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
   await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
@@ -136,6 +128,26 @@ test('a press shorter than 500 ms is not heard and cancels the session', async (
     await expect(harness.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible();
     await harness.page.screenshot({ path: screenshotPath('u3a', file) });
   }
+});
+
+test('a microphone the sound server cannot open shows its line and the page never opens its own', async ({ openApp, context }) => {
+  // The page's own microphone as a hung sound server leaves it: asked, it never answers.
+  await context.addInitScript(() => {
+    navigator.mediaDevices.getUserMedia = () => {
+      (window as { __pageMicrophoneAsked?: boolean }).__pageMicrophoneAsked = true;
+      return new Promise(() => {});
+    };
+  });
+  const scenario = dictationScenario('works', 'pasted');
+  scenario.commands.start_dictation_microphone = { ...answer('start_dictation_microphone#sound_server_silent'), afterMs: 4_000 };
+  const app = await openNotch(openApp, scenario);
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect.poll(async () => (await app.calls('start_dictation_microphone')).length).toBe(1);
+  await expect(app.page.getByText('Microphone unavailable — check the sound settings.')).toBeVisible({ timeout: 60_000 });
+  expect(await app.page.evaluate(() => (window as { __pageMicrophoneAsked?: boolean }).__pageMicrophoneAsked ?? false)).toBe(false);
+  await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
+  expect(await app.calls('voro_dictation_stream_start')).toEqual([]);
+  expect(app.problems).toEqual([]);
 });
 
 test('a spoken question records without a dictation session and is asked through the chat', async ({ openApp }) => {
@@ -212,12 +224,9 @@ test('a spoken GIF request opens the picker and the spoken choice "two" delivers
   expect(app.problems).toEqual([]);
 });
 
-test('emoji, Drive and voice-note requests open their pickers', async ({ openApp, context }) => {
+test('emoji, Drive and voice-note requests open their pickers', async ({ openApp }) => {
   test.slow();
-  // As in the desktop web view, which builds no media recorder: the voice note is the recorded WAV clip.
-  await context.addInitScript(() => {
-    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
-  });
+  // The voice note is the recorded WAV clip.
   const app = await openNotch(openApp, mediaScenario());
   await say(app, 'Congrats on the deal! send a party emoji');
   await expect(app.page.getByRole('region', { name: 'Emoji choices for party' }).getByRole('button', { name: '1. Celebrate' })).toBeVisible({ timeout: 60_000 });

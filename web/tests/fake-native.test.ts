@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from './fake-native';
-import { invoke } from '$lib/bridge/native';
+import { invoke, listen } from '$lib/bridge/native';
 
 describe('fake native side', () => {
   it('chooses an answer by the arguments, each case answering in turn', async () => {
@@ -32,6 +32,27 @@ describe('fake native side', () => {
       expect(answered).not.toHaveBeenCalled();
       await vi.advanceTimersByTimeAsync(1);
       expect(answered).toHaveBeenCalledWith({ call_id: 'c1' });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('sends a started capture\'s events from its answer until the command that stops it', async () => {
+    vi.useFakeTimers();
+    try {
+      const stream = { event: 'voro://tick', payload: 1, everyMs: 100, until: 'stop_ticks' };
+      installFakeNative({ commands: { start_ticks: { result: null, stream }, stop_ticks: { result: null } } });
+      const heard = vi.fn();
+      const settled = async <T>(call: Promise<T>) => {
+        await vi.advanceTimersByTimeAsync(1);
+        return call;
+      };
+      await settled(listen('voro://tick', heard));
+      await settled(invoke('start_ticks'));
+      await vi.advanceTimersByTimeAsync(350);
+      await settled(invoke('stop_ticks'));
+      await vi.advanceTimersByTimeAsync(500);
+      expect(heard).toHaveBeenCalledTimes(3);
     } finally {
       vi.useRealTimers();
     }

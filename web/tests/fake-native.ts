@@ -6,10 +6,22 @@
  */
 
 /**
- * One scripted answer: a value, or a failure carrying the error as the native side would serialize it. With
- * `afterMs` the answer comes that long after the call (on the page's clock, so fake timers move it).
+ * Events a native capture sends once it started: `event` with `payload` every `everyMs` from the answer on, until
+ * the page invokes `until`.
  */
-export type FakeAnswer = ({ result: unknown } | { error: unknown }) & { afterMs?: number };
+export interface FakeStream {
+  event: string;
+  payload: unknown;
+  everyMs: number;
+  until: string;
+}
+
+/**
+ * One scripted answer: a value, or a failure carrying the error as the native side would serialize it. With
+ * `afterMs` the answer comes that long after the call (on the page's clock, so fake timers move it); with `stream`
+ * a value starts the events of a native capture.
+ */
+export type FakeAnswer = ({ result: unknown } | { error: unknown }) & { afterMs?: number; stream?: FakeStream };
 
 /** Answers in order; the last one repeats. */
 export type FakeAnswers = FakeAnswer | FakeAnswer[];
@@ -65,6 +77,8 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
   const listened = new Set<string>();
   const calls: FakeCall[] = [];
   let sink: ((event: string, payload: unknown) => void) | null = null;
+  /** The running captures' timers, by the command that stops them. */
+  const streams = new Map<string, ReturnType<typeof setInterval>[]>();
 
   const deliver = (event: string, payload: unknown): boolean => {
     if (!listened.has(event) || !sink) return false;
@@ -109,6 +123,8 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
       scope.__voroFakeRelay?.(event, args.payload);
       return now(null);
     }
+    for (const timer of streams.get(command) ?? []) clearInterval(timer);
+    streams.delete(command);
     const reply = scripted(command, args);
     if (reply === undefined) {
       if (command === 'plugin:app|version') return now(scenario.appVersion ?? '0.1.59');
@@ -147,7 +163,18 @@ export function installFakeNative(scenario: FakeScenario): FakeNative {
             return;
           }
           const { reply, afterMs } = chosen;
-          const settleReply = () => ('error' in reply ? reject(reply.error) : resolve(structuredClone(reply.result)));
+          const settleReply = () => {
+            if ('error' in reply) {
+              reject(reply.error);
+              return;
+            }
+            const stream = reply.stream;
+            if (stream) {
+              const timer = setInterval(() => deliver(stream.event, stream.payload), stream.everyMs);
+              streams.set(stream.until, [...(streams.get(stream.until) ?? []), timer]);
+            }
+            resolve(structuredClone(reply.result));
+          };
           if (afterMs > 0) setTimeout(settleReply, afterMs);
           else settleReply();
         }, 0);

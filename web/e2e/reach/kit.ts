@@ -1,7 +1,7 @@
 import type { Locator } from '@playwright/test';
 import { expect, type AppPage, type PageOptions } from '../fixtures';
 import { FULL_HD, ROUTE_WINDOWS, fitScreen, notchSizeAfter, type Size } from '../windowModel';
-import { commandContract, eventPayload, contractFiles } from '../../tests/contracts';
+import { commandContract, eventPayload, contractFiles, speakingMicrophone } from '../../tests/contracts';
 import type { FakeAnswer, FakeScenario } from '../../tests/fake-native';
 
 /** What the reach test's flows share: the clock, the fake native side answering every contract, and small steps. */
@@ -206,6 +206,8 @@ export const SALES_TEAM = {
 
 export const dictation = (): FakeScenario['commands'] => ({
   get_app_preferences: { result: { microphone_device_id: null } },
+  start_dictation_microphone: speakingMicrophone(),
+  stop_dictation_microphone: { result: null },
   voro_dictation_begin: contractResult('voro_dictation_begin#slack'),
   voro_dictation_target: contractResult('voro_dictation_target#slack'),
   voro_dictation_stream_start: contractResult('voro_dictation_stream_start#started'),

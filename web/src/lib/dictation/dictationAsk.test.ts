@@ -20,6 +20,15 @@ describe('ask mode silence', () => {
     ];
     for (const [level, time, stops] of steps) expect(gate.quietAfterSpeech(level, time)).toBe(stops);
   });
+
+  it('reads a chunk of 16-bit samples window by window, as full-scale levels', () => {
+    const gate = new SilenceGate();
+    const chunk = (levels: number[]) => Int16Array.from(levels.flatMap((level) => new Array(512).fill(Math.round(level * 32_767))));
+    expect(gate.chunkEndsSpeech(chunk([0.2, 0]), 0)).toBe(false);
+    expect(gate.chunkEndsSpeech(chunk([0, 0.02]), 1_000)).toBe(false);
+    expect(gate.chunkEndsSpeech(chunk([0, 0]), 2_499)).toBe(false);
+    expect(gate.chunkEndsSpeech(chunk([0, 0]), 2_500)).toBe(true);
+  });
 });
 
 describe('accessibility guidance', () => {

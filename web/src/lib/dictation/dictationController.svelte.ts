@@ -1,10 +1,10 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
-import { isDeviceConstraintError, NO_MICROPHONE, openMicrophone, selectedDevices } from '$lib/audio/microphone';
-import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
-import { startClipRecorder, type ClipRecorder } from '$lib/audio/clipRecorder';
-import type { AudioClip } from '$lib/audio/wavClip';
+import { selectedDevices } from '$lib/audio/microphone';
+import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { bytesToBase64 } from '$lib/audio/pcm';
+import { PcmClipRecorder, type AudioClip } from '$lib/audio/wavClip';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import type { DictationTarget } from '$lib/notch/pieces';
@@ -16,8 +16,10 @@ import { mediaRequest } from './mediaRequests';
 import { assistantRequest, clipboardCode, DICTATION_LIMITS, EMPTY_RESULT, feedbackLine, NOTHING_TO_CORRECT, NOTHING_TO_UNDO, TOO_LONG } from './feedback';
 
 /**
- * Dictation from the notch: the hotkey starts a recording whose samples go to the dictation stream while the clip
- * recorder keeps the whole recording (for the fallback transcription and voice notes). In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
+ * Dictation from the notch: the hotkey starts a recording of the native microphone whose samples go to the dictation
+ * stream while the clip recorder keeps the whole recording (for the fallback transcription and voice notes). The
+ * page never opens the microphone itself: that would connect to the sound server on the page's thread, and a
+ * server that hangs would freeze the whole notch. In "paste" mode, on release the transcript is checked for spoken commands, polished for the target
  * application and delivered into the field it came from, or left on the clipboard; in "ask" mode (a spoken
  * question, ended by release or by silence) it is handed to the chat. A dictation asking for a voice note, an emoji,
  * a GIF or a Drive file opens a picker instead, and the next recording ("voice_note", "media_choice") answers it
@@ -25,8 +27,6 @@ import { assistantRequest, clipboardCode, DICTATION_LIMITS, EMPTY_RESULT, feedba
  * and undoes what it created when it went stale.
  */
 
-const STREAM_RATE = 16_000;
-const BUFFER_FRAMES = 1_024;
 const LAST_BUFFER_MS = 70;
 const ERROR_SHOWN_MS = 2_500;
 const LOST_FIELD = 'Voro lost the original text field. Please try dictating again.';
@@ -46,6 +46,9 @@ export function rms(samples: Float32Array): number {
   return samples.length === 0 ? 0 : Math.sqrt(sum / samples.length);
 }
 
+/** The root mean square of 16-bit samples, full scale being 1. */
+const pcmLevel = (samples: Int16Array) => rms(Float32Array.from(samples, (sample) => sample / 32_768));
+
 /** Tells, window by window, when a speaker who was heard has been quiet long enough. */
 export class SilenceGate {
   private lastSpeech: number | null = null;
@@ -58,20 +61,24 @@ export class SilenceGate {
     }
     return this.lastSpeech !== null && nowMs - this.lastSpeech >= SILENCE.quietMs;
   }
+
+  /** The same for a chunk of samples, window by window. */
+  chunkEndsSpeech(samples: Int16Array, nowMs: number): boolean {
+    let ends = false;
+    for (let start = 0; start < samples.length; start += SILENCE.windowSamples) {
+      ends = this.quietAfterSpeech(pcmLevel(samples.subarray(start, start + SILENCE.windowSamples)), nowMs) || ends;
+    }
+    return ends;
+  }
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 interface Recording {
-  stream: MediaStream;
-  context: AudioContext;
-  source: MediaStreamAudioSourceNode;
-  processor: ScriptProcessorNode;
-  gain: GainNode;
-  clip: ClipRecorder;
+  microphone: NativeMicrophone;
+  clip: PcmClipRecorder;
   startedAt: number;
   cap: ReturnType<typeof setTimeout>;
-  stopSilence: () => void;
 }
 
 class DictationFailure extends Error {}
@@ -168,29 +175,39 @@ export class DictationController {
       this.begin = this.beginSession(generation, account);
     } else this.begin = Promise.resolve(answersPicker ? this.sessionId : null);
 
-    let stream: MediaStream;
+    // Chunks that come before the dictation stream answered wait for it, in order.
+    const queued: Int16Array[] = [];
+    let streamId: string | null = null;
+    const gate = mode === 'ask' ? new SilenceGate() : null;
+    let clip: PcmClipRecorder | null = null;
+    const early: Int16Array[] = [];
+    const hear = (chunk: Int16Array) => {
+      if (generation !== this.generation) return;
+      if (clip) clip.push(chunk);
+      else early.push(chunk);
+      if (streamId) this.send(streamId, chunk, generation);
+      else queued.push(chunk);
+      if (gate?.chunkEndsSpeech(chunk, this.now())) void this.finish();
+    };
+    let microphone: NativeMicrophone;
     try {
-      stream = await openMicrophone((await selectedDevices()).microphoneDeviceId);
+      microphone = await openNativeMicrophone((await selectedDevices()).microphoneDeviceId, hear);
     } catch (error) {
       if (this.stale(generation, account)) return;
-      this.showError(isDeviceConstraintError(error) ? NO_MICROPHONE : errorMessageOf(error) || MIC_UNAVAILABLE);
+      this.showError(errorMessageOf(error) || MIC_UNAVAILABLE);
       if (mode !== 'ask') this.cancelSession();
       return;
     }
     if (this.stale(generation, account)) {
-      stream.getTracks().forEach((track) => track.stop());
+      void microphone.close();
       return;
     }
-    const context = new AudioContext({ sampleRate: STREAM_RATE });
-    const source = context.createMediaStreamSource(stream);
-    const processor = context.createScriptProcessor(BUFFER_FRAMES, 1, 1);
-    const gain = context.createGain();
-    gain.gain.value = 0;
-    const clip = startClipRecorder(stream, Math.round(context.sampleRate), this.now);
-    const queued: Int16Array[] = [];
+    const rate = microphone.sampleRate;
+    clip = new PcmClipRecorder(rate);
+    for (const chunk of early.splice(0)) clip.push(chunk);
     this.sendError = null;
     this.sendChain = Promise.resolve();
-    this.streamSession = invoke('voro_dictation_stream_start', { sampleRateHz: Math.round(context.sampleRate) }).then(
+    this.streamSession = invoke('voro_dictation_stream_start', { sampleRateHz: rate }).then(
       (answer) => {
         const id = isRecord(answer) ? textOrNull(answer.sessionId) : null;
         if (id && this.stale(generation, account)) {
@@ -198,61 +215,22 @@ export class DictationController {
           return null;
         }
         if (id) for (const chunk of queued.splice(0)) this.send(id, chunk, generation);
+        streamId = id;
         return id;
       },
       () => null
     );
-    let streamId: string | null = null;
-    void this.streamSession.then((id) => (streamId = id));
-    processor.onaudioprocess = (event) => {
-      const chunk = floatToPcm16(event.inputBuffer.getChannelData(0));
-      clip.push(chunk);
-      if (streamId) this.send(streamId, chunk, generation);
-      else queued.push(chunk);
-    };
-    source.connect(processor);
-    processor.connect(gain);
-    gain.connect(context.destination);
     this.recording = {
-      stream,
-      context,
-      source,
-      processor,
-      gain,
+      microphone,
       clip,
       startedAt: this.now(),
-      cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs),
-      stopSilence: mode === 'ask' ? this.detectSilence(context, source, generation) : () => {}
+      cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs)
     };
     s.recording = true;
     setMicOwner('assistant');
     this.opening = null;
     // The key went up while the microphone was opening: the recording stops now instead of running to the cap.
     if (this.stopWhenOpen === generation) void this.finish();
-  }
-
-  /** Stops and processes an ask recording 1.5 s after the speaker went quiet; answers the detector's stop. */
-  private detectSilence(context: AudioContext, source: MediaStreamAudioSourceNode, generation: number): () => void {
-    const analyser = context.createAnalyser();
-    analyser.fftSize = SILENCE.windowSamples;
-    source.connect(analyser);
-    const window = new Float32Array(analyser.fftSize);
-    const gate = new SilenceGate();
-    let frame = 0;
-    const read = () => {
-      if (generation !== this.generation) return;
-      analyser.getFloatTimeDomainData(window);
-      if (gate.quietAfterSpeech(rms(window), this.now())) {
-        void this.finish();
-        return;
-      }
-      frame = requestAnimationFrame(read);
-    };
-    frame = requestAnimationFrame(read);
-    return () => {
-      cancelAnimationFrame(frame);
-      analyser.disconnect();
-    };
   }
 
   private async beginSession(generation: number, account: number): Promise<string | null> {
@@ -305,17 +283,10 @@ export class DictationController {
   /** Stops the recording after letting its last buffer through; answers the clip. */
   private async closeRecording(recording: Recording): Promise<AudioClip> {
     clearTimeout(recording.cap);
-    recording.stopSilence();
     await new Promise((resolve) => setTimeout(resolve, LAST_BUFFER_MS));
-    const clip = await recording.clip.finish();
-    recording.processor.onaudioprocess = null;
-    recording.processor.disconnect();
-    recording.gain.disconnect();
-    recording.source.disconnect();
-    recording.stream.getTracks().forEach((track) => track.stop());
-    recording.context.close().catch(() => {});
+    await recording.microphone.close();
     setMicOwner('none');
-    return clip;
+    return recording.clip.clip();
   }
 
   private showError(text: string): void {
@@ -576,11 +547,8 @@ export class DictationController {
     this.recording = null;
     if (recording) {
       clearTimeout(recording.cap);
-      recording.stopSilence();
-      recording.processor.onaudioprocess = null;
-      recording.clip.discard();
-      recording.stream.getTracks().forEach((track) => track.stop());
-      recording.context.close().catch(() => {});
+      recording.clip.clear();
+      void recording.microphone.close();
       setMicOwner('none');
     }
     void this.abortStream();

@@ -2,46 +2,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer } from '../../../tests/contracts';
 import { NotchPage } from '$lib/notch/notchPage.svelte';
-import { floatToPcm16 } from '$lib/audio/pcm';
+import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
+import { DICTATION_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
 import { DictationController } from './dictationController.svelte';
 import { feedbackLine } from './feedback';
 import { clearDictationMemory } from './memory';
 import { dictationSummary } from './metrics';
 
-/** Audio contexts of the page, each with the script processors it made; a test feeds buffers through them. */
-const contexts: FakeAudioContext[] = [];
+let fake: FakeNative;
 
-class FakeNode {
-  connect(): void {}
-  disconnect(): void {}
-}
-class FakeProcessor extends FakeNode {
-  onaudioprocess: ((event: { inputBuffer: { getChannelData(channel: number): Float32Array } }) => void) | null = null;
-}
-class FakeAudioContext {
-  readonly sampleRate: number;
-  readonly destination = new FakeNode();
-  readonly processors: FakeProcessor[] = [];
-  constructor(options?: { sampleRate?: number }) {
-    this.sampleRate = options?.sampleRate ?? 48_000;
-    contexts.push(this);
-  }
-  createMediaStreamSource = () => new FakeNode();
-  createGain = () => Object.assign(new FakeNode(), { gain: { value: 1 } });
-  createScriptProcessor = () => {
-    const processor = new FakeProcessor();
-    this.processors.push(processor);
-    return processor;
-  };
-  close = () => Promise.resolve();
-}
-
-/** Buffers of 1,024 samples into the recording; each carries its own level so their order can be told. */
-function speak(buffers: number, level = 0.25): void {
-  const processor = contexts.at(-1)?.processors[0];
+/** Chunks of 1,024 samples from the native microphone; each carries its own level so their order can be told. */
+function speak(buffers: number, level = 0.25, captureId = 1): void {
   for (let index = 0; index < buffers; index += 1) {
-    const samples = new Float32Array(1_024).fill(level + index / 100);
-    processor?.onaudioprocess?.({ inputBuffer: { getChannelData: () => samples } });
+    const samples = floatToPcm16(new Float32Array(1_024).fill(level + index / 100));
+    fake.push(DICTATION_AUDIO_EVENT, { captureId, audioBase64: bytesToBase64(samples) });
   }
 }
 
@@ -52,6 +26,8 @@ function scenario(commands: FakeScenario['commands']): FakeScenario {
   return {
     commands: {
       get_app_preferences: { result: { microphone_device_id: null } },
+      start_dictation_microphone: contractAnswer('start_dictation_microphone#started').answer,
+      stop_dictation_microphone: quiet,
       get_auth_status: { result: { team_id: 'team-a' } },
       voro_dictation_begin: { result: { sessionId: 'dict-1', target: { appName: 'Slack', appKind: 'slack' }, needsAccessibility: false } },
       voro_dictation_target: quiet,
@@ -79,7 +55,6 @@ async function drive<T>(flow: Promise<T>): Promise<T> {
 }
 
 describe('finishing a dictation', () => {
-  let fake: FakeNative;
   let notch: NotchPage;
   let dictation: DictationController;
   const sent = (command: string) => fake.callsOf(command);
@@ -101,17 +76,10 @@ describe('finishing a dictation', () => {
 
   beforeEach(() => {
     vi.useFakeTimers();
-    vi.stubGlobal('AudioContext', FakeAudioContext);
-    Object.defineProperty(navigator, 'mediaDevices', {
-      configurable: true,
-      value: { getUserMedia: () => Promise.resolve({ getTracks: () => [{ stop() {} }] }) }
-    });
     vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
   afterEach(() => {
     notch.tearDown();
-    contexts.length = 0;
-    vi.unstubAllGlobals();
     vi.useRealTimers();
   });
 
@@ -125,34 +93,36 @@ describe('finishing a dictation', () => {
   });
 
   it('stops a recording whose key went up while the microphone was still opening', async () => {
-    setUp();
-    let grant: (stream: unknown) => void = () => {};
-    Object.defineProperty(navigator, 'mediaDevices', {
-      configurable: true,
-      value: { getUserMedia: () => new Promise((resolve) => (grant = resolve)) }
-    });
+    setUp({ start_dictation_microphone: { ...contractAnswer('start_dictation_microphone#started').answer, afterMs: 300 } });
     const starting = dictation.start('paste');
     await vi.advanceTimersByTimeAsync(1);
     await dictation.finish();
-    grant({ getTracks: () => [{ stop() {} }] });
     await drive(starting);
-    await vi.advanceTimersByTimeAsync(200);
+    await vi.advanceTimersByTimeAsync(400);
     expect(notch.s.recording).toBe(false);
     expect(notch.s.dictationFeedback).toBe('silent');
     expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
+    expect(sent('stop_dictation_microphone')).toEqual([{ captureId: 1 }]);
   });
 
-  it('says that no microphone was found when the web view has none, and cancels the session', async () => {
-    setUp();
-    Object.defineProperty(navigator, 'mediaDevices', {
-      configurable: true,
-      value: { getUserMedia: () => Promise.reject(new Error('Invalid constraint')) }
-    });
-    await drive(dictation.start('paste'));
-    expect(notch.s.error).toBe('No microphone detected. Connect a mic and try again.');
-    expect(notch.s.recording).toBe(false);
-    expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
-  });
+  it.each(['no_microphone', 'sound_server_silent'])(
+    'shows the native line when the microphone cannot start (%s), cancels the session and never opens its own',
+    async (reason) => {
+      const getUserMedia = vi.fn();
+      vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getUserMedia } });
+      const failed = contractAnswer(`start_dictation_microphone#${reason}`).answer;
+      setUp({ start_dictation_microphone: { ...failed, afterMs: 4_000 } });
+      const starting = dictation.start('paste');
+      await vi.advanceTimersByTimeAsync(4_001);
+      await drive(starting);
+      expect(notch.s.error).toBe('error' in failed ? failed.error : null);
+      expect(notch.s.recording).toBe(false);
+      expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
+      expect(sent('voro_dictation_stream_start')).toEqual([]);
+      expect(getUserMedia).not.toHaveBeenCalled();
+      vi.unstubAllGlobals();
+    }
+  );
 
   it('sends the chunks recorded before the stream answered after it, in order', async () => {
     setUp({ voro_dictation_stream_start: { result: { sessionId: 'stream-1' }, afterMs: 500 } });

@@ -222,11 +222,19 @@ describe('audio health', () => {
     expect(issues(run(events))).toEqual(expected);
   });
 
-  it('shows the capture’s silent-lane warning beside the guest audio, which keeps flowing', () => {
+  it('shows the capture’s silent-lane warning beside the guest audio, which keeps flowing, until sound is back', () => {
     const silent = eventPayload('call-audio-status#guest_lane_silent').payload as Record<string, unknown>;
+    const sound = eventPayload('call-audio-status#guest_lane_sound').payload as Record<string, unknown>;
+    const gap = { source: 'customer', status: 'warning', message: 'glitch' };
     expect(issues(run([silent, { source: 'customer', status: 'active', health_event: 'first_pcm' }]))).toEqual([
       `customer/capture warning: ${silent.message}`
     ]);
+    // Only the silence goes: other warnings of the lane stay, as does the silence of the other lane.
+    expect(issues(run([gap, silent, { ...silent, source: 'rep' }, sound]))).toEqual([
+      'rep/capture warning: ' + silent.message,
+      'customer/capture warning: glitch'
+    ]);
+    expect(issues(run([silent, sound, silent]))).toEqual([`customer/capture warning: ${silent.message}`]);
   });
 
   it('ignores a record without a known source or a status', () => {

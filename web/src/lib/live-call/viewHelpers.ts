@@ -289,6 +289,7 @@ const DEFAULT_AUDIO_TEXTS: Record<AudioSource, Record<AudioStage, { warning: str
 };
 
 const RECOVERY_EVENTS = new Set(['first_pcm', 'callback_recovered']);
+const SOUND_AFTER_SILENCE = 'lane_sound';
 
 /**
  * Reads an audio status (the stream's status or a capture's health record share the event); null for a payload
@@ -336,7 +337,12 @@ export function applyAudioStatus(health: AudioHealth, event: AudioStatusEvent): 
   const slot = health[event.source][stage];
   let next: AudioSlot;
   if (event.status === 'connecting') return health;
-  if (event.status === 'active') {
+  if (event.status === 'active' && event.health_event === SOUND_AFTER_SILENCE) {
+    // A lane that carried only silence has sound again: its silence warning, which this names, no longer holds.
+    const silence = (event.message ?? '').trim();
+    if (!slot.warnings.includes(silence)) return health;
+    next = { ...slot, warnings: slot.warnings.filter((warning) => warning !== silence) };
+  } else if (event.status === 'active') {
     const recovers = !slot.failureRequiresExplicitRecovery || RECOVERY_EVENTS.has(event.health_event ?? '');
     if (!recovers || (slot.failure === null && !slot.failureRequiresExplicitRecovery)) return health;
     next = { ...slot, failure: null, failureRequiresExplicitRecovery: false };

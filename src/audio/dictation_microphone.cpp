@@ -1,0 +1,152 @@
+#include "audio/dictation_microphone.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/capture_stream.h"
+#include "audio/lane_converter.h"
+#include "base/base64.h"
+#include "base/log.h"
+#include "base/text.h"
+
+namespace voro::audio {
+namespace {
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::dictation_microphone";
+// A page that goes away mid-dictation never stops its capture: past the two-minute dictation and some slack the
+// frames stop, so what the microphone hears is not sent on to nobody for ever.
+constexpr std::size_t kLongestSamples = std::size_t{150} * kLaneSampleRate;
+
+// Turns each delivery into lane frames and sends each as an event; called on the stream's thread only.
+class DictationFrames final : public platform::AudioCaptureSink {
+ public:
+  DictationFrames(std::uint64_t capture_id, std::shared_ptr<platform::EventEmitter> events, std::string window)
+      : capture_id_(capture_id), events_(std::move(events)), window_(std::move(window)) {}
+
+  void on_audio(const platform::AudioDelivery& delivery) override {
+    if (samples_ >= kLongestSamples) return;
+    frames_.clear();
+    samples_ += converter_.convert(delivery, frames_);
+    if (samples_ > 0 && !heard_) {
+      std::lock_guard lock(heard_mutex_);
+      heard_ = true;
+      heard_changed_.notify_all();
+    }
+    for (const PcmBytes& frame : frames_) {
+      const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
+      const nlohmann::json payload{{"captureId", capture_id_}, {"audioBase64", base64_encode(bytes)}};
+      if (auto sent = events_->emit_to(window_, kDictationAudioEvent, payload); !sent) {
+        log::debug(kLogTarget, "dictation audio not sent", {{"error", sent.error()}});
+      }
+    }
+  }
+
+  // Whether audio came within `limit`.
+  bool wait_for_audio(std::chrono::milliseconds limit) {
+    std::unique_lock lock(heard_mutex_);
+    return heard_changed_.wait_for(lock, limit, [this] { return heard_; });
+  }
+
+ private:
+  const std::uint64_t capture_id_;
+  const std::shared_ptr<platform::EventEmitter> events_;
+  const std::string window_;
+  LaneConverter converter_{PlanarMix::FirstTwo};
+  std::vector<PcmBytes> frames_;
+  std::size_t samples_ = 0;  // on the stream's thread
+  std::mutex heard_mutex_;
+  std::condition_variable heard_changed_;
+  bool heard_ = false;
+};
+
+// The preferred input while it is listed (a chosen device that went away leaves the default to record), else the
+// default one, else the first.
+Result<platform::InputDevice, std::string> pick_input(platform::AudioCapturePort& port,
+                                                      const std::optional<std::string>& preferred) {
+  const std::string wanted = preferred ? std::string(trim(*preferred)) : std::string();
+  std::vector<platform::InputDevice> inputs = port.input_devices();
+  for (platform::InputDevice& input : inputs) {
+    if (!wanted.empty() && input.id == wanted) return std::move(input);
+  }
+  if (auto device = port.default_input_device()) return std::move(*device);
+  if (!inputs.empty()) return std::move(inputs.front());
+  // A server that answers and lists no input has no microphone to record; without an answer the server is at fault.
+  return err(std::string(port.capture_access_granted() ? kNoMicrophone : kMicrophoneUnavailable));
+}
+
+}  // namespace
+
+struct DictationMicrophone::Capture {
+  std::uint64_t id = 0;
+  std::unique_ptr<DictationFrames> frames;
+  // Declared after the frames so it is destroyed first: no delivery can reach released frames.
+  std::unique_ptr<platform::AudioCaptureStream> stream;
+
+  ~Capture() {
+    if (stream) stop_capture_stream(*stream, kLogTarget, "dictation microphone stop failed");
+  }
+};
+
+const protocol::json::RecordDesc& describe(protocol::json::Tag<DictationMicrophoneStarted>) {
+  namespace json = protocol::json;
+  static const json::RecordDesc desc = json::record<DictationMicrophoneStarted>("DictationMicrophoneStarted", {
+      json::required<&DictationMicrophoneStarted::capture_id>("captureId"),
+      json::required<&DictationMicrophoneStarted::sample_rate_hz>("sampleRateHz"),
+      json::required<&DictationMicrophoneStarted::device_name>("deviceName"),
+  });
+  return desc;
+}
+
+DictationMicrophone::DictationMicrophone(std::chrono::milliseconds first_audio_wait)
+    : first_audio_wait_(first_audio_wait) {}
+DictationMicrophone::~DictationMicrophone() = default;
+
+Result<DictationMicrophoneStarted, std::string> DictationMicrophone::start(
+    platform::AudioCapturePort& port, std::shared_ptr<platform::EventEmitter> events, std::string window,
+    const std::optional<std::string>& device_id) {
+  std::unique_ptr<Capture> replaced;
+  auto capture = std::make_unique<Capture>();
+  {
+    std::lock_guard lock(mutex_);
+    capture->id = ++last_id_;
+    replaced = std::move(capture_);
+  }
+  replaced.reset();
+  auto device = pick_input(port, device_id);
+  if (!device) return err(std::move(device.error()));
+  capture->frames = std::make_unique<DictationFrames>(capture->id, std::move(events), std::move(window));
+  const platform::CaptureRequest request{platform::CaptureSourceKind::Microphone, device->id, 48000, 1};
+  auto opened = open_capture_stream(port, request, *capture->frames);
+  if (!opened) {
+    log::warn(kLogTarget, "dictation microphone unavailable", {{"error", opened.error()}});
+    return err(std::string(kMicrophoneUnavailable));
+  }
+  capture->stream = std::move(opened.value());
+  if (!capture->frames->wait_for_audio(first_audio_wait_)) {
+    log::info(kLogTarget, "dictation microphone has not delivered yet", {{"device", device->id}});
+  }
+  const DictationMicrophoneStarted started{capture->id, kLaneSampleRate, device->name};
+  {
+    std::lock_guard lock(mutex_);
+    // A later start while this one was opening has made it stale: the page no longer waits for it.
+    if (capture->id != last_id_) replaced = std::move(capture);
+    else capture_ = std::move(capture);
+  }
+  if (replaced) return err(std::string("the dictation microphone was started again"));
+  return started;
+}
+
+void DictationMicrophone::stop(std::uint64_t capture_id) {
+  std::unique_ptr<Capture> stopped;
+  {
+    std::lock_guard lock(mutex_);
+    if (capture_ && capture_->id == capture_id) stopped = std::move(capture_);
+  }
+}
+
+}  // namespace voro::audio
