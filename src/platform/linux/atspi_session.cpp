@@ -74,7 +74,6 @@ const char* non_empty_env(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-
 // One question on its way to the accessibility thread, and how it ended.
 struct Pending {
   std::mutex mutex;
