@@ -152,7 +152,7 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   if (plan.inline_allowed()) {
     const auto began = ports.clock().now();
     const auto pasted = actions::paste_preserving_clipboard(ports.input, trimmed);
-    log_stage(ports, "paste", began, actions::kPasteSettle);
+    log_stage(ports, "paste", began, std::nullopt);
     if (pasted) {
       session.remember_inline(ports.clock(), planned->current, trimmed);
       return DictationDelivery{"inline", std::nullopt, plan.app_kind};
