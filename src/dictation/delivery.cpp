@@ -20,17 +20,31 @@ struct CurrentTarget {
   DictationFocusTarget target;
   bool needs_accessibility = false;
   bool accessibility_lost = false;
+  bool field_unanswered = false;
 };
+
+// Each stage of a delivery is logged with what it took and the most it may take, so that a slow delivery names
+// the stage that held it.
+void log_stage(DictationPorts& ports, std::string_view stage, std::chrono::steady_clock::time_point began,
+               std::optional<std::chrono::milliseconds> limit) {
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ports.clock().now() - began);
+  log::info(kTarget, "dictation delivery stage",
+            {{"stage", stage}, {"took_ms", took.count()}, {"limit_ms", limit ? std::to_string(limit->count()) : "none"}});
+}
 
 CurrentTarget current_target(DictationPorts& ports, const std::optional<DictationFocusTarget>& probed) {
   if (!ports.accessibility.is_process_trusted()) return {ports.focus.frontmost_app_identity(), true};
   const bool field_was_found = probed && !probed->focus_signature.empty();
-  auto read = read_field_until(ports, field_was_found ? kDeliveryReads : 1, [&](const DictationFocusTarget& now) {
+  const int reads = field_was_found ? kDeliveryReads : 1;
+  const auto began = ports.clock().now();
+  auto read = read_field_until(ports, reads, [&](const DictationFocusTarget& now) {
     return now.focus_signature.empty() && (now.bundle_id.empty() || now.bundle_id == probed->bundle_id);
   });
+  log_stage(ports, "field_read", began, reads * (platform::kFocusReadLimit + kReadAgainAfter));
+  const bool unanswered = read.focus_signature.empty() && ports.focus.accessibility_unanswered();
   // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
   if (read.bundle_id.empty()) read = ports.focus.frontmost_app_identity();
-  return {std::move(read), false, ports.focus.accessibility_lost()};
+  return {std::move(read), false, ports.focus.accessibility_lost(), unanswered};
 }
 
 // The field a text went into, identified by application and signature; both must be known.
@@ -77,7 +91,7 @@ DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& in
 std::string DeliveryPlan::clipboard_reason() const {
   if (!needs_accessibility || !target_known) {
     if (!same_app) return "target_changed";
-    if (!field_readable) return accessibility_lost ? "accessibility_lost" : "field_unreadable";
+    if (!field_readable || field_unanswered) return accessibility_lost ? "accessibility_lost" : "field_unreadable";
     if (!same_field) return "field_changed";
     if (!editable) return "field_not_editable";
     return "paste_failed";
@@ -99,25 +113,29 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
                                                    std::string_view session_id, bool reactivate) {
   auto running = session.active(session_id);
   if (!running) return err(std::string(kCancelledSession));
+  // Its stages follow, each logged as it ends: one that never ends is the one after the last logged.
+  log::info(kTarget, "dictation delivery began", {{"reactivate", reactivate}});
+  auto began = ports.clock().now();
   auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  log_stage(ports, "probe_wait", began, kTargetWait);
   if (reactivate && ports.focus.frontmost_app_identity().bundle_id != running->target.bundle_id &&
       reactivate_dictation_target(ports, running->target.bundle_id)) {
+    began = ports.clock().now();
     ports.clock().sleep_for(kReactivateSettle);
+    log_stage(ports, "reactivate", began, kReactivateSettle);
   }
   PlannedDelivery planned{std::move(*running), std::move(probed), {}, {}};
-  CurrentTarget current = current_target(ports, planned.probed);
-  planned.plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
-  planned.plan.needs_accessibility = current.needs_accessibility;
-  planned.plan.accessibility_lost = current.accessibility_lost;
-  planned.current = std::move(current.target);
+  planned.plan = plan_again(ports, planned, &planned.current);
   return planned;
 }
 
-DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned) {
-  const CurrentTarget current = current_target(ports, planned.probed);
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned, DictationFocusTarget* current_out) {
+  CurrentTarget current = current_target(ports, planned.probed);
   DeliveryPlan plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   plan.needs_accessibility = current.needs_accessibility;
   plan.accessibility_lost = current.accessibility_lost;
+  plan.field_unanswered = current.field_unanswered;
+  if (current_out != nullptr) *current_out = std::move(current.target);
   return plan;
 }
 
@@ -132,16 +150,19 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   // Taken only now, so that a cancel during the wait wins and nothing is pasted or copied.
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
   if (plan.inline_allowed()) {
+    const auto began = ports.clock().now();
     const auto pasted = actions::paste_preserving_clipboard(ports.input, trimmed);
+    log_stage(ports, "paste", began, std::nullopt);
     if (pasted) {
       session.remember_inline(ports.clock(), planned->current, trimmed);
       return DictationDelivery{"inline", std::nullopt, plan.app_kind};
     }
     if (auto kept = clipboard_kept(pasted.error(), *planned)) return err(std::move(*kept));
   }
-  if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed); !copied) {
-    return err(copied.error().text());
-  }
+  const auto began = ports.clock().now();
+  const auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed);
+  log_stage(ports, "clipboard", began, std::nullopt);
+  if (!copied) return err(copied.error().text());
   // Why a dictation did not land where the user was typing; the applications are named, never the text.
   log::info(kTarget, "dictation left on the clipboard",
             {{"reason", plan.clipboard_reason()},
@@ -149,7 +170,9 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
              {"current_app", planned->current.bundle_id},
              {"field_probe", planned->probed ? "answered" : "unanswered"},
              {"probed_app", planned->probed ? planned->probed->bundle_id : std::string()},
-             {"current_field", planned->current.focus_signature.empty() ? "unread" : "read"}});
+             {"current_field", planned->current.focus_signature.empty()
+                                   ? (plan.field_unanswered ? "unanswered" : "unread")
+                                   : "read"}});
   return clipboard(plan.clipboard_reason(), plan.app_kind);
 }
 

@@ -35,12 +35,13 @@ struct DeliveryPlan {
   bool field_readable = false; // a focused field of the dictation's application could be read
   bool needs_accessibility = false;  // set by the caller
   bool accessibility_lost = false;   // set by the caller: no field can be read until the program restarts
+  bool field_unanswered = false;     // set by the caller: the desktop did not answer the read at delivery
 
   static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
                               const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
   bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
   // Why a text went to the clipboard instead: "target_changed", "field_unreadable" (the application in front
-  // offers no field to read), "accessibility_lost" (no field can be read until the program restarts),
+  // offers no field to read, or the desktop did not answer when it was read), "accessibility_lost" (no field can be read until the program restarts),
   // "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
   std::string clipboard_reason() const;
 };
@@ -66,8 +67,8 @@ struct PlannedDelivery {
 // keeps running. Fails with kCancelledSession when it is not running.
 Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
                                                    std::string_view session_id, bool reactivate);
-// A new plan for the same session and probe against what is in front now.
-DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned);
+// A new plan for the same session and probe against what is in front now, which goes to `current` when given.
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned, DictationFocusTarget* current = nullptr);
 
 // After an inline paste that failed: the error to answer when it failed for want of a copy of the user's
 // clipboard (logged with the applications, never the text), else none and the text may go onto the clipboard.

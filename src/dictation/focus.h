@@ -89,6 +89,7 @@ class FocusProbe {
     return focused_.replace_text(offset, text, replacement);
   }
   bool accessibility_lost() { return focused_.lost_until_restart(); }
+  bool accessibility_unanswered() { return focused_.unanswered(); }
 
  private:
   platform::Workspace& workspace_;

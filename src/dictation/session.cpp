@@ -18,14 +18,14 @@ constexpr std::chrono::milliseconds kSlotPoll{2};
 
 // A new session's probe that finds no field reads again a few times, well within what waiters wait for the target.
 constexpr int kProbeReads = 6;
-constexpr std::chrono::milliseconds kReadAgainAfter{100};
 
 }  // namespace
 
 DictationFocusTarget read_field_until(DictationPorts& ports, int reads,
                                       const std::function<bool(const DictationFocusTarget&)>& not_yet) {
   DictationFocusTarget target = ports.focus.probe_dictation_target();
-  for (int read = 1; read < reads && not_yet(target); ++read) {
+  // A desktop that left a read unanswered is not asked again: each more read would only wait out its limit.
+  for (int read = 1; read < reads && not_yet(target) && !ports.focus.accessibility_unanswered(); ++read) {
     ports.clock().sleep_for(kReadAgainAfter);
     target = ports.focus.probe_dictation_target();
   }

@@ -39,9 +39,12 @@ struct DictationPorts {
   Clock& clock() const { return input.clock; }
 };
 
+inline constexpr std::chrono::milliseconds kReadAgainAfter{100};
+
 // Reads the focused field, and again while `not_yet` holds for what was read, at most `reads` times in all, 100 ms
 // apart on the ports' clock: a field can be missing for a moment though the user never left it (the shortcut's
-// press takes the keyboard for an instant; a busy application answers late). The last read stands.
+// press takes the keyboard for an instant; a busy application answers late). A desktop that did not answer is not
+// asked again. The last read stands.
 DictationFocusTarget read_field_until(DictationPorts& ports, int reads,
                                       const std::function<bool(const DictationFocusTarget&)>& not_yet);
 

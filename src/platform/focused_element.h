@@ -3,6 +3,7 @@
 // interface. Whether the process may read it at all is AccessibilityPort's question; an adapter that may not
 // simply finds nothing.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,10 +35,14 @@ enum class TextEdit : std::uint8_t {
   NotEditable,  // it offers no way to edit its text, or the edit did not take
 };
 
+// The longest a read waits for the desktop's answer; a desktop that has not answered by then counts as unanswered.
+inline constexpr std::chrono::milliseconds kFocusReadLimit{1000};
+
 class FocusedElement {
  public:
   virtual ~FocusedElement() = default;
-  // None when no application is in front or its focused element cannot be read. Safe to call from any thread.
+  // None when no application is in front or its focused element cannot be read, or when the desktop did not
+  // answer within kFocusReadLimit. Safe to call from any thread.
   virtual std::optional<FocusFields> read() = 0;
   // Replaces `text`, found at character `offset` of the focused element's text, with `replacement` (which may be
   // empty), and puts the caret after it: through the element's own editing, which every editable element offers,
@@ -47,6 +52,9 @@ class FocusedElement {
   // Whether the connection to the desktop's accessibility interface was lost for good: nothing can be read again
   // until the process restarts.
   virtual bool lost_until_restart() = 0;
+  // Whether the desktop's accessibility interface left the last question unanswered: until it answers one again,
+  // asking it more only waits out more limits.
+  virtual bool unanswered() = 0;
 };
 
 // A desktop whose focused element cannot be read.
@@ -55,6 +63,7 @@ class NoFocusedElement final : public FocusedElement {
   std::optional<FocusFields> read() override { return std::nullopt; }
   TextEdit replace_text(std::int32_t, std::string_view, std::string_view) override { return TextEdit::NotEditable; }
   bool lost_until_restart() override { return false; }
+  bool unanswered() override { return false; }
 };
 
 }  // namespace voro::platform

@@ -21,6 +21,7 @@
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
+#include "platform/linux/atspi_session.h"
 #include "platform/linux/desktop_settings.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/desktop_buses.h"
@@ -211,6 +212,9 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   const bool display = has_display();
   // Before the keychain's first read and the toolkit: both would wait without end on a bus that hangs.
   platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
+  // Set while the other threads have not started yet, and lifted once the toolkit has started.
+  std::optional<platform::linux_adapter::ToolkitBridgeOff> bridge_off;
+  if (display) bridge_off.emplace();
   // The shared bus connection is made here, before the keychain's thread asks for it: it reports its closing to
   // the main loop of the thread that made it, and the bus can only be followed across a restart from here.
   platform::linux_adapter::session_connection().connection();
@@ -221,7 +225,9 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   if (display) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
-    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
+    const bool opened = gtk_init_check(&argc, &argv);
+    bridge_off.reset();
+    if (opened) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
     log::warn(kTarget, "the display could not be opened; running without windows");
   }
   return run_headless();

@@ -193,6 +193,18 @@ TEST_F(DeliveryTest, AConnectionLostUntilRestartIsTheReason) {
   EXPECT_EQ(deliver(begin(), "hi")->reason, "field_unreadable");
 }
 
+// A desktop that leaves the read at delivery unanswered is not asked again: the text goes to the clipboard saying
+// that the field could not be read, not that the user moved to another one.
+TEST_F(DeliveryTest, ADesktopThatDoesNotAnswerIsAskedOnceAndTheFieldCountsAsUnreadable) {
+  const std::string id = begin();
+  ASSERT_TRUE(voro_dictation_target(ports, session, id));
+  const int reads_before = focused.reads();
+  focused.set_unanswered(true);
+  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "field_unreadable", "slack"}));
+  EXPECT_EQ(focused.reads() - reads_before, 1);
+  EXPECT_EQ(pasteboard.text(), "hi");
+}
+
 TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {
   accessibility.set_trusted(false);
   const std::string id = begin();

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -423,8 +424,11 @@ bool reads_a_field(AtspiFocusedElement& focused) {
   });
 }
 
-// Where a dictation into the fields window lands, through the real probe and the fake clipboard and keys.
-dictation::DictationDelivery dictate(AtspiFocusedElement& focused) {
+// Where a dictation into the fields window lands, through the real probe and the fake clipboard and keys. Given
+// `once_probed`, it runs after the probe has answered and before the delivery, and `took` is how long the delivery
+// took.
+dictation::DictationDelivery dictate(AtspiFocusedElement& focused, const std::function<void()>& once_probed = {},
+                                     std::chrono::steady_clock::duration* took = nullptr) {
   fake::FakeAccessibility accessibility;
   accessibility.set_trusted(true);
   fake::FakeWorkspace workspace;
@@ -436,7 +440,13 @@ dictation::DictationDelivery dictate(AtspiFocusedElement& focused) {
                                   dictation::start_detached_thread};
   dictation::DictationSession session;
   const auto id = session.current_or_capture_target(ports).session_id;
+  if (once_probed) {
+    EXPECT_TRUE(eventually([&] { return dictation::voro_dictation_target(ports, session, id).has_value(); }));
+    once_probed();
+  }
+  const auto began = std::chrono::steady_clock::now();
   auto delivered = dictation::deliver_text(ports, session, id, "Send the deck to Dana.", false);
+  if (took != nullptr) *took = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
   return delivered ? *delivered : dictation::DictationDelivery{"error", delivered.error(), ""};
 }
@@ -481,6 +491,16 @@ void accessibility_row(Fault fault) {
         const Hang hang(bus->bus_pid());
         EXPECT_FALSE(focused.read().has_value());
       }
+      EXPECT_TRUE(reads_a_field(focused));
+      // A bus that hangs between the dictation's start and its delivery is asked once, not once per read: the text
+      // reaches the clipboard within the probe's wait and one read's limit, saying that the field could not be read.
+      std::optional<Hang> hang;
+      std::chrono::steady_clock::duration took{};
+      const auto delivered = dictate(focused, [&] { hang.emplace(bus->bus_pid()); }, &took);
+      hang.reset();
+      EXPECT_EQ(delivered.delivery, "clipboard");
+      EXPECT_EQ(delivered.reason, "field_unreadable");
+      EXPECT_LT(took, dictation::kTargetWait + kFocusReadLimit);
       EXPECT_TRUE(reads_a_field(focused));
       break;
     }

@@ -1,7 +1,8 @@
 // voro-text-fields: a GTK window titled "Fields" with a text entry, a password entry and a text view, driven by
 // lines on standard input: "focus <entry|password|view>" focuses one field and answers "focused <name>"; "type
 // <text>" inserts the text at the focused field's cursor and answers "typed"; "text" answers "text: " and the
-// focused field's text. It prints "ready" once its window has the input focus.
+// focused field's text; "renew" destroys the text entry, puts a new one in its place with the focus and answers
+// "renewed". It prints "ready" once its window has the input focus.
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 namespace {
 
+GtkWidget* box = nullptr;
 GtkWidget* entry = nullptr;
 GtkWidget* password = nullptr;
 GtkWidget* view = nullptr;
@@ -63,6 +65,14 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer) {
     answer("typed");
   } else if (command == "text") {
     answer("text: " + focused_text());
+  } else if (command == "renew") {
+    gtk_widget_destroy(entry);
+    entry = gtk_entry_new();
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box), entry, 0);
+    gtk_widget_show(entry);
+    gtk_widget_grab_focus(entry);
+    answer("renewed");
   }
   return G_SOURCE_CONTINUE;
 }
@@ -74,7 +84,7 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Fields");
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 240);
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   entry = gtk_entry_new();
   password = gtk_entry_new();
   gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);

@@ -28,6 +28,11 @@ class FakeFocusedElement final : public FocusedElement {
     std::lock_guard lock(mutex_);
     lost_ = lost;
   }
+  // While true, reads find nothing and the desktop counts as not answering.
+  void set_unanswered(bool unanswered) {
+    std::lock_guard lock(mutex_);
+    unanswered_ = unanswered;
+  }
   // Edits answer NotEditable while false.
   void set_editable(bool editable) {
     std::lock_guard lock(mutex_);
@@ -52,7 +57,13 @@ class FakeFocusedElement final : public FocusedElement {
     }
     if (hook) hook();
     std::lock_guard lock(mutex_);
+    ++reads_;
+    if (unanswered_) return std::nullopt;
     return fields_;
+  }
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
   }
 
   TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) override {
@@ -72,6 +83,10 @@ class FakeFocusedElement final : public FocusedElement {
     std::lock_guard lock(mutex_);
     return lost_;
   }
+  bool unanswered() override {
+    std::lock_guard lock(mutex_);
+    return unanswered_;
+  }
 
  private:
   // The byte where character `offset` begins; past the end when the text is shorter.
@@ -90,6 +105,8 @@ class FakeFocusedElement final : public FocusedElement {
   std::function<void()> before_read_;
   bool editable_ = true;
   bool lost_ = false;
+  bool unanswered_ = false;
+  int reads_ = 0;
 };
 
 }  // namespace voro::platform::fake

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "base/text.h"
 #include "platform/linux/atspi_session.h"
 #include "platform/linux/x11_window_identity.h"
@@ -178,28 +180,24 @@ std::optional<X11WindowIdentity> AtspiFocusedElement::front_window() {
 
 namespace {
 
-// The focused element of the program of that window; call with atspi_mutex() held.
+// An edit waits longer than a read: once asked, it may take, and the caller should learn whether it did.
+constexpr std::chrono::milliseconds kEditLimit{5000};
+
+// The focused element of the program of that window. On the accessibility thread.
 Ref<AtspiAccessible> focused_element_in(const X11WindowIdentity& front) {
-  if (!front.pid || !atspi_ready()) return nullptr;
+  if (!front.pid) return nullptr;
   const auto application = application_of(*front.pid);
   if (!application) return nullptr;
-  // Finding it may have opened a direct connection to it, hooked to the main thread's context.
-  keep_replies_for_callers();
   return focused_element_of(application.get());
 }
 
-}  // namespace
-
-std::optional<FocusFields> AtspiFocusedElement::read() {
-  const auto front = front_window();
-  if (!front) return std::nullopt;
-  const std::lock_guard lock(atspi_mutex());
-  const auto element = focused_element_in(*front);
+std::optional<FocusFields> read_fields(const X11WindowIdentity& front) {
+  const auto element = focused_element_in(front);
   if (!element) return std::nullopt;
   FocusFields fields;
-  fields.bundle_id = front->bundle_id;
-  fields.app_name = front->app_name;
-  fields.window_title = front->title;
+  fields.bundle_id = front.bundle_id;
+  fields.app_name = front.app_name;
+  fields.window_title = front.title;
   auto [role, subrole] = role_of(element.get());
   fields.role = std::move(role);
   fields.subrole = std::move(subrole);
@@ -210,11 +208,9 @@ std::optional<FocusFields> AtspiFocusedElement::read() {
   return fields;
 }
 
-TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
-  const auto front = front_window();
-  if (!front) return TextEdit::NotThere;
-  const std::lock_guard lock(atspi_mutex());
-  const auto element = focused_element_in(*front);
+TextEdit edit_text(const X11WindowIdentity& front, std::int32_t offset, const std::string& text,
+                   const std::string& replacement) {
+  const auto element = focused_element_in(front);
   if (!element) return TextEdit::NotThere;
   Ref<AtspiText> readable(atspi_accessible_get_text_iface(element.get()));
   if (!readable || !holds_at(readable.get(), offset, text)) return TextEdit::NotThere;
@@ -223,10 +219,9 @@ TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view
   const gint count = atspi_text_get_character_count(readable.get(), nullptr);
   const auto removed = static_cast<gint>(scalar_count(text));
   const auto added = static_cast<gint>(scalar_count(replacement));
-  const std::string inserted(replacement);
   if (!atspi_editable_text_delete_text(editable.get(), offset, offset + removed, nullptr) ||
-      (added > 0 && !atspi_editable_text_insert_text(editable.get(), offset, inserted.c_str(),
-                                                     static_cast<gint>(inserted.size()), nullptr))) {
+      (added > 0 && !atspi_editable_text_insert_text(editable.get(), offset, replacement.c_str(),
+                                                     static_cast<gint>(replacement.size()), nullptr))) {
     return TextEdit::NotEditable;
   }
   // An element may answer yes and change nothing: only what it holds now says the edit took.
@@ -236,6 +231,30 @@ TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view
   }
   atspi_text_set_caret_offset(readable.get(), offset + added, nullptr);
   return TextEdit::Done;
+}
+
+}  // namespace
+
+std::optional<FocusFields> AtspiFocusedElement::read() {
+  auto front = front_window();
+  if (!front) return std::nullopt;
+  auto answer = ask_accessibility<std::optional<FocusFields>>(
+      kFocusReadLimit, [front = std::move(*front)] { return read_fields(front); });
+  return answer.value.value_or(std::nullopt);
+}
+
+TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
+  auto front = front_window();
+  if (!front) return TextEdit::NotThere;
+  const auto answer = ask_accessibility<TextEdit>(
+      kEditLimit, [front = std::move(*front), offset, text = std::string(text), replacement = std::string(replacement)] {
+        return edit_text(front, offset, text, replacement);
+      });
+  if (answer.asked == Asked::Unanswered) {
+    log::warn("voro_desktop_lib::accessibility", "a field edit did not end in time and counts as not done",
+              {{"limit_ms", kEditLimit.count()}});
+  }
+  return answer.value.value_or(answer.asked == Asked::NoBus ? TextEdit::NotThere : TextEdit::NotEditable);
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -5,7 +5,8 @@
 // "AXTextField", multi-line text "AXTextArea", password text "AXTextField" with the subrole
 // "AXSecureTextField", web documents "AXWebArea", sections, panels and groupings "AXGroup", any other role by
 // its AT-SPI name. Without an accessibility bus nothing can be read. Text is edited through the element's editable
-// text interface.
+// text interface. The frontmost window is found on the caller's thread; everything asked of the bus is asked on the
+// accessibility thread (atspi_session.h).
 
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@ class AtspiFocusedElement final : public FocusedElement {
   std::optional<FocusFields> read() override;
   TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) override;
   bool lost_until_restart() override { return atspi_connection_lost(); }
+  bool unanswered() override { return accessibility_unanswered(); }
 
  private:
   // The frontmost window and its program.

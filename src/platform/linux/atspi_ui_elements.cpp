@@ -2,7 +2,7 @@
 
 #include <atspi/atspi.h>
 
-#include <mutex>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,11 +77,11 @@ AtspiAccessible* find_control(AtspiAccessible* root, ElementKind kind, std::stri
   return found;
 }
 
-}  // namespace
+// A click may make a control do anything: its caller waits to learn whether it did.
+constexpr std::chrono::milliseconds kClickLimit{5000};
 
-Result<bool, std::string> AtspiUiElements::click(std::string_view app, ElementKind kind, std::string_view name) {
-  const std::lock_guard lock(atspi_mutex());
-  if (!atspi_ready()) return false;
+// On the accessibility thread.
+Result<bool, std::string> click_on_bus(const std::string& app, ElementKind kind, const std::string& name) {
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) return false;
   auto applications = children_of(desktop);
@@ -118,6 +118,15 @@ Result<bool, std::string> AtspiUiElements::click(std::string_view app, ElementKi
   std::string message = error ? error->message : "the control has no action";
   g_clear_error(&error);
   return err(std::move(message));
+}
+
+}  // namespace
+
+Result<bool, std::string> AtspiUiElements::click(std::string_view app, ElementKind kind, std::string_view name) {
+  auto answer = ask_accessibility<Result<bool, std::string>>(
+      kClickLimit, [app = std::string(app), kind, name = std::string(name)] { return click_on_bus(app, kind, name); });
+  if (answer.asked == Asked::Unanswered) return err(std::string("the accessibility bus did not answer in time"));
+  return answer.value ? std::move(*answer.value) : Result<bool, std::string>(false);
 }
 
 }  // namespace voro::platform::linux_adapter

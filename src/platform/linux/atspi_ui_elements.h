@@ -1,8 +1,7 @@
 #pragma once
 // Clicking a control of another application through the accessibility bus (AT-SPI): the application is found by
 // its name, its active window gets the focus, and the first control of the asked kind and name in that window
-// performs its first action. libatspi is not safe for concurrent use, so every call holds one process-wide lock;
-// each bus call is bounded by libatspi's method time-out.
+// performs its first action. The search and the click run on the accessibility thread (atspi_session.h).
 
 #include "platform/desktop_actions.h"
 
