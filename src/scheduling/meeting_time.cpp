@@ -91,10 +91,12 @@ LocalNow local_now(std::chrono::system_clock::time_point now, std::int32_t offse
           static_cast<std::uint32_t>(second_of_day % 3600 / 60)};
 }
 
-// In `offset_at`'s offset for that date and time when there is one, else in `offset_minutes`.
+// In the zone of `offset_at` when there is one (a time the clocks skip moves forward), else in `offset_minutes`.
 std::string write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes, const UtcOffsetAt& offset_at) {
   const WallClock wall{year_month_day{date}, clock.hour, clock.minute, 0, 0};
-  return format_rfc3339(wall, clamp_offset_minutes(offset_at ? offset_at(wall) : offset_minutes));
+  if (!offset_at) return format_rfc3339(wall, clamp_offset_minutes(offset_minutes));
+  const auto local = resolve_wall_clock(wall, offset_at);
+  return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
 }
 
 // Digits only, or with `allow_plus` one leading '+'; the value must fit in 32 bits.
@@ -410,8 +412,8 @@ bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
 std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at) {
   const auto trimmed = trim(text);
   if (const auto parsed = parse_rfc3339(trimmed); parsed && parsed->offset_minutes == 0) {
-    if (const std::int32_t offset = offset_at(parsed->wall); offset != 0) {
-      return format_rfc3339(parsed->wall, clamp_offset_minutes(offset));
+    if (const auto local = resolve_wall_clock(parsed->wall, offset_at); local.offset_minutes != 0) {
+      return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
     }
   }
   return std::string(trimmed);

@@ -267,7 +267,7 @@ TEST(MeetingTime, WritesAStartInTheOffsetOfItsDateAcrossDaylightSaving) {
       {"asap", summer, -240, "2027-07-15T12:00:00-04:00"},
   };
   for (const auto& [text, now, offset, expected] : cases) {
-    EXPECT_EQ(parse_meeting_datetime(text, offset, now, local_utc_offset_minutes_at), expected) << text;
+    EXPECT_EQ(parse_meeting_datetime(text, offset, now, local_utc_offset_minutes), expected) << text;
   }
 }
 
@@ -283,7 +283,51 @@ TEST(MeetingTime, AnchorsEachStartWithTheOffsetOfItsDateAcrossDaylightSaving) {
       {"2027-07-10T09:30:00-07:00", "2027-07-10T09:30:00-07:00"},  // an offset of its own stays
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(anchor_wall_clock_rfc3339(text, local_utc_offset_minutes_at), expected) << text;
+    EXPECT_EQ(anchor_wall_clock_rfc3339(text, local_utc_offset_minutes), expected) << text;
+  }
+}
+
+// A wall-clock time the clocks skip moves forward past the change and one they show twice is the first of the two,
+// whether it is anchored or read from a request, in zones with half and three-quarter hour offsets and southern
+// summer time. The page reads typed times by the same rule.
+TEST(MeetingTime, MovesSkippedTimesForwardAndTakesTheFirstOfRepeatedOnesInEveryZone) {
+  struct ZoneRow {
+    const char* zone;
+    const char* wall;  // as a UTC start
+    const char* booked;
+  };
+  const ZoneRow rows[] = {
+      {"America/Santiago", "2027-09-05T00:15:00Z", "2027-09-05T01:15:00-03:00"},  // skipped
+      {"America/Santiago", "2027-04-03T23:30:00Z", "2027-04-03T23:30:00-03:00"},  // shown twice
+      {"America/Santiago", "2027-04-05T10:00:00Z", "2027-04-05T10:00:00-04:00"},
+      {"Australia/Adelaide", "2027-10-03T02:30:00Z", "2027-10-03T03:30:00+10:30"},
+      {"Australia/Adelaide", "2027-04-04T02:30:00Z", "2027-04-04T02:30:00+10:30"},
+      {"Australia/Adelaide", "2027-07-01T09:00:00Z", "2027-07-01T09:00:00+09:30"},
+      {"Pacific/Chatham", "2027-09-26T02:50:00Z", "2027-09-26T03:50:00+13:45"},
+      {"Pacific/Chatham", "2027-04-04T03:15:00Z", "2027-04-04T03:15:00+13:45"},
+      {"Pacific/Chatham", "2027-07-01T09:00:00Z", "2027-07-01T09:00:00+12:45"},
+      {"Africa/Casablanca", "2027-03-14T02:30:00Z", "2027-03-14T03:30:00+01:00"},
+      {"Africa/Casablanca", "2027-02-07T02:30:00Z", "2027-02-07T02:30:00+01:00"},
+      {"Africa/Casablanca", "2027-02-20T10:00:00Z", "2027-02-20T10:00:00Z"},  // +00:00 then: left as it is
+      {"Asia/Tehran", "2027-03-22T00:30:00Z", "2027-03-22T00:30:00+03:30"},
+  };
+  for (const auto& row : rows) {
+    voro::testing::ScopedTimeZone zone(row.zone);
+    EXPECT_EQ(anchor_wall_clock_rfc3339(row.wall, local_utc_offset_minutes), row.booked) << row.zone << " " << row.wall;
+  }
+
+  // Asked in January for the night the clocks go forward.
+  const auto january = sys_days{std::chrono::year{2027} / 1 / 15} + 12h;
+  const std::tuple<const char*, const char*, const char*> requests[] = {
+      {"America/Santiago", "sep 5 at 12:15am", "2027-09-05T01:15:00-03:00"},
+      {"Australia/Adelaide", "oct 3rd at 2:30am", "2027-10-03T03:30:00+10:30"},
+      {"Pacific/Chatham", "sep 26th at 2:50am", "2027-09-26T03:50:00+13:45"},
+  };
+  for (const auto& [zone_name, text, expected] : requests) {
+    voro::testing::ScopedTimeZone zone(zone_name);
+    EXPECT_EQ(parse_meeting_datetime(text, local_utc_offset_minutes(january), january, local_utc_offset_minutes),
+              expected)
+        << zone_name << " " << text;
   }
 }
 
