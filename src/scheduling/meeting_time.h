@@ -21,11 +21,11 @@ struct TimeOfDay {
   bool operator==(const TimeOfDay&) const = default;
 };
 
-// The start named in `text` as RFC 3339, or none when the text names no time of day. `now` is the current instant
-// and `offset_minutes` the offset (minutes east of UTC) in force then: relative words ("tomorrow", "friday", "at 3")
-// are read against them. With `offset_at` the start is written in the zone's offset at its own date (a July meeting
-// asked for in January takes summer time), a time the clocks skip moved forward past the change; without it, in
-// `offset_minutes`.
+// The start named in `text` as RFC 3339, or none when the text names no time of day or a date that does not exist
+// or has passed. `now` is the current instant and `offset_minutes` the offset (minutes east of UTC) in force then:
+// relative words ("tomorrow", "friday", "at 3") are read against them. With `offset_at` the start is written in the
+// zone's offset at its own date (a July meeting asked for in January takes summer time), a time the clocks skip
+// moved forward past the change; without it, in `offset_minutes`.
 std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
                                                   std::chrono::system_clock::time_point now,
                                                   const UtcOffsetAt& offset_at = {});
