@@ -310,17 +310,19 @@ std::optional<sys_days> named_day(std::string_view text, sys_days today) {
   return std::nullopt;
 }
 
-// "on the 3rd", "friday the 13th at 3pm": the next such day of a month from today on. Only where a time may follow,
-// so "the 2nd interview" names no day.
+// "on the 3rd", "friday the 13th at 3pm": the next such day of a month from today on. After "the" alone only where a
+// time may follow, so "the 2nd interview" names no day.
 std::optional<DateReading> ordinal_day(const std::vector<Word>& words, sys_days today) {
   static constexpr std::array<std::string_view, 4> kTimeLinks = {"at", "around", "from", "by"};
   for (std::size_t i = 1; i < words.size(); ++i) {
     const auto day = day_word(words[i].text, true);
-    if (!day || (words[i - 1].text != "the" && words[i - 1].text != "on")) continue;
+    const auto before = words[i - 1].text;
+    if (!day || (before != "the" && before != "on")) continue;
     const auto next = i + 1 < words.size() ? words[i + 1].text : std::string_view{};
     const bool time_may_follow = next.empty() || is_ascii_digit(next.front()) ||
                                  std::find(kTimeLinks.begin(), kTimeLinks.end(), next) != kTimeLinks.end();
-    if (!time_may_follow) continue;
+    const bool after_on = before == "on" || (i >= 2 && words[i - 2].text == "on");
+    if (!after_on && !time_may_follow) continue;
     const year_month_day now{today};
     for (std::chrono::months ahead{0}; ahead < std::chrono::months{12}; ++ahead) {
       const auto month = now.year() / now.month() + ahead;

@@ -30,13 +30,10 @@ ProposalEmail build_email_body(std::string_view recipient_name, std::optional<st
 // ("Tue 10:00 UTC-5" with "ET" gives "Tue 10:00 ET"). A blank zone label or a label without " UTC" is kept.
 std::string relabelled_slot(std::string_view label, std::string_view tz_label);
 
-// The zone's label at a slot's start, in the offset booking gives that start: `tz_label` (today's) while that offset
-// is today's, else the label of the other season ("ACST", "UTC-4"); `tz_label` for a start that cannot be read.
-std::string slot_zone_label(const protocol::ProposedSlot& slot, std::string_view tz_label,
-                            const ReferenceTime& reference);
-
-// Every slot's label relabelled in the zone as it stands at that slot's start, in place: a slot after the clocks
-// change tells the customer the offset it is booked in. A blank `tz_label` changes nothing.
+// Every slot's label relabelled in the zone as it stands at that slot's start, in the offset booking gives that start,
+// in place: `tz_label` (today's) while that offset is today's, else the label of the other season ("ACST", "UTC-4"),
+// so a slot after the clocks change tells the customer the offset it is booked in. A start that cannot be read takes
+// `tz_label`; a blank `tz_label` changes nothing.
 void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label,
                            const ReferenceTime& reference);
 

@@ -149,6 +149,7 @@ TEST(MeetingTime, ReadsWrittenDates) {
           {"on the 31st at 10am", -300, "2026-03-31T10:00:00-05:00"},
           {"friday the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
           {"the 2nd interview friday at 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"on the 3rd with Dana at 9", -300, "2026-04-03T09:00:00-05:00"},
           {"tuesday june 8 at 3pm", -300, "2026-06-08T15:00:00-05:00"},
           {"next thursday at 9am", -300, "2026-03-12T09:00:00-05:00"},
           {"next friday at 9am", -300, "2026-03-06T09:00:00-05:00"},
