@@ -45,7 +45,7 @@ ConfirmPorts confirm_ports(ipc::App& app, ask::GatewayHandle& gateway) {
       .client_for_request = gateway_clients(gateway),
       .crm = app.states.get<CrmStepRunner>().get(),
       .local_offset_minutes = [] { return scheduling::local_utc_offset_minutes(std::chrono::system_clock::now()); },
-      .local_offset_at = scheduling::local_utc_offset_minutes_at,
+      .local_offset_at = scheduling::local_utc_offset_minutes,
   };
 }
 

@@ -58,7 +58,7 @@ struct ConfirmPorts {
   ClientSource client_for_request;
   CrmStepRunner* crm = nullptr;
   std::function<std::int32_t()> local_offset_minutes;  // the local zone's current UTC offset
-  scheduling::UtcOffsetAt local_offset_at;              // the local zone's offset at a wall-clock time
+  scheduling::UtcOffsetAt local_offset_at;              // the local zone's offset at an instant
 };
 
 net::Task<Result<std::string, ActConfirmError>> confirm_pending_act(ActHandle& act, ConfirmPorts ports,

@@ -62,7 +62,7 @@ net::Task<Result<ActPreview, std::string>> build_proposal_preview(const Scheduli
   auto suggested = co_await client->scheduling_suggest_slots(std::move(slots_request), std::move(no_limit));
   if (!suggested) co_return err(suggested.error().text());
   std::vector<protocol::ProposedSlot> slots = std::move(suggested->slots);
-  scheduling::normalize_slot_labels(slots, context.tz_label);
+  scheduling::normalize_slot_labels(slots, context.tz_label, context.reference);
   if (!suggested->connected) co_return err(std::string(kConnectCalendarForSlots));
   if (slots.empty() && style != protocol::SchedulingProposalStyle::kOpen) {
     co_return err(std::string("No open times found in the next five business days."));

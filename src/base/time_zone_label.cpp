@@ -22,23 +22,31 @@ std::optional<std::string> usable_abbreviation(const std::optional<std::string>&
   return std::string(text);
 }
 
+// "UTC", "UTC+4", "UTC-3:30": a label goes out to customers with the times it names, so +5:45 must not read as +5.
+std::string utc_offset_label(long offset_minutes) {
+  if (offset_minutes == 0) return "UTC";
+  const char sign = offset_minutes < 0 ? '-' : '+';
+  const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  if (magnitude % 60 == 0) return fmt::format("UTC{}{}", sign, magnitude / 60);
+  return fmt::format("UTC{}{}:{:02}", sign, magnitude / 60, magnitude % 60);
+}
+
 }  // namespace
 
 std::string tz_label_for_offset(long offset_minutes) {
   switch (offset_minutes) {
-    case 0: return "UTC";
     case -480: return "PT";
     case -420: return "MT";
     case -360: return "CT";
     case -300:
     case -240: return "ET";
-    default: break;
+    default: return utc_offset_label(offset_minutes);
   }
-  // A label goes out to customers with the times it names: an offset of +5:45 must not read as +5.
-  const char sign = offset_minutes < 0 ? '-' : '+';
-  const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  if (magnitude % 60 == 0) return fmt::format("UTC{}{}", sign, magnitude / 60);
-  return fmt::format("UTC{}{}:{:02}", sign, magnitude / 60, magnitude % 60);
+}
+
+std::string tz_label_in_other_season(const std::optional<std::string>& abbreviation, long offset_minutes) {
+  if (auto label = usable_abbreviation(abbreviation)) return *label;
+  return utc_offset_label(offset_minutes);
 }
 
 std::string choose_tz_label(const std::optional<std::string>& library_abbreviation,

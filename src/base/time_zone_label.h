@@ -19,4 +19,9 @@ std::string choose_tz_label(const std::optional<std::string>& library_abbreviati
 // The label for an offset in whole minutes (the last step above); minutes that are not whole hours are kept.
 std::string tz_label_for_offset(long offset_minutes);
 
+// The label at a time whose offset is not today's (a date in the other season): the zone's abbreviation then when it
+// is 1-5 ASCII letters, else "UTC" with the offset ("UTC-4", "UTC+13:45"). Never a name of the table above: a zone
+// without letters of its own at -04:00 in July is not "ET" to a customer reading the time.
+std::string tz_label_in_other_season(const std::optional<std::string>& abbreviation, long offset_minutes);
+
 }  // namespace voro

@@ -52,10 +52,6 @@ constexpr std::array<WeekdayGroup, 7> kWeekdayGroups = {{
     {std::chrono::Sunday, {"sunday", "sun"}},
 }};
 
-// A year named right after a date is read as one only this far ahead; further on the digits are left to the clock
-// ("july 10 2330" is half past eleven at night).
-constexpr int kYearsAheadReadAsYear = 99;
-
 struct RelativeDay {
   std::string_view word;
   int days_ahead;
@@ -91,10 +87,12 @@ LocalNow local_now(std::chrono::system_clock::time_point now, std::int32_t offse
           static_cast<std::uint32_t>(second_of_day % 3600 / 60)};
 }
 
-// In `offset_at`'s offset for that date and time when there is one, else in `offset_minutes`.
+// In the zone of `offset_at` when there is one (a time the clocks skip moves forward), else in `offset_minutes`.
 std::string write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes, const UtcOffsetAt& offset_at) {
   const WallClock wall{year_month_day{date}, clock.hour, clock.minute, 0, 0};
-  return format_rfc3339(wall, clamp_offset_minutes(offset_at ? offset_at(wall) : offset_minutes));
+  if (!offset_at) return format_rfc3339(wall, clamp_offset_minutes(offset_minutes));
+  const auto local = resolve_wall_clock(wall, offset_at);
+  return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
 }
 
 // Digits only, or with `allow_plus` one leading '+'; the value must fit in 32 bits.
@@ -130,34 +128,76 @@ bool names_immediate_time(std::string_view text) {
   return text.ends_with(" now") || contains(text, " now ");
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The first occurrence of `word` at or after `from` that stands as a word of its own: "jan" in "jan 12", never
-// in "jane".
-std::size_t find_word(std::string_view text, std::string_view word, std::size_t from = 0) {
-  for (auto at = text.find(word, from); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    const std::size_t end = at + word.size();
-    if ((at == 0 || !is_ascii_letter(text[at - 1])) && (end == text.size() || !is_ascii_letter(text[end]))) {
-      return at;
-    }
-  }
-  return std::string_view::npos;
-}
 
 struct DayDigits {
   std::uint32_t day;
-  std::size_t position;  // of the digits within the text given
   std::size_t length;
 };
 
-std::optional<DayDigits> find_day_digits(std::string_view text) {
-  const auto trimmed = trim(text);
+// The day of month a text starts with, and how many digits it takes.
+std::optional<DayDigits> leading_day(std::string_view text) {
   std::size_t length = 0;
-  while (length < trimmed.size() && trimmed[length] >= '0' && trimmed[length] <= '9') ++length;
-  const auto day = parse_number(trimmed.substr(0, length), false);
+  while (length < text.size() && is_ascii_digit(text[length])) ++length;
+  const auto day = parse_number(text.substr(0, length), false);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
-  return DayDigits{*day, static_cast<std::size_t>(trimmed.data() - text.data()), length};
+  return DayDigits{*day, length};
+}
+
+// A word of the text: its characters up to trailing punctuation ("3rd," is "3rd"), and where it starts.
+struct Word {
+  std::string_view text;
+  std::size_t position;
+};
+
+std::vector<Word> words_of(std::string_view text) {
+  std::vector<Word> words;
+  for (const auto piece : split_at(text, [](char32_t c) { return c == U' '; })) {
+    auto word = piece;
+    while (!word.empty() && (word.back() == ',' || word.back() == '.' || word.back() == ';')) word.remove_suffix(1);
+    words.push_back({word, static_cast<std::size_t>(piece.data() - text.data())});
+  }
+  return words;
+}
+
+// Characters of the text that belong to a date, so the clock search passes them over.
+struct Span {
+  std::size_t position = 0;
+  std::size_t length = 0;
+};
+
+Span span_of(const Word& word) { return {word.position, word.text.size()}; }
+
+// A date the text names: the date, or none when it names one that does not exist or has passed ("feb 30", "june 3
+// 2020"), which the user must choose again rather than find another day booked; and where its digits are.
+struct DateReading {
+  std::optional<sys_days> date;
+  std::vector<Span> spans;
+};
+
+// "3", "03", "3rd", "21st": a day of month, the ordinal suffix optional unless `suffix_required`.
+std::optional<unsigned> day_word(std::string_view word, bool suffix_required) {
+  const auto digits = leading_day(word);
+  if (!digits || digits->length > 2) return std::nullopt;
+  const auto suffix = word.substr(digits->length);
+  const bool ordinal = suffix == "st" || suffix == "nd" || suffix == "rd" || suffix == "th";
+  if (!ordinal && (suffix_required || !suffix.empty())) return std::nullopt;
+  return digits->day;
+}
+
+// Four digits that, beside a date, are its year: 1900 to 2099. "july 10 2330" keeps its 23:30.
+std::optional<std::chrono::year> year_word(std::string_view word) {
+  if (word.size() != 4 || !all_digits(word) || !(word.starts_with("19") || word.starts_with("20"))) {
+    return std::nullopt;
+  }
+  return std::chrono::year{static_cast<int>(*parse_number(word, false))};
+}
+
+std::optional<unsigned> month_word(std::string_view word) {
+  for (const auto& [token, month] : kMonthTokens) {
+    if (word == token) return month;
+  }
+  return std::nullopt;
 }
 
 // Month and day as the next such date from today on; none when that date does not exist.
@@ -172,92 +212,85 @@ std::optional<sys_days> upcoming_date(unsigned month, unsigned day, sys_days tod
   return sys_days{date};
 }
 
-// Characters of the text that belong to a date, so the clock search passes them over.
-struct Span {
-  std::size_t position = 0;
-  std::size_t length = 0;
-};
-
-struct MonthNameDate {
-  std::optional<sys_days> date;  // none when the month and day name no real date
-  Span day;
-  std::optional<Span> year;
-};
-
-// The day at the start of `side`, unless its digits go on as a time ("2pm", "10:30"): in "15 march 2pm" the day
-// is the 15, not the 2.
-std::optional<DayDigits> day_beside_month(std::string_view side) {
-  const auto digits = find_day_digits(side);
-  if (!digits) return std::nullopt;
-  const std::size_t end = digits->position + digits->length;
-  if (end < side.size() && (side[end] == ':' || side[end] == 'a' || side[end] == 'p')) return std::nullopt;
-  return digits;
+// With a year the date as written, unless it has passed; without, the next such date.
+std::optional<sys_days> dated(unsigned month, unsigned day, std::optional<std::chrono::year> year, sys_days today) {
+  if (!year) return upcoming_date(month, day, today);
+  const year_month_day date{*year, std::chrono::month{month}, std::chrono::day{day}};
+  if (!date.ok() || sys_days{date} < today) return std::nullopt;
+  return sys_days{date};
 }
 
-// A year written right after a date ("july 10 2027", "july 10th, 2027", "10 july 2027"): four digits standing
-// alone, from this year on and at most a century ahead.
-std::optional<std::pair<std::chrono::year, Span>> year_after(std::string_view text, std::size_t date_end,
-                                                             std::chrono::year this_year) {
-  std::size_t at = date_end;
-  while (at < text.size() && (text[at] == ' ' || text[at] == ',')) ++at;
-  std::size_t end = at;
-  while (end < text.size() && is_ascii_digit(text[end])) ++end;
-  if (end - at != 4 || (end < text.size() && is_ascii_letter(text[end]))) return std::nullopt;
-  const std::chrono::year year{static_cast<int>(*parse_number(text.substr(at, 4), false))};
-  if (year < this_year || year > this_year + std::chrono::years{kYearsAheadReadAsYear}) return std::nullopt;
-  return std::pair{year, Span{at, 4}};
-}
-
-// The end of a day number with its ordinal suffix ("10th").
-std::size_t day_end(std::string_view text, const Span& day) {
-  std::size_t end = day.position + day.length;
-  while (end < text.size() && is_ascii_letter(text[end])) ++end;
-  return end;
-}
-
-// The first month name, as a word of its own, with a day beside it: the day after the name (up to its next
-// occurrence), else the day the text starts with; and a year right after the two.
-std::optional<MonthNameDate> month_name_date(std::string_view text, sys_days today) {
-  for (const auto& [token, month] : kMonthTokens) {
-    const auto first = find_word(text, token);
-    if (first == std::string_view::npos) continue;
-    const std::size_t after = first + token.size();
-    const auto second = find_word(text, token, after);
-    const auto following = text.substr(after, second == std::string_view::npos ? text.npos : second - after);
-    std::optional<DayDigits> digits = day_beside_month(following);
-    std::size_t base = after;
-    if (!digits) {
-      digits = day_beside_month(text.substr(0, first));
-      base = 0;
+// A month name, as a word of its own, with a day on either side ("june 3rd", "3 june", "the 3rd of june") and maybe a
+// year after both. A month word with neither a day nor a year beside it is passed over: it may be a name ("with May
+// on May 5").
+std::optional<DateReading> month_name_date(const std::vector<Word>& words, sys_days today) {
+  const auto text_at = [&words](std::size_t i) { return i < words.size() ? words[i].text : std::string_view{}; };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto month = month_word(words[i].text);
+    if (!month) continue;
+    std::optional<std::size_t> day_at;
+    const std::size_t after = text_at(i + 1) == "the" ? i + 2 : i + 1;
+    const std::size_t before = i > 0 && words[i - 1].text == "of" ? i - 1 : i;
+    if (day_word(text_at(after), false)) {
+      day_at = after;
+    } else if (before > 0 && day_word(words[before - 1].text, false)) {
+      day_at = before - 1;
     }
-    if (!digits) continue;
-    MonthNameDate found{std::nullopt, Span{base + digits->position, digits->length}, std::nullopt};
-    const auto year = year_after(text, std::max(after, day_end(text, found.day)), year_month_day{today}.year());
-    if (year) {
-      found.year = year->second;
-      const year_month_day date{year->first, std::chrono::month{month}, std::chrono::day{digits->day}};
-      if (date.ok()) found.date = sys_days{date};
-    } else {
-      found.date = upcoming_date(month, digits->day, today);
+    const std::size_t year_at = day_at && *day_at > i ? *day_at + 1 : i + 1;
+    const auto year = year_word(text_at(year_at));
+    if (!day_at && !year) continue;
+    DateReading reading;
+    if (year) reading.spans.push_back(span_of(words[year_at]));
+    if (day_at) {
+      reading.spans.push_back(span_of(words[*day_at]));
+      reading.date = dated(*month, *day_word(words[*day_at].text, false), year, today);
     }
-    return found;
+    return reading;
   }
   return std::nullopt;
 }
 
-// A word written month/day ("3/15"); none at the first word that breaks the form.
-std::optional<sys_days> numeric_date(std::string_view text, sys_days today) {
-  for (const auto word : split_at(text, [](char32_t c) { return c == U' '; })) {
-    std::string kept;
-    for (const char c : word) {
-      if ((c >= '0' && c <= '9') || c == '/') kept.push_back(c);
+// "2027-06-03", also at the head of a date-time ("2027-06-03t09:00", whose clock stays readable).
+std::optional<DateReading> iso_date(const std::vector<Word>& words, sys_days today) {
+  for (const auto& word : words) {
+    const auto text = word.text;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || (text.size() > 10 && text[10] != 't')) continue;
+    const auto year = text.substr(0, 4);
+    const auto month = text.substr(5, 2);
+    const auto day = text.substr(8, 2);
+    if (!all_digits(year) || !all_digits(month) || !all_digits(day)) continue;
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*parse_number(year, false))},
+                                           std::chrono::month{*parse_number(month, false)},
+                                           std::chrono::day{*parse_number(day, false)}};
+    DateReading reading{std::nullopt, {Span{word.position, std::min<std::size_t>(text.size(), 11)}}};
+    if (date.ok() && sys_days{date} >= today) reading.date = sys_days{date};
+    return reading;
+  }
+  return std::nullopt;
+}
+
+// A word written month/day ("3/15") or month/day/year ("3/15/2027", "3/15/27"), month first; not when it says how
+// long the meeting lasts ("a 1/2 hour call").
+std::optional<DateReading> numeric_date(const std::vector<Word>& words, sys_days today) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto text = words[i].text;
+    const bool shaped = !text.starts_with('/') && !text.ends_with('/') && !contains(text, "//") &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c == '/' || is_ascii_digit(c); });
+    if (!shaped) continue;
+    const auto parts = split_at(text, [](char32_t c) { return c == U'/'; });
+    if (parts.size() < 2 || parts.size() > 3 || parts[0].size() > 2 || parts[1].size() > 2) continue;
+    if (parts.size() == 3 && parts[2].size() != 2 && parts[2].size() != 4) continue;
+    if (i + 1 < words.size() && is_duration_unit(words[i + 1].text)) continue;
+    std::optional<std::chrono::year> year;
+    if (parts.size() == 3) {
+      const int written = static_cast<int>(*parse_number(parts[2], false));
+      year = std::chrono::year{parts[2].size() == 2 ? 2000 + written : written};
     }
-    const auto slash = kept.find('/');
-    if (slash == std::string::npos || kept.find('/', slash + 1) != std::string::npos) continue;
-    const auto month = parse_number(std::string_view(kept).substr(0, slash), false);
-    const auto day = parse_number(std::string_view(kept).substr(slash + 1), false);
-    if (!month || !day) return std::nullopt;
-    if (*month >= 1 && *month <= 12 && *day >= 1 && *day <= 31) return upcoming_date(*month, *day, today);
+    const auto month = *parse_number(parts[0], false);
+    const auto day = *parse_number(parts[1], false);
+    DateReading reading{std::nullopt, {span_of(words[i])}};
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) reading.date = dated(month, day, year, today);
+    return reading;
   }
   return std::nullopt;
 }
@@ -265,13 +298,50 @@ std::optional<sys_days> numeric_date(std::string_view text, sys_days today) {
 std::optional<sys_days> named_day(std::string_view text, sys_days today) {
   for (const auto& group : kWeekdayGroups) {
     for (const auto alias : group.aliases) {
-      if (!alias.empty() && contains(text, alias)) return today + (group.day - weekday{today});
+      if (alias.empty() || !contains(text, alias)) continue;
+      const sys_days day = today + (group.day - weekday{today});
+      // "next tuesday" asked on a Tuesday is not today.
+      return day == today && contains(text, "next " + std::string(alias)) ? day + days{7} : day;
     }
   }
   for (const auto& [word, days_ahead] : kRelativeDays) {
     if (contains(text, word)) return today + days{days_ahead};
   }
   return std::nullopt;
+}
+
+// "on the 3rd", "friday the 13th at 3pm": the next such day of a month from today on. After "the" alone only where a
+// time may follow, so "the 2nd interview" names no day.
+std::optional<DateReading> ordinal_day(const std::vector<Word>& words, sys_days today) {
+  static constexpr std::array<std::string_view, 4> kTimeLinks = {"at", "around", "from", "by"};
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const auto day = day_word(words[i].text, true);
+    const auto before = words[i - 1].text;
+    if (!day || (before != "the" && before != "on")) continue;
+    const auto next = i + 1 < words.size() ? words[i + 1].text : std::string_view{};
+    const bool time_may_follow = next.empty() || is_ascii_digit(next.front()) ||
+                                 std::find(kTimeLinks.begin(), kTimeLinks.end(), next) != kTimeLinks.end();
+    const bool after_on = before == "on" || (i >= 2 && words[i - 2].text == "on");
+    if (!after_on && !time_may_follow) continue;
+    const year_month_day now{today};
+    for (std::chrono::months ahead{0}; ahead < std::chrono::months{12}; ++ahead) {
+      const auto month = now.year() / now.month() + ahead;
+      const year_month_day date{month / std::chrono::day{*day}};
+      if (date.ok() && sys_days{date} >= today) return DateReading{sys_days{date}, {span_of(words[i])}};
+    }
+  }
+  return std::nullopt;
+}
+
+// A year standing on its own ("the 2027 plan") names no time of day; "at 2030" still does.
+void blank_lone_years(std::string& clock_text, std::chrono::year this_year) {
+  const auto words = words_of(clock_text);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto year = year_word(words[i].text);
+    if (!year || *year < this_year - std::chrono::years{1} || *year > this_year + std::chrono::years{10}) continue;
+    if (i > 0 && words[i - 1].text == "at") continue;
+    clock_text.replace(words[i].position, 4, 4, ' ');
+  }
 }
 
 // The first day, from today on, at which the clock lies more than five minutes ahead of now. Usually today or
@@ -297,7 +367,7 @@ bool is_duration_unit(std::string_view word) {
 }
 
 std::optional<std::uint32_t> parse_day_token(std::string_view text) {
-  const auto digits = find_day_digits(text);
+  const auto digits = leading_day(trim(text));
   if (!digits) return std::nullopt;
   return digits->day;
 }
@@ -382,19 +452,24 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   // Now is in the offset of now.
   if (names_immediate_time(t)) return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes, {});
 
-  // The day and year of a month-name date are kept out of the clock search: otherwise "march 15 at 2pm" would
-  // read the 15 as 15:00, "march 15, 2pm" would join it into "152pm" (13:52) and "july 10 2027" would be 20:27.
-  std::string clock_text = t;
+  // A written date is read before a day named by a word: "friday the 13th" is the 13th. Its digits are kept out of the
+  // clock search: otherwise "march 15 at 2pm" would read the 15 as 15:00, "march 15, 2pm" would join it into "152pm"
+  // (13:52) and "july 10 2027" would be 20:27.
+  const auto words = words_of(t);
+  std::optional<DateReading> reading = month_name_date(words, local.today);
+  if (!reading) reading = iso_date(words, local.today);
+  if (!reading) reading = numeric_date(words, local.today);
+  if (!reading) reading = ordinal_day(words, local.today);
   std::optional<sys_days> date;
-  if (const auto named = month_name_date(t, local.today)) {
-    date = named->date;
-    for (const auto& span : {std::optional<Span>(named->day), named->year}) {
-      if (span) clock_text.replace(span->position, span->length, span->length, ' ');
-    }
-  } else {
-    date = numeric_date(t, local.today);
+  if (!reading) date = named_day(t, local.today);
+  std::string clock_text = t;
+  if (reading) {
+    // A date that does not exist or has passed: rather than another day, the user is left to choose.
+    if (!reading->date) return std::nullopt;
+    date = reading->date;
+    for (const auto& span : reading->spans) clock_text.replace(span.position, span.length, span.length, ' ');
   }
-  if (!date) date = named_day(t, local.today);
+  blank_lone_years(clock_text, year_month_day{local.today}.year());
   // A date without a time of day names no meeting time.
   const auto clock = parse_clock_from_text(clock_text);
   if (!clock) return std::nullopt;
@@ -410,8 +485,8 @@ bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
 std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at) {
   const auto trimmed = trim(text);
   if (const auto parsed = parse_rfc3339(trimmed); parsed && parsed->offset_minutes == 0) {
-    if (const std::int32_t offset = offset_at(parsed->wall); offset != 0) {
-      return format_rfc3339(parsed->wall, clamp_offset_minutes(offset));
+    if (const auto local = resolve_wall_clock(parsed->wall, offset_at); local.offset_minutes != 0) {
+      return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
     }
   }
   return std::string(trimmed);

@@ -21,10 +21,11 @@ struct TimeOfDay {
   bool operator==(const TimeOfDay&) const = default;
 };
 
-// The start named in `text` as RFC 3339, or none when the text names no time of day. `now` is the current instant
-// and `offset_minutes` the offset (minutes east of UTC) in force then: relative words ("tomorrow", "friday", "at 3")
-// are read against them. A start at another date is written in the offset `offset_at` gives for it (a July
-// meeting asked for in January takes summer time); without `offset_at`, in `offset_minutes`.
+// The start named in `text` as RFC 3339, or none when the text names no time of day or a date that does not exist
+// or has passed. `now` is the current instant and `offset_minutes` the offset (minutes east of UTC) in force then:
+// relative words ("tomorrow", "friday", "at 3") are read against them. With `offset_at` the start is written in the
+// zone's offset at its own date (a July meeting asked for in January takes summer time), a time the clocks skip
+// moved forward past the change; without it, in `offset_minutes`.
 std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
                                                   std::chrono::system_clock::time_point now,
                                                   const UtcOffsetAt& offset_at = {});
@@ -41,8 +42,8 @@ bool is_duration_unit(std::string_view word);
 // The day of month that the trimmed text starts with ("5th at 3pm" gives 5).
 std::optional<std::uint32_t> parse_day_token(std::string_view text);
 
-// A complete RFC 3339 time in UTC keeps its wall-clock date and time and takes the (clamped) offset in force at
-// them instead; any other text comes back trimmed.
+// A complete RFC 3339 time in UTC is read as a wall-clock time of the zone (see resolve_wall_clock) and written in the
+// (clamped) offset in force then; any other text comes back trimmed.
 std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at);
 // The calendar start the integration is given: the same as anchoring.
 std::string normalize_calendar_start_iso(std::string_view text, const UtcOffsetAt& offset_at);

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/rfc3339.h"
 #include "base/text.h"
+#include "base/time_zone_label.h"
 #include "base/unicode_text.h"
 #include "scheduling/meeting_subject.h"
 #include "scheduling/person_name.h"
@@ -52,6 +54,21 @@ std::string_view closing(SchedulingProposalStyle style) {
   return "Reply with whichever works best for you. If none of these times work, please suggest a time that does.";
 }
 
+// The zone's label at a slot's start, in the offset booking gives that start.
+std::string slot_zone_label(const protocol::ProposedSlot& slot, std::string_view tz_label,
+                            const ReferenceTime& reference) {
+  const auto start = parse_rfc3339(trim(slot.start_iso));
+  if (!start) return std::string(tz_label);
+  const UtcOffsetAt zone = offsets_of(reference);
+  // The offset booking gives the start: a UTC start is a wall-clock time of the zone, any other keeps its own.
+  const Rfc3339DateTime booked = start->offset_minutes == 0 ? resolve_wall_clock(start->wall, zone) : *start;
+  if (booked.offset_minutes == reference.offset_minutes) return std::string(tz_label);
+  const auto instant = instant_of(booked);
+  std::optional<std::string> name;
+  if (reference.name_at && zone(instant) == booked.offset_minutes) name = reference.name_at(instant);
+  return tz_label_in_other_season(name, booked.offset_minutes);
+}
+
 }  // namespace
 
 ProposalEmail build_email_body(std::string_view recipient_name, std::optional<std::string_view> company,
@@ -74,8 +91,10 @@ std::string relabelled_slot(std::string_view label, std::string_view tz_label) {
   return fmt::format("{} {}", label.substr(0, cut), zone);
 }
 
-void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label) {
-  for (auto& slot : slots) slot.label = relabelled_slot(slot.label, tz_label);
+void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label,
+                           const ReferenceTime& reference) {
+  if (trim(tz_label).empty()) return;
+  for (auto& slot : slots) slot.label = relabelled_slot(slot.label, slot_zone_label(slot, tz_label, reference));
 }
 
 }  // namespace voro::scheduling

@@ -9,6 +9,7 @@
 
 #include "protocol/scheduling_proposal.h"
 #include "scheduling/proposal_style.h"
+#include "scheduling/reference_time.h"
 
 namespace voro::scheduling {
 
@@ -29,7 +30,11 @@ ProposalEmail build_email_body(std::string_view recipient_name, std::optional<st
 // ("Tue 10:00 UTC-5" with "ET" gives "Tue 10:00 ET"). A blank zone label or a label without " UTC" is kept.
 std::string relabelled_slot(std::string_view label, std::string_view tz_label);
 
-// Every slot's label relabelled in the user's zone, in place.
-void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label);
+// Every slot's label relabelled in the zone as it stands at that slot's start, in the offset booking gives that start,
+// in place: `tz_label` (today's) while that offset is today's, else the label of the other season ("ACST", "UTC-4"),
+// so a slot after the clocks change tells the customer the offset it is booked in. A start that cannot be read takes
+// `tz_label`; a blank `tz_label` changes nothing.
+void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label,
+                           const ReferenceTime& reference);
 
 }  // namespace voro::scheduling

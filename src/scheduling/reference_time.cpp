@@ -4,39 +4,71 @@
 
 namespace voro::scheduling {
 
-std::int32_t local_utc_offset_minutes(std::chrono::system_clock::time_point instant) {
+namespace {
+
+using std::chrono::days;
+using std::chrono::minutes;
+using std::chrono::seconds;
+using std::chrono::sys_seconds;
+
+std::tm local_tm(std::chrono::system_clock::time_point instant) {
   ::tzset();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
+  const std::time_t at = std::chrono::system_clock::to_time_t(instant);
   std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return 0;
-  return static_cast<std::int32_t>(local.tm_gmtoff / 60);
+  if (::localtime_r(&at, &local) == nullptr) return std::tm{};
+  return local;
+}
+
+}  // namespace
+
+std::int32_t local_utc_offset_minutes(std::chrono::system_clock::time_point instant) {
+  return static_cast<std::int32_t>(local_tm(instant).tm_gmtoff / 60);
+}
+
+std::optional<std::string> local_zone_name(std::chrono::system_clock::time_point instant) {
+  const std::tm local = local_tm(instant);
+  char buffer[64] = {};
+  if (std::strftime(buffer, sizeof buffer, "%Z", &local) == 0) return std::nullopt;
+  return std::string(buffer);
 }
 
 UtcOffsetAt fixed_offset(std::int32_t offset_minutes) {
-  return [offset_minutes](const WallClock&) { return offset_minutes; };
+  return [offset_minutes](std::chrono::system_clock::time_point) { return offset_minutes; };
 }
 
 UtcOffsetAt offsets_of(const ReferenceTime& reference) {
   return reference.offset_at ? reference.offset_at : fixed_offset(reference.offset_minutes);
 }
 
-std::int32_t local_utc_offset_minutes_at(const WallClock& wall) {
-  ::tzset();
-  std::tm local{};
-  local.tm_year = static_cast<int>(wall.date.year()) - 1900;
-  local.tm_mon = static_cast<int>(static_cast<unsigned>(wall.date.month())) - 1;
-  local.tm_mday = static_cast<int>(static_cast<unsigned>(wall.date.day()));
-  local.tm_hour = static_cast<int>(wall.hour);
-  local.tm_min = static_cast<int>(wall.minute);
-  local.tm_sec = static_cast<int>(wall.second);
-  local.tm_isdst = -1;  // the zone's rules decide whether summer time is in force then
-  (void)::mktime(&local);  // normalises the time and fills in the offset in force at it
-  return static_cast<std::int32_t>(local.tm_gmtoff / 60);
+Rfc3339DateTime resolve_wall_clock(const WallClock& wall, const UtcOffsetAt& zone) {
+  // The wall-clock time written as if it were UTC; an offset takes it to the instant.
+  const sys_seconds as_utc = std::chrono::sys_days{wall.date} + std::chrono::hours{wall.hour} + minutes{wall.minute} +
+                             seconds{wall.second};
+  // A day either side lies before and after any change near this time (offsets stay within a day).
+  const std::int32_t before = zone(as_utc - days{1});
+  const std::int32_t after = zone(as_utc + days{1});
+  const auto shows_it = [&](std::int32_t offset) { return zone(as_utc - minutes{offset}) == offset; };
+  const std::int32_t read_in = shows_it(before) || !shows_it(after) ? before : after;
+  const sys_seconds instant = as_utc - minutes{read_in};
+  const std::int32_t in_force = zone(instant);
+  const sys_seconds shown = instant + minutes{in_force};
+  const auto day = std::chrono::floor<days>(shown);
+  const std::chrono::hh_mm_ss clock{shown - day};
+  return {WallClock{std::chrono::year_month_day{day}, static_cast<std::uint32_t>(clock.hours().count()),
+                    static_cast<std::uint32_t>(clock.minutes().count()),
+                    static_cast<std::uint32_t>(clock.seconds().count()), wall.nanosecond},
+          in_force};
+}
+
+std::chrono::system_clock::time_point instant_of(const Rfc3339DateTime& time) {
+  const WallClock& wall = time.wall;
+  return std::chrono::sys_days{wall.date} + std::chrono::hours{wall.hour} + minutes{wall.minute} +
+         seconds{wall.second} - minutes{time.offset_minutes};
 }
 
 ReferenceTime current_reference_time(const Clock& clock) {
   const auto now = clock.wall_now();
-  return {now, local_utc_offset_minutes(now), local_utc_offset_minutes_at};
+  return {now, local_utc_offset_minutes(now), local_utc_offset_minutes, local_zone_name};
 }
 
 }  // namespace voro::scheduling

@@ -319,7 +319,7 @@ TEST_F(ConfirmTest, BooksTheCalendarCardInEveryZoneAsTheSharedTableSays) {
                                                     std::chrono::hours{today->wall.hour} +
                                                     std::chrono::minutes{today->wall.minute};
   local_offset_minutes_ = [now] { return scheduling::local_utc_offset_minutes(now); };
-  local_offset_at_ = scheduling::local_utc_offset_minutes_at;
+  local_offset_at_ = scheduling::local_utc_offset_minutes;
   for (const auto& [name, row] : table.at("cases").items()) {
     const voro::testing::ScopedTimeZone zone(row.at("zone").get<std::string>());
     protocol::ActionPlan plan = plan_of({"composio_calendar_create_event"});
@@ -407,7 +407,7 @@ TEST(AnchorCalendarStarts, GivesEachStartTheOffsetOfItsDate) {
   plan.steps[0].params = {{"start_iso", "2027-07-10T09:30:00Z"}};
   plan.steps[1].params = {{"start_iso", "2027-01-10T09:30:00Z"}};
   plan.steps[2].params = {{"start_iso", "2027-07-10T09:30:00-04:00"}};
-  anchor_plan_calendar_starts(plan, scheduling::local_utc_offset_minutes_at);
+  anchor_plan_calendar_starts(plan, scheduling::local_utc_offset_minutes);
   EXPECT_EQ(plan.steps[0].params.at("start_iso"), "2027-07-10T09:30:00-04:00");
   EXPECT_EQ(plan.steps[1].params.at("start_iso"), "2027-01-10T09:30:00-05:00");
   EXPECT_EQ(plan.steps[2].params.at("start_iso"), "2027-07-10T09:30:00-04:00");

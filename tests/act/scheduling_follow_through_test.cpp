@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <tuple>
 
 #include "act/act_commands.h"
@@ -10,6 +12,7 @@
 #include "act/scheduling_send.h"
 #include "ask/gateway.h"
 #include "protocol/json/record.h"
+#include "scheduling/proposal_email.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
@@ -83,6 +86,47 @@ TEST(SchedulingBook, ThePlanInvitesTheRecipientAndTheRequiredMembersOnce) {
       "params":{"add_meet":true,"attendees":["dana@acme.io","Kim@nw.io"],"description":"Sent with Voro",
                 "duration_minutes":-15,"start_iso":"2026-03-10T10:00:00-05:00","title":" Acme demo "},
       "description":"Book  Acme demo "}],"requires_confirm":true,"risk_level":"high"})"));
+}
+
+// Each slot of a proposal is labelled in the offset its booking is made in, also for slots after the clocks change:
+// the e-mail tells the customer the time the calendar holds.
+TEST(SchedulingBook, EachSlotIsLabelledInTheOffsetItIsBookedIn) {
+  struct Row {
+    const char* zone;
+    std::chrono::sys_days today;
+    const char* tz_label;    // today's, as the proposal was built
+    const char* start;       // as the service offers it
+    const char* slot_label;  // the zone the e-mail names for it
+    const char* booked;
+  };
+  using std::chrono::year;
+  const auto march = std::chrono::sys_days{year{2027} / 3 / 20};
+  const auto january = std::chrono::sys_days{year{2027} / 1 / 20};
+  const Row rows[] = {
+      {"America/Santiago", march, "UTC-3", "2027-04-02T10:00:00Z", "UTC-3", "2027-04-02T10:00:00-03:00"},
+      {"America/Santiago", march, "UTC-3", "2027-04-05T10:00:00Z", "UTC-4", "2027-04-05T10:00:00-04:00"},
+      // A start with an offset of its own keeps it, and the label names it.
+      {"America/Santiago", march, "UTC-3", "2027-04-05T10:00:00-03:00", "UTC-3", "2027-04-05T10:00:00-03:00"},
+      {"Australia/Adelaide", march, "ACDT", "2027-04-02T10:00:00Z", "ACDT", "2027-04-02T10:00:00+10:30"},
+      {"Australia/Adelaide", march, "ACDT", "2027-04-05T10:00:00Z", "ACST", "2027-04-05T10:00:00+09:30"},
+      {"Pacific/Chatham", march, "UTC+13:45", "2027-04-02T10:00:00Z", "UTC+13:45", "2027-04-02T10:00:00+13:45"},
+      {"Pacific/Chatham", march, "UTC+13:45", "2027-04-05T10:00:00Z", "UTC+12:45", "2027-04-05T10:00:00+12:45"},
+      {"Africa/Casablanca", january, "UTC+1", "2027-02-20T10:00:00Z", "UTC", "2027-02-20T10:00:00Z"},
+      {"Asia/Tehran", march, "UTC+3:30", "2027-04-05T10:00:00Z", "UTC+3:30", "2027-04-05T10:00:00+03:30"},
+  };
+  for (const auto& row : rows) {
+    voro::testing::ScopedTimeZone zone(row.zone);
+    const auto now = row.today + 12h;
+    const scheduling::ReferenceTime reference{now, scheduling::local_utc_offset_minutes(now),
+                                              scheduling::local_utc_offset_minutes, scheduling::local_zone_name};
+    // The service names every slot in one offset, whatever the slot's date.
+    std::vector<protocol::ProposedSlot> slots{{row.start, row.start, "10:00 AM UTC-3"}};
+    scheduling::normalize_slot_labels(slots, row.tz_label, reference);
+    EXPECT_EQ(slots[0].label, fmt::format("10:00 AM {}", row.slot_label)) << row.zone << " " << row.start;
+    const SlotToBook slot{"p1", "Demo", slots[0].start_iso, 30, "dana@acme.io", {}, true};
+    EXPECT_EQ(booking_plan(slot, scheduling::offsets_of(reference)).steps[0].params.at("start_iso"), row.booked)
+        << row.zone << " " << row.start;
+  }
 }
 
 TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {

@@ -59,10 +59,11 @@ TEST(MeetingTime, ReadsTheRequestsOfTheExampleWeek) {
           {"3rd june at 10am", -300, "2026-06-03T10:00:00-05:00"},
           {"sept 9 at 9am", -300, "2026-09-09T09:00:00-05:00"},
           {"3/15 2pm", -300, "2026-03-15T14:00:00-05:00"},
-          {"3/15/2026 2pm", -300, "2026-03-05T14:00:00-05:00"},
-          {"feb 30 3pm", -300, "2026-03-05T15:00:00-05:00"},
-          {"2/30 3pm", -300, "2026-03-05T15:00:00-05:00"},
-          {"13/5 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"3/15/2026 2pm", -300, "2026-03-15T14:00:00-05:00"},
+          // A date that does not exist is left for the user to choose, not moved to another day.
+          {"feb 30 3pm", -300, std::nullopt},
+          {"2/30 3pm", -300, std::nullopt},
+          {"13/5 3pm", -300, std::nullopt},
           {"3pm", -300, "2026-03-05T15:00:00-05:00"},
           {"3pm my time", -300, "2026-03-05T15:00:00-05:00"},
           {"3pm in my time zone", -300, "2026-03-05T15:00:00-05:00"},
@@ -113,7 +114,7 @@ TEST(MeetingTime, KeepsYearsNamesAndDurationsOutOfTheDateAndClock) {
           {"july 10th, 2027 2pm", -300, "2027-07-10T14:00:00-05:00"},
           {"10 july 2027 at 2pm", -300, "2027-07-10T14:00:00-05:00"},
           {"feb 29 2028 10am", -300, "2028-02-29T10:00:00-05:00"},
-          {"feb 29 2027 10am", -300, "2026-03-06T10:00:00-05:00"},  // no such date: the next 10:00
+          {"feb 29 2027 10am", -300, std::nullopt},  // no such date
           // Not a year from now on: a clock.
           {"july 10 1530", -300, "2026-07-10T15:30:00-05:00"},
           {"july 10 2330", -300, "2026-07-10T23:30:00-05:00"},
@@ -122,6 +123,44 @@ TEST(MeetingTime, KeepsYearsNamesAndDurationsOutOfTheDateAndClock) {
           {"a 15 minute call tomorrow at 3pm", -300, "2026-03-06T15:00:00-05:00"},
           {"book 2 hours tomorrow at 9am", -300, "2026-03-06T09:00:00-05:00"},
           {"a 15 min call tomorrow", -300, std::nullopt},
+      },
+      kNow);
+}
+
+// Dates as people write them, on Thursday 2026-03-05: the day on either side of the month, ordinals, years, ISO and
+// month-first numeric dates, a day of the month alone, and "next". A year is never a clock, a month word without a
+// day may be a name, and a date that has passed or does not exist is left for the user to choose.
+TEST(MeetingTime, ReadsWrittenDates) {
+  expect_rows(
+      {
+          {"schedule a call with Marisol Quint on the 3rd of June 2027 at 9", -300, "2027-06-03T09:00:00-05:00"},
+          {"on 3 June 2027 at 9", -300, "2027-06-03T09:00:00-05:00"},
+          {"June 3rd, 2027 at 2pm", -300, "2027-06-03T14:00:00-05:00"},
+          {"3rd June at 9:30pm", -300, "2026-06-03T21:30:00-05:00"},
+          {"Jun 3 at 4pm", -300, "2026-06-03T16:00:00-05:00"},
+          {"june the 3rd at 10am", -300, "2026-06-03T10:00:00-05:00"},
+          {"with May on May 5 at 10am", -300, "2026-05-05T10:00:00-05:00"},
+          {"call April about may 5th, 10am", -300, "2026-05-05T10:00:00-05:00"},
+          {"on 2027-06-03 at 9", -300, "2027-06-03T09:00:00-05:00"},
+          {"2027-06-03T09:30", -300, "2027-06-03T09:30:00-05:00"},
+          {"3/6 at 10am", -300, "2026-03-06T10:00:00-05:00"},  // month first
+          {"3/6/27 at 10am", -300, "2027-03-06T10:00:00-05:00"},
+          {"on the 3rd at 9", -300, "2026-04-03T09:00:00-05:00"},
+          {"on the 31st at 10am", -300, "2026-03-31T10:00:00-05:00"},
+          {"friday the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
+          {"the 2nd interview friday at 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"on the 3rd with Dana at 9", -300, "2026-04-03T09:00:00-05:00"},
+          {"tuesday june 8 at 3pm", -300, "2026-06-08T15:00:00-05:00"},
+          {"next thursday at 9am", -300, "2026-03-12T09:00:00-05:00"},
+          {"next friday at 9am", -300, "2026-03-06T09:00:00-05:00"},
+          {"a 1/2 hour call tomorrow at 3", -300, "2026-03-06T15:00:00-05:00"},
+          {"the 2027 plan review tomorrow at 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"tomorrow at 2030", -300, "2026-03-06T20:30:00-05:00"},
+          {"june 2027 at 9", -300, std::nullopt},
+          {"june 3 2020 at 9", -300, std::nullopt},
+          {"2026-03-01 at 9", -300, std::nullopt},
+          {"2027-02-30 at 9", -300, std::nullopt},
+          {"june 3 2027", -300, std::nullopt},
       },
       kNow);
 }
@@ -159,8 +198,8 @@ TEST(MeetingTime, RollsPastDatesAndSkipsDatesThatDoNotExist) {
   const auto january_2028 = sys_days{std::chrono::year{2028} / 1 / 10} + 16h;
   const auto march_2028 = sys_days{std::chrono::year{2028} / 3 / 5} + 16h;
   expect_rows({{"feb 29 3pm", -300, "2028-02-29T15:00:00-05:00"}}, january_2028);
-  // Rolled to 2029, which has no 29 February: only the clock is left.
-  expect_rows({{"feb 29 3pm", -300, "2028-03-05T15:00:00-05:00"}}, march_2028);
+  // Rolled to 2029, which has no 29 February.
+  expect_rows({{"feb 29 3pm", -300, std::nullopt}}, march_2028);
   // Near the end of what the clock can hold the year still rolls over.
   const auto late = sys_days{std::chrono::year{2262} / 3 / 1} + 12h;
   expect_rows({{"jan 5th 3pm", 0, "2263-01-05T15:00:00+00:00"}}, late);
@@ -267,7 +306,7 @@ TEST(MeetingTime, WritesAStartInTheOffsetOfItsDateAcrossDaylightSaving) {
       {"asap", summer, -240, "2027-07-15T12:00:00-04:00"},
   };
   for (const auto& [text, now, offset, expected] : cases) {
-    EXPECT_EQ(parse_meeting_datetime(text, offset, now, local_utc_offset_minutes_at), expected) << text;
+    EXPECT_EQ(parse_meeting_datetime(text, offset, now, local_utc_offset_minutes), expected) << text;
   }
 }
 
@@ -283,7 +322,51 @@ TEST(MeetingTime, AnchorsEachStartWithTheOffsetOfItsDateAcrossDaylightSaving) {
       {"2027-07-10T09:30:00-07:00", "2027-07-10T09:30:00-07:00"},  // an offset of its own stays
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(anchor_wall_clock_rfc3339(text, local_utc_offset_minutes_at), expected) << text;
+    EXPECT_EQ(anchor_wall_clock_rfc3339(text, local_utc_offset_minutes), expected) << text;
+  }
+}
+
+// A wall-clock time the clocks skip moves forward past the change and one they show twice is the first of the two,
+// whether it is anchored or read from a request, in zones with half and three-quarter hour offsets and southern
+// summer time. The page reads typed times by the same rule.
+TEST(MeetingTime, MovesSkippedTimesForwardAndTakesTheFirstOfRepeatedOnesInEveryZone) {
+  struct ZoneRow {
+    const char* zone;
+    const char* wall;  // as a UTC start
+    const char* booked;
+  };
+  const ZoneRow rows[] = {
+      {"America/Santiago", "2027-09-05T00:15:00Z", "2027-09-05T01:15:00-03:00"},  // skipped
+      {"America/Santiago", "2027-04-03T23:30:00Z", "2027-04-03T23:30:00-03:00"},  // shown twice
+      {"America/Santiago", "2027-04-05T10:00:00Z", "2027-04-05T10:00:00-04:00"},
+      {"Australia/Adelaide", "2027-10-03T02:30:00Z", "2027-10-03T03:30:00+10:30"},
+      {"Australia/Adelaide", "2027-04-04T02:30:00Z", "2027-04-04T02:30:00+10:30"},
+      {"Australia/Adelaide", "2027-07-01T09:00:00Z", "2027-07-01T09:00:00+09:30"},
+      {"Pacific/Chatham", "2027-09-26T02:50:00Z", "2027-09-26T03:50:00+13:45"},
+      {"Pacific/Chatham", "2027-04-04T03:15:00Z", "2027-04-04T03:15:00+13:45"},
+      {"Pacific/Chatham", "2027-07-01T09:00:00Z", "2027-07-01T09:00:00+12:45"},
+      {"Africa/Casablanca", "2027-03-14T02:30:00Z", "2027-03-14T03:30:00+01:00"},
+      {"Africa/Casablanca", "2027-02-07T02:30:00Z", "2027-02-07T02:30:00+01:00"},
+      {"Africa/Casablanca", "2027-02-20T10:00:00Z", "2027-02-20T10:00:00Z"},  // +00:00 then: left as it is
+      {"Asia/Tehran", "2027-03-22T00:30:00Z", "2027-03-22T00:30:00+03:30"},
+  };
+  for (const auto& row : rows) {
+    voro::testing::ScopedTimeZone zone(row.zone);
+    EXPECT_EQ(anchor_wall_clock_rfc3339(row.wall, local_utc_offset_minutes), row.booked) << row.zone << " " << row.wall;
+  }
+
+  // Asked in January for the night the clocks go forward.
+  const auto january = sys_days{std::chrono::year{2027} / 1 / 15} + 12h;
+  const std::tuple<const char*, const char*, const char*> requests[] = {
+      {"America/Santiago", "sep 5 at 12:15am", "2027-09-05T01:15:00-03:00"},
+      {"Australia/Adelaide", "oct 3rd at 2:30am", "2027-10-03T03:30:00+10:30"},
+      {"Pacific/Chatham", "the 26th of september at 2:50am", "2027-09-26T03:50:00+13:45"},
+  };
+  for (const auto& [zone_name, text, expected] : requests) {
+    voro::testing::ScopedTimeZone zone(zone_name);
+    EXPECT_EQ(parse_meeting_datetime(text, local_utc_offset_minutes(january), january, local_utc_offset_minutes),
+              expected)
+        << zone_name << " " << text;
   }
 }
 

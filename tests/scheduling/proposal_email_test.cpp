@@ -96,7 +96,7 @@ TEST(ProposalEmail, NormalisesSlotLabelsInTheUsersZone) {
   for (const auto& [label, zone, expected] : cases) {
     EXPECT_EQ(relabelled_slot(label, zone), expected);
     std::vector<ProposedSlot> slots = {slot(label), slot("Wed 9:00 UTC")};
-    normalize_slot_labels(slots, zone);
+    normalize_slot_labels(slots, zone, ReferenceTime{});
     EXPECT_EQ(slots[0].label, expected);
     EXPECT_EQ(slots[0].start_iso, "2025-03-10T10:00:00Z");  // only labels change
     EXPECT_EQ(slots[1].label, relabelled_slot("Wed 9:00 UTC", zone));

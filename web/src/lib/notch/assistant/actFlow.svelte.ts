@@ -385,7 +385,6 @@ export class ActFlow {
       durationMinutes: fields.duration,
       style: proposal.style,
       slots: proposal.slots,
-      tzLabel: proposal.tz_label,
       team: fields.team
     });
   }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  bookedLocal,
   cardStart,
   confirmCardKind,
   defaultReplyStart,
@@ -38,6 +39,51 @@ describe.each([
 
   it.each(rows)('labels %s as %s', (local, label) => {
     expect(zoneLabelAt(local, native)).toBe(label);
+  });
+});
+
+// Times typed or planned around the clocks changing, in zones with half and three-quarter hour offsets and southern
+// summer time: a skipped time moves forward (and the card shows it), a time shown twice is the first, and what is
+// sent names the same instant the native side books.
+type ZoneTime = [typed: string, shown: string, sent: string];
+const zoneTimes: [string, ZoneTime[]][] = [
+  ['America/Santiago', [
+    ['2027-09-05T00:15', '2027-09-05T01:15', '2027-09-05T01:15:00-03:00'],
+    ['2027-04-03T23:30', '2027-04-03T23:30', '2027-04-03T23:30:00-03:00'],
+    ['2027-04-05T10:00', '2027-04-05T10:00', '2027-04-05T10:00:00-04:00']
+  ]],
+  ['Australia/Adelaide', [
+    ['2027-10-03T02:30', '2027-10-03T03:30', '2027-10-03T03:30:00+10:30'],
+    ['2027-04-04T02:30', '2027-04-04T02:30', '2027-04-04T02:30:00+10:30'],
+    ['2027-07-01T09:00', '2027-07-01T09:00', '2027-07-01T09:00:00+09:30']
+  ]],
+  ['Pacific/Chatham', [
+    ['2027-09-26T02:50', '2027-09-26T03:50', '2027-09-26T03:50:00+13:45'],
+    ['2027-04-04T03:15', '2027-04-04T03:15', '2027-04-04T03:15:00+13:45'],
+    ['2027-07-01T09:00', '2027-07-01T09:00', '2027-07-01T09:00:00+12:45']
+  ]],
+  ['Africa/Casablanca', [
+    ['2027-03-14T02:30', '2027-03-14T03:30', '2027-03-14T03:30:00+01:00'],
+    ['2027-02-07T02:30', '2027-02-07T02:30', '2027-02-07T02:30:00+01:00'],
+    ['2027-02-20T10:00', '2027-02-20T10:00', '2027-02-20T10:00:00+00:00']
+  ]],
+  ['Asia/Tehran', [['2027-03-22T00:30', '2027-03-22T00:30', '2027-03-22T00:30:00+03:30']]]
+];
+describe.each(zoneTimes)('times in %s', (zone, rows) => {
+  beforeEach(() => {
+    vi.stubEnv('TZ', zone);
+  });
+  afterEach(() => {
+    vi.unstubAllEnvs();
+  });
+
+  it.each(rows)('%s shows as %s and is sent as %s', (typed, shown, sent) => {
+    expect(bookedLocal(typed)).toBe(shown);
+    expect(fromLocalInput(typed)).toBe(sent);
+    expect(fromLocalInput(shown)).toBe(sent);
+    // A planned wall-clock start opens the card at the time it is booked.
+    expect(toLocalInput(`${typed}:00Z`)).toBe(shown);
+    expect(cardStart({ start: typed, shownStart: '' }, null)).toBe(sent);
   });
 });
 
@@ -147,16 +193,16 @@ describe('scheduling proposal', () => {
     expect(proposalSubject('', '', '', 'Sync')).toBe('Meeting <> Voro: Sync');
   });
 
-  it('writes the body with slots in the proposal time zone, the team line and the first selected member', () => {
+  // Each label is the native side's, in the zone of its own date: the page must not relabel one in today's zone.
+  it('writes the body with the slots as labelled, the team line and the first selected member', () => {
     const body = proposalBody({
       recipientName: 'Dana Reyes',
       durationMinutes: 30,
       style: 'tomorrow',
       slots: [
-        { label: 'Tue 10:00 UTC+01:00', start_iso: '' },
-        { label: 'Tue 14:00 UTC-5', start_iso: '' }
+        { label: 'Sat Apr 3, 10:00 AM UTC-3', start_iso: '2027-04-03T10:00:00Z' },
+        { label: 'Mon Apr 5, 10:00 AM UTC-4', start_iso: '2027-04-05T10:00:00Z' }
       ],
-      tzLabel: 'CET',
       team
     });
     expect(body).toBe(
@@ -165,8 +211,8 @@ describe('scheduling proposal', () => {
         '',
         'Here are a few times that work on my end tomorrow for a 30-minute call:',
         '',
-        '• Tue 10:00 CET',
-        '• Tue 14:00 CET',
+        '• Sat Apr 3, 10:00 AM UTC-3',
+        '• Mon Apr 5, 10:00 AM UTC-4',
         'Ada Park, Ben Ode, and Di Ma from our team will join.',
         '',
         'Reply with whichever works best for you. If none of these times work, suggest a time that does.',
@@ -175,7 +221,7 @@ describe('scheduling proposal', () => {
         'Ada Park'
       ].join('\n')
     );
-    const open = proposalBody({ recipientName: 'Dana', durationMinutes: 45, style: 'open', slots: [], tzLabel: '', team: [] });
+    const open = proposalBody({ recipientName: 'Dana', durationMinutes: 45, style: 'open', slots: [], team: [] });
     expect(open).toBe(
       'Hi Dana,\n\nWould you have time for a 45-minute call in the coming days?\nJust reply with a day and time that works for you — whatever is easiest.\n\nBest,\nVoro'
     );

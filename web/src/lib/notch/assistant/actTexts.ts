@@ -241,14 +241,15 @@ const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
 /**
  * A planned start as the local date-time text of a form field, read as the native side books it: a UTC time ("Z"
  * or +00:00) is wall-clock time, so "09:30Z" shows 09:30; a time with another offset shows the local time of that
- * instant; a date alone shows its midnight; an unreadable text gives "".
+ * instant; a date alone shows its midnight; an unreadable text gives "". A wall-clock time the clocks skip shows the
+ * time it is booked at (see `bookedLocal`).
  */
 export function toLocalInput(stored: string): string {
   const value = stored.trim();
   if (value === '') return '';
   const utc = UTC_TIME.exec(value);
-  if (utc) return `${utc[1]}T${utc[2]}:${utc[3]}`;
-  if (DATE_ONLY.test(value)) return `${value}T00:00`;
+  if (utc) return bookedLocal(`${utc[1]}T${utc[2]}:${utc[3]}`);
+  if (DATE_ONLY.test(value)) return bookedLocal(`${value}T00:00`);
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? '' : localText(date);
 }
@@ -266,6 +267,16 @@ function localDate(local: string): Date | null {
   if (!parts) return null;
   const [year, month, day, hours, minutes] = parts.slice(1).map(Number);
   return new Date(year, month - 1, day, hours, minutes);
+}
+
+/**
+ * The form's local date-time as the machine's clock will show it: a time skipped when the clocks go forward moves
+ * forward by the skipped stretch (02:30 on the night clocks jump from 02:00 to 03:00 is 03:30), as the native side
+ * books it; a time shown twice when they go back is the first of the two. Other shapes come back unchanged.
+ */
+export function bookedLocal(local: string): string {
+  const date = localDate(local);
+  return date && !Number.isNaN(date.getTime()) ? localText(date) : local;
 }
 
 /** An offset in minutes east of UTC as "+02:00". */
@@ -286,11 +297,12 @@ export function localIsoAt(ms: number): string {
 
 /**
  * A form's local date-time text as an ISO time with the machine's offset in force at that date and time (a July
- * meeting chosen in January takes summer time); other shapes give null.
+ * meeting chosen in January takes summer time; a time the clocks skip moves forward, see `bookedLocal`); other shapes
+ * give null.
  */
 export function fromLocalInput(local: string): string | null {
   const date = localDate(local);
-  return date ? `${local}:00${offsetText(-date.getTimezoneOffset())}` : null;
+  return date && !Number.isNaN(date.getTime()) ? localIsoAt(date.getTime()) : null;
 }
 
 /**
@@ -301,10 +313,12 @@ export function cardStart(form: { start: string; shownStart: string }, planned: 
   return form.start !== '' && form.start === form.shownStart ? planned : fromLocalInput(form.start);
 }
 
-/** The native side's label for an offset without a zone name: "UTC", "PT" … "ET", or "UTC+5:45". */
+/**
+ * The native side's label for an offset of another season without a zone name: "UTC", "UTC-4" or "UTC+5:45"; never
+ * "ET" and the like, which name other zones' times.
+ */
 function offsetLabel(minutes: number): string {
-  const named: Record<number, string> = { 0: 'UTC', [-480]: 'PT', [-420]: 'MT', [-360]: 'CT', [-300]: 'ET', [-240]: 'ET' };
-  if (named[minutes]) return named[minutes];
+  if (minutes === 0) return 'UTC';
   const abs = Math.abs(minutes);
   const rest = abs % 60 === 0 ? '' : `:${pad(abs % 60)}`;
   return `UTC${minutes < 0 ? '-' : '+'}${Math.floor(abs / 60)}${rest}`;
@@ -406,26 +420,24 @@ const closing = (style: string) =>
     ? 'Just reply with a day and time that works for you — whatever is easiest.'
     : 'Reply with whichever works best for you. If none of these times work, suggest a time that does.';
 
-/** A slot's label with its UTC offset replaced by the proposal's time-zone label. */
-export function slotLabel(label: string, tzLabel: string): string {
-  return tzLabel ? label.replace(/\s+UTC[+-]\d{1,2}(?::?\d{2})?$/, ` ${tzLabel}`) : label;
-}
-
 export interface ProposalBodyInput {
   recipientName: string;
   durationMinutes: number;
   style: string;
   slots: Slot[];
-  tzLabel: string;
   team: { name: string; selected: boolean; required: boolean }[];
 }
 
+/**
+ * The native side labels each slot in the zone as it stands at that slot's start (a slot after the clocks change is
+ * in the other season): the body shows those labels as they are.
+ */
 export function proposalBody(input: ProposalBodyInput): string {
   const first = input.recipientName.trim().split(/\s+/)[0] || input.recipientName;
   const lines = [`Hi ${first},`, '', opening(input.style, input.durationMinutes)];
   if (input.slots.length > 0) {
     lines.push('');
-    for (const slot of input.slots) lines.push(`• ${slotLabel(slot.label, input.tzLabel)}`);
+    for (const slot of input.slots) lines.push(`• ${slot.label}`);
   }
   const selected = input.team.filter((member) => member.selected);
   const team = teamLine(selected.filter((member) => member.required).map((member) => member.name));
