@@ -202,12 +202,12 @@ describe('meeting window session', () => {
       fake.push('voro://live-note-batch', { call_id: 'c1', stream_generation: 1, id: `b${sequence}`, sequence, started_at_ms: 1_000 * sequence, items: [note(id, `Note ${id}`)] });
     }
     await run();
-    session.tab = 'notes';
+    session.tab = 'mine';
     session.editNotes('my own words');
     fake.push('voro://meeting-context', context('c1', 1, { title: 'Acme renewal' }));
     await run(500);
     expect(session.insights.map((insight) => insight.id).sort()).toEqual(['n1', 'n4', 'n5']);
-    expect(session.tab).toBe('notes');
+    expect(session.tab).toBe('mine');
     expect(session.notes.markdown).toBe('my own words');
     expect(session.titleText).toBe('Acme renewal');
 
