@@ -151,6 +151,11 @@ struct SchedulingData {
   std::vector<protocol::SchedulingProposalResponse> proposals;
 };
 
+// A proposal has a reply once the recipient answered it, until its meeting is booked.
+bool replied(const protocol::SchedulingProposalResponse& proposal) {
+  return proposal.reply_snippet.has_value() && proposal.status != "booked";
+}
+
 std::vector<protocol::ProposedSlot> tomorrow_slots(const Clock& clock) {
   using namespace std::chrono;
   const auto day = floor<days>(clock.wall_now()) + days(1);
@@ -163,8 +168,31 @@ std::vector<protocol::ProposedSlot> tomorrow_slots(const Clock& clock) {
   return slots;
 }
 
+// The intro call offered to the demo customer the day before, which she answered without choosing between two of
+// the times (the inbox lists her reply as a booking to make).
+protocol::SchedulingProposalResponse answered_proposal(const Clock& clock) {
+  protocol::SchedulingProposalResponse proposal;
+  proposal.id = std::string(kDemoRepliedProposalId);
+  proposal.contact_id = std::string(kDemoContactId);
+  proposal.company_id = std::string(kDemoCompanyId);
+  proposal.recipient_email = std::string(crm::kDemoContactEmail);
+  proposal.recipient_name = "Jane Doe";
+  proposal.company_name = "Acme Corp";
+  proposal.subject = "Acme Corp <> Voro Demo: Intro";
+  proposal.proposed_slots = tomorrow_slots(clock);
+  proposal.body = "Hi Jane,\n\nWould one of these times work for a 30-minute intro?\n\nBest,\nDemo User";
+  proposal.duration_minutes = 30;
+  proposal.tz_offset_minutes = 0;
+  proposal.status = "replied";
+  proposal.reply_snippet = "Tomorrow afternoon works for me. Either 2 or 4 is fine, pick whichever suits you.";
+  proposal.created_at = format_rfc3339_utc(clock.wall_now() - std::chrono::hours(24));
+  proposal.calendar_checked = true;
+  return proposal;
+}
+
 void install_scheduling(FakeVoroService& service, const Clock& clock) {
   const auto data = std::make_shared<SchedulingData>();
+  data->proposals.push_back(answered_proposal(clock));
   service.route("POST", "/v1/scheduling/suggest-slots", [&clock](const ServerRequest&) {
     return ok(json::to_value(protocol::SchedulingSuggestSlotsResponse{true, tomorrow_slots(clock)}));
   });
@@ -190,12 +218,17 @@ void install_scheduling(FakeVoroService& service, const Clock& clock) {
     data->proposals.push_back(proposal);
     return ServerResponse::json(201, json::to_value(proposal));
   });
-  service.route("GET", "/v1/scheduling/proposals", [data](const ServerRequest&) {
+  const auto listed = [data](bool with_reply) {
     std::lock_guard lock(data->mutex);
-    return ok(json::to_value(data->proposals));
-  });
-  // Nobody answers a demo proposal by mail.
-  service.route("GET", "/v1/scheduling/proposals/replied", [](const ServerRequest&) { return ok(Json::array()); });
+    std::vector<protocol::SchedulingProposalResponse> proposals;
+    for (const auto& proposal : data->proposals) {
+      if (replied(proposal) == with_reply && proposal.status != "booked") proposals.push_back(proposal);
+    }
+    return ok(json::to_value(proposals));
+  };
+  service.route("GET", "/v1/scheduling/proposals", [listed](const ServerRequest&) { return listed(false); });
+  service.route("GET", "/v1/scheduling/proposals/replied", [listed](const ServerRequest&) { return listed(true); });
+  // Nobody answers the proposals sent during the demo, so no new reply ever comes.
   service.route("POST", "/v1/scheduling/check-replies", [](const ServerRequest&) {
     return ok(json::to_value(protocol::SchedulingCheckRepliesResponse{true, {}}));
   });

@@ -367,7 +367,8 @@ std::vector<RouteCase> route_cases() {
        record<SchedulingProposalResponse>()},
       {"POST", "/v1/scheduling/proposals/{proposal}/booked", {{"calendar_event_id", nullptr}},
        record<SchedulingProposalResponse>()},
-      {"GET", "/v1/scheduling/proposals/replied", nullptr, record<std::vector<SchedulingProposalResponse>>()},
+      {"GET", "/v1/scheduling/proposals/replied", nullptr, record<std::vector<SchedulingProposalResponse>>(),
+       "/0/proposed_slots"},
       {"POST", "/v1/scheduling/check-replies", nothing, record<SchedulingCheckRepliesResponse>()},
       // The account memory and Drive.
       {"GET", "/v1/memory/contacts/" + jane + "/dossier", nullptr, record<memory::ContactDossierResponse>()},

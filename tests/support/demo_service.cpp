@@ -339,7 +339,7 @@ void install_calendar_routes(FakeVoroService& service, const std::shared_ptr<Dem
     brief.summary_line = "Jane Doe is waiting on pricing before your follow-up today.";
     brief.review_count = 3;
     brief.inbox_connected = true;
-    brief.inbox_overview = "1 needs you: Jane Doe asked for 8-seat pricing.";
+    brief.inbox_overview = "2 need you: Jane Doe asked for 8-seat pricing and answered your meeting times.";
     std::lock_guard lock(data->mutex);
     brief.calendar_connected = connected(*data, "google_calendar");
     if (brief.calendar_connected) {
@@ -431,6 +431,17 @@ std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now) {
   loops.back().row.crm_company_id = std::string(kDemoCompanyId);
   loops.back().row.why_here = "Jane asked you a direct question.";
   loops.back().row.voro_suggests = "Send the 8-seat pricing with the pilot option.";
+  loops.push_back(loop("loop-jane-times", InboxLoopSegment::kNow, InboxLoopType::kScheduleBook,
+                       InboxLoopStatusDot::kNeedsYou, "Jane Doe", std::string(crm::kDemoContactEmail),
+                       "Re: Acme Corp <> Voro Demo: Intro",
+                       "Tomorrow afternoon works for me. Either 2 or 4 is fine, pick whichever suits you.",
+                       InboxLoopPrimaryAction::kBook, minutes(25)));
+  loops.back().row.company_display = "Acme Corp";
+  loops.back().row.crm_contact_id = std::string(kDemoContactId);
+  loops.back().row.crm_company_id = std::string(kDemoCompanyId);
+  loops.back().row.entity_kind = "human_prospect";
+  loops.back().row.proposal_id = std::string(kDemoRepliedProposalId);
+  loops.back().row.why_here = "Jane answered the meeting times you proposed.";
   loops.push_back(loop("loop-sam-notes", InboxLoopSegment::kPeople, InboxLoopType::kConfirmDone,
                        InboxLoopStatusDot::kWaiting, "Sam Rivera", "sam@demo.example", "Notes from the Acme demo",
                        "Shared my notes from the Acme demo. Let me know if anything is missing.",
@@ -445,10 +456,10 @@ protocol::InboxCommandStackResponse command_stack(std::chrono::system_clock::tim
   protocol::InboxCommandStackResponse stack;
   stack.connected = true;
   stack.synced_at = rfc3339_utc(now);
-  stack.status_line = "1 needs you";
-  stack.needs_you_count = 1;
-  stack.segments = {1, 0, 1, 1};
-  stack.inbox_total_count = 3;
+  stack.status_line = "2 need you";
+  stack.needs_you_count = 2;
+  stack.segments = {2, 0, 1, 1};
+  stack.inbox_total_count = 4;
   stack.coverage_complete = true;
   for (auto& loop : demo_loops(now)) stack.rows.push_back(std::move(loop.row));
   stack.marketing_preview = {1, {"Sales Weekly"}};
@@ -493,7 +504,7 @@ void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
   service.route("POST", "/v1/home/inbox-summary", [&clock](const ServerRequest&) {
     protocol::InboxSummaryResponse summary;
     summary.connected = true;
-    summary.overview = "1 needs you: Jane Doe asked for 8-seat pricing.";
+    summary.overview = "2 need you: Jane Doe asked for 8-seat pricing and answered your meeting times.";
     for (const auto& loop : demo_loops(clock.wall_now())) {
       summary.emails.push_back({loop.row.id, loop.row.sender_display, loop.row.subject, loop.row.summary,
                                 loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou});

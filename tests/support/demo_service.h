@@ -31,6 +31,8 @@ inline constexpr std::string_view kDemoCompanyId = "acme-corp";
 inline constexpr std::string_view kDemoContactId = "jane-doe";
 
 inline constexpr std::string_view kDemoMeetingId = "demo-meeting-jane";
+// The meeting times offered to the demo customer before the demo started, which she has answered.
+inline constexpr std::string_view kDemoRepliedProposalId = "demo-proposal-jane-intro";
 inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
 
 // `clock` must outlive the service.

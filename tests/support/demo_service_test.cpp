@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -34,6 +35,7 @@
 #include "protocol/inbox_thread.h"
 #include "protocol/pipeline_insights.h"
 #include "protocol/precall_dossier.h"
+#include "protocol/scheduling_proposal.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/demo_call_data.h"
@@ -216,11 +218,23 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
     return answer ? *answer : T{};
   };
   const auto stack = get("/v1/inbox/command-stack?segment=now", std::type_identity<protocol::InboxCommandStackResponse>{});
-  ASSERT_EQ(stack.rows.size(), 3u);
+  ASSERT_EQ(stack.rows.size(), 4u);
   EXPECT_EQ(stack.rows[0].sender_display, "Jane Doe");
   EXPECT_EQ(stack.rows[0].status_dot, protocol::InboxLoopStatusDot::kNeedsYou);
   const auto needs_you = get("/v1/inbox/needs-you", std::type_identity<std::vector<protocol::InboxLoopRow>>{});
-  ASSERT_EQ(needs_you.size(), 1u);
+  ASSERT_EQ(needs_you.size(), 2u);
+  EXPECT_EQ(stack.needs_you_count, needs_you.size());
+  // The booking the inbox asks for is a proposal the scheduling routes list as replied, with times to choose from.
+  const auto booking = std::find_if(stack.rows.begin(), stack.rows.end(), [](const protocol::InboxLoopRow& row) {
+    return row.loop_type == protocol::InboxLoopType::kScheduleBook;
+  });
+  ASSERT_NE(booking, stack.rows.end());
+  const auto replied = get("/v1/scheduling/proposals/replied",
+                           std::type_identity<std::vector<protocol::SchedulingProposalResponse>>{});
+  ASSERT_EQ(replied.size(), 1u);
+  EXPECT_EQ(booking->proposal_id, replied[0].id);
+  EXPECT_EQ(replied[0].recipient_email, booking->sender_email);
+  EXPECT_EQ(replied[0].proposed_slots.size(), 3u);
   const auto thread =
       get("/v1/inbox/loops/" + needs_you[0].id + "/thread", std::type_identity<protocol::InboxThreadResponse>{});
   ASSERT_EQ(thread.messages.size(), 1u);
