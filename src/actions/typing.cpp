@@ -117,8 +117,12 @@ Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std:
   return {};
 }
 
-Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text) {
-  return restore_plain_text(pasteboard, text);
+Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text,
+                                         bool primary_too) {
+  if (auto copied = restore_plain_text(pasteboard, text); !copied) return copied;
+  if (!primary_too) return {};
+  if (auto written = pasteboard.write_primary_text(text); !written) return err(clipboard_error(written.error()));
+  return {};
 }
 
 Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift) {

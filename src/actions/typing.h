@@ -62,7 +62,9 @@ bool clipboard_not_preserved(const ActError& error);
 Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot);
 // The text becomes the clipboard's only content.
 Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);
-Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text);
+// With `primary_too` the text also becomes the primary selection, for programs that paste only that one.
+Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text,
+                                         bool primary_too = false);
 // Ctrl (and Shift when asked) and the letter's key (a lower-case ASCII letter), pressed and released.
 Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift = false);
 // Ctrl+V; Ctrl+Shift+V in a terminal.

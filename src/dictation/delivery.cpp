@@ -53,8 +53,15 @@ bool same_field_as(const DictationFocusTarget& remembered, const DictationFocusT
          !remembered.focus_signature.empty() && remembered.focus_signature == other.focus_signature;
 }
 
-DictationDelivery clipboard(std::string reason, std::string app_kind) {
-  return {"clipboard", std::move(reason), std::move(app_kind)};
+DictationDelivery clipboard(std::string reason, std::string app_kind, std::string paste_key) {
+  return {"clipboard", std::move(reason), std::move(app_kind), std::move(paste_key)};
+}
+
+// Leaves the text where `paste_key` pastes from; the failure's text otherwise.
+std::optional<std::string> leave_for_paste(DictationPorts& ports, std::string_view text, std::string_view paste_key) {
+  auto copied = actions::copy_to_clipboard(ports.input.pasteboard, text, paste_key == kPrimaryPasteKey);
+  if (!copied) return copied.error().text();
+  return std::nullopt;
 }
 
 // Takes the last inline dictation back out of its field and puts `replacement` where it was: through the field's
@@ -80,11 +87,10 @@ DeliveryPlan DeliveryPlan::resolve(const std::optional<DictationFocusTarget>& in
   plan.editable = plan.same_field && probed->can_paste && current.can_paste;
   plan.field_readable = (probe_matches && !probed->focus_signature.empty()) ||
                         (plan.same_app && !current.focus_signature.empty());
-  if (probe_matches && !probed->bundle_id.empty() && probed->app_kind != "generic") {
-    plan.app_kind = probed->app_kind;
-  } else {
-    plan.app_kind = initial ? initial->app_kind : current.app_kind;
-  }
+  const bool kind_probed = probe_matches && !probed->bundle_id.empty() && probed->app_kind != "generic";
+  const DictationFocusTarget& kind_source = kind_probed ? *probed : initial ? *initial : current;
+  plan.app_kind = kind_source.app_kind;
+  plan.paste_key = dictation_paste_key(kind_source);
   return plan;
 }
 
@@ -106,7 +112,8 @@ std::string DeliveryPlan::clipboard_reason() const {
 nlohmann::ordered_json to_json(const DictationDelivery& delivery) {
   return {{"delivery", delivery.delivery},
           {"reason", delivery.reason ? nlohmann::ordered_json(*delivery.reason) : nlohmann::ordered_json(nullptr)},
-          {"appKind", delivery.app_kind}};
+          {"appKind", delivery.app_kind},
+          {"pasteKey", delivery.paste_key}};
 }
 
 Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
@@ -155,14 +162,14 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
     log_stage(ports, "paste", began, std::nullopt);
     if (pasted) {
       session.remember_inline(ports.clock(), planned->current, trimmed);
-      return DictationDelivery{"inline", std::nullopt, plan.app_kind};
+      return DictationDelivery{"inline", std::nullopt, plan.app_kind, plan.paste_key};
     }
     if (auto kept = clipboard_kept(pasted.error(), *planned)) return err(std::move(*kept));
   }
   const auto began = ports.clock().now();
-  const auto copied = actions::copy_to_clipboard(ports.input.pasteboard, trimmed);
+  const auto failed = leave_for_paste(ports, trimmed, plan.paste_key);
   log_stage(ports, "clipboard", began, std::nullopt);
-  if (!copied) return err(copied.error().text());
+  if (failed) return err(std::move(*failed));
   // Why a dictation did not land where the user was typing; the applications are named, never the text.
   log::info(kTarget, "dictation left on the clipboard",
             {{"reason", plan.clipboard_reason()},
@@ -173,7 +180,7 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
              {"current_field", planned->current.focus_signature.empty()
                                    ? (plan.field_unanswered ? "unanswered" : "unread")
                                    : "read"}});
-  return clipboard(plan.clipboard_reason(), plan.app_kind);
+  return clipboard(plan.clipboard_reason(), plan.app_kind, plan.paste_key);
 }
 
 std::optional<std::string> clipboard_kept(const actions::ActError& paste_failure, const PlannedDelivery& planned) {
@@ -222,25 +229,22 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
     return err(std::string("Return to the original field before correcting that dictation"));
   }
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
+  const std::string paste_key = dictation_paste_key(last->target);
   if (const auto removed = take_back(ports, *last, ""); removed != platform::TextEdit::Done) {
     // The old text stays, so the correction is not pasted beside it.
-    if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
-      return err(copied.error().text());
-    }
+    if (auto failed = leave_for_paste(ports, corrected, paste_key)) return err(std::move(*failed));
     return clipboard(removed == platform::TextEdit::NotThere ? "field_changed" : "field_not_editable",
-                     last->target.app_kind);
+                     last->target.app_kind, paste_key);
   }
   const auto pasted = actions::paste_preserving_clipboard(ports.input, corrected);
   if (pasted) {
     session.remember_inline(ports.clock(), last->target, corrected);
-    return DictationDelivery{"inline", std::nullopt, last->target.app_kind};
+    return DictationDelivery{"inline", std::nullopt, last->target.app_kind, paste_key};
   }
   session.forget_inline();  // the old text is already gone
   if (actions::clipboard_not_preserved(pasted.error())) return err(std::string(kClipboardKept));
-  if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, corrected); !copied) {
-    return err(copied.error().text());
-  }
-  return clipboard("paste_failed", last->target.app_kind);
+  if (auto failed = leave_for_paste(ports, corrected, paste_key)) return err(std::move(*failed));
+  return clipboard("paste_failed", last->target.app_kind, paste_key);
 }
 
 std::optional<std::string> voro_dictation_previous_text(DictationPorts& ports, DictationSession& session,

@@ -28,6 +28,7 @@ inline constexpr std::chrono::milliseconds kReactivateSettle{120};
 // The outcome of comparing the session's initial capture, its probed target and the target at delivery.
 struct DeliveryPlan {
   std::string app_kind;
+  std::string paste_key;       // dictation_paste_key of the target app_kind comes from
   bool target_known = false;   // the initial capture names an application
   bool same_app = false;       // that application is still in front
   bool same_field = false;     // the probed field still has focus
@@ -50,6 +51,7 @@ struct DictationDelivery {
   std::string delivery;               // "inline" or "clipboard"
   std::optional<std::string> reason;  // none for "inline"
   std::string app_kind;
+  std::string paste_key = "ctrl_v";  // what pastes a text left on the clipboard there; see dictation_paste_key
 
   bool operator==(const DictationDelivery&) const = default;
 };
@@ -74,7 +76,7 @@ DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned, D
 // clipboard (logged with the applications, never the text), else none and the text may go onto the clipboard.
 std::optional<std::string> clipboard_kept(const actions::ActError& paste_failure, const PlannedDelivery& planned);
 
-// {"delivery", "reason" (null when none), "appKind"}.
+// {"delivery", "reason" (null when none), "appKind", "pasteKey"}.
 nlohmann::ordered_json to_json(const DictationDelivery& delivery);
 
 // With `reactivate`, the dictation's application is first brought back to the front when another one is.

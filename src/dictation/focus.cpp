@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -37,20 +38,29 @@ const std::array<KindRule, 10> kKindRules{{
 // Terminals by their programs' names (binary or window class, lower-cased), for those whose names do not say
 // "terminal": there the paste is Ctrl+Shift+V.
 constexpr std::string_view kTerminalPrograms[] = {
-    "xterm", "uxterm", "urxvt", "rxvt", "konsole", "yakuake", "kitty", "alacritty", "wezterm", "wezterm-gui",
-    "foot", "footclient", "st", "st-256color", "tilix", "terminator", "sakura", "guake", "tilda", "terminology",
-    "kgx", "ptyxis", "ghostty", "contour", "mlterm", "eterm", "aterm", "roxterm", "termite", "zutty",
-    "cool-retro-term"};
+    "konsole", "yakuake", "kitty", "alacritty", "wezterm", "wezterm-gui", "foot", "footclient", "st", "st-256color",
+    "tilix", "terminator", "sakura", "guake", "tilda", "terminology", "kgx", "ptyxis", "ghostty", "contour",
+    "roxterm", "termite", "zutty", "cool-retro-term"};
+
+// Terminals whose keys paste only the primary selection (Shift+Insert, or a middle click): no key of theirs
+// pastes the clipboard by default.
+constexpr std::string_view kPrimaryPastingTerminals[] = {
+    "xterm", "uxterm", "lxterm", "koi8rxterm", "rxvt", "rxvt-unicode", "urxvt", "urxvtc", "urxvt-256color",
+    "aterm", "eterm", "mrxvt", "mlterm"};
+
+bool names_program(std::span<const std::string_view> programs, std::string_view bundle_id,
+                   std::string_view app_name) {
+  const std::string binary = ascii_lower(bundle_id);
+  const std::string name = ascii_lower(app_name);
+  return std::ranges::any_of(programs, [&](std::string_view program) { return binary == program || name == program; });
+}
 
 // A program the desktop files as a terminal, or a terminal by its name: known for one whatever its window shows.
 bool is_terminal_program(std::string_view bundle_id, std::string_view app_name,
                          const std::vector<std::string>& categories) {
   if (std::ranges::find(categories, "TerminalEmulator") != categories.end()) return true;
-  const std::string binary = ascii_lower(bundle_id);
-  const std::string name = ascii_lower(app_name);
-  return std::ranges::any_of(kTerminalPrograms, [&](std::string_view program) {
-    return binary == program || name == program;
-  });
+  return names_program(kTerminalPrograms, bundle_id, app_name) ||
+         names_program(kPrimaryPastingTerminals, bundle_id, app_name);
 }
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
@@ -94,6 +104,12 @@ nlohmann::ordered_json to_json(const DictationFocusTarget& target) {
 
 std::string dictation_app_kind(const platform::FocusFields& fields) {
   return kind_of(fields.bundle_id, fields.app_name, fields.window_title);
+}
+
+std::string dictation_paste_key(const DictationFocusTarget& target) {
+  if (target.app_kind != "terminal") return "ctrl_v";
+  return names_program(kPrimaryPastingTerminals, target.bundle_id, target.app_name) ? std::string(kPrimaryPasteKey)
+                                                                                   : "ctrl_shift_v";
 }
 
 bool is_password_field(const platform::FocusFields& fields) {

@@ -58,6 +58,11 @@ struct FocusedFieldProbe {
 // A terminal known by its program's name ("xterm", "kitty", ...) or, for the application in front, by its desktop
 // entry's "TerminalEmulator" category is "terminal" whatever its title says.
 std::string dictation_app_kind(const platform::FocusFields& fields);
+// The key that pastes what is left for the user in the target's application: "ctrl_v"; "ctrl_shift_v" in a
+// terminal, where Ctrl+V is a key of its own; "shift_insert" in a terminal whose keys paste only the primary
+// selection, which must then hold the text as well.
+std::string dictation_paste_key(const DictationFocusTarget& target);
+inline constexpr std::string_view kPrimaryPasteKey = "shift_insert";
 bool is_password_field(const platform::FocusFields& fields);
 bool is_native_text_field(std::string_view role);
 bool is_voro_app(const platform::FocusFields& fields);

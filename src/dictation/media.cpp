@@ -168,11 +168,12 @@ Result<DictationDelivery, std::string> deliver_downloaded_media(DictationPorts& 
   const auto prepare = [&media](platform::Pasteboard& pasteboard) { return write_media_clipboard(pasteboard, media); };
   if (planned->plan.inline_allowed()) {
     const auto pasted = actions::paste_prepared_preserving_clipboard(ports.input, prepare);
-    if (pasted) return DictationDelivery{"inline", std::nullopt, planned->plan.app_kind};
+    if (pasted) return DictationDelivery{"inline", std::nullopt, planned->plan.app_kind, planned->plan.paste_key};
     if (auto kept = clipboard_kept(pasted.error(), *planned)) return err(std::move(*kept));
   }
   if (auto written = write_media_clipboard(ports.input.pasteboard, media); !written) return err(written.error());
-  return DictationDelivery{"clipboard", planned->plan.clipboard_reason(), planned->plan.app_kind};
+  return DictationDelivery{"clipboard", planned->plan.clipboard_reason(), planned->plan.app_kind,
+                           planned->plan.paste_key};
 }
 
 net::Task<Result<DictationDelivery, std::string>> deliver_media(DictationPorts& ports, DictationSession& session,

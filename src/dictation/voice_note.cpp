@@ -66,13 +66,15 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-DictationDelivery clipboard(std::string reason, std::string app_kind) {
-  return {"clipboard", std::move(reason), std::move(app_kind)};
+DictationDelivery clipboard(std::string reason, const DeliveryPlan& plan) {
+  return {"clipboard", std::move(reason), plan.app_kind, plan.paste_key};
 }
 
 Result<DictationDelivery, std::string> copy_transcript(DictationPorts& ports, const std::string& text,
                                                        DictationDelivery delivery) {
-  if (auto copied = actions::copy_to_clipboard(ports.input.pasteboard, text); !copied) {
+  if (auto copied =
+          actions::copy_to_clipboard(ports.input.pasteboard, text, delivery.paste_key == kPrimaryPasteKey);
+      !copied) {
     return err(copied.error().text());
   }
   return delivery;
@@ -138,7 +140,7 @@ Result<DictationDelivery, std::string> deliver_voice_note(DictationPorts& ports,
   if (!planned->plan.inline_allowed()) {
     // Nothing of the audio is read: the transcript alone goes to the clipboard.
     if (!session.take_active(note.session_id)) return err(std::string(kCancelledSession));
-    return copy_transcript(ports, transcript, clipboard(planned->plan.clipboard_reason(), planned->plan.app_kind));
+    return copy_transcript(ports, transcript, clipboard(planned->plan.clipboard_reason(), planned->plan));
   }
 
   // Measured before decoding, so an oversized note is never decoded.
@@ -162,7 +164,7 @@ Result<DictationDelivery, std::string> deliver_voice_note(DictationPorts& ports,
       return err(std::string(kCancelledSession));
     }
     remove_quietly(path);
-    return copy_transcript(ports, transcript, clipboard(plan.clipboard_reason(), plan.app_kind));
+    return copy_transcript(ports, transcript, clipboard(plan.clipboard_reason(), plan));
   }
   if (!session.take_active(note.session_id)) {
     remove_quietly(path);
@@ -174,11 +176,11 @@ Result<DictationDelivery, std::string> deliver_voice_note(DictationPorts& ports,
   }
   remove_later(path);
   ports.clock().sleep_for(kTranscriptPause);
-  const DictationDelivery pasted_inline{"inline", std::nullopt, plan.app_kind};
+  const DictationDelivery pasted_inline{"inline", std::nullopt, plan.app_kind, plan.paste_key};
   if (transcript.empty()) return pasted_inline;
   const std::string labelled = fmt::format("Transcript: {}", transcript);
   if (actions::paste_preserving_clipboard(ports.input, labelled)) return pasted_inline;
-  return copy_transcript(ports, labelled, clipboard("voice_note_attached_transcript_copied", plan.app_kind));
+  return copy_transcript(ports, labelled, clipboard("voice_note_attached_transcript_copied", plan));
 }
 
 }  // namespace voro::dictation

@@ -42,6 +42,9 @@ class Pasteboard {
   virtual Result<void, std::string> write_text(std::string_view text) = 0;
   // Makes one file, as a file URL, the only content.
   virtual Result<void, std::string> write_file(const std::string& path) = 0;
+  // Makes the text (UTF-8) the primary selection as well, for programs that paste only that one (Shift+Insert or
+  // a middle click); the clipboard is left as it is. Fails where the desktop has no primary selection.
+  virtual Result<void, std::string> write_primary_text(std::string_view text) = 0;
   // Moves on at every change of the content, ours or another program's.
   virtual std::uint64_t change_count() = 0;
 };
@@ -56,6 +59,7 @@ class NoPasteboard final : public Pasteboard {
   Result<void, std::string> write_items(const std::vector<PasteboardItem>&) override { return err(refusal()); }
   Result<void, std::string> write_text(std::string_view) override { return err(refusal()); }
   Result<void, std::string> write_file(const std::string&) override { return err(refusal()); }
+  Result<void, std::string> write_primary_text(std::string_view) override { return err(refusal()); }
   std::uint64_t change_count() override { return 0; }
 
  private:

@@ -75,11 +75,11 @@ TEST(DeliveryPlan, ResolvesEveryReasonOfBothRuleSets) {
   }
 }
 
-TEST(DictationDeliveryJson, AlwaysThreeKeysInOrder) {
+TEST(DictationDeliveryJson, AlwaysFourKeysInOrder) {
   EXPECT_EQ(to_json(DictationDelivery{"inline", std::nullopt, "slack"}).dump(),
-            R"({"delivery":"inline","reason":null,"appKind":"slack"})");
-  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "generic"}).dump(),
-            R"({"delivery":"clipboard","reason":"field_changed","appKind":"generic"})");
+            R"({"delivery":"inline","reason":null,"appKind":"slack","pasteKey":"ctrl_v"})");
+  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "terminal", "shift_insert"}).dump(),
+            R"({"delivery":"clipboard","reason":"field_changed","appKind":"terminal","pasteKey":"shift_insert"})");
 }
 
 class DeliveryTest : public testing::DictationDesk {
@@ -165,6 +165,25 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
   const std::string id = begin();
   show(kSlack, std::nullopt);
   EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "target_changed", "mail"}));
+}
+
+// A terminal whose keys paste only the primary selection gets the text there too, and the answer names the key
+// that pastes it; a terminal that pastes the clipboard keeps the user's primary selection.
+TEST_F(DeliveryTest, ATerminalPastingThePrimarySelectionGetsTheTextThereToo) {
+  show(platform::RunningApplication{51, "xterm", "XTerm"}, std::nullopt);
+  const auto delivered = deliver(begin(), "git status");
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(nlohmann::json::parse(to_json(*delivered).dump()),
+            ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "primary_selection")["result"]);
+  EXPECT_EQ(pasteboard.text(), "git status");
+  EXPECT_EQ(pasteboard.primary_text(), "git status");
+
+  show(platform::RunningApplication{52, "kitty", "kitty"}, std::nullopt);
+  const auto kitty = deliver(begin(), "ls");
+  ASSERT_TRUE(kitty);
+  EXPECT_EQ(kitty->paste_key, "ctrl_shift_v");
+  EXPECT_EQ(pasteboard.text(), "ls");
+  EXPECT_EQ(pasteboard.primary_text(), "git status");
 }
 
 // A clipboard that could not be saved before the paste is left to the user: the dictation is not put over it.

@@ -59,6 +59,37 @@ TEST(DictationAppKind, FirstMatchingRuleOverIdentifierNameAndTitle) {
   }
 }
 
+// Only what pastes where the user is may be named: most terminals paste the clipboard with Ctrl+Shift+V, those of
+// the older family paste only the primary selection, with Shift+Insert.
+TEST(DictationPasteKey, ByTheTerminalThatIsToPaste) {
+  struct Case {
+    std::string bundle_id, app_name, paste_key;
+  };
+  const Case cases[] = {
+      {"xterm", "XTerm", "shift_insert"},
+      {"uxterm", "UXTerm", "shift_insert"},
+      {"lxterm", "", "shift_insert"},
+      {"urxvt", "URxvt", "shift_insert"},
+      {"urxvtc", "", "shift_insert"},
+      {"", "rxvt-unicode", "shift_insert"},
+      {"rxvt", "Rxvt", "shift_insert"},
+      {"aterm", "", "shift_insert"},
+      {"Eterm", "Eterm", "shift_insert"},
+      {"mrxvt", "", "shift_insert"},
+      {"kitty", "kitty", "ctrl_shift_v"},
+      {"st-256color", "", "ctrl_shift_v"},
+      {"org.gnome.Terminal", "Terminal", "ctrl_shift_v"},
+      {"xterminal-notes", "XTerminal Notes", "ctrl_shift_v"},  // a terminal by its name, not one of the family
+      {"com.tinyspeck.slackmacgap", "Slack", "ctrl_v"},
+  };
+  for (const auto& c : cases) {
+    const FocusFields fields{.bundle_id = c.bundle_id, .app_name = c.app_name};
+    const DictationFocusTarget target{
+        .app_name = c.app_name, .bundle_id = c.bundle_id, .app_kind = dictation_app_kind(fields)};
+    EXPECT_EQ(dictation_paste_key(target), c.paste_key) << c.bundle_id << " / " << c.app_name;
+  }
+}
+
 TEST(FocusSignature, HashesLengthPrefixedIdentityFieldsAsBytes) {
   FocusFields fields = slack_composer();
   EXPECT_EQ(focus_signature(fields), "c0f9729fa60cbb01c7743d3a285fc6aa85d7006242e23ef05849128529257e6c");

@@ -153,7 +153,7 @@ TEST_F(DictationCommandsTest, BeginDeliverAndCancelOnAHeadlessDesk) {
   const json id = first["sessionId"].get<std::string>();
   EXPECT_EQ(call("voro_dictation_begin")["sessionId"], id);
   EXPECT_EQ(answer("voro_dictation_deliver", {{"sessionId", id}, {"text", " hi "}}),
-            R"({"delivery":"clipboard","reason":"target_changed","appKind":"generic"})");
+            R"({"delivery":"clipboard","reason":"target_changed","appKind":"generic","pasteKey":"ctrl_v"})");
   EXPECT_EQ(pasteboard.text(), "hi");
   EXPECT_EQ(call("voro_dictation_cancel", {{"sessionId", id}}), false);
   EXPECT_EQ(answer("voro_dictation_target", {{"sessionId", id}}), "null");

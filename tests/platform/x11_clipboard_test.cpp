@@ -87,16 +87,17 @@ class TestClient {
   Window window_ = None;
 };
 
-// Reads the clipboard the way a program pasting does: it converts CLIPBOARD to a target and reads the answer,
-// following INCR.
+// Reads the clipboard (or another selection) the way a program pasting does: it converts the selection to a target
+// and reads the answer, following INCR.
 class PastingClient : public TestClient {
  public:
-  bool has_owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")) != None; }
-  Window owner() { return XGetSelectionOwner(display_, atom("CLIPBOARD")); }
+  explicit PastingClient(const char* selection = "CLIPBOARD") : selection_(selection) {}
+  bool has_owner() { return XGetSelectionOwner(display_, atom(selection_)) != None; }
+  Window owner() { return XGetSelectionOwner(display_, atom(selection_)); }
 
   std::optional<std::string> paste(const char* target) {
     const Atom property = atom("PASTED");
-    XConvertSelection(display_, atom("CLIPBOARD"), atom(target), property, window_, CurrentTime);
+    XConvertSelection(display_, atom(selection_), atom(target), property, window_, CurrentTime);
     XEvent event;
     if (!next(SelectionNotify, &event) || event.xselection.property == None) return std::nullopt;
     Property first = take(property);
@@ -111,6 +112,9 @@ class PastingClient : public TestClient {
       whole += piece;
     }
   }
+
+ private:
+  const char* selection_;
 };
 
 // A client that owns a selection and answers its requests on a thread of its own until it stops. Derived classes
@@ -327,6 +331,26 @@ TEST_F(X11ClipboardTest, TextAndFilesAreOfferedInTheUsualTargets) {
   EXPECT_EQ(reader.paste("x-special/gnome-copied-files"), "copy\nfile:///tmp/voro%20voice%20notes/note.webm");
   ASSERT_TRUE(clipboard.write_items({}));
   EXPECT_FALSE(reader.has_owner());
+}
+
+// What Shift+Insert or a middle click pastes in a program that pastes the primary selection, beside a clipboard that
+// keeps its own content; a selection made in another program then takes its place.
+TEST_F(X11ClipboardTest, ATextGivenToThePrimarySelectionIsPastedFromItBesideTheClipboard) {
+  X11Clipboard clipboard;
+  PastingClient primary("PRIMARY");
+  PastingClient reader;
+  ASSERT_TRUE(clipboard.write_text("on the clipboard"));
+  const auto changes = clipboard.change_count();
+  ASSERT_TRUE(clipboard.write_primary_text("git status café"));
+  EXPECT_EQ(primary.paste("UTF8_STRING"), "git status café");
+  EXPECT_EQ(primary.paste("STRING"), "git status caf\xe9");
+  EXPECT_EQ(reader.paste("UTF8_STRING"), "on the clipboard");
+  EXPECT_EQ(clipboard.change_count(), changes);
+
+  X11Clipboard other;
+  ASSERT_TRUE(other.write_primary_text("selected elsewhere"));
+  EXPECT_EQ(primary.paste("UTF8_STRING"), "selected elsewhere");
+  EXPECT_EQ(reader.paste("UTF8_STRING"), "on the clipboard");
 }
 
 TEST_F(X11ClipboardTest, AClipboardManagerKeepsWhatWeOwnWhenWeGo) {

@@ -40,7 +40,7 @@ session="$(sed -nE 's/^\{"id":1,"ok":true,"value":\{"sessionId":"([0-9a-f-]{36})
 expect "$(ask "{\"cmd\":\"voro_dictation_target\",\"args\":{\"sessionId\":\"$session\"},\"id\":2}" 2)" \
   '{"id":2,"ok":true,"value":{"canPaste":true,"appName":"Voro-entry-window","bundleId":"voro-entry-window","appKind":"generic"}}'
 expect "$(ask "{\"cmd\":\"voro_dictation_deliver\",\"args\":{\"sessionId\":\"$session\",\"text\":\" hello from dictation \"},\"id\":3}" 3)" \
-  '{"id":3,"ok":true,"value":{"delivery":"inline","reason":null,"appKind":"generic"}}'
+  '{"id":3,"ok":true,"value":{"delivery":"inline","reason":null,"appKind":"generic","pasteKey":"ctrl_v"}}'
 kill -TERM "$entry"
 wait_for "the entry's report" grep -q '^clipboard:' "$dir/entry"
 expect "$(grep '^entry:' "$dir/entry")" "entry: hello from dictation"

@@ -26,7 +26,7 @@ first="$(session_of "$(ask '{"cmd":"voro_dictation_begin","args":{},"id":1}' 1)"
 second="$(session_of "$(ask '{"cmd":"voro_dictation_begin","args":{},"id":2}' 2)")"
 [ -n "$first" ] && [ "$first" = "$second" ] || { echo "begin answered '$first' then '$second'"; exit 1; }
 expect "$(ask "{\"cmd\":\"voro_dictation_deliver\",\"args\":{\"sessionId\":\"$first\",\"text\":\" hi \"},\"id\":3}" 3)" \
-  '{"id":3,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic"}}'
+  '{"id":3,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic","pasteKey":"ctrl_v"}}'
 expect "$(ask "{\"cmd\":\"voro_dictation_cancel\",\"args\":{\"sessionId\":\"$first\"},\"id\":4}" 4)" \
   '{"id":4,"ok":true,"value":false}'
 # A media URL outside GIPHY is refused and the session keeps running; a voice note goes to the clipboard as text
@@ -35,5 +35,5 @@ third="$(session_of "$(ask '{"cmd":"voro_dictation_begin","args":{},"id":5}' 5)"
 expect "$(ask "{\"cmd\":\"voro_dictation_deliver_media\",\"args\":{\"sessionId\":\"$third\",\"leadingText\":\"\",\"contentUrl\":\"http://media.giphy.com/a.gif\",\"sourceUrl\":\"\",\"altText\":\"\"},\"id\":6}" 6)" \
   '{"id":6,"ok":false,"error":"Voro refused a media URL outside GIPHY"}'
 expect "$(ask "{\"cmd\":\"voro_dictation_deliver_voice_note\",\"args\":{\"sessionId\":\"$third\",\"audioBase64\":\"!!\",\"contentType\":\"audio/webm\",\"transcript\":\"hi\"},\"id\":7}" 7)" \
-  '{"id":7,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic"}}'
+  '{"id":7,"ok":true,"value":{"delivery":"clipboard","reason":"target_changed","appKind":"generic","pasteKey":"ctrl_v"}}'
 echo ok

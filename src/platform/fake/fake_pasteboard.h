@@ -48,6 +48,10 @@ class FakePasteboard final : public Pasteboard {
     std::lock_guard lock(mutex_);
     write_failure_ = std::move(reason);
   }
+  std::optional<std::string> primary_text() const {
+    std::lock_guard lock(mutex_);
+    return primary_;
+  }
   int reads() const {
     std::lock_guard lock(mutex_);
     return reads_;
@@ -81,6 +85,13 @@ class FakePasteboard final : public Pasteboard {
   Result<void, std::string> write_file(const std::string& path) override {
     return write([&] { items_ = {PasteboardItem{{{"text/uri-list", "file://" + path}}}}; });
   }
+  // The primary selection is not the clipboard: its writes leave the change counter alone.
+  Result<void, std::string> write_primary_text(std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    if (write_failure_) return err(*write_failure_);
+    primary_ = std::string(text);
+    return {};
+  }
   std::uint64_t change_count() override {
     std::lock_guard lock(mutex_);
     return changes_;
@@ -100,6 +111,7 @@ class FakePasteboard final : public Pasteboard {
 
   mutable std::mutex mutex_;
   std::vector<PasteboardItem> items_;
+  std::optional<std::string> primary_;
   std::set<std::string> unreadable_;
   bool unlisted_ = false;
   std::optional<std::string> write_failure_;

@@ -69,6 +69,16 @@ std::vector<PasteboardEntry> file_targets(const std::string& path) {
   return {{"text/uri-list", url + "\r\n"}, {"x-special/gnome-copied-files", "copy\n" + url}};
 }
 
+namespace {
+
+// What one selection of ours offers, and since when.
+struct Held {
+  const std::vector<PasteboardEntry>& content;
+  Time at;
+};
+
+}  // namespace
+
 struct X11Clipboard::Owner {
   explicit Owner(X11ClipboardLimits chosen) : limits(chosen) {
     auto opened = X11Connection::open();
@@ -158,6 +168,8 @@ struct X11Clipboard::Owner {
       owned = false;
       content.clear();
       ++changes;
+    } else if (event.type == SelectionClear && event.xselectionclear.selection == XA_PRIMARY) {
+      primary_content.clear();
     } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
       continue_transfer(event.xproperty.window, event.xproperty.atom);
     }
@@ -193,11 +205,13 @@ struct X11Clipboard::Owner {
     reply.target = request.target;
     reply.time = request.time;
     reply.property = request.property != None ? request.property : request.target;  // obsolete clients name none
-    if (!owned || request.selection != clipboard) {
+    const bool primary = request.selection == XA_PRIMARY;
+    const Held held{primary ? primary_content : content, primary ? primary_at : owned_at};
+    if (primary ? primary_content.empty() : !owned || request.selection != clipboard) {
       reply.property = None;
     } else if (request.target == multiple) {
-      if (request.property == None || !put_each(request.requestor, request.property)) reply.property = None;
-    } else if (!put(request.requestor, request.target, reply.property)) {
+      if (request.property == None || !put_each(held, request.requestor, request.property)) reply.property = None;
+    } else if (!put(held, request.requestor, request.target, reply.property)) {
       reply.property = None;
     }
     XEvent event{};
@@ -209,22 +223,22 @@ struct X11Clipboard::Owner {
 
   // Writes `target` of what we hold into the requestor's property (INCR when large); false when we hold no such
   // target.
-  bool put(Window requestor, Atom target, Atom property) {
+  bool put(const Held& held, Window requestor, Atom target, Atom property) {
     Display* display = x->display();
     if (target == targets) {
       std::vector<Atom> offered{targets, timestamp, multiple};
-      for (const auto& entry : content) offered.push_back(x->atom(entry.type.c_str()));
+      for (const auto& entry : held.content) offered.push_back(x->atom(entry.type.c_str()));
       XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
       return true;
     }
     if (target == timestamp) {
-      const long time = static_cast<long>(owned_at);
+      const long time = static_cast<long>(held.at);
       XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&time), 1);
       return true;
     }
-    const PasteboardEntry* entry = stored(target);
+    const PasteboardEntry* entry = stored(held.content, target);
     if (entry == nullptr) return false;
     const Atom type = property_type_for(target);
     if (entry->data.size() > largest_property) {
@@ -242,7 +256,7 @@ struct X11Clipboard::Owner {
 
   // MULTIPLE: the requestor's property lists (target, property) pairs; each is answered as a request of its own,
   // and a pair we cannot answer gets None as its property.
-  bool put_each(Window requestor, Atom pairs_property) {
+  bool put_each(const Held& held, Window requestor, Atom pairs_property) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
@@ -258,7 +272,7 @@ struct X11Clipboard::Owner {
     XFree(data);
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
       const bool meta = pairs[i] == multiple;  // no nesting
-      if (pairs[i + 1] == None || meta || !put(requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = None;
+      if (pairs[i + 1] == None || meta || !put(held, requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = None;
     }
     XChangeProperty(x->display(), requestor, pairs_property, type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
@@ -285,8 +299,8 @@ struct X11Clipboard::Owner {
     static_cast<void>(x->take_error());
   }
 
-  const PasteboardEntry* stored(Atom target) const {
-    for (const auto& entry : content) {
+  const PasteboardEntry* stored(const std::vector<PasteboardEntry>& held, Atom target) const {
+    for (const auto& entry : held) {
       if (x->atom(entry.type.c_str()) == target) return &entry;
     }
     return nullptr;
@@ -338,6 +352,18 @@ struct X11Clipboard::Owner {
     owned_at = now;
     outgoing.clear();
     ++changes;
+    return {};
+  }
+
+  // Takes the primary selection with the text; the clipboard is left as it is.
+  Result<void, std::string> own_primary(std::string_view text) {
+    const Time now = server_time();
+    XSetSelectionOwner(x->display(), XA_PRIMARY, window, now);
+    if (XGetSelectionOwner(x->display(), XA_PRIMARY) != window || x->take_error()) {
+      return err(std::string("another program holds on to the primary selection"));
+    }
+    primary_content = platform::text_targets(text);
+    primary_at = now;
     return {};
   }
 
@@ -452,6 +478,9 @@ struct X11Clipboard::Owner {
   std::vector<PasteboardEntry> content;
   bool owned = false;
   Time owned_at = CurrentTime;
+  // The primary selection while we own it; empty once another program takes it.
+  std::vector<PasteboardEntry> primary_content;
+  Time primary_at = CurrentTime;
   std::vector<OutgoingTransfer> outgoing;
   std::uint64_t abandoned_transfers = 0;
 
@@ -510,6 +539,11 @@ Result<void, std::string> X11Clipboard::write_text(std::string_view text) {
 Result<void, std::string> X11Clipboard::write_file(const std::string& path) {
   if (!owner_->x) return err(owner_->open_error);
   return owner_->on_thread([&] { return owner_->own(file_targets(path)); });
+}
+
+Result<void, std::string> X11Clipboard::write_primary_text(std::string_view text) {
+  if (!owner_->x) return err(owner_->open_error);
+  return owner_->on_thread([&] { return owner_->own_primary(text); });
 }
 
 std::uint64_t X11Clipboard::change_count() { return owner_->changes.load(); }

@@ -1,9 +1,10 @@
 #pragma once
 // The CLIPBOARD selection as the dictation clipboard, served by a thread and an X connection of its own. Pasting
 // holds the main thread until the target program has read the clipboard, so an owner served by the main loop would
-// never answer it. While we own the selection an invisible window of ours answers TARGETS, TIMESTAMP and every
-// stored target (INCR for large data), alone or in a MULTIPLE request; reading another owner converts each target
-// with a time limit. Destroying it hands what we own to a running clipboard manager (SAVE_TARGETS) first.
+// never answer it. While we own a selection (CLIPBOARD, or PRIMARY with a text given to it) an invisible window of
+// ours answers TARGETS, TIMESTAMP and every stored target (INCR for large data), alone or in a MULTIPLE request;
+// reading another owner converts each target with a time limit. Destroying it hands what we own of the clipboard
+// to a running clipboard manager (SAVE_TARGETS) first.
 //
 // The clipboard holds one item on X11: a snapshot has one item (or none when nobody owns the selection), and
 // writing several items keeps the targets of the first. Without a display every write fails with
@@ -35,6 +36,7 @@ class X11Clipboard final : public Pasteboard {
   Result<void, std::string> write_items(const std::vector<PasteboardItem>& items) override;
   Result<void, std::string> write_text(std::string_view text) override;
   Result<void, std::string> write_file(const std::string& path) override;
+  Result<void, std::string> write_primary_text(std::string_view text) override;
   std::uint64_t change_count() override;
 
   struct Owner;

@@ -108,7 +108,7 @@ export class DictationController {
       sessionId: () => this.sessionId,
       sessionDone: () => (this.sessionId = null),
       cancelSession: () => this.cancelSession(),
-      clipboardFeedback: (reason, appKind) => this.clipboardFeedback(reason, appKind),
+      clipboardFeedback: (reason, pasteKey) => this.clipboardFeedback(reason, pasteKey),
       showFeedback: (code) => this.showFeedback(code)
     });
   }
@@ -463,7 +463,7 @@ export class DictationController {
     recordDictation(teamId, result, elapsedMs);
     if (this.stale(generation, account)) return;
     if (isRecord(delivered) && delivered.delivery === 'clipboard') {
-      this.clipboardFeedback(delivered.reason, delivered.appKind);
+      this.clipboardFeedback(delivered.reason, delivered.pasteKey);
       return;
     }
     notch.s.transcribing = false;
@@ -475,14 +475,14 @@ export class DictationController {
    * Text left on the clipboard: the first time for want of Accessibility the guidance shows instead, and the first
    * time the accessibility connection is lost for the run, that a restart brings pasting back.
    */
-  private clipboardFeedback(reason: unknown, appKind: unknown): void {
+  private clipboardFeedback(reason: unknown, pasteKey: unknown): void {
     if (reason === 'needs_accessibility' && !this.guidanceShown) {
       this.guidanceShown = true;
       this.showFeedback('accessibility');
     } else if (reason === 'accessibility_lost' && !this.restartNoticeShown) {
       this.restartNoticeShown = true;
       this.showFeedback('accessibility_lost');
-    } else this.showFeedback(clipboardCode(appKind));
+    } else this.showFeedback(clipboardCode(pasteKey));
   }
 
   // ---- accessibility guidance ---------------------------------------------------------------------------------

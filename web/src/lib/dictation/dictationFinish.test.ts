@@ -178,9 +178,12 @@ describe('finishing a dictation', () => {
     expect(notch.s.dictationFeedback).toBe('clipboard');
   });
 
-  it('names the terminal paste keys when the words were left on the clipboard for a terminal', async () => {
-    setUp({ voro_dictation_deliver: { result: { delivery: 'clipboard', reason: 'paste_failed', appKind: 'terminal' } } });
+  it.each([
+    ['Ctrl+Shift+V', { result: { delivery: 'clipboard', reason: 'paste_failed', appKind: 'terminal', pasteKey: 'ctrl_shift_v' } }],
+    ['Shift+Insert', contractAnswer('voro_dictation_deliver#primary_selection').answer]
+  ])('names %s when the words were left for a terminal that pastes with it', async (key, answer) => {
+    setUp({ voro_dictation_deliver: answer });
     await dictate(10);
-    expect(feedbackLine(notch.s.dictationFeedback).line).toBe('Copied · Ctrl+Shift+V');
+    expect(feedbackLine(notch.s.dictationFeedback).line).toBe(`Copied · ${key}`);
   });
 });

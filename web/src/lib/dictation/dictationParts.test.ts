@@ -78,8 +78,9 @@ describe('the clip recorder', () => {
 describe('dictation feedback and requests', () => {
   it('shows Linux key hints and the target in its lines', () => {
     expect(feedbackLine('clipboard').line).toBe('Copied · Ctrl+V');
-    expect(feedbackLine(clipboardCode('terminal')).line).toBe('Copied · Ctrl+Shift+V');
-    expect(feedbackLine(clipboardCode('slack')).line).toBe('Copied · Ctrl+V');
+    expect(feedbackLine(clipboardCode('ctrl_shift_v')).line).toBe('Copied · Ctrl+Shift+V');
+    expect(feedbackLine(clipboardCode('shift_insert')).line).toBe('Copied · Shift+Insert');
+    expect(feedbackLine(clipboardCode('ctrl_v')).line).toBe('Copied · Ctrl+V');
     expect(feedbackLine('anything else').closesAfterMs).toBe(2_400);
     expect(feedbackLine('accessibility', 'Slack').detail).toBe('to paste into Slack');
     expect(feedbackLine('accessibility').detail).toBe('to paste into the focused app');

@@ -21,9 +21,10 @@ export interface FeedbackLine {
   closesAfterMs: number | null;
 }
 
-/** The feedback code of text left on the clipboard, by the kind of application it is to be pasted into. */
-export function clipboardCode(appKind: unknown): string {
-  return appKind === 'terminal' ? 'clipboard_terminal' : 'clipboard';
+/** The feedback code of text left on the clipboard, by the key that pastes it where it was meant to go. */
+export function clipboardCode(pasteKey: unknown): string {
+  if (pasteKey === 'shift_insert') return 'clipboard_primary';
+  return pasteKey === 'ctrl_shift_v' ? 'clipboard_terminal' : 'clipboard';
 }
 
 export function feedbackLine(code: string, appName: string | null = null): FeedbackLine {
@@ -52,6 +53,9 @@ export function feedbackLine(code: string, appName: string | null = null): Feedb
     case 'clipboard_terminal':
       // A terminal takes Ctrl+V as a key of its own and pastes with Ctrl+Shift+V.
       return { line: `Copied · ${keyHint('⌘⇧V')}`, detail: null, closesAfterMs: 2_400 };
+    case 'clipboard_primary':
+      // A terminal whose keys paste only the primary selection: the text was made that selection as well.
+      return { line: 'Copied · Shift+Insert', detail: null, closesAfterMs: 2_400 };
     default:
       return { line: `Copied · ${keyHint('⌘V')}`, detail: null, closesAfterMs: 2_400 };
   }

@@ -81,7 +81,7 @@ export interface PickerHost {
   sessionDone(): void;
   cancelSession(): void;
   /** A delivery left its text on the clipboard: the pill says so (or walks through Accessibility). */
-  clipboardFeedback(reason: unknown, appKind: unknown): void;
+  clipboardFeedback(reason: unknown, pasteKey: unknown): void;
   showFeedback(code: string): void;
 }
 
@@ -471,7 +471,7 @@ export class MediaPickers {
     this.host.sessionDone();
     recordDictation(this.origin.teamId, metricsText, this.origin.elapsedMs);
     this.forget();
-    if (isRecord(answer) && answer.delivery === 'clipboard') this.host.clipboardFeedback(answer.reason, answer.appKind);
+    if (isRecord(answer) && answer.delivery === 'clipboard') this.host.clipboardFeedback(answer.reason, answer.pasteKey);
     else if (feedback) this.host.showFeedback(feedback);
     else this.notch.scheduleAutoClose(CLOSE_AFTER_DELIVERY_MS);
   }

@@ -49,7 +49,7 @@ describe('dictation pickers', () => {
         if (session) cancelled.push(session);
         session = null;
       },
-      clipboardFeedback: (reason, appKind) => feedback.push(`clipboard:${String(reason)}:${String(appKind)}`),
+      clipboardFeedback: (reason, pasteKey) => feedback.push(`clipboard:${String(reason)}:${String(pasteKey)}`),
       showFeedback: (code) => feedback.push(code)
     };
     pickers = new MediaPickers(notch, host, 'https://drive.example/search?q=');
@@ -163,14 +163,14 @@ describe('dictation pickers', () => {
   });
 
   it('sends an emoji after the leading text and shows the clipboard outcome', async () => {
-    setUp({ voro_dictation_deliver_picker_text: { result: { delivery: 'clipboard', reason: 'needs_accessibility', appKind: 'slack' } } });
+    setUp({ voro_dictation_deliver_picker_text: { result: { delivery: 'clipboard', reason: 'needs_accessibility', appKind: 'slack', pasteKey: 'ctrl_v' } } });
     await open(mediaRequest('Congrats on the deal! send a party emoji', false));
     expect(pickers.key(new KeyboardEvent('keydown', { key: 'ArrowLeft' }))).toBe(true);
     expect(pickers.emoji?.selectedIndex).toBe(2);
     pickers.key(new KeyboardEvent('keydown', { key: 'Enter' }));
     await settle();
     expect(fake.callsOf('voro_dictation_deliver_picker_text')).toEqual([{ sessionId: 'dict-1', text: 'Congrats on the deal! 🥳' }]);
-    expect(feedback).toEqual(['clipboard:needs_accessibility:slack']);
+    expect(feedback).toEqual(['clipboard:needs_accessibility:ctrl_v']);
   });
 
   it('asks before sharing a private Drive file and inserts its link under the message', async () => {
