@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "client/session_sign_out_owed.h"
 #include "protocol/json/record.h"
 
 namespace voro::client {
@@ -89,6 +90,8 @@ Result<void, SessionError> delete_secret(std::string_view account) {
 }
 
 Result<SessionStore, SessionError> SessionStore::load() {
+  // What the keychain may still hold is the session the user signed out of.
+  if (sign_out_owed()) return SessionStore{};
   auto access = read_secret(kSessionJwtAccount);
   if (!access) return err(std::move(access.error()));
   auto refresh = read_secret(kRefreshTokenAccount);
@@ -97,6 +100,7 @@ Result<SessionStore, SessionError> SessionStore::load() {
 }
 
 std::optional<std::vector<std::string>> SessionStore::load_features() {
+  if (sign_out_owed()) return std::nullopt;
   auto stored = read_secret(kEnabledFeaturesAccount);
   if (!stored) {
     log::warn(kLogTarget, "failed to read the stored feature list", {{"error", stored.error().text()}});

@@ -68,9 +68,11 @@ class SessionStore {
       : access_token_(std::move(access_token)), refresh_token_(std::move(refresh_token)) {}
 
   // Reads "session_jwt" then "refresh_token"; an absent item gives an absent token, a stored empty text a present
-  // empty one. Fails as a whole with the first read that failed.
+  // empty one. Fails as a whole with the first read that failed. While a sign-out is owed (session_sign_out_owed.h)
+  // nothing is read and the session is empty.
   static Result<SessionStore, SessionError> load();
-  // The stored feature names; none when the item is missing, unreadable or not a JSON array of strings.
+  // The stored feature names; none when the item is missing, unreadable or not a JSON array of strings, or while a
+  // sign-out is owed.
   static std::optional<std::vector<std::string>> load_features();
   // Writes the access token, then the refresh token unless empty, then the feature list unless empty; stops at
   // the first failure, leaving what was written.

@@ -8,7 +8,9 @@
 
 #include "base/log.h"
 #include "client/jwt.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
+#include "client/session_writes.h"
 #include "protocol/json/record.h"
 
 namespace voro::client {
@@ -122,6 +124,18 @@ Result<std::optional<std::string>, SessionError> adopt_stored_session() {
   return access;
 }
 
+// A sign-out of an earlier run that the keychain did not take is done before anything is read: the program starts
+// signed out, whether or not the keychain takes it now (the queue goes on trying).
+void settle_sign_out_owed_by_an_earlier_run() {
+  if (!sign_out_owed()) return;
+  if (auto settled = settle_owed_sign_out(); !settled) {
+    log::warn(kLogTarget, "signed out before, but the keychain could not be cleared yet; starting signed out",
+              {{"error", settled.error().text()}});
+    return;
+  }
+  log::info(kLogTarget, "cleared the session signed out of before; starting signed out");
+}
+
 // The start-up read, when it was started.
 std::optional<std::shared_future<void>> started_load() {
   std::lock_guard lock(stored_load_mutex);
@@ -146,6 +160,7 @@ void load_stored_session_in_background() {
   stored_load_due = std::chrono::steady_clock::now() + kStoredLoadWait;
   try {
     stored_load = std::async(std::launch::async, [boundary = account_boundary_generation()] {
+                    settle_sign_out_owed_by_an_earlier_run();
                     if (adopt_stored_session()) return;
                     std::lock_guard unread(stored_load_mutex);
                     unread_load_boundary = boundary;

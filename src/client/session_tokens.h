@@ -72,7 +72,8 @@ std::optional<std::string> stored_refresh_token(const Clock& clock = system_cloc
 // program calls it at start-up, so that no command waits on the keychain on the main thread. Once it has started,
 // the caches are the session of record (every sign-in, rotation and sign-out goes through them) and the readers
 // below never read the keychain again; a reader that comes while it runs waits for it, at most until 5 s after it
-// started (a keyring that hangs holds no reader longer). A failed read is logged and leaves no session.
+// started (a keyring that hangs holds no reader longer). A failed read is logged and leaves no session. A sign-out
+// an earlier run still owed (session_sign_out_owed.h) is cleared first, and the read finds no session.
 void load_stored_session_in_background();
 // Waits for that read to end, however long it takes; after it could not read the keychain (a keyring that hung or
 // was not there yet), reads it into the caches once more, unless an account boundary was marked since the read

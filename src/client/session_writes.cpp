@@ -1,5 +1,6 @@
 #include "client/session_writes.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -10,8 +11,23 @@
 
 #include <fmt/format.h>
 
+#include "client/session_sign_out_owed.h"
+
 namespace voro::client {
 namespace {
+
+// How soon a sign-out the keychain could not take is tried again, doubling up to the longest: the bus or keyring
+// that was away is asked again once it may be back.
+constexpr std::chrono::seconds kOwedClearRetryFirst{1};
+constexpr std::chrono::seconds kOwedClearRetryLongest{60};
+
+// Clears the stored session while a sign-out is owed, and settles it once the keychain took the clear.
+Result<void, SessionError> settle_owed() {
+  if (!sign_out_owed()) return {};
+  auto cleared = SessionStore{}.clear();
+  if (cleared) sign_out_paid();
+  return cleared;
+}
 
 struct Job {
   std::function<void()> run;
@@ -49,6 +65,7 @@ class Writer {
       if (counts_as_clear) {
         ++clears_;
         if (forget_memory) forget_memory();
+        owed_retry_ = kOwedClearRetryFirst;
       }
       jobs_.push_back(std::move(job));
       place = ++queued_;
@@ -97,10 +114,18 @@ class Writer {
     return true;
   }
 
+  // Between jobs, a sign-out the keychain did not take is tried again on its own, later and later, until it is.
   void work() {
     std::unique_lock lock(mutex_);
+    const auto queued = [this] { return !jobs_.empty(); };
     for (;;) {
-      changed_.wait(lock, [this] { return !jobs_.empty(); });
+      if (!sign_out_owed()) {
+        changed_.wait(lock, queued);
+      } else if (!changed_.wait_for(lock, owed_retry_, queued)) {
+        jobs_.push_back(Job{[] { (void)settle_owed(); }, std::nullopt});
+        ++queued_;
+        owed_retry_ = std::min(owed_retry_ * 2, kOwedClearRetryLongest);
+      }
       run_front(lock);
     }
   }
@@ -140,6 +165,7 @@ class Writer {
   bool running_ = false;
   std::chrono::steady_clock::time_point running_since_;
   bool worker_started_ = false;
+  std::chrono::seconds owed_retry_ = kOwedClearRetryFirst;
 };
 
 // Queues `read` and answers what it gave, or none when the keyring held the queue past the limit. The answer is
@@ -164,7 +190,11 @@ std::uint64_t session_clear_generation() { return Writer::instance().clears(); }
 
 void queue_session_write(std::uint64_t generation, SessionWrite write, SessionWriteFailure on_failure) {
   Writer::instance().queue(Job{[write = std::move(write), on_failure = std::move(on_failure)] {
-                                 if (auto done = write(); !done && on_failure) on_failure(done.error());
+                                 // The session signed out of goes before another is written over it, and
+                                 // no new session is written over it while it cannot.
+                                 auto done = settle_owed();
+                                 if (done) done = write();
+                                 if (!done && on_failure) on_failure(done.error());
                                },
                                generation},
                            false);
@@ -182,10 +212,23 @@ Result<SessionStore, SessionError> load_session_after_writes() {
 }
 
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory) {
-  auto cleared =
-      queue_and_wait<Result<void, SessionError>>([] { return SessionStore{}.clear(); }, true, forget_memory);
+  // Owed before it is asked: a quit before the keychain took it leaves the next start signed out all the same.
+  owe_sign_out();
+  auto cleared = queue_and_wait<Result<void, SessionError>>(
+      [] {
+        auto done = SessionStore{}.clear();
+        if (done) sign_out_paid();
+        return done;
+      },
+      true, forget_memory);
   if (!cleared) return err(keyring_timeout());
   return std::move(*cleared);
+}
+
+Result<void, SessionError> settle_owed_sign_out() {
+  auto settled = queue_and_wait<Result<void, SessionError>>(settle_owed, false);
+  if (!settled) return err(keyring_timeout());
+  return std::move(*settled);
 }
 
 SessionError keyring_timeout() {

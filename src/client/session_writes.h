@@ -49,10 +49,17 @@ Result<SessionStore, SessionError> load_session_after_writes();
 
 // Deletes the three items of the stored session (SessionStore::clear) after every write queued before it, and
 // answers its result, or keyring_timeout() when the keyring did not answer within the limit (the clear then stays
-// queued and runs when it does). Writes queued with an older generation are dropped from here on.
+// queued and runs when it does). Writes queued with an older generation are dropped from here on. The sign-out is
+// owed (session_sign_out_owed.h) from before the clear is queued until a clear is done: while it is, the queue
+// tries the clear again on its own between jobs, after 1 s and then less and less often (up to a minute apart),
+// and every write first clears what the keychain still holds, failing with that clear's error when it cannot.
 // `forget_memory` (short, memory only) runs in the same step as the generation moves on, so no renewal can put
 // tokens back in between.
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory = {});
+
+// While a sign-out is owed, clears the stored session in its turn and answers how that went (keyring_timeout()
+// past the limit); with nothing owed, succeeds at once.
+Result<void, SessionError> settle_owed_sign_out();
 
 // "keychain: Couldn't access platform secure storage: no answer within 5 s".
 SessionError keyring_timeout();

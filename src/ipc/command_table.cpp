@@ -192,7 +192,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"open_screen_recording_settings", CommandKind::Sync},
     {"open_system_audio_settings", CommandKind::Sync},
     {"pending_update", CommandKind::Sync},
-    {"persist_auth_session", CommandKind::Sync},
+    {"persist_auth_session", CommandKind::Async},
     {"pipeline_insights", CommandKind::Async},
     {"play_demo_customer_voice", CommandKind::Async},
     {"precall_dossier", CommandKind::Async},

@@ -42,36 +42,6 @@ SessionAuthorization get_session_authorization(const Clock& clock) {
   return {true, jwt_claim(*token, "sales_role"), jwt_claim(*token, "role")};
 }
 
-// Makes the session signed in through the browser or by e-mail survive a restart. The keychain is written by the
-// session's writer, off the main thread, so that the page does not wait for it; a sign-out or clear queued after
-// this write runs after it, and one that came first drops it.
-void persist_auth_session(ipc::App& app, const Clock& clock) {
-  // Read before the tokens: a clear queued after this point makes the write stale.
-  const std::uint64_t generation = session_clear_generation();
-  auto token = memory_session_token_any();
-  if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) return;
-  protocol::AuthTokenResponse record;
-  record.access_token = std::move(*token);
-  const auto refresh = take_cached_refresh_token();
-  // The signed-in session has no refresh token, so the stored one (another account's or an older session's) must
-  // not outlive the write.
-  const bool drop_stored_refresh = refresh && refresh->empty();
-  record.refresh_token = refresh.value_or("");
-  record.expires_in_secs = kPersistedExpiresInSecs;
-  record.features = services::enabled_list();
-  queue_session_write(
-      generation,
-      [record = std::move(record), drop_stored_refresh]() -> Result<void, SessionError> {
-        auto written = SessionStore::persist_keychain(record);
-        if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
-        return written;
-      },
-      [](const SessionError& error) {
-        log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", error.text()}});
-      });
-  (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
-}
-
 // The two clean-ups differ in the prefix of the boundary failure and in the window steps sign-out adds.
 struct Cleanup {
   std::string_view boundary_failure;  // followed by the boundary's own text
@@ -94,13 +64,11 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   auto cleared = clear_stored_session(forget_session_token);
   // Again after the clear: until the keychain was emptied, a request could have reloaded the old tokens from it.
   if (hooks.forget_gateway_tokens) hooks.forget_gateway_tokens(app);
-  // A keyring that did not answer in time still clears, in its turn: the clean-up goes on and says so at its end.
-  std::optional<std::string> unanswered;
-  if (!cleared) {
-    auto text = fmt::format("clear session: {}", cleared.error().text());
-    if (cleared.error().kind != SessionError::Kind::Unanswered) return err(std::move(text));
-    unanswered = std::move(text);
-  }
+  // A clear the keychain did not take (no answer in time, the bus or keyring away) stays owed and is done when it
+  // can be, at the latest at the next start: the user is signed out all the same, so the clean-up goes on and says
+  // so at its end.
+  std::optional<std::string> not_cleared;
+  if (!cleared) not_cleared = fmt::format("clear session: {}", cleared.error().text());
   if (hooks.clear_tray_meeting) {
     if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", meeting_cleared.error()));
@@ -120,7 +88,7 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   if (auto sent = app.events->emit(kSignedOutEvent, nlohmann::json(nullptr)); !sent) {
     return err(fmt::format("emit: {}", sent.error()));
   }
-  if (unanswered) return err(std::move(*unanswered));
+  if (not_cleared) return err(std::move(*not_cleared));
   return {};
 }
 
@@ -138,12 +106,48 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorizat
 
 Result<void, std::string> clear_local_auth_state(ipc::App& app) { return clear_session(app, kAuthStateCleanup); }
 
+net::Task<Result<void, std::string>> persist_auth_session(net::Runtime& runtime, ipc::App& app) {
+  // Read before the tokens: a clear queued after this point makes the write stale.
+  const std::uint64_t generation = session_clear_generation();
+  const Clock& clock = runtime.clock();
+  auto token = memory_session_token_any();
+  if (!token || jwt_expires_within(*token, kFreshnessSeconds, clock)) co_return Result<void, std::string>{};
+  protocol::AuthTokenResponse record;
+  record.access_token = std::move(*token);
+  const auto refresh = take_cached_refresh_token();
+  // The signed-in session has no refresh token, so the stored one (another account's or an older session's) must
+  // not outlive the write.
+  const bool drop_stored_refresh = refresh && refresh->empty();
+  record.refresh_token = refresh.value_or("");
+  record.expires_in_secs = kPersistedExpiresInSecs;
+  record.features = services::enabled_list();
+  // Set by the writer before its job ends; read only after the wait saw the job end.
+  auto refused = std::make_shared<std::optional<std::string>>();
+  queue_session_write(
+      generation,
+      [record = std::move(record), drop_stored_refresh]() -> Result<void, SessionError> {
+        auto written = SessionStore::persist_keychain(record);
+        if (written && drop_stored_refresh) written = delete_secret(kRefreshTokenAccount);
+        return written;
+      },
+      [refused](const SessionError& error) {
+        log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", error.text()}});
+        *refused = error.text();
+      });
+  // Signed in, whatever the keychain answers.
+  (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
+  // Off the runtime's threads and within the keyring's limit: a write still unanswered then (an unlock prompt
+  // nobody answers yet) lands in its turn, and the page goes on.
+  if (co_await runtime.run_blocking(wait_for_session_writes) && *refused) {
+    co_return err(fmt::format("{}: {}", kSessionNotKeptText, **refused));
+  }
+  co_return Result<void, std::string>{};
+}
+
 void register_session_commands(ipc::Dispatcher& commands, const Clock& clock) {
   commands.sync("get_auth_status", [&clock] { return get_auth_status(clock); });
   commands.sync("is_signed_in", [&clock] { return is_signed_in(clock); });
   commands.sync("get_session_authorization", [&clock] { return get_session_authorization(clock); });
-  commands.sync(
-      "persist_auth_session", [&clock](ipc::App& app) { persist_auth_session(app, clock); }, ipc::app_handle());
   commands.sync(
       "clear_local_session", [](ipc::App& app) { return clear_session(app, kLocalSessionCleanup); },
       ipc::app_handle());

@@ -49,8 +49,12 @@ void start_session_keeper(net::Runtime& runtime) {
 }
 
 net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& app, std::uint64_t boundary) {
-  if (SessionStore::load() && SessionStore::load_features()) co_return;
-  if (!has_account_session(runtime.clock())) co_return;
+  // Off the runtime's threads: a keyring that hangs holds a thread of the blocking pool, not the service's traffic.
+  // Each step is named before it is awaited: GCC 12 destroys a temporary of a co_await operand twice.
+  auto stored = [] { return static_cast<bool>(SessionStore::load()) && SessionStore::load_features().has_value(); };
+  if (co_await runtime.run_blocking(std::move(stored))) co_return;
+  auto account = [clock = &runtime.clock()] { return has_account_session(*clock); };
+  if (!co_await runtime.run_blocking(std::move(account))) co_return;
   // Read after the session: a sign-in marks its boundary before it adopts its token.
   if (account_boundary_generation() != boundary) co_return;
   auto rotated = co_await force_rotate(runtime);

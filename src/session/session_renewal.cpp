@@ -41,6 +41,24 @@ bool is_fresh(const std::optional<std::string>& token, std::int64_t window_secon
   return token && !jwt_expires_within(*token, window_seconds, clock);
 }
 
+// The session token as load_session_token gives it. Unless the cached one is fresh, it is taken on a thread of the
+// blocking pool: waiting for the start-up read of the keychain, or reading it, never holds a thread that carries
+// the service's traffic (and with it every other command and the quit).
+net::Task<std::optional<std::string>> session_token(net::Runtime& runtime) {
+  auto cached = memory_session_token_any();
+  if (is_fresh(cached, kFreshnessSeconds, runtime.clock())) co_return cached;
+  // Named before it is awaited: GCC 12 destroys a temporary of a co_await operand twice.
+  auto read = [clock = &runtime.clock()] { return load_session_token(*clock); };
+  co_return co_await runtime.run_blocking(std::move(read));
+}
+
+// stored_refresh_token, off the runtime's threads unless the cache holds the answer.
+net::Task<std::optional<std::string>> refresh_token_to_rotate_with(net::Runtime& runtime) {
+  if (take_cached_refresh_token()) co_return stored_refresh_token(runtime.clock());
+  auto read = [clock = &runtime.clock()] { return stored_refresh_token(*clock); };
+  co_return co_await runtime.run_blocking(std::move(read));
+}
+
 // Starts the renewal on a task of its own that holds the lock until the new session is adopted, and waits for its
 // outcome. A caller that stops waiting leaves the renewal running.
 net::Task<RenewalOutcome> renew_in_worker(net::Runtime& runtime, net::AsyncMutex::Guard guard,
@@ -75,7 +93,7 @@ net::Task<Result<Turn, std::string>> take_turn(net::Runtime& runtime, std::optio
   if (window_seconds && is_fresh(memory_session_token_any(), *window_seconds, runtime.clock())) {
     co_return Turn{std::nullopt, true};
   }
-  auto refresh_token = stored_refresh_token(runtime.clock());
+  auto refresh_token = co_await refresh_token_to_rotate_with(runtime);
   if (!refresh_token) co_return Turn{};
   auto outcome = co_await renew_in_worker(runtime, std::move(*guard), std::move(*refresh_token), std::move(cancel));
   co_return Turn{std::move(outcome), false};
@@ -103,6 +121,9 @@ net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runt
   if (!adopt_rotated_session(response, generation)) {
     co_return err(fmt::format("refresh session: {}", kNotAuthenticatedText));
   }
+  // The renewal ends once the keychain holds the new session, or the keyring's limit passed: waited for off the
+  // runtime's threads, so a keyring that does not answer holds neither the service's traffic nor a quit.
+  (void)co_await runtime.run_blocking(wait_for_session_writes);
   co_return response;
 }
 
@@ -122,8 +143,6 @@ bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uin
         log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
                    {{"error", error.text()}});
       });
-  // Within the keyring's limit: a renewal never holds the runtime (and so a quit) on a keyring that does not answer.
-  (void)wait_for_session_writes();
   return true;
 }
 
@@ -146,17 +165,18 @@ net::Task<Result<protocol::AuthTokenResponse, std::string>> force_rotate(net::Ru
 }
 
 net::Task<Result<bool, std::string>> restore_session(net::Runtime& runtime, net::CancelToken cancel) {
-  if (is_fresh(load_session_token(runtime.clock()), kFreshnessSeconds, runtime.clock())) co_return true;
+  const auto token = co_await session_token(runtime);
+  if (is_fresh(token, kFreshnessSeconds, runtime.clock())) co_return true;
   co_return co_await rotate_session(runtime, kFreshnessSeconds, std::move(cancel));
 }
 
 net::Task<Result<void, std::string>> ensure_fresh_session(net::Runtime& runtime, net::CancelToken cancel) {
-  if (is_fresh(load_session_token(runtime.clock()), kFreshnessSeconds, runtime.clock())) {
-    co_return Result<void, std::string>{};
-  }
+  const auto token = co_await session_token(runtime);
+  if (is_fresh(token, kFreshnessSeconds, runtime.clock())) co_return Result<void, std::string>{};
   auto restored = co_await restore_session(runtime, std::move(cancel));
   if (!restored) co_return err(std::move(restored.error()));
-  if (!has_account_session(runtime.clock())) co_return err(std::string(kSessionExpiredText));
+  auto account = [clock = &runtime.clock()] { return has_account_session(*clock); };
+  if (!co_await runtime.run_blocking(std::move(account))) co_return err(std::string(kSessionExpiredText));
   co_return Result<void, std::string>{};
 }
 
@@ -164,16 +184,12 @@ net::Task<Result<VoroClient, std::string>> voro_client_with_session(net::Runtime
                                                                     net::CancelToken cancel) {
   auto fresh = co_await ensure_fresh_session(runtime, std::move(cancel));
   if (!fresh) co_return err(std::move(fresh.error()));
-  auto client = VoroClient::from_keychain(runtime);
-  if (!client) co_return err(client.error().text());
-  // The cached session is the one signed in or renewed last: the keychain may still hold the previous account's
-  // tokens (a new sign-in not yet persisted, or a failed keychain write), so a fresh cached token wins.
-  if (auto cached = memory_session_token_any(); is_fresh(cached, kFreshnessSeconds, runtime.clock())) {
-    client->session().adopt_access_token(std::move(*cached));
-    if (auto refresh = take_cached_refresh_token()) client->session().adopt_refresh_token(std::move(*refresh));
-  }
-  if (!client->session().access_token()) co_return err(std::string(kNotAuthenticatedText));
-  co_return std::move(*client);
+  // The session in memory is the one signed in or renewed last (the keychain may still hold the previous account's
+  // tokens: a new sign-in not yet persisted, or a failed keychain write), and reading it waits on no keyring.
+  auto client =
+      VoroClient::with_session(runtime, {}, SessionStore(memory_session_token_any(), take_cached_refresh_token()));
+  if (!client.session().access_token()) co_return err(std::string(kNotAuthenticatedText));
+  co_return client;
 }
 
 }  // namespace voro::client

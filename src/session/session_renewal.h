@@ -38,9 +38,10 @@ inline constexpr std::chrono::seconds kRefreshTimeLimit{30};
 net::Task<Result<protocol::AuthTokenResponse, std::string>> rotate_now(net::Runtime& runtime,
                                                                         std::string refresh_token);
 
-// Makes a rotated session current: the memory caches, the feature flags, then the keychain (a failed write is
-// logged and the session lives on in memory). `generation` is the session's clear generation read before the
-// renewal started; when a sign-out cleared the session since, nothing is adopted and the answer is false.
+// Makes a rotated session current: the memory caches, the feature flags, then the keychain's write queued (a
+// failed write is logged and the session lives on in memory); rotate_now waits for that write. `generation` is the
+// session's clear generation read before the renewal started; when a sign-out cleared the session since, nothing is
+// adopted and the answer is false.
 bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uint64_t generation);
 
 // Renews unless the cached access token is good for `window_seconds`. True: a token good for the window is
@@ -56,8 +57,8 @@ net::Task<Result<protocol::AuthTokenResponse, std::string>> force_rotate(net::Ru
 net::Task<Result<bool, std::string>> restore_session(net::Runtime& runtime, net::CancelToken cancel = {});
 // Succeeds with a fresh token, or after a restore when an account session is still stored.
 net::Task<Result<void, std::string>> ensure_fresh_session(net::Runtime& runtime, net::CancelToken cancel = {});
-// ensure_fresh_session, then a client with the session: the cached access token when it is fresh (it belongs to
-// the account signed in last), else the keychain's.
+// ensure_fresh_session, then a client with the session in memory (the account signed in or renewed last; the
+// keychain is not read again). Nothing here reads or waits for the keychain on the runtime's own threads.
 net::Task<Result<VoroClient, std::string>> voro_client_with_session(net::Runtime& runtime,
                                                                     net::CancelToken cancel = {});
 

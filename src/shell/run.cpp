@@ -12,6 +12,7 @@
 #include "base/app_paths.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
 #include "ipc/runtime_spawner.h"
@@ -220,6 +221,7 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   platform::linux_adapter::session_connection().connection();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  client::keep_owed_sign_out_in(app_support_path(client::kSignOutOwedFileName));
   // Read once, off the main thread, and served from memory from then on: no command waits on the store.
   client::load_stored_session_in_background();
   if (display) {

@@ -1,6 +1,7 @@
 #include "sign_in/sign_in_commands.h"
 
 #include "client/session_tokens.h"
+#include "session/session_commands.h"
 #include "session/session_renewal.h"
 #include "sign_in/browser_sign_in.h"
 #include "sign_in/email_sign_in.h"
@@ -62,6 +63,8 @@ void register_sign_in_commands(ipc::Dispatcher& commands, net::Runtime& runtime)
       arg<std::string>("email"));
 
   commands.async_no_args("refresh_auth_status", [rt]() { return refresh_auth_status(*rt); });
+  commands.async(
+      "persist_auth_session", [rt](ipc::App& app) { return persist_auth_session(*rt, app); }, app_handle());
   commands.async("sign_out", [rt](ipc::App& app) { return sign_out(*rt, app); }, app_handle());
   commands.async(
       "delete_account",

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "client/jwt.h"
 #include "feature_flags/feature_flags.h"
 #include "session/account_boundary.h"
@@ -10,6 +11,7 @@
 namespace voro::client {
 namespace {
 
+constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
 constexpr std::string_view kDevicePrefix = "device-";
 
 // Unlike auth_status_from_token, "signed_in" is decided even for a token without subject and team.
@@ -41,8 +43,12 @@ Result<AuthStatus, std::string> complete_sign_in(ipc::App& app, team::Onboarding
   if (hooks.clear_pending_act) hooks.clear_pending_act(app);
 
   AuthStatus status = status_of_new_session(response, clock);
+  // The session is in effect from here on: onboarding's progress that could not be saved (a full disk) is no failed
+  // sign-in. The page learns whether the session can be kept when it persists it.
   if (status.has_account) {
-    if (auto advanced = team::advance_after_sign_in(app, onboarding, status); !advanced) return err(advanced.error());
+    if (auto advanced = team::advance_after_sign_in(app, onboarding, status); !advanced) {
+      log::warn(kLogTarget, "signed in, but onboarding's progress could not be saved", {{"error", advanced.error()}});
+    }
   }
   return status;
 }

@@ -15,8 +15,9 @@
 
 namespace voro::client {
 
-// The signed-in status of the new session, or the first failure's text. A failure to cross the account boundary
-// leaves the previous session in place.
+// The signed-in status of the new session, or the failure to cross the account boundary, which leaves the previous
+// session in place. Once the new session is adopted the answer is its status: onboarding's progress that could not
+// be saved is logged.
 Result<AuthStatus, std::string> complete_sign_in(ipc::App& app, team::OnboardingHandle& onboarding,
                                                  const protocol::AuthTokenResponse& response,
                                                  const Clock& clock = system_clock());

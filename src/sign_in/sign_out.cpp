@@ -24,16 +24,17 @@ void clear_pending_act(ipc::App& app) {
 }
 
 // A client holding the keychain's session, read in turn after the session writes queued before; a keyring that
-// does not answer in time is an error like any other.
-Result<VoroClient, ClientError> stored_session_client(net::Runtime& runtime) {
-  auto session = load_session_after_writes();
-  if (!session) return err(ClientError(std::move(session.error())));
-  return VoroClient::with_session(runtime, {}, std::move(*session));
+// does not answer in time is an error like any other. The wait is on a thread of the blocking pool, never on one
+// that carries the service's traffic.
+net::Task<Result<VoroClient, ClientError>> stored_session_client(net::Runtime& runtime) {
+  auto session = co_await runtime.run_blocking(load_session_after_writes);
+  if (!session) co_return err(ClientError(std::move(session.error())));
+  co_return VoroClient::with_session(runtime, {}, std::move(*session));
 }
 
 // The keychain's session, revoked at the service; any failure is only logged.
 net::Task<void> revoke_server_session(net::Runtime& runtime) {
-  auto client = stored_session_client(runtime);
+  auto client = co_await stored_session_client(runtime);
   if (!client) co_return;
   protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
   std::string path(kLogoutPath);
@@ -52,7 +53,10 @@ net::Task<Result<void, std::string>> sign_out(net::Runtime& runtime, ipc::App& a
   }
   clear_pending_act(app);
   co_await revoke_server_session(runtime);
-  co_return clear_local_auth_state(app);
+  // The clean-up waits for the keychain's clear, within the keyring's limit: off the runtime's threads. Named before
+  // it is awaited: GCC 12 destroys a temporary of a co_await operand twice.
+  auto clean_up = [app = &app] { return clear_local_auth_state(*app); };
+  co_return co_await runtime.run_blocking(std::move(clean_up));
 }
 
 net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::App& app, std::string confirm) {
@@ -61,7 +65,7 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
     co_return err(fmt::format("stop live capture before account deletion: {}", crossed.error()));
   }
   clear_pending_act(app);
-  auto client = stored_session_client(runtime);
+  auto client = co_await stored_session_client(runtime);
   if (!client) co_return err(client.error().text());
   protocol::DeleteAccountRequest request{std::move(confirm)};
   std::string path(kDeleteAccountPath);
@@ -72,13 +76,13 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
   // The account is gone at the service from here on, whatever the local steps answer.
   services::set_enabled({});
   // All three items go, whether or not the stored session could be read: a skipped clear would leave the deleted
-  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued. A keyring that
-  // does not answer in time clears in its turn; the local clean-up goes on and says so.
-  auto cleared = clear_stored_session(forget_session_token);
-  if (!cleared && cleared.error().kind != SessionError::Kind::Unanswered) {
-    co_return err(fmt::format("clear session: {}", cleared.error().text()));
-  }
-  co_return clear_local_auth_state(app);
+  // account's tokens behind. The memory copy is forgotten in the same step as the clear is queued, off the runtime's
+  // threads. A clear the keychain does not take now stays owed and is done later; the local clean-up clears again,
+  // goes on and says so.
+  auto clear = [] { return clear_stored_session(forget_session_token).ok(); };
+  (void)co_await runtime.run_blocking(std::move(clear));
+  auto clean_up = [app = &app] { return clear_local_auth_state(*app); };
+  co_return co_await runtime.run_blocking(std::move(clean_up));
 }
 
 }  // namespace voro::client

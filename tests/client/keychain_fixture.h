@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
@@ -33,6 +34,7 @@ class KeychainTest : public ::testing::Test {
     keychain_->release();       // a test that held the keychain and failed before it let go
     wait_for_session_writes();  // nothing of this test may land in the next one's store
     forget_session_token();
+    sign_out_paid();  // a clear this test's keychain refused owes nothing to the next test's
     install_keychain(nullptr);
   }
 

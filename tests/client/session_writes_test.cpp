@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "client/keychain_fixture.h"
+#include "client/session_sign_out_owed.h"
+#include "support/temp_dir.h"
 
 namespace voro::client {
 namespace {
@@ -95,6 +98,85 @@ TEST_F(SessionWritesTest, AKeyringHeldPastTheLimitIsWaitedOnNoLonger) {
   ASSERT_TRUE(wait_for_session_writes());
   EXPECT_EQ(ran_, (std::vector<std::string>{"held"}));
   EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt) << "the clear ran after the write";
+}
+
+// A sign-out is owed in the data folder while the keychain has not taken its clear: the user who quits then finds
+// the next start signed out.
+class OwedSignOutTest : public SessionWritesTest {
+ protected:
+  void SetUp() override {
+    SessionWritesTest::SetUp();
+    keep_owed_sign_out_in(owed_file);
+  }
+  void TearDown() override {
+    SessionWritesTest::TearDown();
+    keep_owed_sign_out_in({});
+  }
+  bool owed_on_disk() const { return std::filesystem::exists(owed_file); }
+
+  testing::TempDir data;
+  const std::filesystem::path owed_file = data.path() / std::string(kSignOutOwedFileName);
+};
+
+// The bus away or the keyring stopped: the clear fails (or is not answered), and the sign-out stays owed, on disk
+// from before the clear was asked. Meanwhile the signed-out session is never read back; once the keychain takes a
+// clear, nothing is owed any more.
+TEST_F(OwedSignOutTest, AClearTheKeychainDidNotTakeStaysOwedUntilOneIsDone) {
+  struct Case {
+    const char* name;
+    bool hung;  // not answered within the limit, rather than refused
+  };
+  for (const Case& fault : {Case{"refused", false}, Case{"unanswered", true}}) {
+    SCOPED_TRACE(fault.name);
+    KeyringTime keyring_time;
+    store(kSessionJwtAccount, "signed-out-session");
+    store(kEnabledFeaturesAccount, "[\"drive\"]");
+    if (fault.hung) {
+      // The keyring holds the write before the sign-out past the limit: the clear is not even asked yet.
+      keychain_->hold();
+      queue_session_write(session_clear_generation(), writes("before the sign-out"), {});
+      keychain_->wait_until_holding();
+      keyring_time.clock.advance(kKeyringWaitLimit);
+    } else {
+      keychain_->fail_account(std::string(kSessionJwtAccount),
+                              platform::keychain_unavailable("Could not connect: Connection refused"));
+    }
+    ASSERT_FALSE(clear_stored_session());
+    EXPECT_TRUE(sign_out_owed());
+    EXPECT_TRUE(owed_on_disk());
+    const auto loaded = SessionStore::load();
+    ASSERT_TRUE(loaded) << "nothing is read while a sign-out is owed";
+    EXPECT_EQ(loaded->access_token(), std::nullopt);
+    EXPECT_EQ(SessionStore::load_features(), std::nullopt);
+
+    keychain_->release();
+    keychain_->fail_account(std::string(kSessionJwtAccount), std::nullopt);
+    time_session_writes_with(system_clock());
+    ASSERT_TRUE(settle_owed_sign_out());
+    EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
+    EXPECT_EQ(stored(kEnabledFeaturesAccount), std::nullopt);
+    EXPECT_FALSE(sign_out_owed());
+    EXPECT_FALSE(owed_on_disk());
+  }
+}
+
+// A start that finds the sign-out an earlier run owed: the stored session is not read, and the next session written
+// first clears what the signed-out one left (its feature list too), then the sign-out is no longer owed.
+TEST_F(OwedSignOutTest, ASignOutOwedByAnEarlierRunIsDoneBeforeTheNextSessionIsWritten) {
+  keep_owed_sign_out_in({});
+  ASSERT_TRUE(write_file_atomically(owed_file, "sign-out owed\n", kUserOnlyMode));
+  keep_owed_sign_out_in(owed_file);
+  ASSERT_TRUE(sign_out_owed());
+  store(kSessionJwtAccount, "signed-out-session");
+  store(kEnabledFeaturesAccount, "[\"drive\"]");
+  EXPECT_EQ(SessionStore::load()->access_token(), std::nullopt);
+
+  queue_session_write(session_clear_generation(), writes("signed-in-again"), {});
+  ASSERT_TRUE(wait_for_session_writes());
+  EXPECT_EQ(stored(kSessionJwtAccount), "signed-in-again");
+  EXPECT_EQ(stored(kEnabledFeaturesAccount), std::nullopt);
+  EXPECT_FALSE(sign_out_owed());
+  EXPECT_FALSE(owed_on_disk());
 }
 
 }  // namespace

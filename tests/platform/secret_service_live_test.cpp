@@ -1,6 +1,7 @@
 // The session store on a real Secret Service (run through with_secret_service.sh): what one process saves, another
 // reads, and a clear leaves nothing behind.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,6 +63,42 @@ TEST_F(SecretServiceSession, SavesLoadsAndClearsTheThreeItemsAcrossProcesses) {
   }
   EXPECT_FALSE(SessionStore::load()->access_token());
   EXPECT_TRUE(store.clear());  // nothing left to delete is not a failure
+}
+
+// Locks the default collection, as a desktop that logged in by itself leaves it until the user unlocks it.
+void lock_default_collection() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const auto call = [bus](const char* method, GVariant* arguments, const GVariantType* answer) {
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                       "org.freedesktop.Secret.Service", method, arguments, answer,
+                                       G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  };
+  GVariant* alias = call("ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
+  ASSERT_NE(alias, nullptr);
+  const gchar* collection = nullptr;
+  g_variant_get(alias, "(&o)", &collection);
+  const gchar* paths[] = {collection, nullptr};
+  GVariant* locked = call("Lock", g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"));
+  EXPECT_NE(locked, nullptr);
+  if (locked != nullptr) g_variant_unref(locked);
+  g_variant_unref(alias);
+  g_object_unref(bus);
+}
+
+// A locked keyring holding the session is no empty one: the read asks the desktop to unlock it (here there is
+// nobody to answer), and then says the keyring is locked rather than that nothing is stored; so does every later
+// read, without asking again.
+TEST_F(SecretServiceSession, ALockedKeyringIsNoEmptyOne) {
+  protocol::AuthTokenResponse response;
+  response.access_token = "header.payload.signature";
+  ASSERT_TRUE(SessionStore::persist_keychain(response));
+  lock_default_collection();
+  for (int read = 0; read < 2; ++read) {
+    const auto loaded = SessionStore::load();
+    ASSERT_FALSE(loaded) << "read " << read << " answered a session of " << (loaded->access_token() ? "some" : "none");
+    EXPECT_EQ(loaded.error().text(), "keychain: Couldn't access platform secure storage: the keyring is locked");
+  }
 }
 
 }  // namespace

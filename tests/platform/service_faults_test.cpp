@@ -29,11 +29,13 @@
 
 #include <gio/gio.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "audio/customer_capture.h"
 #include "audio/microphone_capture.h"
 #include "calls/call_detector.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_writes.h"
 #include "calls/call_state.h"
 #include "client/session_store.h"
@@ -711,22 +713,28 @@ void session_bus_row(Fault fault) {
 
 // ---- The Secret Service: the session's keychain.
 
-// The sign-out probe (keyring_sign_out_probe.cpp) with its standard output read line by line.
+// A sign-out probe (keyring_sign_out_probe.cpp, session_restart_probe.cpp) with its standard output read line by
+// line and its standard input written.
 class SignOutProbe {
  public:
-  SignOutProbe() {
+  explicit SignOutProbe(const char* probe = VORO_KEYRING_SIGN_OUT_PROBE) {
     int out[2];
-    if (::pipe(out) != 0) return;
-    std::string program = voro::testing::test_path(VORO_KEYRING_SIGN_OUT_PROBE).string();
+    int in[2];
+    if (::pipe(out) != 0 || ::pipe(in) != 0) return;
+    std::string program = voro::testing::test_path(probe).string();
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
     if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    ::close(in[0]);
     output_ = ::fdopen(out[0], "r");
+    input_ = ::fdopen(in[1], "w");
   }
   ~SignOutProbe() {
     if (pid_ != 0) {
@@ -734,6 +742,14 @@ class SignOutProbe {
       ::waitpid(pid_, nullptr, 0);
     }
     if (output_ != nullptr) std::fclose(output_);
+    if (input_ != nullptr) std::fclose(input_);
+  }
+
+  // Writes `line` to its standard input.
+  void tell(const std::string& line) {
+    if (input_ == nullptr) return;
+    std::fputs((line + "\n").c_str(), input_);
+    std::fflush(input_);
   }
   SignOutProbe(const SignOutProbe&) = delete;
   SignOutProbe& operator=(const SignOutProbe&) = delete;
@@ -758,6 +774,7 @@ class SignOutProbe {
  private:
   pid_t pid_ = 0;
   FILE* output_ = nullptr;
+  FILE* input_ = nullptr;
 };
 
 // The keyring holds the session's write and never answers, as behind an unlock prompt nobody answers. A sign-out
@@ -1049,6 +1066,7 @@ void session_bus_restart_row(const char*, Fault) {
 }
 
 #include "session_bus_start_rows.h"
+#include "keychain_sign_out_rows.h"
 
 // ---- The table.
 
@@ -1089,6 +1107,10 @@ const Row kRows[] = {
     {"SessionBus", Fault::Hung, session_bus_slow_start_row, "AtStartThenSignIn"},
     {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
     {"SoundServer", Fault::Hung, [](const char*, Fault) { dictation_while_the_sound_server_hangs(); }, "WhileDictating"},
+    {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
+    {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
+    {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
+    {"SecretService", Fault::Hung, service_clients_row, "WhileBuildingServiceClients"},
 };
 
 std::string row_name(const Row& row) {

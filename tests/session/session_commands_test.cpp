@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "client/keychain_fixture.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
 #include "feature_flags/feature_flags.h"
+#include "net/runtime.h"
 #include "session/session_hooks.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
@@ -139,8 +141,10 @@ TEST_F(SessionCommandsTest, AuthorizationReadsOnlyTheMemoryToken) {
 }
 
 TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
+  net::Runtime runtime({.clock = &clock});
+  const auto persist = [&] { return runtime.block_on([&] { return persist_auth_session(runtime, probe.app); }); };
   remember_session_token(token(30s));
-  EXPECT_EQ(probe.call("persist_auth_session"), "null");
+  EXPECT_TRUE(persist());
   EXPECT_THAT(event_names(), IsEmpty());
   EXPECT_THAT(keychain_->items(), IsEmpty());
 
@@ -148,15 +152,28 @@ TEST_F(SessionCommandsTest, PersistWritesAFreshMemorySessionAndAnnouncesIt) {
   store(kRefreshTokenAccount, "older-refresh");
   remember_session_token(fresh);
   services::set_enabled({"drive"});
-  EXPECT_EQ(probe.call("persist_auth_session"), "null");
+  EXPECT_TRUE(persist());
   EXPECT_THAT(event_names(), ElementsAre("auth:signed-in"));
   EXPECT_EQ(probe.events->sent().at(0).payload, "null");
-  // Written off the calling thread, by the session's writer.
-  wait_for_session_writes();
+  // Answered once the writer wrote it.
   EXPECT_EQ(stored(kSessionJwtAccount), fresh);
   EXPECT_EQ(stored(kRefreshTokenAccount), "older-refresh") << "no cached refresh token: the stored one stays";
   const auto features = nlohmann::json::parse(stored(kEnabledFeaturesAccount).value_or("[]"));
   EXPECT_EQ(features.size(), 6u);
+}
+
+// A keychain that refuses the session (a full disk under the keyring): the user is signed in now, and the answer
+// says that the session will not be there at the next start.
+TEST_F(SessionCommandsTest, PersistSaysWhenTheKeychainRefusedTheSession) {
+  net::Runtime runtime({.clock = &clock});
+  keychain_->fail_account(std::string(kSessionJwtAccount), platform::keychain_failure("No space left on device"));
+  remember_session_token(token(3600s));
+  const auto persisted = runtime.block_on([&] { return persist_auth_session(runtime, probe.app); });
+  ASSERT_FALSE(persisted);
+  EXPECT_EQ(nlohmann::json(persisted.error()),
+            testing::contract_case("commands/persist_auth_session.json", "not_kept").at("error"));
+  EXPECT_THAT(event_names(), ElementsAre("auth:signed-in"));
+  EXPECT_TRUE(memory_session_token_any());
 }
 
 TEST_F(SessionCommandsTest, ClearLocalSessionRunsEveryStepInOrderAndLeavesTheWindows) {
@@ -224,14 +241,17 @@ TEST_F(SessionCommandsTest, TheKeychainIsClearedEvenWhenItsSessionCannotBeRead) 
   expect_everything_cleared();
 }
 
-TEST_F(SessionCommandsTest, AFailedKeychainClearIsReportedAfterTheMemoryIsCleared) {
+// A keychain that refuses the clear: the user is signed out all the same (every step runs), the answer says that
+// the keychain was not cleared, and the sign-out is owed until it is.
+TEST_F(SessionCommandsTest, AFailedKeychainClearIsOwedAndReportedAfterEveryStep) {
   sign_in_everywhere();
   keychain_->fail_account(std::string(kRefreshTokenAccount), platform::KeychainError{"locked"});
   EXPECT_EQ(probe.call("clear_local_session"), R"(error: "clear session: keychain: locked")");
   EXPECT_EQ(memory_session_token_any(), std::nullopt);
   EXPECT_EQ(services::enabled_list().size(), 5u);
   EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
-  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary"));
+  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:signed-out"));
+  EXPECT_TRUE(sign_out_owed());
 }
 
 }  // namespace

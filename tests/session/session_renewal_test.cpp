@@ -191,6 +191,18 @@ TEST_F(SessionRenewalTest, TheClientCarriesTheFreshCachedSessionOverTheKeychains
   EXPECT_EQ(from_keychain->session().access_token(), previous_account);
 }
 
+// Once the session is in memory the client is built from it alone: a keychain that cannot be read (hung, locked,
+// gone) costs a command nothing.
+TEST_F(SessionRenewalTest, TheClientIsBuiltWithoutTheKeychain) {
+  net::Runtime runtime;
+  const std::string signed_in = account_token(runtime.clock(), 3600s);
+  remember_session_token(signed_in);
+  keychain_->fail_account(std::string(kSessionJwtAccount), platform::keychain_unavailable("Timeout was reached"));
+  auto client = runtime.block_on([&] { return voro_client_with_session(runtime); });
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(client->session().access_token(), signed_in);
+}
+
 TEST_F(SessionRenewalTest, NoSessionAtAllIsExpired) {
   net::Runtime runtime;
   EXPECT_EQ(runtime.block_on([&] { return voro_client_with_session(runtime); }).error(),

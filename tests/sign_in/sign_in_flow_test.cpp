@@ -311,10 +311,7 @@ TEST_F(SignInFlowTest, ASignInReplacesThePreviousAccountsRefreshToken) {
   EXPECT_EQ(stored_refresh_token(), std::nullopt);
 
   // Persisting the new session removes the previous account's stored refresh token (written by the writer).
-  testing::CommandProbe probe;
-  register_session_commands(probe.commands, system_clock());
-  EXPECT_EQ(probe.call("persist_auth_session"), "null");
-  wait_for_session_writes();
+  ASSERT_TRUE(run([&] { return persist_auth_session(runtime, app); }));
   EXPECT_EQ(stored(kRefreshTokenAccount), std::nullopt);
   EXPECT_EQ(stored(kSessionJwtAccount), memory_session_token_any());
 }
@@ -340,14 +337,12 @@ TEST_F(SignInFlowTest, PersistThenSignOutAlwaysEndsSignedOutAndRevoked) {
   keychain_->set_delay(200us);
   service.route("POST", std::string(kLogoutPath),
                 [](const net::ServerRequest&) { return net::ServerResponse::json(200, {{"revoked_sessions", 1}}); });
-  testing::CommandProbe probe;
-  register_session_commands(probe.commands, system_clock());
   for (int round = 0; round < 200; ++round) {
     const std::string access = account_token(system_clock(), 3600s + std::chrono::seconds(round));
     remember_session_token(access);
     replace_refresh_token("refresh-" + std::to_string(round));
-    ASSERT_EQ(probe.call("persist_auth_session"), "null");
-    ASSERT_TRUE(run([&] { return sign_out(runtime, probe.app); }));
+    ASSERT_TRUE(run([&] { return persist_auth_session(runtime, app); }));
+    ASSERT_TRUE(run([&] { return sign_out(runtime, app); }));
 
     const auto logouts = service.requests_to("POST", std::string(kLogoutPath));
     ASSERT_EQ(logouts.size(), static_cast<std::size_t>(round + 1)) << "round " << round << " was not revoked";
@@ -365,11 +360,12 @@ TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
   KeyringTime keyring_time;
   keychain_->hold();
   testing::CommandProbe probe;
-  register_session_commands(probe.commands, system_clock());
   remember_session_token(account_token(system_clock(), 3600s));
-  ASSERT_EQ(probe.call("persist_auth_session"), "null");
+  auto persisted = std::async(std::launch::async,
+                              [&] { return run([&] { return persist_auth_session(runtime, probe.app); }); });
   keychain_->wait_until_holding();
   keyring_time.clock.advance(kKeyringWaitLimit);
+  EXPECT_TRUE(persisted.get()) << "a write the keyring holds is not known to have failed";
 
   const auto signed_out = run([&] { return sign_out(runtime, probe.app); });
   ASSERT_FALSE(signed_out);

@@ -2,17 +2,23 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
+#include "base/log.h"
 #include "platform/linux/session_bus.h"
 #include "platform/linux/session_connection.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
+constexpr std::string_view kLogTarget = "voro_desktop_lib::keychain";
 constexpr const char* kServiceAttribute = "service";
 constexpr const char* kAccountAttribute = "account";
+
+// Whether this process asked the desktop to unlock the keyring already.
+std::atomic<bool> unlock_asked{false};
 
 const SecretSchema& session_schema() {
   static const SecretSchema schema = [] {
@@ -45,6 +51,51 @@ KeychainError describe(const GError* error) {
   return unreachable ? keychain_unavailable(detail) : keychain_failure(detail);
 }
 
+struct ItemListDeleter {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListDeleter>;
+
+struct AttributesDeleter {
+  void operator()(GHashTable* attributes) const { g_hash_table_unref(attributes); }
+};
+
+// The matching items of a collection the user keeps locked: a lookup passes over them, as if there were none.
+Result<ItemList, KeychainError> locked_items(const std::string& service, const std::string& account) {
+  const std::unique_ptr<GHashTable, AttributesDeleter> attributes(secret_attributes_build(
+      &session_schema(), kServiceAttribute, service.c_str(), kAccountAttribute, account.c_str(), nullptr));
+  GError* raw_error = nullptr;
+  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr,
+                                            &raw_error));
+  const ErrorPtr error(raw_error);
+  if (error) return err(describe(error.get()));
+  GList* locked = nullptr;
+  for (GList* item = found.get(); item != nullptr; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
+  }
+  return ItemList(locked);
+}
+
+// Shows the desktop's unlock prompt for the `locked` items unless it was shown before in this process; whether they
+// were unlocked.
+bool ask_to_unlock(GList* locked) {
+  // Asked once: a user who dismissed the prompt is not asked again and again; the keyring unlocked some other way
+  // is found by the next read.
+  if (unlock_asked.exchange(true)) return false;
+  log::info(kLogTarget, "the keyring is locked; asking the desktop to unlock it");
+  GError* raw_error = nullptr;
+  // Waits for the user's answer, which may never come: nobody waits on this read past the keyring's limit.
+  const gint unlocked = secret_service_unlock_sync(nullptr, locked, nullptr, nullptr, &raw_error);
+  const ErrorPtr error(raw_error);
+  if (error || unlocked <= 0) {
+    log::warn(kLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
+              {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
+    return false;
+  }
+  log::info(kLogTarget, "the keyring was unlocked");
+  return true;
+}
+
 // Without a session bus the bus library would start a bus of its own on the X display, whose keyring then asks the
 // user for a new password in a dialog. The store is simply out of reach then, as without a display.
 std::optional<KeychainError> missing_session_bus() {
@@ -75,7 +126,13 @@ Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(st
                                                     nullptr));
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));
-  if (!value) return std::optional<std::string>{};
+  if (!value) {
+    auto locked = locked_items(service_text, account_text);
+    if (!locked) return err(std::move(locked.error()));
+    if (!*locked) return std::optional<std::string>{};
+    if (!ask_to_unlock(locked->get())) return err(keychain_unavailable("the keyring is locked"));
+    return read(service, account);
+  }
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
   return std::optional<std::string>(std::string(bytes, length));

@@ -1,7 +1,10 @@
 #pragma once
 // The keychain on Linux: the desktop's Secret Service (GNOME Keyring, KWallet and others speak it) through
 // libsecret. Items carry the attributes "service" and "account" and go to the default collection, which the
-// desktop keeps encrypted and unlocks with the user's login. Without a Secret Service on the session bus every
+// desktop keeps encrypted and unlocks with the user's login. A collection that is still locked (a desktop that
+// logged in by itself) is no empty one: the first read that finds the session's items locked asks the desktop to
+// unlock them, once per process, and waits for the user's answer; a read that finds them locked after that fails
+// with "... the keyring is locked". Without a Secret Service on the session bus every
 // operation fails with "Couldn't access platform secure storage: ..."; nothing falls back to a file. When the
 // session bus restarts, the next operation reaches the Secret Service on the new bus. Made on the main thread; the
 // operations may run on any thread.

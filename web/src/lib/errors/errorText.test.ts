@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { askErrorDetails, Fallback, keepsConfirmation, KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT, userErrorText } from './errorText';
+import {
+  askErrorDetails,
+  Fallback,
+  keepsConfirmation,
+  KEYRING_UNREACHABLE_TEXT,
+  NO_SESSION_BUS_TEXT,
+  SESSION_NOT_KEPT_TEXT,
+  SIGN_OUT_OWED_TEXT,
+  userErrorText
+} from './errorText';
 
 const fallback = Fallback.inbox;
 
@@ -17,6 +26,16 @@ describe('userErrorText', () => {
     ['no session bus for the keyring', "session: keychain: Couldn't access platform secure storage: no session bus", NO_SESSION_BUS_TEXT],
     ['a keyring that timed out', "session: keychain: Couldn't access platform secure storage: Timeout was reached", KEYRING_UNREACHABLE_TEXT],
     ['a keyring that failed otherwise', 'session: keychain: Platform secure storage failure: bad item', 'session: keychain: Platform secure storage failure: bad item'],
+    [
+      'a session the keychain refused',
+      'signed in, but the session could not be kept: keychain: Platform secure storage failure: No space left on device',
+      SESSION_NOT_KEPT_TEXT
+    ],
+    [
+      'a sign-out the keyring could not take yet',
+      "clear session: keychain: Couldn't access platform secure storage: Could not connect: Connection refused",
+      SIGN_OUT_OWED_TEXT
+    ],
     ['a busy database', 'database busy (pool timed out)', 'Voro is busy syncing your mailbox — try again in a moment.'],
     ['an unreachable server', 'error: Connection refused (os error 61)', 'Voro server offline — start the Voro service, then try again.'],
     ['a network failure', 'TypeError: fetch failed', "Can't reach Voro server — check your connection and that the Voro service is running."],

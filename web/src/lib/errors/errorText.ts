@@ -58,6 +58,13 @@ export const NO_SESSION_BUS_TEXT =
 export const KEYRING_UNREACHABLE_TEXT =
   'Voro can’t reach your keyring to keep you signed in. Start or unlock your desktop’s keyring, then try again.';
 
+/** A sign-in the keychain refused: in effect now, gone at the next start. */
+export const SESSION_NOT_KEPT_TEXT =
+  'You’re signed in, but Voro couldn’t save your session, so you’ll need to sign in again the next time Voro starts.';
+/** A sign-out whose session the keychain could not remove yet: Voro removes it as soon as it can, at the latest at its next start. */
+export const SIGN_OUT_OWED_TEXT =
+  'You’re signed out. Voro couldn’t reach your keyring to remove your session yet; it will remove it as soon as it can.';
+
 /** Turns any failure into one short sentence for the user, or the operation's fallback. */
 export function userErrorText(error: unknown, fallback: string): string {
   const raw = errorMessageOf(error).trim();
@@ -66,6 +73,8 @@ export function userErrorText(error: unknown, fallback: string): string {
   const lower = text.toLowerCase();
   if (raw === 'not authenticated' || text === 'not authenticated') return 'Sign in to continue.';
   if (lower.includes('session expired')) return 'Session expired — sign in again.';
+  if (lower.startsWith('signed in, but the session could not be kept')) return SESSION_NOT_KEPT_TEXT;
+  if (lower.startsWith('clear session:')) return SIGN_OUT_OWED_TEXT;
   if (lower.includes("couldn't access platform secure storage")) {
     return lower.includes('no session bus') ? NO_SESSION_BUS_TEXT : KEYRING_UNREACHABLE_TEXT;
   }

@@ -237,6 +237,21 @@ describe('sign-in', () => {
     expect([wizard.signedIn, wizard.signInError]).toEqual([false, 'Sign-in succeeded but session did not persist. Try again.']);
   });
 
+  it('a sign-in whose session the keychain refused stays on the signed-in screen and says so', async () => {
+    const { wizard, fake } = await open(
+      landing(scenarioFromContracts(['verify_email_otp#signed_in', 'persist_auth_session#not_kept']).commands)
+    );
+    wizard.email = 'ada@example.com';
+    wizard.code = '123456';
+    await run(wizard.verifyCode());
+    expect([wizard.signedIn, wizard.showsSignedIn]).toEqual([true, true]);
+    expect(signInErrorBox(wizard.signInError ?? '')).toEqual({
+      title: 'Your session wasn’t saved',
+      detail: 'You’re signed in now, but you’ll need to sign in again the next time Voro starts.'
+    });
+    expect(commandsOf(fake)).not.toContain('continue_onboarding');
+  });
+
   it('signing out on the code stage returns to the landing view and keeps the address', async () => {
     const { wizard, fake } = await open(landing(scenarioFromContracts(['continue_with_email#needs_code']).commands));
     wizard.email = 'ada@example.com';

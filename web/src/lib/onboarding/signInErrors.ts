@@ -39,7 +39,17 @@ const RULES: Rule[] = [
     title: 'Session not ready',
     detail: 'Click Continue again. If this persists, sign out and sign in once more.'
   },
-  { words: ['valid email'], title: 'Invalid email address', detail: null }
+  { words: ['valid email'], title: 'Invalid email address', detail: null },
+  {
+    words: ['couldn’t save your session'],
+    title: 'Your session wasn’t saved',
+    detail: 'You’re signed in now, but you’ll need to sign in again the next time Voro starts.'
+  },
+  {
+    words: ['you’re signed out'],
+    title: 'Signed out',
+    detail: 'Voro couldn’t reach your keyring yet; it removes your session from it as soon as it can.'
+  }
 ];
 
 const includesAny = (text: string, words: string[]) => words.some((word) => text.includes(word));

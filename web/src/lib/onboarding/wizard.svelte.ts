@@ -564,7 +564,9 @@ export class OnboardingWizard {
     try {
       await invoke('persist_auth_session');
     } catch (error) {
-      console.warn('persist_auth_session failed', error);
+      // Signed in all the same: the signed-in screen says that the session was not kept, and Continue goes on.
+      this.setSignInError(error);
+      return;
     }
     try {
       await this.continueOnboarding();

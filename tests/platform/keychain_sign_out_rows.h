@@ -1,0 +1,136 @@
+// Rows of the service fault table (service_faults_test.cpp, which includes this after its helpers): a sign-out the
+// keychain could not take, and the next start, which must be signed out; and service clients built while the
+// keyring does not answer. The session is that of the probe (session_restart_probe.cpp), and the next start is the
+// program's own, on the same home.
+
+// ---- Sign-outs the keychain could not take.
+
+// How long a quit may take with the keyring stopped: it waits on nothing.
+constexpr auto kQuitLimit = std::chrono::seconds(2);
+// The keyring's own calls give up after 25 s: the program must answer well before that.
+constexpr auto kKeyringAnswerLimit = client::kKeyringWaitLimit + std::chrono::seconds(10);
+
+bool keyring_holds_session(SecretServiceKeychain& keychain) {
+  const auto stored = keychain.read(client::kProductionKeychainService, client::kSessionJwtAccount);
+  return stored && stored->has_value();
+}
+
+std::filesystem::path owed_sign_out(const ProgramRun& program) {
+  return program.home() / "data" / "com.voro.app" / std::string(client::kSignOutOwedFileName);
+}
+
+// The program started again on the same home: signed out, with nothing left in the keyring and nothing owed.
+// `owed`: the start found the sign-out owed and did it first.
+void expect_a_signed_out_start(ProgramRun& program, SecretServiceKeychain& keychain, bool owed) {
+  program.start();
+  ASSERT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
+  if (owed) {
+    EXPECT_TRUE(program.logged("cleared the session signed out of before; starting signed out")) << program.log();
+  }
+  EXPECT_FALSE(program.logged("session restored from keychain")) << program.log();
+  EXPECT_FALSE(keyring_holds_session(keychain));
+  EXPECT_FALSE(std::filesystem::exists(owed_sign_out(program)));
+}
+
+// A sign-out while the session bus is away: the page is signed out and the answer says that the keyring could not
+// be cleared. The sign-out is owed: with the bus and its keyring back (Restarted), the running program does it; when
+// the user quit while they were away (Absent), the next start does it first. That start is signed out either way.
+void sign_out_without_the_bus_row(const char*, Fault fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  const bool quit_while_away = fault == Fault::Absent;
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  SessionBus bus;
+  ProgramRun program;
+  const ProgramLoop loop;
+  std::optional<Keyring> keyring(std::in_place, program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  // The keychain in this process as in the program's: the shared connection made before the keychain's first call.
+  session_connection().connection();
+  SecretServiceKeychain keychain;
+  store_session(keychain);
+  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
+  ASSERT_EQ(probe.next_line(), "started: signed in");
+
+  keyring.reset();
+  bus.stop();
+  probe.tell("sign out");
+  EXPECT_THAT(probe.next_line(),
+              ::testing::StartsWith("signed out: clear session: keychain: Couldn't access platform secure storage: "));
+  EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
+  if (quit_while_away) {
+    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+  }
+
+  ASSERT_TRUE(bus.start());
+  keyring.emplace(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  if (quit_while_away) {
+    EXPECT_TRUE(eventually([&] { return keyring_holds_session(keychain); })) << "the keyring kept the session";
+  } else {
+    EXPECT_TRUE(eventually([&] {
+      return !keyring_holds_session(keychain) && !std::filesystem::exists(owed_sign_out(program));
+    })) << "the running program clears the keyring once it is back";
+    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+  }
+  expect_a_signed_out_start(program, keychain, quit_while_away);
+}
+
+// A sign-out while the keyring is stopped, then a quit: the answer comes within the keyring's limit, the quit ends
+// the program at once, the keyring goes on with the session still in it, and the next start is signed out.
+void sign_out_then_quit_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  Keyring keyring(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  SecretServiceKeychain keychain;
+  store_session(keychain);
+  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
+  ASSERT_EQ(probe.next_line(), "started: signed in");
+  {
+    const Hang hang(keyring.pid());
+    const auto asked = std::chrono::steady_clock::now();
+    probe.tell("sign out");
+    EXPECT_EQ(probe.next_line(),
+              "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
+    EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
+    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+  }
+  EXPECT_TRUE(eventually([&] { return keyring_holds_session(keychain); })) << "the keyring kept the session";
+  expect_a_signed_out_start(program, keychain, true);
+}
+
+// ---- Service clients while the keyring does not answer.
+
+// The keyring stops with the program signed in: commands that build their service client, and an unrelated task
+// on the same runtime, answer as they would without it (the session is in memory), and SIGTERM ends the program
+// at once.
+void service_clients_row(const char*, Fault) {
+  if (skip_without(::access("/usr/bin/dbus-daemon", X_OK) == 0 && Keyring::available(), "the keyring")) {
+    GTEST_SKIP() << "no keyring installed";
+  }
+  SessionBus bus;
+  ProgramRun program;
+  Keyring keyring(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  SecretServiceKeychain keychain;
+  store_session(keychain);
+  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
+  ASSERT_EQ(probe.next_line(), "started: signed in");
+
+  const Hang hang(keyring.pid());
+  const auto asked = std::chrono::steady_clock::now();
+  probe.tell("clients");
+  std::vector<std::string> answers;
+  for (int answer = 0; answer < 3; ++answer) answers.push_back(probe.next_line());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
+  EXPECT_THAT(answers, ::testing::UnorderedElementsAre("client: ok", "client: ok", "unrelated: ran"));
+  EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+}
