@@ -78,8 +78,8 @@ inline constexpr std::size_t kMostStatsKeptOpen = 64;
 //    again once its age has doubled since the last read, and as it settles (through the file kept open), and the
 //    names again only when the stat says it is another process. A launcher or a script runs what it starts within
 //    moments, which the first reads see, and one that waits longer shows no later than at twice the age it had
-//    when it ran the program, while a machine that builds software keeps many young processes, whose stats read
-//    at every read cost the detector most of its time there. A settled one's stat is read at each full read
+//    when it ran the program, while a machine that builds software keeps dozens of young processes, whose stats
+//    read at every read made a quarter of the detector's reads there. A settled one's stat is read at each full read
 //    (every kFullReadEvery). A root without an uptime gives no ages, and then every process is young and read at
 //    each read;
 //  - a process that exited is forgotten when its stat cannot be read, when a listing misses it, or as soon as an
