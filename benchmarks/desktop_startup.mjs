@@ -6,7 +6,8 @@
 // the middle half of those ratios (their 25th to 75th percentile): how far one round's ratio strays from another's.
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
-//                                       [--runs rest,notch,user,ipc] [--threads] [--processes N] [--display N]
+//                                       [--runs rest,notch,user,ipc] [--threads] [--processes N]
+//                                       [--process-rate N] [--display N]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing).
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
@@ -20,6 +21,9 @@
 //          involuntary context switches) of each over the rest, the median of the rounds, for both.
 // --processes: pad the machine to N processes for the whole run with idle ones (sleep), stopped at its end: what
 //          watches the process table pays per process, and a user's desktop runs a few hundred.
+// --process-rate: start N processes a second for the whole run (sleep, each living 0.1 to 4.6 s, as a build's
+//          compilers and their helpers do), stopped at its end: what watches the process table pays on a machine
+//          that builds software.
 // --display: the X display number to run on (default: the first free one); on a machine shared with others, one's own.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
@@ -70,6 +74,7 @@ const cpus = option('--cpus', '');
 const runs = option('--runs', 'rest,notch,user,onboarded,ipc').split(',');
 const byThread = process.argv.includes('--threads');
 const processes = Number(option('--processes', '0'));
+const processRate = Number(option('--process-rate', '0'));
 const displayNumber = option('--display', '');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
@@ -228,6 +233,27 @@ function padProcesses(count) {
     for (const one of idle) one.kill('SIGKILL');
   });
   return count ? `padded to ${count} processes (${running} ran, ${idle.length} idle ones started)` : null;
+}
+
+// Processes started at `rate` a second until the benchmark exits, however it ends, by a process of its own: the
+// benchmark's waits for the X server and its tools would hold up starts made from here.
+function startProcesses(rate) {
+  if (!rate) return null;
+  const script = `
+    const { spawn } = require('node:child_process');
+    const rate = Number(process.argv[1]);
+    const begun = Date.now();
+    let started = 0;
+    const next = () => {
+      spawn('sleep', [String((started % 10) * 0.5 + 0.1)], { stdio: 'ignore' });
+      started += 1;
+      setTimeout(next, Math.max(0, begun + (started * 1000) / rate - Date.now()));
+    };
+    next();`;
+  const starter = spawn(process.execPath, ['-e', script, String(rate)], { stdio: 'ignore' });
+  starter.unref();
+  process.on('exit', () => starter.kill('SIGKILL'));
+  return `${rate} processes started a second, each living 0.1-4.6 s`;
 }
 
 // The demo account: the local service with demo data, and a keyring that owns the Secret Service on the session's
@@ -631,6 +657,7 @@ const runOptions = (kind, count) => [
   'compositing off',
   'a sound server with a null sink',
   padding,
+  starting,
 ].filter(Boolean).join(', ');
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,
@@ -651,6 +678,7 @@ async function interleave(session, kind, count, account) {
 }
 
 let padding = null;
+let starting = null;
 
 const describeLoad = (loads) =>
   `load average ${median(loads).toFixed(1)} (${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)})`;
@@ -660,6 +688,7 @@ async function main() {
   if (!bootHtml) throw new Error(`no web bundle at ${bundle}: run scripts/build-web`);
   buildBareHost();
   padding = padProcesses(processes);
+  starting = startProcesses(processRate);
   const session = await startSession();
   const results = {};
   let account = null;

@@ -89,6 +89,24 @@ class HoldTimers {
   std::vector<std::function<void()>> waiting_;
 };
 
+// The real pointer, counting the hover watcher's waits for motion: a wait begun tells that the watcher rests.
+class CountedWaits final : public platform::Pointer {
+ public:
+  explicit CountedWaits(platform::Pointer& real) : real_(real) {}
+  std::optional<platform::PointerLocation> location() override { return real_.location(); }
+  bool primary_button_down() override { return real_.primary_button_down(); }
+  bool wait_for_motion(const platform::PointerLocation& from, std::chrono::milliseconds timeout) override {
+    waits_.fetch_add(1);
+    return real_.wait_for_motion(from, timeout);
+  }
+  void wake() override { real_.wake(); }
+  int waits() const { return waits_.load(); }
+
+ private:
+  platform::Pointer& real_;
+  std::atomic<int> waits_{0};
+};
+
 class NotchDesktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -116,7 +134,7 @@ class NotchDesktop : public ::testing::Test {
     app.events = events;
     app.states.manage(std::make_shared<NotchEnvironment>(NotchEnvironment{
         .clock = system_clock(),
-        .pointer = pointer,
+        .pointer = counted_pointer,
         .allowed = [](const ipc::App&) { return true; },
         .start_thread = [this](std::string name, std::function<void()> body) {
           return hold_timers.start(std::move(name), std::move(body));
@@ -157,6 +175,17 @@ class NotchDesktop : public ::testing::Test {
     XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
     XSync(display, False);
   }
+  // As a script or the keyboard's pointer keys place it: the server moves it without any raw motion.
+  void place_pointer(int x, int y) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+  }
+  // Until the hover watcher has begun a wait for motion after this call: it rests.
+  bool until_resting() {
+    const int waits = counted_pointer.waits();
+    return voro::testing::poll_until([&] { return counted_pointer.waits() > waits; });
+  }
   // Presses (or releases) the keys in order, as a keyboard would.
   void keys(std::initializer_list<const char*> names, bool down) {
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -187,6 +216,7 @@ class NotchDesktop : public ::testing::Test {
   std::shared_ptr<TimedEvents> events = std::make_shared<TimedEvents>();
   HoldTimers hold_timers;
   platform::linux_adapter::X11Pointer pointer;
+  CountedWaits counted_pointer{pointer};
   net::Runtime runtime{{.io_threads = 1, .blocking_threads = 1}};
   voro::testing::ManualSpawner spawner;
   ipc::Dispatcher commands{app, spawner};
@@ -222,6 +252,30 @@ TEST_F(NotchDesktop, HomeHoverAndTheLargeTierOnTheRealWindow) {
   EXPECT_TRUE(refused.starts_with("error: \"invalid args `tier` for command `notch_resize`: invalid type: string"))
       << refused;
   EXPECT_EQ(notch_geometry(), (Geometry{280, 0, 720, 580})) << "refused before the handler ran";
+}
+
+// The watcher resting with the pointer away hears a pointer placed onto the notch, and resting over it hears the
+// pointer placed away. The notch stays hidden, its page unloaded, so that nothing but the watcher reports a hover:
+// a plain window of the pill's size and place stands in for it.
+TEST_F(NotchDesktop, APointerPlacedOntoTheNotchAtRestIsAHover) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window pill = XCreateWindow(display, DefaultRootWindow(display), 540, 0, 200, 34, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+  XMapWindow(display, pill);
+  move_pointer(640, 500);
+  ASSERT_TRUE(until_resting());
+
+  const auto entered_from = std::chrono::steady_clock::now();
+  place_pointer(640, 17);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover true", entered_from).has_value(); }));
+  ASSERT_TRUE(until_resting());
+  const auto left_from = std::chrono::steady_clock::now();
+  place_pointer(640, 500);
+  EXPECT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover false", left_from).has_value(); }));
+  XDestroyWindow(display, pill);
+  XSync(display, False);
 }
 
 constexpr auto kPasteStart = R"(voro://dictation-start {"purpose":"paste"})";

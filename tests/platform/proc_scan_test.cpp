@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,19 +199,20 @@ TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
   };
   uptime(1000);
   proc.process(20, 1, "bash", "/bin/bash\0"s);  // started just after boot
-  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, 995 * ticks);  // 5 s old
+  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, 998 * ticks);  // 2 s old
   ProcessTable table(5, proc.root(), {}, clock);
   table.refresh();
 
   read_after_each(table, {
       {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, 20,
        {"bash"}},
-      {"a young process runs another program", [&] {
-         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, 995 * ticks);
+      {"a young process runs another program, read again once its age has doubled", [&] {
+         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, 998 * ticks);
+         uptime(1003);
        }, 21, {"zoom"}},
-      {"the young process read once more as it settles", [&] { uptime(1006); }, 21, {"zoom"}},
+      {"the young process read once more as it settles", [&] { uptime(1009); }, 21, {"zoom"}},
       {"the settled process runs another program", [&] {
-         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, 995 * ticks);
+         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, 998 * ticks);
        }, 21, {"zoom"}},
       {"a moment short of the bound", [&] {
          clock.advance(kFullReadEvery - 1s);
@@ -224,6 +226,80 @@ TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
       {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, 22,
        {"cpthost", "CptHost"}},
   });
+}
+
+// The reads of the stats in a fake root, as the kernel reports them: each read of a file of a watched directory.
+class StatReads {
+ public:
+  StatReads() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~StatReads() { ::close(fd_); }
+  StatReads(const StatReads&) = delete;
+  StatReads& operator=(const StatReads&) = delete;
+  void watch(int pid, const fs::path& dir) { pids_[::inotify_add_watch(fd_, dir.c_str(), IN_ACCESS)] = pid; }
+  // The stats read since the last call: how many times each pid's was.
+  std::map<int, int> take() {
+    std::map<int, int> reads;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len > 0 && std::string_view(event->name) == "stat") ++reads[pids_.at(event->wd)];
+      }
+    }
+    return reads;
+  }
+
+ private:
+  int fd_;
+  std::map<int, int> pids_;
+};
+
+// A machine that builds software: a dozen processes start between two reads, half a second apart, and stay young
+// for ten seconds. A read reads the stats of the new processes and of those whose age has doubled since their
+// last read, not of every young one; and a process that runs another program shows no later than at twice the age
+// it did so.
+TEST(ProcScanTest, AYoungProcessIsReadAgainOnceItsAgeHasDoubled) {
+  const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
+  FakeProc proc;
+  ManualClock clock;
+  StatReads reads;
+  ProcessTable table(5, proc.root(), {}, clock);
+  constexpr int kPerRead = 12;
+  constexpr int kReads = 24;
+  // Started at the first read, with the read at which each runs another program: its age then is half a second
+  // for each read since its start.
+  const std::map<int, int> execs{{100, 1}, {101, 3}, {102, 6}, {103, 13}};
+  std::map<int, int> seen_at;
+  for (int read = 0; read < kReads; ++read) {
+    const int now = 1000 * ticks + read * ticks / 2;  // in the clock ticks of a stat
+    std::ofstream(proc.root() / "uptime") << now / ticks << "." << (now % ticks) * 100 / ticks << " 0.00\n";
+    clock.advance(500ms);
+    for (int i = 0; i < kPerRead; ++i) {
+      const int pid = 100 + read * kPerRead + i;
+      proc.process(pid, 1, "cc1plus", "/usr/libexec/cc1plus\0"s, now);
+      reads.watch(pid, proc.root() / std::to_string(pid));
+    }
+    for (const auto& [pid, at] : execs) {
+      if (at == read) proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s, 1000 * ticks);
+    }
+    table.refresh();
+    const auto read_now = reads.take();
+    int stats = 0;
+    for (const auto& [pid, count] : read_now) stats += count;
+    // The new dozen, and a dozen of each age read again: half a second, one, two, four, eight, and ten as they
+    // settle. Read at every read, all the young ones would be twenty dozen by the end.
+    EXPECT_LE(stats, 7 * kPerRead) << "read " << read;
+    for (const auto& [pid, at] : execs) {
+      if (!seen_at.contains(pid) && table.processes().at(pid).names == std::vector<std::string>{"zoom"}) {
+        seen_at[pid] = read;
+      }
+    }
+  }
+  for (const auto& [pid, at] : execs) {
+    ASSERT_TRUE(seen_at.contains(pid)) << pid;
+    EXPECT_LE(seen_at.at(pid), 2 * at) << pid;
+  }
 }
 
 // A read lists the root only when it cannot look up the pids handed out since the last one by themselves (pids

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Moves the pointer as a mouse would, from a client of its own.
+// Moves the pointer as a mouse would, from a client of its own, or places it as a program does.
 class Mouse {
  public:
   Mouse() : display_(XOpenDisplay(nullptr)) {}
@@ -26,6 +26,20 @@ class Mouse {
   Mouse& operator=(const Mouse&) = delete;
   void move_to(int x, int y) {
     XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+    XSync(display_, False);
+  }
+  // A warp: the server moves the pointer without any raw motion, as for a pointer placed by a script.
+  void place_at(int x, int y) {
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+  }
+  // A shown window of this client's that no window manager moves.
+  void window_at(int x, int y, unsigned width, unsigned height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(display_, window);
     XSync(display_, False);
   }
 
@@ -62,6 +76,36 @@ TEST(X11Pointer, AWaitEndsWhenThePointerMovesOrIsWokenAndTimesOutAtRest) {
   pointer.wake();
   ASSERT_EQ(woken.wait_for(30s), std::future_status::ready);
   EXPECT_TRUE(woken.get());
+}
+
+// Only the window the pointer rests in can tell of a warp: the pointer placed into another window, or out of one onto
+// the bare screen, ends the wait.
+TEST(X11Pointer, AWaitEndsWhenAProgramPlacesThePointerInAnotherWindow) {
+  testing::DesktopSession desktop;
+  if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+  Mouse mouse;
+  mouse.window_at(0, 100, 1000, 600);
+  mouse.window_at(540, 0, 200, 34);
+  X11Pointer pointer;
+  struct Row {
+    const char* what;
+    int rest_x, rest_y, to_x, to_y;
+  };
+  for (const auto& row : {Row{"from the bare screen into a window", 1100, 750, 300, 300},
+                          Row{"from a window into another", 300, 300, 640, 17},
+                          Row{"out of a window onto the bare screen", 640, 17, 1100, 750}}) {
+    mouse.place_at(row.rest_x, row.rest_y);
+    const auto rest = pointer.location();
+    ASSERT_EQ(rest, (PointerLocation{static_cast<double>(row.rest_x), static_cast<double>(row.rest_y)})) << row.what;
+    // Placed there and back, so that only the warp itself, not where the pointer ends, can end the wait.
+    auto moved = std::async(std::launch::async, [&] { return pointer.wait_for_motion(*rest, 30s); });
+    for (int round = 0; round < 200 && moved.wait_for(100ms) != std::future_status::ready; ++round) {
+      mouse.place_at(row.to_x, row.to_y);
+      mouse.place_at(row.rest_x, row.rest_y);
+    }
+    ASSERT_EQ(moved.wait_for(30s), std::future_status::ready) << row.what;
+    EXPECT_TRUE(moved.get()) << row.what;
+  }
 }
 
 }  // namespace

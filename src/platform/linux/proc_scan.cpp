@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,9 +185,17 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
                       .started_seconds = static_cast<double>(start_ticks) / ticks_per_second};
 }
 
+// A file of the process root read at every read, through `file`, opened at the first and dropped when it fails.
+std::optional<std::string> read_kept_open(std::optional<FileDescriptor>& file, const std::filesystem::path& path) {
+  if (!file) file = open_file(path);
+  auto text = file ? read_from_start(*file) : std::nullopt;
+  if (!text) file.reset();
+  return text;
+}
+
 // Seconds since boot, the clock a stat's start time counts on; none when the root has no uptime to read.
-std::optional<double> uptime_seconds(const std::filesystem::path& proc_root) {
-  const auto text = read_whole(proc_root / "uptime");
+std::optional<double> uptime_seconds(std::optional<FileDescriptor>& file, const std::filesystem::path& proc_root) {
+  const auto text = read_kept_open(file, proc_root / "uptime");
   if (!text) return std::nullopt;
   double seconds = 0;
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
@@ -235,14 +244,22 @@ void read_udp_table(const std::filesystem::path& table, UdpSockets& sockets) {
   }
 }
 
+// The target of a link of the process root; none when it cannot be read. One call: the library's read_symlink
+// asks for the link's size first, which the process root does not tell anyway.
+std::optional<std::string> read_link(const std::filesystem::path& link) {
+  char target[PATH_MAX];
+  const auto n = ::readlink(link.c_str(), target, sizeof target);
+  if (n < 0 || static_cast<std::size_t>(n) == sizeof target) return std::nullopt;
+  return std::string(target, static_cast<std::size_t>(n));
+}
+
 std::vector<std::uint64_t> socket_inodes(const std::filesystem::path& fd_dir) {
   std::vector<std::uint64_t> inodes;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(fd_dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code link_ec;
-    const auto target = std::filesystem::read_symlink(it->path(), link_ec).string();
+    const auto target = read_link(it->path()).value_or("");
     constexpr std::string_view prefix = "socket:[";
-    if (link_ec || target.size() <= prefix.size() + 1 || target.compare(0, prefix.size(), prefix) != 0) continue;
+    if (target.size() <= prefix.size() + 1 || target.compare(0, prefix.size(), prefix) != 0) continue;
     std::uint64_t inode = 0;
     const auto* first = target.data() + prefix.size();
     const auto [end_ptr, parse_ec] = std::from_chars(first, target.data() + target.size() - 1, inode);
@@ -266,8 +283,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_
   const auto add = [&names](std::string name) {
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   };
-  std::error_code ec;
-  if (const auto exe = std::filesystem::read_symlink(dir / "exe", ec); !ec) add(without_deleted_mark(exe));
+  if (const auto exe = read_link(dir / "exe")) add(without_deleted_mark(*exe));
   if (const auto command_line = read_whole(dir / "cmdline")) {
     const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
     add(std::filesystem::path(first).filename().string());
@@ -280,9 +296,9 @@ std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_
 
 std::optional<std::string> process_binary(std::int32_t pid, const std::filesystem::path& proc_root) {
   const auto dir = process_dir(proc_root, pid);
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink(dir / "exe", ec);
-  if (!ec && !exe.filename().empty()) return without_deleted_mark(exe);
+  if (const auto exe = read_link(dir / "exe"); exe && !std::filesystem::path(*exe).filename().empty()) {
+    return without_deleted_mark(*exe);
+  }
   const auto comm = read_whole(dir / "comm");
   if (!comm) return std::nullopt;
   return std::string(trim(*comm));
@@ -317,12 +333,8 @@ void ProcessTable::refresh() {
 }
 
 std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
-  if (!loadavg_) loadavg_ = open_file(root_ / "loadavg");
-  const auto text = loadavg_ ? read_from_start(*loadavg_) : std::nullopt;
-  if (!text) {
-    loadavg_.reset();
-    return std::nullopt;
-  }
+  const auto text = read_kept_open(loadavg_, root_ / "loadavg");
+  if (!text) return std::nullopt;
   // The last field of its one line.
   const auto line = trim(*text);
   return parse_pid(line.substr(line.rfind(' ') + 1));
@@ -334,9 +346,11 @@ void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
-    // program it will run: it is read again only in a full read. A kernel thread runs no program at all.
-    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode &&
-                                                 (known->second.kernel_thread || (known->second.settled && !whole))) {
+    // program it will run: it is read again only in a full read, a young one when it is due. A kernel thread runs
+    // no program at all.
+    if (const auto known = processes_.find(pid);
+        known != processes_.end() && known->second.dir_inode == inode &&
+        (known->second.kernel_thread || (!whole && !young_and_due(pid)))) {
       known->second.seen_in_pass = pass_;
       continue;
     }
@@ -349,16 +363,23 @@ void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
     if (process.seen_in_pass != pass_ && (!range || (pid >= range->from && pid <= range->to))) gone.push_back(pid);
   }
   for (const auto pid : gone) forget(pid);
-  read_young_not_yet_read();
+  read_young_due();
   pending_pids_.clear();
 }
 
-void ProcessTable::read_young_not_yet_read() {
-  std::vector<std::int32_t> young;
-  for (const auto pid : young_) {
-    if (processes_.at(pid).seen_in_pass != pass_) young.push_back(pid);
+bool ProcessTable::young_and_due(std::int32_t pid) {
+  const auto at = young_.find(pid);
+  if (at == young_.end()) return false;
+  const auto booted_for = uptime();
+  return !booted_for || at->second <= *booted_for;
+}
+
+void ProcessTable::read_young_due() {
+  std::vector<std::int32_t> due;
+  for (const auto& [pid, from] : young_) {
+    if (processes_.at(pid).seen_in_pass != pass_ && young_and_due(pid)) due.push_back(pid);
   }
-  for (const auto pid : young) read(pid, processes_.at(pid).dir_inode);
+  for (const auto pid : due) read(pid, processes_.at(pid).dir_inode);
 }
 
 void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
@@ -381,7 +402,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
       take(pid, dir.st_ino, std::move(*file), std::move(*identity));
     }
   }
-  read_young_not_yet_read();
+  read_young_due();
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
@@ -424,12 +445,15 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, FileDescriptor fi
     file_keys(pid, process, true);
   }
   const auto booted_for = uptime();
+  const double age = booted_for ? *booted_for - identity.started_seconds : 0;
+  const auto settled_at = identity.started_seconds + static_cast<double>(kSettledAfter.count());
   process.kernel_thread = identity.kernel_thread;
-  process.settled = booted_for && *booted_for - identity.started_seconds >= kSettledAfter.count();
+  process.settled = booted_for && *booted_for >= settled_at;
   if (process.settled || process.kernel_thread) {
     young_.erase(pid);
   } else {
-    young_.insert(pid);
+    // Once its age has doubled, and at the latest as it settles; at once without ages.
+    young_[pid] = booted_for ? std::min(*booted_for + std::max(age, 0.0), settled_at) : 0;
     if (stats_kept_open_ < kMostStatsKeptOpen) {
       process.stat_file = std::move(file);
       ++stats_kept_open_;
@@ -471,7 +495,7 @@ void ProcessTable::file_keys(std::int32_t pid, const RunningProcess& process, bo
 }
 
 std::optional<double> ProcessTable::uptime() {
-  if (!uptime_) uptime_ = uptime_seconds(root_);
+  if (!uptime_) uptime_ = uptime_seconds(uptime_file_, root_);
   return *uptime_;
 }
 

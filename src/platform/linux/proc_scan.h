@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -44,7 +43,7 @@ struct RunningProcess {
   bool kernel_thread = false;
   // Whether it was past kSettledAfter when last read: it runs the program it will run.
   bool settled = false;
-  // A young process's stat, kept open while it is read at each read: opening the file costs twice reading it.
+  // A young process's stat, kept open while it is young: opening the file costs twice reading it.
   std::optional<FileDescriptor> stat_file;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
@@ -76,9 +75,13 @@ inline constexpr std::size_t kMostStatsKeptOpen = 64;
 //    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
 //  - a young process (younger than kSettledAfter when last read) may still run another program: its stat is read
-//    at each read (through the file kept open), and the names again only when the stat says it is another process;
-//    a settled one's stat is read at each full read (every kFullReadEvery). A root without an uptime gives no ages,
-//    and then every process is young;
+//    again once its age has doubled since the last read, and as it settles (through the file kept open), and the
+//    names again only when the stat says it is another process. A launcher or a script runs what it starts within
+//    moments, which the first reads see, and one that waits longer shows no later than at twice the age it had
+//    when it ran the program, while a machine that builds software keeps dozens of young processes, whose stats
+//    read at every read made a quarter of the detector's reads there. A settled one's stat is read at each full read
+//    (every kFullReadEvery). A root without an uptime gives no ages, and then every process is young and read at
+//    each read;
 //  - a process that exited is forgotten when its stat cannot be read, when a listing misses it, or as soon as an
 //    answer of runs() would rest on it. A pid it leaves is handed out again only after the pids have wrapped around,
 //    so a process that processes() still lists is never another under its pid.
@@ -104,11 +107,13 @@ class ProcessTable {
   bool runs(const std::string& key);
 
  private:
-  // Lists the root, reading the processes with a new directory and the young ones, and the settled ones too when
+  // Lists the root, reading the processes with a new directory and the young ones due, and all the others when
   // `whole`; only the processes of a range of pids when given (the root places entries by pid).
   void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  void read_young_not_yet_read();
+  // Whether a known process is young and its time to be read again has come.
+  bool young_and_due(std::int32_t pid);
+  void read_young_due();
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
   // pid; forgets it when it has gone.
   void read(std::int32_t pid, std::uint64_t inode);
@@ -126,8 +131,9 @@ class ProcessTable {
   const Clock& clock_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
-  // The young processes, read at every read: walking all the processes for them would cost a quiet read most.
-  std::unordered_set<std::int32_t> young_;
+  // The young processes, with the seconds after boot from which each is to be read again: walking all the
+  // processes for them would cost a quiet read most.
+  std::unordered_map<std::int32_t, double> young_;
   std::uint64_t pass_ = 0;
   std::size_t stats_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
@@ -139,7 +145,9 @@ class ProcessTable {
   // shows under it): looked up once more at the next read.
   std::vector<std::int32_t> pending_pids_;
   std::chrono::steady_clock::time_point next_full_read_{};
-  std::optional<FileDescriptor> loadavg_;  // kept open: it is read at every read
+  // Kept open: they are read at every read.
+  std::optional<FileDescriptor> loadavg_;
+  std::optional<FileDescriptor> uptime_file_;
   std::optional<std::optional<double>> uptime_;  // of the read under way, read once when needed
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -30,21 +31,17 @@ std::optional<int> input_extension_opcode(Display* display) {
 X11Pointer::X11Pointer(double scale_factor)
     : display_(XOpenDisplay(nullptr)), scale_factor_(scale_factor > 0 ? scale_factor : 1.0) {
   if (display_ == nullptr) return;
-  motion_display_ = XOpenDisplay(nullptr);
-  if (motion_display_ == nullptr) return;
-  const auto opcode = input_extension_opcode(motion_display_);
+  auto motion = X11Connection::open();
+  if (!motion) return;
+  const auto opcode = input_extension_opcode(motion->display());
   wake_fd_ = opcode ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-  if (wake_fd_ < 0) {
-    XCloseDisplay(motion_display_);
-    motion_display_ = nullptr;
-    return;
-  }
+  if (wake_fd_ < 0) return;
   input_opcode_ = *opcode;
+  motion_ = std::move(*motion);
 }
 
 X11Pointer::~X11Pointer() {
   if (wake_fd_ >= 0) ::close(wake_fd_);
-  if (motion_display_ != nullptr) XCloseDisplay(motion_display_);
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
@@ -58,6 +55,7 @@ std::optional<X11Pointer::Query> X11Pointer::query(Display* display) {
                     &window_y, &answer.mask) == 0) {
     return std::nullopt;
   }
+  answer.window = child != 0 ? child : root;
   return answer;
 }
 
@@ -82,46 +80,59 @@ bool X11Pointer::primary_button_down() {
   return answer && (answer->mask & Button1Mask) != 0;
 }
 
-void X11Pointer::listen_for_motion(bool on) {
+void X11Pointer::listen_for_motion(XWindow window, bool on) {
+  Display* display = motion_->display();
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
   if (on) XISetMask(bits, XI_RawMotion);
   XIEventMask mask{XIAllMasterDevices, on ? static_cast<int>(sizeof bits) : 0, bits};
-  XISelectEvents(motion_display_, DefaultRootWindow(motion_display_), &mask, 1);
+  XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+  // The server tells the window's leave to every client that asks, besides its owner: it comes when the pointer is
+  // placed elsewhere, and as well when the window closes or another one opens over the pointer. From the root, it
+  // comes when the pointer goes into any window.
+  XSelectInput(display, window, on ? LeaveWindowMask : NoEventMask);
 }
 
 bool X11Pointer::drain_motion() {
+  Display* display = motion_->display();
   bool moved = false;
-  while (XPending(motion_display_) > 0) {
+  while (XPending(display) > 0) {
     XEvent event;
-    XNextEvent(motion_display_, &event);
-    moved = moved || (event.xcookie.type == GenericEvent && event.xcookie.extension == input_opcode_ &&
-                      event.xcookie.evtype == XI_RawMotion);
+    XNextEvent(display, &event);
+    moved = moved || event.type == LeaveNotify ||
+            (event.xcookie.type == GenericEvent && event.xcookie.extension == input_opcode_ &&
+             event.xcookie.evtype == XI_RawMotion);
   }
   return moved;
 }
 
 bool X11Pointer::wait_for_motion(const PointerLocation& from, std::chrono::milliseconds timeout) {
-  if (motion_display_ == nullptr) return false;
+  if (!motion_) return false;
   std::lock_guard lock(motion_mutex_);
+  Display* display = motion_->display();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // Listening only while waiting keeps the server from queueing motion nobody reads. Motion left over from an
   // earlier wait is dropped; a move made since the caller's read shows in where the pointer is now, asked after
-  // the selection so that no move falls between the two.
+  // the selection so that no move falls between the two, and so does a window that opened or closed under it.
   drain_motion();
-  listen_for_motion(true);
-  const auto now = query(motion_display_);
-  bool moved = now && scaled(*now) != from;
+  const auto before = query(display);
+  const XWindow window = before ? before->window : DefaultRootWindow(display);
+  listen_for_motion(window, true);
+  const auto now = query(display);
+  // A window that closed before it was listened to, or before the last wait stopped listening to it, is an error
+  // here and no fault: the pointer is in another window now.
+  static_cast<void>(motion_->take_error_after_reply());
+  bool moved = now && (scaled(*now) != from || now->window != window);
   while (!moved) {
     moved = drain_motion();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (moved || left.count() <= 0) break;
-    pollfd ready[2] = {{ConnectionNumber(motion_display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     ::poll(ready, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
     std::uint64_t count = 0;
     if ((ready[1].revents & POLLIN) != 0 && ::read(wake_fd_, &count, sizeof count) > 0) moved = true;
   }
-  listen_for_motion(false);
-  XFlush(motion_display_);
+  listen_for_motion(window, false);
+  XFlush(display);
   return moved;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // The pointer read from the X server on a connection of its own, so that any thread may ask without touching
 // the toolkit's connection. Positions are the root window's pixels divided by the desktop's scale factor. Waits
-// for motion listen to the X Input extension's raw motion on a second connection, so a waiting thread never
-// holds up a read; without the extension they answer at once.
+// for motion listen on a second connection, so a waiting thread never holds up a read: to the X Input extension's
+// raw motion, which a mouse sends, and to the pointer leaving the window it rests in, which a warp (a program that
+// places the pointer) causes as well though it sends no raw motion. A pointer placed elsewhere in the window it
+// rests in goes unheard until it moves: the notch is a window of its own, which a pointer placed onto it enters.
+// Without the extension waits answer at once.
 
 #include <mutex>
+#include <optional>
 
+#include "platform/linux/x11_connection.h"
 #include "platform/pointer.h"
 
 struct _XDisplay;
@@ -30,22 +35,23 @@ class X11Pointer final : public Pointer {
     int root_x = 0;
     int root_y = 0;
     unsigned int mask = 0;
+    XWindow window = 0;  // the top-level window the pointer is in, the root when it is in none
   };
   // Where the pointer is on `display`'s screen; none when it is on another screen.
   static std::optional<Query> query(_XDisplay* display);
   // The same on the readers' connection, one reader at a time.
   std::optional<Query> read();
   PointerLocation scaled(const Query& answer) const;
-  // Raw motion on the root window, or none (an empty mask) between waits.
-  void listen_for_motion(bool on);
-  // Reads what the server sent; true when it holds raw motion.
+  // Raw motion on the root window and the pointer leaving `window`, or neither between waits.
+  void listen_for_motion(XWindow window, bool on);
+  // Reads what the server sent; true when it holds raw motion or a leave.
   bool drain_motion();
 
   std::mutex mutex_;
   _XDisplay* display_ = nullptr;
   double scale_factor_ = 1.0;
   std::mutex motion_mutex_;
-  _XDisplay* motion_display_ = nullptr;  // none without the extension
+  std::optional<X11Connection> motion_;  // none without the extension
   int input_opcode_ = 0;
   int wake_fd_ = -1;
 };
