@@ -23,9 +23,10 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
   EXPECT_EQ(table.size(), 299u);
   // The two capture starts, the dictation microphone's start and stop, and the call-detection diagnostics run as
   // tasks: opening or closing a device stream and probing for calls may wait for the platform's audio service. So
-  // do the dictation steps that wait for the field probe or paste.
-  EXPECT_EQ(sync, 133);
-  EXPECT_EQ(async, 166);
+  // do the dictation steps that wait for the field probe or paste, and keeping a new session, which waits on the
+  // keyring.
+  EXPECT_EQ(sync, 132);
+  EXPECT_EQ(async, 167);
   EXPECT_EQ(no_args, 16);
 }
 
