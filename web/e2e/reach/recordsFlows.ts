@@ -267,7 +267,12 @@ export const RECORDS_FLOWS: Flow[] = [
       await click(card.getByRole('button', { name: 'Send proposal' }));
       await expect(app.page.getByText('Times sent to Dana Reyes.')).toBeVisible();
       expect((await app.calls('voro_act_scheduling_continue')).map((call) => call.args.recipientEmail)).toEqual(['dana@acme.io']);
-      expect((await app.calls('voro_act_scheduling_send')).length).toBe(1);
+      const sent = await app.calls('voro_act_scheduling_send');
+      expect(sent.length).toBe(1);
+      // The native side takes each slot whole, its end included.
+      const slots = sent[0].args.proposedSlots as { start_iso?: unknown; end_iso?: unknown }[];
+      expect(slots.length).toBeGreaterThan(0);
+      for (const slot of slots) expect([typeof slot.start_iso, typeof slot.end_iso, slot.end_iso !== '']).toEqual(['string', 'string', true]);
     }
   }
 ];

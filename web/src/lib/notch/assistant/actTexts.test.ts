@@ -200,8 +200,8 @@ describe('scheduling proposal', () => {
       durationMinutes: 30,
       style: 'tomorrow',
       slots: [
-        { label: 'Sat Apr 3, 10:00 AM UTC-3', start_iso: '2027-04-03T10:00:00Z' },
-        { label: 'Mon Apr 5, 10:00 AM UTC-4', start_iso: '2027-04-05T10:00:00Z' }
+        { label: 'Sat Apr 3, 10:00 AM UTC-3', start_iso: '2027-04-03T10:00:00Z', end_iso: '2027-04-03T10:30:00Z' },
+        { label: 'Mon Apr 5, 10:00 AM UTC-4', start_iso: '2027-04-05T10:00:00Z', end_iso: '2027-04-05T10:30:00Z' }
       ],
       team
     });

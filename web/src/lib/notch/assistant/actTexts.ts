@@ -45,6 +45,7 @@ export interface DeleteCandidate {
 export interface Slot {
   label: string;
   start_iso: string;
+  end_iso: string;
 }
 export interface TeamMemberRow {
   user_id: string;
@@ -110,7 +111,8 @@ const texts = (value: unknown) => list(value).filter((item): item is string => t
 const records = <T>(value: unknown, read: (record: Record<string, unknown>) => T) => list(value).filter(isRecord).map(read);
 const recordOrNull = <T>(value: unknown, read: (record: Record<string, unknown>) => T) => (isRecord(value) ? read(value) : null);
 
-const readSlot = (r: Record<string, unknown>): Slot => ({ label: text(r.label), start_iso: text(r.start_iso) });
+// The end goes back with the slot when the proposal is sent: the native side takes each slot whole.
+const readSlot = (r: Record<string, unknown>): Slot => ({ label: text(r.label), start_iso: text(r.start_iso), end_iso: text(r.end_iso) });
 
 /** Reads a planner answer; anything that is not an object is no preview. Missing parts read as absent. */
 export function readPreview(value: unknown): ActPreview | null {
