@@ -113,6 +113,11 @@ TEST(SchedulingBook, EachSlotIsLabelledInTheOffsetItIsBookedIn) {
       {"Pacific/Chatham", march, "UTC+13:45", "2027-04-05T10:00:00Z", "UTC+12:45", "2027-04-05T10:00:00+12:45"},
       {"Africa/Casablanca", january, "UTC+1", "2027-02-20T10:00:00Z", "UTC", "2027-02-20T10:00:00Z"},
       {"Asia/Tehran", march, "UTC+3:30", "2027-04-05T10:00:00Z", "UTC+3:30", "2027-04-05T10:00:00+03:30"},
+      {"Pacific/Auckland", march, "NZDT", "2027-04-02T10:00:00Z", "NZDT", "2027-04-02T10:00:00+13:00"},
+      {"Pacific/Auckland", march, "NZDT", "2027-04-05T10:00:00Z", "NZST", "2027-04-05T10:00:00+12:00"},
+      {"Australia/Lord_Howe", march, "UTC+11", "2027-04-05T10:00:00Z", "UTC+10:30", "2027-04-05T10:00:00+10:30"},
+      {"Europe/Dublin", march, "GMT", "2027-03-25T10:00:00Z", "GMT", "2027-03-25T10:00:00Z"},
+      {"Europe/Dublin", march, "GMT", "2027-04-02T10:00:00Z", "IST", "2027-04-02T10:00:00+01:00"},
   };
   for (const auto& row : rows) {
     voro::testing::ScopedTimeZone zone(row.zone);

@@ -349,6 +349,14 @@ TEST(MeetingTime, MovesSkippedTimesForwardAndTakesTheFirstOfRepeatedOnesInEveryZ
       {"Africa/Casablanca", "2027-02-07T02:30:00Z", "2027-02-07T02:30:00+01:00"},
       {"Africa/Casablanca", "2027-02-20T10:00:00Z", "2027-02-20T10:00:00Z"},  // +00:00 then: left as it is
       {"Asia/Tehran", "2027-03-22T00:30:00Z", "2027-03-22T00:30:00+03:30"},
+      {"Australia/Lord_Howe", "2027-10-03T02:15:00Z", "2027-10-03T02:45:00+11:00"},  // a 30-minute change
+      {"Australia/Lord_Howe", "2027-04-04T01:45:00Z", "2027-04-04T01:45:00+11:00"},
+      {"Pacific/Auckland", "2027-09-26T02:30:00Z", "2027-09-26T03:30:00+13:00"},
+      {"Pacific/Auckland", "2027-04-04T02:30:00Z", "2027-04-04T02:30:00+13:00"},
+      {"America/Havana", "2027-03-14T00:30:00Z", "2027-03-14T01:30:00-04:00"},  // the change is at midnight
+      {"America/Havana", "2027-11-07T00:30:00Z", "2027-11-07T00:30:00-04:00"},
+      {"Europe/Dublin", "2027-03-28T01:30:00Z", "2027-03-28T02:30:00+01:00"},
+      {"Europe/Dublin", "2027-10-31T01:30:00Z", "2027-10-31T01:30:00+01:00"},
   };
   for (const auto& row : rows) {
     voro::testing::ScopedTimeZone zone(row.zone);
@@ -361,6 +369,7 @@ TEST(MeetingTime, MovesSkippedTimesForwardAndTakesTheFirstOfRepeatedOnesInEveryZ
       {"America/Santiago", "sep 5 at 12:15am", "2027-09-05T01:15:00-03:00"},
       {"Australia/Adelaide", "oct 3rd at 2:30am", "2027-10-03T03:30:00+10:30"},
       {"Pacific/Chatham", "the 26th of september at 2:50am", "2027-09-26T03:50:00+13:45"},
+      {"America/Havana", "march 14 at 12:30am", "2027-03-14T01:30:00-04:00"},
   };
   for (const auto& [zone_name, text, expected] : requests) {
     voro::testing::ScopedTimeZone zone(zone_name);
