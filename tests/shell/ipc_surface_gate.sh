@@ -14,6 +14,7 @@ printf '%s\n' \
   '{"cmd":"sign_in_with_email","args":{"email":"ada@example.com","password":"pw"},"id":2}' \
   '{"wait":true}' \
   '{"cmd":"persist_auth_session","id":3}' \
+  '{"wait":true}' \
   '{"cmd":"set_onboarding_step","args":{"step":5,"completed":true},"id":4}' \
   '{"cmd":"enter_app_after_auth","args":{"signedIn":true},"id":5}' \
   '{"cmd":"get_call_state","id":6}' \
