@@ -1,5 +1,7 @@
 #include "live/call_stream_events.h"
 
+#include "net/redact.h"
+
 namespace voro::live {
 
 const json::RecordDesc& describe(json::Tag<TranscriptSegmentEvent>) {
@@ -53,8 +55,10 @@ const json::RecordDesc& describe(json::Tag<CallAudioStatusEvent>) {
 
 CallAudioStatusEvent call_audio_status_event(const std::string& call_id, std::uint64_t stream_generation,
                                              const wire::AudioStatusMessage& status) {
-  return CallAudioStatusEvent{call_id,        stream_generation, status.source,      status.stage,
-                              status.status,  status.message,    status.sample_rate, status.voice_focus};
+  std::optional<std::string> message;
+  if (status.message) message = net::redact_text(*status.message);
+  return CallAudioStatusEvent{call_id,       stream_generation,  status.source,      status.stage,
+                              status.status, std::move(message), status.sample_rate, status.voice_focus};
 }
 
 const json::RecordDesc& describe(json::Tag<AudioActivityEvent>) {

@@ -64,6 +64,8 @@ struct CallAudioStatusEvent {
   std::optional<std::string> voice_focus;
 };
 const json::RecordDesc& describe(json::Tag<CallAudioStatusEvent>);
+// The service's audio status as the page gets it; its message is the service's own text, so credentials in it are
+// replaced before it can reach the screen or a log.
 CallAudioStatusEvent call_audio_status_event(const std::string& call_id, std::uint64_t stream_generation,
                                              const wire::AudioStatusMessage& status);
 

@@ -161,6 +161,13 @@ TEST(CallStreamTextsTest, ControlsAndPayloadsAreTheGoldenTexts) {
       {json::to_text(call_audio_status_event("call", 2, {"rep", std::nullopt, wire::CallAudioStatusKind::kWarning,
                                                          true, std::nullopt, std::nullopt, std::nullopt})),
        R"({"call_id":"call","stream_generation":2,"source":"rep","status":"warning"})"},
+      // The service's own words reach the page without the credentials they carry.
+      {json::to_text(call_audio_status_event(
+           "call", 2, {"customer", std::nullopt, wire::CallAudioStatusKind::kFailed, std::nullopt,
+                       std::string("Upload failed: https://s/l?X-Amz-Signature=9f&a=1 Authorization: Bearer eyJa.b.c"),
+                       std::nullopt, std::nullopt})),
+       R"({"call_id":"call","stream_generation":2,"source":"customer","status":"failed",)"
+       R"("message":"Upload failed: https://s/l?X-Amz-Signature=[redacted]&a=1 Authorization: [redacted]"})"},
       {json::to_text(transcript_segment_event("call", 2, {"a", "rep", std::nullopt, {}, "hi", 7, false}, std::nullopt)),
        R"({"call_id":"call","stream_generation":2,"id":"a","speaker":"rep","speaker_index":null,"speaker_spans":[],)"
        R"("text":"hi","timestamp_ms":7,"is_final":false})"},
