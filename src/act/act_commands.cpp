@@ -86,7 +86,8 @@ ipc::Task<Result<ActPreview, std::string>> plan(ipc::App& app, ask::GatewayHandl
 ipc::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> checked_replies(
     ClientSource clients, std::shared_ptr<platform::EventEmitter> events) {
   if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
-  auto checking = check_scheduling_replies(std::move(clients), std::move(events));
+  auto checking =
+      check_scheduling_replies(std::move(clients), std::move(events), scheduling::local_utc_offset_minutes);
   co_return co_await std::move(checking);
 }
 
@@ -278,7 +279,8 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       [](std::string proposal_id, std::uint64_t slot_index,
          ask::GatewayHandle& gateway) -> ipc::Task<Result<SchedulingReplyPreview, std::string>> {
         if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
-        auto selecting = select_scheduling_slot(gateway_clients(gateway), std::move(proposal_id), slot_index);
+        auto selecting = select_scheduling_slot(gateway_clients(gateway), std::move(proposal_id), slot_index,
+                                                scheduling::local_utc_offset_minutes);
         co_return co_await std::move(selecting);
       },
       ipc::arg<std::string>("proposalId"), ipc::arg<std::uint64_t>("slotIndex"),
@@ -287,7 +289,7 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       "scheduling_list_replied",
       [](ask::GatewayHandle& gateway) -> ipc::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> {
         if (!services::is_enabled(services::kSchedulingActFlag)) co_return std::vector<SchedulingReplyPreview>{};
-        auto listing = list_replied_proposals(gateway_clients(gateway));
+        auto listing = list_replied_proposals(gateway_clients(gateway), scheduling::local_utc_offset_minutes);
         co_return co_await std::move(listing);
       },
       ipc::state<ask::GatewayHandle>("gateway"));

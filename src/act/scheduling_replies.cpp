@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "protocol/json/record.h"
+#include "scheduling/announced_start.h"
 #include "scheduling/meeting_subject.h"
 
 namespace voro::act {
@@ -35,13 +36,32 @@ SchedulingReplyPreview with_shared_fields(Source& source) {
   return preview;
 }
 
+// The card's offered and chosen starts as the recipient was told them. A chosen start that is one of the offered
+// ones was told with that slot's label.
+void told_starts(SchedulingReplyPreview& preview, const scheduling::ProposalZone& zone,
+                 const scheduling::UtcOffsetAt& local) {
+  if (preview.selected_start_iso) {
+    std::string_view label;
+    for (const auto& slot : preview.slots) {
+      if (slot.start_iso == *preview.selected_start_iso) label = slot.label;
+    }
+    preview.selected_start_iso = scheduling::announced_start(*preview.selected_start_iso, label, zone, local);
+  }
+  for (auto& slot : preview.slots) {
+    slot.start_iso = scheduling::announced_start(slot.start_iso, slot.label, zone, local);
+    slot.end_iso = scheduling::announced_start(slot.end_iso, slot.label, zone, local);
+  }
+}
+
 // A proposal's card before its title and ambiguity are decided.
-SchedulingReplyPreview from_proposal(protocol::SchedulingProposalResponse& proposal) {
+SchedulingReplyPreview from_proposal(protocol::SchedulingProposalResponse& proposal,
+                                     const scheduling::UtcOffsetAt& local) {
   SchedulingReplyPreview preview = with_shared_fields(proposal);
   preview.proposal_id = std::move(proposal.id);
   preview.reply_snippet = std::move(proposal.reply_snippet).value_or("");
   preview.slot_index = proposal.selected_slot_index;
   preview.slots = std::move(proposal.proposed_slots);
+  told_starts(preview, {proposal.tz_offset_minutes, std::move(proposal.created_at)}, local);
   return preview;
 }
 
@@ -54,7 +74,8 @@ net::Task<Result<client::VoroClient, std::string>> client_from(const ClientSourc
 
 }  // namespace
 
-SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply) {
+SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply,
+                                                  const scheduling::UtcOffsetAt& local) {
   std::string title = reply.subject ? std::move(*reply.subject) : company_meeting_subject(reply.company_name);
   SchedulingReplyPreview preview = with_shared_fields(reply);
   preview.proposal_id = std::move(reply.proposal_id);
@@ -66,27 +87,30 @@ SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotif
     preview.slot_index = static_cast<std::int64_t>(*reply.slot_index);
   }
   preview.slots = std::move(reply.proposed_slots);
+  told_starts(preview, {}, local);
   return preview;
 }
 
-SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal) {
+SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal,
+                                                 const scheduling::UtcOffsetAt& local) {
   const bool chosen = proposal.selected_slot_index || proposal.selected_start_iso;
   std::string title =
       trim(proposal.subject).empty() ? company_meeting_subject(proposal.company_name) : std::move(proposal.subject);
-  SchedulingReplyPreview preview = from_proposal(proposal);
+  SchedulingReplyPreview preview = from_proposal(proposal, local);
   preview.ambiguous = !chosen;
   preview.title = std::move(title);
   return preview;
 }
 
-SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal) {
-  SchedulingReplyPreview preview = from_proposal(proposal);
+SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal,
+                                             const scheduling::UtcOffsetAt& local) {
+  SchedulingReplyPreview preview = from_proposal(proposal, local);
   preview.title = fmt::format("Call with {}", preview.recipient_name);
   return preview;
 }
 
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_scheduling_replies(
-    ClientSource clients, std::shared_ptr<platform::EventEmitter> events) {
+    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::UtcOffsetAt local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));
@@ -97,7 +121,7 @@ net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_schedu
       std::move(path), empty_body, client::Auth::Bearer, std::move(no_limit));
   if (!checked) co_return err(checked.error().text());
   std::vector<SchedulingReplyPreview> previews;
-  for (auto& reply : checked->notifications) previews.push_back(notification_reply_preview(std::move(reply)));
+  for (auto& reply : checked->notifications) previews.push_back(notification_reply_preview(std::move(reply), local));
   // One announcement per check, whatever number of replies came; the answer carries them all.
   if (!previews.empty() && events) (void)events->emit(kSchedulingReplyEvent, protocol::json::to_raw(previews.front()));
   co_return previews;
@@ -105,17 +129,19 @@ net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_schedu
 
 net::Task<Result<SchedulingReplyPreview, std::string>> select_scheduling_slot(ClientSource clients,
                                                                               std::string proposal_id,
-                                                                              std::uint64_t slot_index) {
+                                                                              std::uint64_t slot_index,
+                                                                              scheduling::UtcOffsetAt local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));
   net::CancelToken no_limit;
   auto selected = co_await client->scheduling_select_slot(std::move(proposal_id), slot_index, std::move(no_limit));
   if (!selected) co_return err(selected.error().text());
-  co_return selected_slot_preview(std::move(*selected));
+  co_return selected_slot_preview(std::move(*selected), local);
 }
 
-net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(ClientSource clients) {
+net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(
+    ClientSource clients, scheduling::UtcOffsetAt local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));
@@ -125,7 +151,7 @@ net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied
       std::move(path), client::Auth::Bearer, std::move(no_limit));
   if (!replied) co_return err(replied.error().text());
   std::vector<SchedulingReplyPreview> previews;
-  for (auto& proposal : *replied) previews.push_back(proposal_to_reply_preview(std::move(proposal)));
+  for (auto& proposal : *replied) previews.push_back(proposal_to_reply_preview(std::move(proposal), local));
   co_return previews;
 }
 

@@ -15,24 +15,32 @@
 #include "platform/event_emitter.h"
 #include "protocol/scheduling_proposal.h"
 #include "protocol/scheduling_reply.h"
+#include "scheduling/reference_time.h"
 
 namespace voro::act {
 
 inline constexpr std::string_view kSchedulingReplyEvent = "voro://scheduling-reply";
 
 // The three ways a reply card is built: from a new reply, from a proposal of the replied list, and from the
-// proposal answered to a slot selection ("Call with {name}", never ambiguous).
-SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply);
-SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal);
-SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal);
+// proposal answered to a slot selection ("Call with {name}", never ambiguous). A card's offered and chosen starts
+// are the instants the recipient was told (see announced_start), read against the local zone `local`, so that the
+// card shows and the booking books the time they accepted wherever the user is now.
+SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply,
+                                                  const scheduling::UtcOffsetAt& local);
+SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal,
+                                                 const scheduling::UtcOffsetAt& local);
+SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal,
+                                             const scheduling::UtcOffsetAt& local);
 
 // Asks the service to look for replies now; the first card, when there is one, is also announced to the pages.
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_scheduling_replies(
-    ClientSource clients, std::shared_ptr<platform::EventEmitter> events);
+    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::UtcOffsetAt local);
 net::Task<Result<SchedulingReplyPreview, std::string>> select_scheduling_slot(ClientSource clients,
                                                                               std::string proposal_id,
-                                                                              std::uint64_t slot_index);
-net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(ClientSource clients);
+                                                                              std::uint64_t slot_index,
+                                                                              scheduling::UtcOffsetAt local);
+net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(
+    ClientSource clients, scheduling::UtcOffsetAt local);
 net::Task<Result<std::vector<protocol::SchedulingProposalResponse>, std::string>> list_waiting_proposals(
     ClientSource clients);
 

@@ -49,6 +49,33 @@ std::string tz_label_in_other_season(const std::optional<std::string>& abbreviat
   return utc_offset_label(offset_minutes);
 }
 
+std::optional<long> offset_stated_by_label(std::string_view label) {
+  const std::string_view text = trim(label);
+  const auto space = text.find_last_of(" \t");
+  const std::string_view zone = space == std::string_view::npos ? text : text.substr(space + 1);
+  if (zone == "UTC" || zone == "GMT") return 0;
+  if (!zone.starts_with("UTC") || zone.size() < 5 || (zone[3] != '+' && zone[3] != '-')) return std::nullopt;
+  const std::string_view rest = zone.substr(4);
+  const auto colon = rest.find(':');
+  const auto number = [](std::string_view digits, std::size_t most) -> std::optional<long> {
+    if (digits.empty() || digits.size() > most) return std::nullopt;
+    long value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const auto hours = number(rest.substr(0, colon), 2);
+  const auto minutes = colon == std::string_view::npos ? std::optional<long>(0) : number(rest.substr(colon + 1), 2);
+  if (!hours || !minutes || *hours > 14 || *minutes > 59 ||
+      (colon != std::string_view::npos && rest.size() - colon - 1 != 2)) {
+    return std::nullopt;
+  }
+  const long magnitude = *hours * 60 + *minutes;
+  return zone[3] == '-' ? -magnitude : magnitude;
+}
+
 std::string choose_tz_label(const std::optional<std::string>& library_abbreviation,
                             const std::function<std::optional<std::string>()>& date_program_output,
                             long utc_offset_seconds) {

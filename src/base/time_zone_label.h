@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace voro {
 
@@ -23,5 +24,10 @@ std::string tz_label_for_offset(long offset_minutes);
 // is 1-5 ASCII letters, else "UTC" with the offset ("UTC-4", "UTC+13:45"). Never a name of the table above: a zone
 // without letters of its own at -04:00 in July is not "ET" to a customer reading the time.
 std::string tz_label_in_other_season(const std::optional<std::string>& abbreviation, long offset_minutes);
+
+// The offset a label states at its end in the forms above ("Tue 10:00 UTC", "UTC-4", "UTC+5:45"; "GMT" is UTC too),
+// in minutes east; none for a zone name that does not state its offset ("ET", "ACDT"), which may stand for either
+// season.
+std::optional<long> offset_stated_by_label(std::string_view label);
 
 }  // namespace voro

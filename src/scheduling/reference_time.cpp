@@ -50,14 +50,19 @@ Rfc3339DateTime resolve_wall_clock(const WallClock& wall, const UtcOffsetAt& zon
   const auto shows_it = [&](std::int32_t offset) { return zone(as_utc - minutes{offset}) == offset; };
   const std::int32_t read_in = shows_it(before) || !shows_it(after) ? before : after;
   const sys_seconds instant = as_utc - minutes{read_in};
-  const std::int32_t in_force = zone(instant);
-  const sys_seconds shown = instant + minutes{in_force};
+  Rfc3339DateTime resolved = in_offset(instant, zone(instant));
+  resolved.wall.nanosecond = wall.nanosecond;
+  return resolved;
+}
+
+Rfc3339DateTime in_offset(std::chrono::system_clock::time_point instant, std::int32_t offset_minutes) {
+  const sys_seconds shown = std::chrono::floor<seconds>(instant) + minutes{offset_minutes};
   const auto day = std::chrono::floor<days>(shown);
   const std::chrono::hh_mm_ss clock{shown - day};
   return {WallClock{std::chrono::year_month_day{day}, static_cast<std::uint32_t>(clock.hours().count()),
                     static_cast<std::uint32_t>(clock.minutes().count()),
-                    static_cast<std::uint32_t>(clock.seconds().count()), wall.nanosecond},
-          in_force};
+                    static_cast<std::uint32_t>(clock.seconds().count()), 0},
+          offset_minutes};
 }
 
 std::chrono::system_clock::time_point instant_of(const Rfc3339DateTime& time) {

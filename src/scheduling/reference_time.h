@@ -39,6 +39,8 @@ UtcOffsetAt offsets_of(const ReferenceTime& reference);
 Rfc3339DateTime resolve_wall_clock(const WallClock& wall, const UtcOffsetAt& zone);
 // The instant a date-time names.
 std::chrono::system_clock::time_point instant_of(const Rfc3339DateTime& time);
+// An instant as the clocks of an offset show it, to the whole second.
+Rfc3339DateTime in_offset(std::chrono::system_clock::time_point instant, std::int32_t offset_minutes);
 
 // The local zone's UTC offset at `instant` in whole minutes, truncated toward zero (the process's TZ rules).
 std::int32_t local_utc_offset_minutes(std::chrono::system_clock::time_point instant);

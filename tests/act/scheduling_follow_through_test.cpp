@@ -150,6 +150,7 @@ TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {
                   {"calendar_checked", true}, {"calendar_conflict", false}, {"alternative_slots", json::array()}};
     return *protocol::json::from_value<protocol::SchedulingProposalResponse>(with(value, fields));
   };
+  const scheduling::UtcOffsetAt utc = scheduling::fixed_offset(0);
   struct Case {
     const char* name;
     SchedulingReplyPreview preview;
@@ -159,19 +160,20 @@ TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {
     const char* snippet;
   };
   const Case cases[] = {
-      {"reply with an empty subject", notification_reply_preview(reply({{"subject", ""}, {"slot_index", 0}})), "",
+      {"reply with an empty subject", notification_reply_preview(reply({{"subject", ""}, {"slot_index", 0}}), utc), "",
        true, 0, "Tuesday works"},
-      {"reply without a subject", notification_reply_preview(reply({{"company_name", "Acme"}})),
+      {"reply without a subject", notification_reply_preview(reply({{"company_name", "Acme"}}), utc),
        "Acme <> Voro: Intro", true, nullptr, "Tuesday works"},
       {"replied, blank subject, nothing chosen",
-       proposal_to_reply_preview(proposal({{"subject", "  "}, {"company_name", "Acme"}})), "Acme <> Voro: Intro", true,
-       nullptr, ""},
+       proposal_to_reply_preview(proposal({{"subject", "  "}, {"company_name", "Acme"}}), utc), "Acme <> Voro: Intro",
+       true, nullptr, ""},
       {"replied with a chosen start",
-       proposal_to_reply_preview(proposal({{"selected_start_iso", "2026-03-10T15:00:00Z"}, {"reply_snippet", "ok"}})),
+       proposal_to_reply_preview(proposal({{"selected_start_iso", "2026-03-10T15:00:00Z"}, {"reply_snippet", "ok"}}),
+                                 utc),
        "Demo", false, nullptr, "ok"},
-      {"replied with a chosen slot", proposal_to_reply_preview(proposal({{"selected_slot_index", 0}})), "Demo", false,
-       0, ""},
-      {"selected", selected_slot_preview(proposal({{"selected_slot_index", 0}})), "Call with Dana", false, 0, ""},
+      {"replied with a chosen slot", proposal_to_reply_preview(proposal({{"selected_slot_index", 0}}), utc), "Demo",
+       false, 0, ""},
+      {"selected", selected_slot_preview(proposal({{"selected_slot_index", 0}}), utc), "Call with Dana", false, 0, ""},
   };
   for (const Case& c : cases) {
     const json card = as_json(c.preview);
@@ -338,6 +340,90 @@ TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
   EXPECT_EQ(chosen.at("slot_index"), 1);
   EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals/p%2F1/select-slot").at(0).body,
             R"({"slot_index":1})");
+}
+
+// A replied proposal is booked at the instant its e-mail told the recipient, whichever zone the user books from:
+// the offset its label states, else the proposer's offset when the proposal was written in another zone, else the
+// local zone at the slot's own date. The card's chosen start is what the page books when its form is untouched.
+TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasTold) {
+  services::set_enabled({"scheduling_act"});
+  struct Row {
+    const char* zone;  // where the user books
+    std::optional<int> proposal_offset;
+    const char* made_at;
+    const char* start;  // as the service stored it
+    const char* label;  // as the e-mail showed it
+    const char* booked;
+  };
+  const Row rows[] = {
+      // Written in UTC and booked in New York after its clocks went forward.
+      {"America/New_York", 0, "2027-03-09T12:00:00Z", "2027-03-16T14:00:00Z", "Tue, Mar 16, 14:00 UTC",
+       "2027-03-16T10:00:00-04:00"},
+      // Written in New York in winter for a summer date: the zone's own offset that day, as the label said.
+      {"America/New_York", -300, "2027-03-09T15:00:00Z", "2027-03-16T10:00:00Z", "Tue, Mar 16, 10:00 AM EDT",
+       "2027-03-16T10:00:00-04:00"},
+      // Written in Berlin, booked in New York: the label names no offset, the proposal's offset stands.
+      {"America/New_York", 60, "2027-01-10T09:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM CET",
+       "2027-01-20T04:00:00-05:00"},
+      {"Europe/Berlin", 60, "2027-03-20T10:00:00Z", "2027-03-30T10:00:00Z", "Tue, Mar 30, 10:00 AM CEST",
+       "2027-03-30T10:00:00+02:00"},
+      // The label's stated offset wins over the proposal's offset of another season.
+      {"Europe/Berlin", -180, "2027-03-20T12:00:00Z", "2027-04-05T10:00:00Z", "Mon, Apr 5, 10:00 AM UTC-4",
+       "2027-04-05T16:00:00+02:00"},
+      // Sydney on both sides of its April change, then a proposal written in New York.
+      {"Australia/Sydney", 660, "2027-03-20T00:00:00Z", "2027-04-06T10:00:00Z", "Tue, Apr 6, 10:00 AM AEST",
+       "2027-04-06T10:00:00+10:00"},
+      {"Australia/Sydney", 660, "2027-03-20T00:00:00Z", "2027-04-02T10:00:00Z", "Fri, Apr 2, 10:00 AM UTC+11",
+       "2027-04-02T10:00:00+11:00"},
+      {"Australia/Sydney", -240, "2027-03-20T14:00:00Z", "2027-04-06T10:00:00Z", "Tue, Apr 6, 10:00 AM EDT",
+       "2027-04-07T00:00:00+10:00"},
+      {"America/Asuncion", 0, "2027-04-01T12:00:00Z", "2027-04-06T14:00:00Z", "Tomorrow 14:00 UTC",
+       "2027-04-06T11:00:00-03:00"},
+      // A start with an offset of its own is that instant.
+      {"America/Asuncion", 0, "2027-04-01T12:00:00Z", "2027-04-06T10:00:00+02:00", "Tue, Apr 6, 10:00 AM CEST",
+       "2027-04-06T10:00:00+02:00"},
+      // Booked where the offset is zero: the instant keeps the offset it was told in, not a UTC wall-clock reading.
+      {"Europe/London", -300, "2027-01-10T15:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM ET",
+       "2027-01-20T10:00:00-05:00"},
+  };
+  const json book = {{"proposalId", "p1"}, {"title", "Demo"}, {"durationMinutes", 30},
+                     {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}};
+  for (const Row& row : rows) {
+    const voro::testing::ScopedTimeZone zone(row.zone);
+    const std::string where = fmt::format("{} {} {}", row.zone, row.start, row.label);
+    json stored = {{"id", "p1"}, {"recipient_email", "dana@acme.io"}, {"recipient_name", "Dana"},
+                   {"subject", "Demo"}, {"body", "Hi"},
+                   {"proposed_slots", {{{"start_iso", row.start}, {"end_iso", row.start}, {"label", row.label}}}},
+                   {"duration_minutes", 30}, {"status", "replied"}, {"created_at", row.made_at},
+                   {"selected_slot_index", 0}, {"selected_start_iso", row.start}};
+    if (row.proposal_offset) stored["tz_offset_minutes"] = *row.proposal_offset;
+    service.script_json("GET", "/v1/scheduling/proposals/replied", 200, json::array({stored}));
+    const json card = json::parse(probe.call("scheduling_list_replied")).at(0);
+    EXPECT_EQ(card.at("slots").at(0).at("label"), std::string(row.label)) << where;
+    EXPECT_EQ(card.at("slots").at(0).at("start_iso"), card.at("selected_start_iso")) << where;
+
+    service.script_json("POST", "/v1/composio/execute", 200, {{"status", "ok"}, {"message", "Event created."}});
+    service.script_json("POST", "/v1/scheduling/proposals/p1/booked", 200, stored);
+    const std::string answer =
+        probe.call("voro_act_scheduling_book", with(book, {{"startIso", card.at("selected_start_iso")}}));
+    ASSERT_FALSE(answer.starts_with("error")) << answer;
+    const auto params = json::parse(service.requests_to("POST", "/v1/composio/execute").back().body).at("params");
+    EXPECT_EQ(params.at("start_iso"), std::string(row.booked)) << where;
+  }
+
+  // A new reply says nothing of the proposal's zone: its label still tells the instant.
+  const voro::testing::ScopedTimeZone new_york("America/New_York");
+  const json notification = {
+      {"proposal_id", "p2"}, {"recipient_name", "Dana"}, {"reply_snippet", "2 works"}, {"ambiguous", false},
+      {"slot_index", 0}, {"duration_minutes", 30}, {"recipient_email", "dana@acme.io"},
+      {"proposed_slots", {{{"start_iso", "2027-03-16T14:00:00Z"}, {"end_iso", "2027-03-16T14:30:00Z"},
+                           {"label", "Tue 14:00 UTC"}}}},
+      {"selected_start_iso", "2027-03-16T14:00:00Z"}};
+  service.script_json("POST", "/v1/scheduling/check-replies", 200,
+                      {{"connected", true}, {"notifications", json::array({notification})}});
+  const json reply = json::parse(probe.call("voro_scheduling_check_replies")).at(0);
+  EXPECT_EQ(reply.at("selected_start_iso"), std::string("2027-03-16T10:00:00-04:00"));
+  EXPECT_EQ(reply.at("slots").at(0).at("end_iso"), std::string("2027-03-16T10:30:00-04:00"));
 }
 
 }  // namespace

@@ -23,6 +23,21 @@ TEST(TimeZoneLabel, OffsetTable) {
   for (const auto& [minutes, label] : cases) EXPECT_EQ(tz_label_for_offset(minutes), label) << minutes;
 }
 
+// A label read back gives the offset it was written for; a zone name that may stand for either season gives none.
+TEST(TimeZoneLabel, OffsetStatedAtTheEnd) {
+  for (const long minutes : {0L, -180L, -240L, 345L, -210L, 630L, 765L, 825L, 45L, -30L, 840L, -720L}) {
+    EXPECT_EQ(offset_stated_by_label("Mon Apr 5, 10:00 AM " + tz_label_in_other_season(std::nullopt, minutes)),
+              minutes);
+  }
+  const std::pair<const char*, std::optional<long>> cases[] = {
+      {"Tomorrow 14:00 UTC", 0},   {"UTC-4", -240},           {"10:00 GMT ", 0},        {"10:00 ET", std::nullopt},
+      {"10:00 ACDT", std::nullopt}, {"10:00 XUTC+4", std::nullopt}, {"UTC+4 10:00", std::nullopt},
+      {"10:00 UTC+25", std::nullopt}, {"10:00 UTC+5:75", std::nullopt}, {"10:00 UTC+5:3", std::nullopt},
+      {"10:00 UTC+", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [label, minutes] : cases) EXPECT_EQ(offset_stated_by_label(label), minutes) << label;
+}
+
 TEST(TimeZoneLabel, TakesTheFirstUsableAbbreviation) {
   EXPECT_EQ(choose_tz_label(std::string(" CET \n"), no_date, 3600), "CET");
   EXPECT_EQ(choose_tz_label(std::string("+04"), [] { return std::optional<std::string>("GST\n"); }, 14400), "GST");

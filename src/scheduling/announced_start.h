@@ -1,0 +1,32 @@
+#pragma once
+// The instant a sent proposal told its recipient for one of its times. The service writes a proposed start in UTC
+// as the wall-clock time of the zone the proposal was written in, and the e-mail named that zone in the slot's
+// label. When the user books the recipient's choice from another zone (or another season's rules cannot be known),
+// reading that wall-clock time in the user's zone of today would book another hour than the recipient accepted.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scheduling/reference_time.h"
+
+namespace voro::scheduling {
+
+// What a stored proposal says of the zone it was written in; a reply notification says neither.
+struct ProposalZone {
+  std::optional<std::int32_t> offset_minutes;  // the proposer's offset when the proposal was made
+  std::optional<std::string> made_at;          // when it was made (RFC 3339)
+};
+
+// The start `start_iso` as the recipient was told it, written so that every reader of a start (the booking's
+// anchoring of UTC starts, the page's date fields) takes the same instant. A start with an offset of its own is that
+// instant and is kept. A UTC start is a wall-clock time read in, first, the offset `label` states ("UTC-4"); else,
+// when the local zone did not have the proposer's offset when the proposal was made (it was written elsewhere), in
+// that offset; else in the local zone as it stands at that date. When that instant differs from the local reading,
+// it comes back in the local offset then (or the stated one, when the local offset is zero and would read as UTC
+// wall-clock time); otherwise, or when the start cannot be read, the text is kept.
+std::string announced_start(std::string_view start_iso, std::string_view label, const ProposalZone& proposal,
+                            const UtcOffsetAt& local);
+
+}  // namespace voro::scheduling
