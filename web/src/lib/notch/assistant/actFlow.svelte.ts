@@ -119,8 +119,15 @@ function draftForm(draft: ActPreview['calendars'][number]): CalendarForm {
   };
 }
 
-/** The time a scheduling reply chose, else its first slot; "" for none. */
-const plannedReplyStart = (reply: SchedulingReply) => reply.selected_start_iso || reply.slots[0]?.start_iso || '';
+/**
+ * The time a scheduling reply chose, else its first slot; "" for none. A chosen slot's own start comes first: the card
+ * shows that slot's label, and the invite books what the card shows.
+ */
+const plannedReplyStart = (reply: SchedulingReply) =>
+  (reply.slot_index !== null ? reply.slots[reply.slot_index]?.start_iso : '') ||
+  reply.selected_start_iso ||
+  reply.slots[0]?.start_iso ||
+  '';
 
 const roundedMinutes = (minutes: number) => (minutes > 0 ? Math.round(minutes) : null);
 

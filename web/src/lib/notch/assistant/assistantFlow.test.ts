@@ -264,6 +264,25 @@ describe('ask and act in the notch', () => {
     expect(fake.callsOf('voro_act_scheduling_book')).toEqual([]);
   });
 
+  it('books the slot a reply chose, as the card shows it, when the reply names no start of its own', async () => {
+    const slot = (start: string, label: string) => ({ start_iso: start, end_iso: start, label });
+    const slots = [slot('2027-03-16T09:00:00-04:00', 'Tue 13:00 UTC'), slot('2027-03-16T10:00:00-04:00', 'Tue 14:00 UTC')];
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_check_replies: quiet,
+      scheduling_list_replied: {
+        result: [{ proposal_id: 'p1', recipient_name: 'Dana', recipient_email: 'dana@acme.io', slots, slot_index: 1, selected_start_iso: null }]
+      },
+      voro_act_scheduling_book: { result: 'Invite sent to Dana.' }
+    });
+    const opened = act.openReply('p1');
+    await flush();
+    await opened;
+    const booked = act.book();
+    await flush();
+    await booked;
+    expect(fake.callsOf('voro_act_scheduling_book')).toMatchObject([{ startIso: '2027-03-16T10:00:00-04:00' }]);
+  });
+
   it('queues a review-prepared e-mail through its review update, with the id kept inside the path', async () => {
     await setUp(['act_automation'], {
       voro_act_compose_email: { result: { email: { to: '', subject: '', body: '' } } },
