@@ -187,6 +187,29 @@ TEST_F(HomeCommandsTest, RequestsAndTheirBodies) {
   }
 }
 
+// The pages' fake native side answers the inbox with these cases, so each must be what the command really answers
+// when the service sends it: read whole (no required field missing) and written back unchanged (every default
+// filled in, no optional field null). A page test cannot then pass on an inbox the program would refuse.
+TEST_F(HomeCommandsTest, InboxContractsAreWhatTheCommandsAnswer) {
+  sign_in();
+  struct Route {
+    std::string file;
+    std::string method;
+    std::string path;
+  };
+  for (const auto& route : std::vector<Route>{{"inbox_command_stack", "GET", "/v1/inbox/command-stack"},
+                                              {"inbox_sync_now", "POST", "/v1/inbox/sync-now"},
+                                              {"inbox_needs_you", "GET", "/v1/inbox/needs-you"}}) {
+    const Json cases = testing::contract_cases("commands/" + route.file + ".json");
+    for (const auto& [name, entry] : cases.items()) {
+      if (!entry.contains("result")) continue;
+      service.script_json(route.method, route.path, 200, entry.at("result"));
+      const std::string answer = call(route.file, entry.value("args", Json::object()));
+      EXPECT_EQ(Json::parse(answer, nullptr, false), entry.at("result")) << route.file << "#" << name << ": " << answer;
+    }
+  }
+}
+
 TEST_F(HomeCommandsTest, LoopActionTakesOnlyTextsFromAPayloadObject) {
   sign_in();
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest&) {

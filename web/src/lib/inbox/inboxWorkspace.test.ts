@@ -74,7 +74,9 @@ describe('inbox workspace', () => {
             ...[...failing].map((loopId) => ({ args: { loopId, action: 'mark_done' }, answer: { error: 'Gmail refused the change' } })),
             { args: { action: 'mark_done' }, answer: { result: { ok: true } } }
           ]
-        }
+        },
+        // Where attention decisions are off, a row with one is marked done by the plain loop action.
+        inbox_attention_mark_done: contractAnswer('inbox_attention_mark_done#feature_disabled').answer
       })
     );
     for (const row of inbox.page!.rows) inbox.select(row, true);
