@@ -210,6 +210,28 @@ TEST_F(HomeCommandsTest, InboxContractsAreWhatTheCommandsAnswer) {
   }
 }
 
+// A stack the reader refuses fails the command with the client's plain wording; what was wrong is in the log, with
+// any credential the service's text held taken out.
+TEST_F(HomeCommandsTest, ARefusedInboxIsLoggedWithItsReason) {
+  const testing::ScopedEnv everything("VORO_LOG", "info");
+  log::init();
+  sign_in();
+  Json stack = testing::contract_case("commands/inbox_command_stack.json", "answered_proposal").at("result");
+  stack.erase("muted_count");
+  service.script_json("GET", "/v1/inbox/command-stack", 200, stack);
+  EXPECT_EQ(call("inbox_command_stack", {{"segment", "now"}}), kDecodingText);
+  stack["muted_count"] = 0;
+  stack["rows"][0]["loop_type"] = "schedule?access_token=s3cr3t-inbox";
+  service.script_json("GET", "/v1/inbox/command-stack", 200, stack);
+  EXPECT_EQ(call("inbox_command_stack", {{"segment", "now"}}), kDecodingText);
+
+  const std::string log = log_text();
+  EXPECT_THAT(log, HasSubstr("response body did not decode path=/v1/inbox/command-stack?segment=now"));
+  EXPECT_THAT(log, HasSubstr("missing field `muted_count`"));
+  EXPECT_THAT(log, HasSubstr("unknown variant `schedule?access_token=[redacted]"));
+  EXPECT_THAT(log, Not(HasSubstr("s3cr3t-inbox")));
+}
+
 TEST_F(HomeCommandsTest, LoopActionTakesOnlyTextsFromAPayloadObject) {
   sign_in();
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest&) {
