@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "client/request_ids.h"
 #include "client/url_encode.h"
+#include "net/redact.h"
 
 namespace voro::client {
 namespace {
@@ -90,8 +91,11 @@ net::Task<Result<void, ClientError>> VoroClient::send_expecting_any(Call call) {
 }
 
 ClientError VoroClient::decoding_failed(std::string_view path, const protocol::json::ReadError& reason) {
-  // The reader's reason helps whoever reads the log; the error text stays the HTTP client's plain wording.
-  log::debug(kLogTarget, "response body did not decode", {{"path", path}, {"reason", reason.text()}});
+  // A refused answer loses the service's whole reply, so the reader's reason is kept where whoever looks into it
+  // reads first; the reason may quote what the service sent, so it is redacted. The error text stays the HTTP
+  // client's plain wording.
+  log::warn(kLogTarget, "response body did not decode",
+            {{"path", net::redact_text(path)}, {"reason", net::redact_text(reason.text())}});
   return HttpFailure{std::string(kDecodingFailure), false, false};
 }
 

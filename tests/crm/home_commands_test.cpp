@@ -187,6 +187,51 @@ TEST_F(HomeCommandsTest, RequestsAndTheirBodies) {
   }
 }
 
+// The pages' fake native side answers the inbox with these cases, so each must be what the command really answers
+// when the service sends it: read whole (no required field missing) and written back unchanged (every default
+// filled in, no optional field null). A page test cannot then pass on an inbox the program would refuse.
+TEST_F(HomeCommandsTest, InboxContractsAreWhatTheCommandsAnswer) {
+  sign_in();
+  struct Route {
+    std::string file;
+    std::string method;
+    std::string path;
+  };
+  for (const auto& route : std::vector<Route>{{"inbox_command_stack", "GET", "/v1/inbox/command-stack"},
+                                              {"inbox_sync_now", "POST", "/v1/inbox/sync-now"},
+                                              {"inbox_needs_you", "GET", "/v1/inbox/needs-you"}}) {
+    const Json cases = testing::contract_cases("commands/" + route.file + ".json");
+    for (const auto& [name, entry] : cases.items()) {
+      if (!entry.contains("result")) continue;
+      service.script_json(route.method, route.path, 200, entry.at("result"));
+      const std::string answer = call(route.file, entry.value("args", Json::object()));
+      EXPECT_EQ(Json::parse(answer, nullptr, false), entry.at("result")) << route.file << "#" << name << ": " << answer;
+    }
+  }
+}
+
+// A stack the reader refuses fails the command with the client's plain wording; what was wrong is in the log, with
+// any credential the service's text held taken out.
+TEST_F(HomeCommandsTest, ARefusedInboxIsLoggedWithItsReason) {
+  const testing::ScopedEnv everything("VORO_LOG", "info");
+  log::init();
+  sign_in();
+  Json stack = testing::contract_case("commands/inbox_command_stack.json", "answered_proposal").at("result");
+  stack.erase("muted_count");
+  service.script_json("GET", "/v1/inbox/command-stack", 200, stack);
+  EXPECT_EQ(call("inbox_command_stack", {{"segment", "now"}}), kDecodingText);
+  stack["muted_count"] = 0;
+  stack["rows"][0]["loop_type"] = "schedule?access_token=s3cr3t-inbox";
+  service.script_json("GET", "/v1/inbox/command-stack", 200, stack);
+  EXPECT_EQ(call("inbox_command_stack", {{"segment", "now"}}), kDecodingText);
+
+  const std::string log = log_text();
+  EXPECT_THAT(log, HasSubstr("response body did not decode path=/v1/inbox/command-stack?segment=now"));
+  EXPECT_THAT(log, HasSubstr("missing field `muted_count`"));
+  EXPECT_THAT(log, HasSubstr("unknown variant `schedule?access_token=[redacted]"));
+  EXPECT_THAT(log, Not(HasSubstr("s3cr3t-inbox")));
+}
+
 TEST_F(HomeCommandsTest, LoopActionTakesOnlyTextsFromAPayloadObject) {
   sign_in();
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest&) {

@@ -11,10 +11,15 @@
 
 namespace voro::testing {
 
+// contract_cases("commands/get_update_status.json") is the file's case objects by name.
+inline nlohmann::json contract_cases(const std::string& file) {
+  std::ifstream in(test_path(VORO_CONTRACTS_DIR) / file);
+  return nlohmann::json::parse(in).at("cases");
+}
+
 // contract_case("commands/get_update_status.json", "pending") is that case's object ({"args", "result"|"error"}).
 inline nlohmann::json contract_case(const std::string& file, const std::string& name) {
-  std::ifstream in(test_path(VORO_CONTRACTS_DIR) / file);
-  return nlohmann::json::parse(in).at("cases").at(name);
+  return contract_cases(file).at(name);
 }
 
 }  // namespace voro::testing

@@ -18,6 +18,8 @@ function inboxScenario(extra: FakeScenario['commands'] = {}): FakeScenario {
         { args: {}, answer: { result: { ok: true } } }
       ]
     },
+    // Attention decisions are off here: a row with one is marked done by the plain loop action.
+    inbox_attention_mark_done: contractAnswer('inbox_attention_mark_done#feature_disabled').answer,
     ...extra
   });
 }

@@ -45,7 +45,7 @@ function settingsScenario(seat: string, extra: FakeScenario['commands'] = {}): F
       app_take_pending_section: quiet,
       product_event: quiet,
       team_list_members: MEMBERS,
-      inbox_command_stack: { result: { rows: [], connected: true } },
+      inbox_command_stack: answer('inbox_command_stack#empty_complete'),
       inbox_needs_you: { result: [] },
       revival_insights: { result: { candidates: [] } },
       handoff_reassign: quiet,
@@ -116,7 +116,7 @@ test('an account executive accepts an incoming hand-off and drafts the reply the
 test('without Gmail and a meeting the brief asks to connect, and a clear calendar says so', async ({ openApp }) => {
   const app = await openSettings(
     openApp,
-    settingsScenario('member', { inbox_command_stack: { result: { rows: [], connected: false } }, precall_dossier: answer('precall_dossier#nobody') })
+    settingsScenario('member', { inbox_command_stack: answer('inbox_command_stack#disconnected'), precall_dossier: answer('precall_dossier#nobody') })
   );
   const card = app.page.getByRole('region', { name: 'Pre-meeting brief' });
   await expect(card).toHaveAttribute('data-state', 'not_connected');

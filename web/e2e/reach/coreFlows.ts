@@ -2,8 +2,8 @@ import { expect } from '../fixtures';
 import { commandContract } from '../../tests/contracts';
 import type { FakeScenario } from '../../tests/fake-native';
 import {
-  NOW, CALL_ID, type Flow, click, unreachable, notchStarted, openWorkspaceTab, settled, contractResult, event, registrationRow,
-  answeredProposalRow, inboxWith, openReply, SALES_TEAM, dictation
+  NOW, CALL_ID, type Flow, click, unreachable, notchStarted, openWorkspaceTab, settled, contractResult, event, inboxCase,
+  openReply, SALES_TEAM, dictation
 } from './kit';
 
 /** Sign-in, onboarding, a call from detection to follow-up, dictation, chat, inbox, admin and each window's start. */
@@ -43,7 +43,7 @@ export const CORE_FLOWS: Flow[] = [
   {
     name: 'Inbox: "Add to calendar" on an event registration shows the confirmation card',
     route: '/notch',
-    scenario: inboxWith(registrationRow),
+    scenario: inboxCase('event_registration'),
     steps: async (app) => {
       await openWorkspaceTab(app, 'Inbox');
       await click(app.page.getByRole('button', { name: 'Add to calendar' }));
@@ -55,7 +55,7 @@ export const CORE_FLOWS: Flow[] = [
     name: 'Inbox: "Review schedule" opens the reply; a slot is chosen and the invite sent',
     route: '/notch',
     scenario: {
-      ...inboxWith(answeredProposalRow),
+      ...inboxCase('answered_proposal'),
       ...openReply({ slot_index: null, selected_start_iso: null, calendar_conflict: false }),
       voro_scheduling_check_replies: { result: null },
       voro_scheduling_select_slot: { result: { ...(commandContract('scheduling_list_replied').cases.conflict as { result: Record<string, unknown>[] }).result[0], slot_index: 1, selected_start_iso: '2026-03-11T14:00:00Z', calendar_conflict: false } },
@@ -78,7 +78,7 @@ export const CORE_FLOWS: Flow[] = [
     name: 'Inbox: "Review schedule", then "Draft reply", opens the drafted e-mail',
     route: '/notch',
     scenario: {
-      ...inboxWith(answeredProposalRow),
+      ...inboxCase('answered_proposal'),
       ...openReply({}),
       voro_scheduling_check_replies: { result: null },
       get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act'] } },

@@ -155,38 +155,13 @@ export const event = (reference: string) => {
   return eventPayload(`${file}#${name}`);
 };
 
-export const recentMail = new Date(NOW.getTime() - 3_600_000).toISOString();
-export const registrationRow = {
-  id: 'loop-summit',
-  subject: 'Acme Summit keynote',
-  summary: 'Registration confirmed for the Acme Summit keynote tomorrow at 10:00.',
-  sender_display: 'Acme Events',
-  sender_email: 'events@acme.io',
-  entity_kind: 'event_registration',
-  segment: 'now',
-  status_dot: 'needs_you',
-  triage_state: 'classified',
-  loop_type: 'reply_needed',
-  last_message_at: recentMail
-};
-export const answeredProposalRow = {
-  id: 'loop-dana-times',
-  subject: 'Re: Acme <> Voro: Demo',
-  summary: 'Dana answered the proposed times.',
-  sender_display: 'Dana Reyes',
-  sender_email: 'dana@acme.io',
-  entity_kind: 'human_prospect',
-  segment: 'now',
-  status_dot: 'needs_you',
-  triage_state: 'classified',
-  loop_type: 'schedule_book',
-  primary_action: 'book',
-  proposal_id: 'prop-1',
-  last_message_at: recentMail
-};
-export const inboxWith = (...rows: Record<string, unknown>[]) => {
-  const page = { rows, segments: { now: rows.length, waiting: 0, people: 0, marketing: 0 }, needs_you_count: rows.length, connected: true, has_more: false, synced_at: NOW.toISOString() };
-  return { inbox_command_stack: { result: page }, inbox_sync_now: { result: page } };
+/**
+ * An Inbox holding the one row of an inbox contract case, answered by both the load and the sync: the native tests
+ * check that these cases are what the program really answers, so a flow cannot pass on an inbox it would refuse.
+ */
+export const inboxCase = (name: string) => {
+  const page = contractResult(`inbox_command_stack#${name}`);
+  return { inbox_command_stack: page, inbox_sync_now: page };
 };
 export const openReply = (reply: Record<string, unknown>) => {
   const [conflict] = (commandContract('scheduling_list_replied').cases.conflict as { result: Record<string, unknown>[] }).result;

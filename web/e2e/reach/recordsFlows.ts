@@ -1,7 +1,7 @@
 import { expect, type AppPage } from '../fixtures';
 import { commandContract } from '../../tests/contracts';
 import type { FakeByArgs, FakeScenario } from '../../tests/fake-native';
-import { NOW, type Flow, click, everyContract, notchStarted, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxWith, recentMail } from './kit';
+import { NOW, type Flow, click, everyContract, notchStarted, openWorkspaceTab, settled, contractResult, SALES_TEAM, inboxCase } from './kit';
 
 /** CRM records, the inbox's row actions and the act cards the notch plans: each walked from the screen a user reaches it on. */
 
@@ -28,23 +28,6 @@ const settingsStart = {
   app_take_pending_section: { result: null },
   crm_take_pending_call_page: { result: null },
   get_enabled_features: contractResult('get_enabled_features#act_and_scheduling')
-};
-
-/** A reply Dana is waiting on, with an attention decision and a thread the user may mark unread. */
-const replyRow = {
-  id: 'loop-reply',
-  subject: 'Pilot quote',
-  summary: 'Dana asks for a quote by Friday.',
-  sender_display: 'Dana Reyes',
-  sender_email: 'dana@acme.com',
-  entity_kind: 'human_prospect',
-  segment: 'now',
-  status_dot: 'needs_you',
-  triage_state: 'classified',
-  loop_type: 'reply_needed',
-  attention: { decision_id: 'd-1' },
-  capabilities: { can_open: true, can_mark_done: true, can_mark_unread: true, can_reply: true },
-  last_message_at: recentMail
 };
 
 const ACT_FEATURES = { get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act'] } } };
@@ -177,7 +160,7 @@ export const RECORDS_FLOWS: Flow[] = [
     name: 'Inbox: an opened e-mail\'s attachment downloaded, the e-mail marked unread, asked about and marked done',
     route: '/notch',
     scenario: {
-      ...inboxWith(replyRow),
+      ...inboxCase('reply_with_decision'),
       inbox_download_attachment: { result: 'requirements.pdf' },
       inbox_mark_unread: { result: { provider_state: 'succeeded' } },
       inbox_ask: { result: { content: 'Dana wants the pilot quote by Friday.' } },

@@ -49,6 +49,9 @@ const HTTP_STATUS = /\bhttp \d{3}\b/;
 /** A request the service refused for coming too often: "rate", at most one character, "limited", in any case. */
 export const isRateLimited = (text: string) => /rate.?limited/i.test(text);
 
+/** A reply of the service the program could not read: the request worked, but what came back was refused whole. */
+export const isUnreadableAnswer = (text: string) => text.includes('error decoding response body');
+
 /**
  * A session that cannot be read or kept because the desktop’s keyring is out of reach: what the user can do. Without
  * a session bus named at start the program has none for the whole run, so only a new start can help.

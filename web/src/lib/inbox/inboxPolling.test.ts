@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render } from '@testing-library/svelte';
+import { render, screen } from '@testing-library/svelte';
 import { installFakeNative } from '../../../tests/fake-native';
 import { contractAnswer } from '../../../tests/contracts';
 import InboxWorkspace from './InboxWorkspace.svelte';
-import { InboxTiming } from './inboxWorkspace.svelte';
+import { InboxTiming, UNREADABLE_INBOX_TEXT } from './inboxWorkspace.svelte';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: Date.parse('2026-03-02T09:11:00Z') });
@@ -43,6 +43,22 @@ describe('inbox view in a closed workspace', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(reads()).toBe(atClose + 1);
     expect(fake.callsOf('inbox_sync_now')).toHaveLength(1);
+    view.unmount();
+  });
+});
+
+describe('inbox view while the service answers what cannot be read', () => {
+  it('shows the line above the rows it keeps', async () => {
+    const page = contractAnswer('inbox_command_stack#inbox_five').answer;
+    const refused = { error: 'http: error decoding response body' };
+    installFakeNative({ commands: { inbox_command_stack: [page, refused], inbox_sync_now: refused, ui_log: { result: null } } });
+    const view = render(InboxWorkspace, { props: { active: true } });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.queryByRole('status')).toBeNull();
+    await vi.advanceTimersByTimeAsync(InboxTiming.syncMs);
+    for (let turn = 0; turn < 20; turn += 1) await vi.advanceTimersByTimeAsync(1);
+    expect(screen.getByRole('status').textContent).toBe(UNREADABLE_INBOX_TEXT);
+    expect(screen.getAllByRole('listitem')).toHaveLength(5);
     view.unmount();
   });
 });

@@ -1,6 +1,6 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { isRecord, textOrNull } from '$lib/bridge/events';
-import { errorMessageOf, isRateLimited } from '$lib/errors/errorText';
+import { errorMessageOf, isRateLimited, isUnreadableAnswer } from '$lib/errors/errorText';
 import {
   ARCHIVE_BATCH_LIMIT,
   archiveInboxRows,
@@ -66,6 +66,10 @@ export const InboxTiming = {
 } as const;
 
 export const SELECTION_LIMIT_TEXT = 'Select up to 100 loaded messages at a time.';
+/** Shown over the mail already loaded while the service's newer answers cannot be read. */
+export const UNREADABLE_INBOX_TEXT = "Couldn't read the latest inbox from Voro — showing the mail loaded before. Voro keeps trying.";
+/** The general error when there is nothing loaded to show instead. */
+export const UNREADABLE_FIRST_INBOX_TEXT = "Couldn't read the inbox from Voro — try again in a moment.";
 
 export interface InboxCallbacks {
   onAsk?: (question: string, context?: { loopId: string; label: string; detail: string }) => void;
@@ -156,6 +160,8 @@ export class InboxWorkspace {
   undoRecord = $state<UndoRecord | null>(null);
   sentRowId = $state<string | null>(null);
   everSynced = $state(false);
+  /** Segments whose latest answer was refused while an older page stays shown; a page read takes one out. */
+  unreadable = new SvelteSet<InboxSegment>();
 
   #generation = 0;
   #inFlight = new Map<InboxSegment, Promise<void>>();
@@ -186,6 +192,10 @@ export class InboxWorkspace {
 
   get page(): InboxStack | null {
     return this.pages[this.segment] ?? null;
+  }
+
+  get unreadableNotice(): string {
+    return this.unreadable.has(this.segment) ? UNREADABLE_INBOX_TEXT : '';
   }
 
   get orderedRows(): InboxRow[] {
@@ -266,6 +276,7 @@ export class InboxWorkspace {
         if (generation !== this.#generation) return;
         this.applyPage(segment, page);
         this.error = '';
+        this.unreadable.delete(segment);
         if (segment === 'inbox') {
           this.olderError = '';
           if (!options.readOnly) this.schedulePrefetch();
@@ -275,14 +286,18 @@ export class InboxWorkspace {
         if (segment === this.segment && !options.readOnly && this.isStale(page)) void this.sync(false);
       } catch (error) {
         if (generation !== this.#generation) return;
+        const message = errorMessageOf(error);
+        if (isUnreadableAnswer(message)) this.noteUnreadable(segment, message);
         if (this.pages[segment]) {
           if (this.#retryTimer) clearTimeout(this.#retryTimer);
           this.#retryTimer = this.later(InboxTiming.retryMs, () => {
             this.#retryTimer = null;
             void this.sync(false).then(() => this.loadSegment(segment, { background: true }));
           });
+        } else if (isUnreadableAnswer(message)) {
+          this.error = UNREADABLE_FIRST_INBOX_TEXT;
         } else {
-          this.error = errorMessageOf(error) || 'Could not load inbox — try again.';
+          this.error = message || 'Could not load inbox — try again.';
         }
       } finally {
         if (generation === this.#generation) this.loading = false;
@@ -302,14 +317,26 @@ export class InboxWorkspace {
       if (generation !== this.#generation) return;
       this.applyPage('inbox', page);
       this.everSynced = true;
+      this.unreadable.delete('inbox');
     } catch (error) {
       if (generation !== this.#generation) return;
       void this.loadSegment('inbox', { background: true }).catch(() => {});
       const message = errorMessageOf(error);
-      if (reportErrors && !isRateLimited(message)) this.error = message || 'Could not load inbox — try again.';
+      if (isUnreadableAnswer(message)) this.noteUnreadable('inbox', message);
+      else if (reportErrors && !isRateLimited(message)) this.error = message || 'Could not load inbox — try again.';
     } finally {
       this.syncing = false;
     }
+  }
+
+  /**
+   * A refused answer would otherwise look like an inbox with nothing new: the page loaded before stays, and the user
+   * is told that it is not the latest. The log says so once per run of refusals; the native log has the reason.
+   */
+  private noteUnreadable(segment: InboxSegment, message: string): void {
+    if (this.pages[segment] === undefined || this.unreadable.has(segment)) return;
+    logUiEvent('inbox', `${segment} answer refused, keeping the stored page: ${message}`);
+    this.unreadable.add(segment);
   }
 
   refresh(): Promise<void> {
@@ -957,6 +984,7 @@ export class InboxWorkspace {
     this.error = '';
     this.mailboxError = '';
     this.olderError = '';
+    this.unreadable.clear();
     this.rebuilding = true;
     this.#rebuildDeadline = this.now() + InboxTiming.rebuildMs;
     void this.loadSegment('inbox', { background: false, readOnly: true });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { commandContract, contractAnswer, scenarioFromContracts } from '../../../tests/contracts';
-import { InboxTiming, InboxWorkspace } from './inboxWorkspace.svelte';
+import { InboxTiming, InboxWorkspace, UNREADABLE_FIRST_INBOX_TEXT, UNREADABLE_INBOX_TEXT } from './inboxWorkspace.svelte';
 import { writeInboxDraft } from './loopModel';
 
 const NOW = Date.parse('2026-03-02T09:11:00Z');
@@ -30,6 +30,37 @@ const inboxPage = (extra: FakeScenario['commands'] = {}) =>
 const rowOf = (inbox: InboxWorkspace, id: string) => inbox.page!.rows.find((row) => row.id === id)!;
 
 describe('inbox workspace', () => {
+  it('keeps its rows and says so while the answers cannot be read, then shows the rows of the next one it can read', async () => {
+    const { fake, inbox } = await open(inboxPage());
+    const ids = () => inbox.page!.rows.map((row) => row.id);
+    const before = ids();
+    const refused = { error: 'http: error decoding response body' };
+    fake.script({ inbox_command_stack: refused, inbox_sync_now: refused });
+    void inbox.sync(false);
+    await drain();
+    expect(ids()).toEqual(before);
+    expect(inbox.unreadableNotice).toBe(UNREADABLE_INBOX_TEXT);
+    expect(inbox.error).toBe('');
+    await vi.advanceTimersByTimeAsync(InboxTiming.retryMs);
+    await drain();
+    expect(inbox.unreadableNotice).toBe(UNREADABLE_INBOX_TEXT);
+    // Said once in the log for the run of refusals, not at every retry.
+    expect(fake.callsOf('ui_log').filter((args) => String(args.message).includes('answer refused'))).toHaveLength(1);
+
+    const answered = contractAnswer('inbox_command_stack#answered_proposal').answer;
+    fake.script({ inbox_command_stack: answered, inbox_sync_now: answered });
+    await vi.advanceTimersByTimeAsync(InboxTiming.retryMs);
+    await drain();
+    expect(ids()).toEqual(['loop-dana-times']);
+    expect(inbox.unreadableNotice).toBe('');
+  });
+
+  it('says plainly that the first inbox could not be read', async () => {
+    const { inbox } = await open({ commands: { inbox_command_stack: { error: 'http: error decoding response body' }, ui_log: { result: null } } });
+    expect(inbox.page).toBeNull();
+    expect(inbox.error).toBe(UNREADABLE_FIRST_INBOX_TEXT);
+  });
+
   it('puts a row whose mark-done failed back in its place with the failure', async () => {
     const { inbox } = await open(inboxPage({ inbox_loop_action: contractAnswer('inbox_loop_action#failed').answer }));
     const ids = () => inbox.page!.rows.map((row) => row.id);
@@ -74,7 +105,9 @@ describe('inbox workspace', () => {
             ...[...failing].map((loopId) => ({ args: { loopId, action: 'mark_done' }, answer: { error: 'Gmail refused the change' } })),
             { args: { action: 'mark_done' }, answer: { result: { ok: true } } }
           ]
-        }
+        },
+        // Where attention decisions are off, a row with one is marked done by the plain loop action.
+        inbox_attention_mark_done: contractAnswer('inbox_attention_mark_done#feature_disabled').answer
       })
     );
     for (const row of inbox.page!.rows) inbox.select(row, true);
