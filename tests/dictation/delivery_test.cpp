@@ -78,7 +78,7 @@ TEST(DeliveryPlan, ResolvesEveryReasonOfBothRuleSets) {
 TEST(DictationDeliveryJson, AlwaysFourKeysInOrder) {
   EXPECT_EQ(to_json(DictationDelivery{"inline", std::nullopt, "slack"}).dump(),
             R"({"delivery":"inline","reason":null,"appKind":"slack","pasteKey":"ctrl_v"})");
-  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "terminal", "shift_insert"}).dump(),
+  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "terminal", actions::PasteKey::kShiftInsert}).dump(),
             R"({"delivery":"clipboard","reason":"field_changed","appKind":"terminal","pasteKey":"shift_insert"})");
 }
 
@@ -181,7 +181,7 @@ TEST_F(DeliveryTest, ATerminalPastingThePrimarySelectionGetsTheTextThereToo) {
   show(platform::RunningApplication{52, "kitty", "kitty"}, std::nullopt);
   const auto kitty = deliver(begin(), "ls");
   ASSERT_TRUE(kitty);
-  EXPECT_EQ(kitty->paste_key, "ctrl_shift_v");
+  EXPECT_EQ(kitty->paste_key, actions::PasteKey::kCtrlShiftV);
   EXPECT_EQ(pasteboard.text(), "ls");
   EXPECT_EQ(pasteboard.primary_text(), "git status");
 }
