@@ -197,6 +197,9 @@ std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports,
   const auto running = session.active(session_id);
   if (!running) return std::nullopt;
   auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  // An application without an accessibility bridge (xterm) shows no field, yet it is still the one the user is
+  // in: the pill names it rather than looking for one.
+  if (probed && probed->bundle_id.empty()) return running->target;
   if (probed && !probed->app_icon_data_url) probed->app_icon_data_url = running->target.app_icon_data_url;
   return probed;
 }

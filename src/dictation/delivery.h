@@ -83,7 +83,8 @@ nlohmann::ordered_json to_json(const DictationDelivery& delivery);
 Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, DictationSession& session,
                                                     std::string_view session_id, std::string_view text,
                                                     bool reactivate);
-// The session's probed target (with the icon of its initial capture), or none; the session keeps running.
+// The session's probed target (with the icon of its initial capture), its initial capture when the probe found no
+// application in front, or none; the session keeps running.
 std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
                                                           std::string_view session_id);
 bool voro_dictation_cancel(DictationSession& session, std::string_view session_id);

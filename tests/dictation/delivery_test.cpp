@@ -171,7 +171,13 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
 // that pastes it; a terminal that pastes the clipboard keeps the user's primary selection.
 TEST_F(DeliveryTest, ATerminalPastingThePrimarySelectionGetsTheTextThereToo) {
   show(platform::RunningApplication{51, "xterm", "XTerm"}, std::nullopt);
-  const auto delivered = deliver(begin(), "git status");
+  const std::string id = begin();
+  // It has no field to read, yet the pill names it.
+  const auto target = voro_dictation_target(ports, session, id);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->app_name, "XTerm");
+  EXPECT_EQ(target->app_kind, "terminal");
+  const auto delivered = deliver(id, "git status");
   ASSERT_TRUE(delivered);
   EXPECT_EQ(nlohmann::json::parse(to_json(*delivered).dump()),
             ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "primary_selection")["result"]);

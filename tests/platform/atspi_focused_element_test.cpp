@@ -209,7 +209,9 @@ TEST_F(XtermTest, ADictationLeftForItAndAPlansPasteStepLandOnItsLine) {
       dictation::start_detached_thread};
   dictation::DictationSession session;
   const std::string id = session.current_or_capture_target(ports).session_id;
-  static_cast<void>(dictation::voro_dictation_target(ports, session, id));
+  const auto target = dictation::voro_dictation_target(ports, session, id);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->app_name, "XTerm");
 
   const auto delivered = dictation::deliver_text(ports, session, id, "Send the deck to Dana.", false);
   ASSERT_TRUE(delivered) << delivered.error();
