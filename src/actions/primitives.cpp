@@ -37,6 +37,7 @@ std::string key_text(const Key& key) {
     constexpr std::array<const char*, 4> kNames{"Up", "Down", "Left", "Right"};
     return kNames.at(static_cast<std::size_t>(*arrow));
   }
+  if (std::holds_alternative<platform::EditingKey>(key)) return "Insert";
   std::string text;
   append_utf8(text, std::get<char32_t>(key));
   return text;

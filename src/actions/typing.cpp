@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -15,7 +17,33 @@ constexpr std::string_view kTarget = "voro_act::typing";
 
 ActError clipboard_error(const std::string& reason) { return ActError::exec(fmt::format("clipboard: {}", reason)); }
 
-bool in_terminal(const InputPorts& input) { return input.terminal_in_front && input.terminal_in_front(); }
+PasteKey key_in_front(const InputPorts& input) {
+  return input.paste_key_in_front ? input.paste_key_in_front() : PasteKey::kCtrlV;
+}
+
+// The first item's text, as programs on this desktop offer it.
+std::optional<std::string> clipboard_text(platform::Pasteboard& pasteboard) {
+  const auto item_types = pasteboard.item_types();
+  if (!item_types || item_types->empty()) return std::nullopt;
+  const auto& types = item_types->front();
+  for (const std::string type : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+    if (std::ranges::find(types, type) == types.end()) continue;
+    auto data = pasteboard.read(0, type, kClipboardPreserveLimit);
+    if (data && data->size() <= kClipboardPreserveLimit) return data;
+  }
+  return std::nullopt;
+}
+
+Result<void, ActError> press_paste_key(platform::KeyStrokes& keys, PasteKey key) {
+  const bool insert = key == PasteKey::kShiftInsert;
+  const platform::Key pressed = insert ? platform::Key{platform::EditingKey::kInsert} : platform::Key{U'v'};
+  auto done = keys.press(pressed, platform::KeyModifiers{.control = !insert, .shift = key != PasteKey::kCtrlV});
+  if (done) return {};
+  if (done.error().kind == platform::KeyFailure::Kind::kNoKey) {
+    return err(ActError::exec(fmt::format("no key for {}", paste_key_label(key))));
+  }
+  return err(ActError::exec(done.error().message));
+}
 
 std::mutex& preserving_paste_mutex() {
   static std::mutex mutex;
@@ -117,25 +145,23 @@ Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std:
   return {};
 }
 
-Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text,
-                                         bool primary_too) {
-  if (auto copied = restore_plain_text(pasteboard, text); !copied) return copied;
-  if (!primary_too) return {};
-  if (auto written = pasteboard.write_primary_text(text); !written) return err(clipboard_error(written.error()));
+Result<void, ActError> make_pastable_with(platform::Pasteboard& pasteboard, PasteKey key) {
+  if (!pastes_primary(key)) return {};
+  const auto text = clipboard_text(pasteboard);
+  if (!text) return err(ActError::exec(std::string(kNoTextToPaste)));
+  if (auto written = pasteboard.write_primary_text(*text); !written) return err(clipboard_error(written.error()));
   return {};
 }
 
-Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift) {
-  auto pressed = keys.press(static_cast<char32_t>(letter), platform::KeyModifiers{.control = true, .shift = shift});
-  if (pressed) return {};
-  if (pressed.error().kind == platform::KeyFailure::Kind::kNoKey) {
-    return err(ActError::exec(fmt::format("no key for Ctrl+{}", static_cast<char>(letter - 'a' + 'A'))));
-  }
-  return err(ActError::exec(pressed.error().message));
+Result<void, ActError> leave_for_paste(platform::Pasteboard& pasteboard, std::string_view text, PasteKey key) {
+  if (auto copied = restore_plain_text(pasteboard, text); !copied) return copied;
+  return make_pastable_with(pasteboard, key);
 }
 
 Result<void, ActError> paste_from_clipboard(const InputPorts& input) {
-  return post_command_shortcut(input.keys, 'v', in_terminal(input));
+  const PasteKey key = key_in_front(input);
+  if (auto ready = make_pastable_with(input.pasteboard, key); !ready) return ready;
+  return press_paste_key(input.keys, key);
 }
 
 Result<void, ActError> paste_preserving_clipboard(const InputPorts& input, std::string_view text) {

@@ -1,8 +1,10 @@
 #pragma once
 // Putting text or a file into the focused field of the frontmost application the way a user would: the content
-// goes onto the clipboard and the paste shortcut (Ctrl+V) is pressed. The preserving variants take a complete copy of the
-// clipboard first (every item, every type) and put it back 450 ms after the paste, unless something else was
-// copied meanwhile. Everything here blocks the calling thread.
+// goes onto the clipboard and the key that pastes there is pressed (see paste_key.h). The preserving variants take a
+// complete copy of the clipboard first (every item, every type) and put it back 450 ms after the paste, unless
+// something else was copied meanwhile. Where the key pastes the primary selection, the clipboard's text is made
+// that selection too, and stays it: a selection is the user's for as long as nothing else is selected. Everything
+// here blocks the calling thread.
 //
 //   const actions::InputPorts input{pasteboard, keys, clock};
 //   if (auto pasted = actions::paste_preserving_clipboard(input, "Send the deck to Dana."); !pasted) {
@@ -20,6 +22,7 @@
 
 #include "actions/act_error.h"
 #include "actions/action_ports.h"
+#include "actions/paste_key.h"
 #include "base/clock.h"
 #include "base/result.h"
 #include "platform/desktop_actions.h"
@@ -36,9 +39,8 @@ struct InputPorts {
   platform::Pasteboard& pasteboard;
   platform::KeyStrokes& keys;
   Clock& clock;  // the wait after each paste
-  // Whether a terminal is in front: there Ctrl+V types a literal character, so the paste is Ctrl+Shift+V. Unset:
-  // never.
-  std::function<bool()> terminal_in_front{};
+  // The key that pastes in the application in front (paste_key_of). Unset: Ctrl+V.
+  std::function<PasteKey()> paste_key_in_front{};
 };
 
 // A complete copy of the clipboard: every item with the data of each type that could be read.
@@ -51,6 +53,7 @@ using PrepareClipboard = std::function<Result<void, std::string>(platform::Paste
 
 inline constexpr std::string_view kClipboardTooLarge = "clipboard is too large to preserve for inline paste";
 inline constexpr std::string_view kClipboardUnreadable = "clipboard could not be read to preserve it";
+inline constexpr std::string_view kNoTextToPaste = "clipboard holds no text this application can paste";
 
 // Exec kClipboardTooLarge past kClipboardPreserveLimit bytes of distinct data in all (the same data under several
 // types counts once); Exec kClipboardUnreadable when the content cannot be listed or the data of any listed type
@@ -62,12 +65,13 @@ bool clipboard_not_preserved(const ActError& error);
 Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot);
 // The text becomes the clipboard's only content.
 Result<void, ActError> restore_plain_text(platform::Pasteboard& pasteboard, std::string_view text);
-// With `primary_too` the text also becomes the primary selection, for programs that paste only that one.
-Result<void, ActError> copy_to_clipboard(platform::Pasteboard& pasteboard, std::string_view text,
-                                         bool primary_too = false);
-// Ctrl (and Shift when asked) and the letter's key (a lower-case ASCII letter), pressed and released.
-Result<void, ActError> post_command_shortcut(platform::KeyStrokes& keys, char letter, bool shift = false);
-// Ctrl+V; Ctrl+Shift+V in a terminal.
+// Where `key` pastes the primary selection, the clipboard's text becomes that selection as well; Exec
+// kNoTextToPaste when the clipboard holds no text. Nothing to do for the other keys.
+Result<void, ActError> make_pastable_with(platform::Pasteboard& pasteboard, PasteKey key);
+// Leaves the text for the user to paste with `key`: the clipboard's only content, and the primary selection too
+// where the key pastes that one.
+Result<void, ActError> leave_for_paste(platform::Pasteboard& pasteboard, std::string_view text, PasteKey key);
+// Presses the key that pastes in the application in front, with what is on the clipboard made pastable by it.
 Result<void, ActError> paste_from_clipboard(const InputPorts& input);
 
 // One preserving paste runs at a time in the process: dictation and draft replies may both paste, and a second

@@ -53,13 +53,13 @@ bool same_field_as(const DictationFocusTarget& remembered, const DictationFocusT
          !remembered.focus_signature.empty() && remembered.focus_signature == other.focus_signature;
 }
 
-DictationDelivery clipboard(std::string reason, std::string app_kind, std::string paste_key) {
-  return {"clipboard", std::move(reason), std::move(app_kind), std::move(paste_key)};
+DictationDelivery clipboard(std::string reason, std::string app_kind, actions::PasteKey paste_key) {
+  return {"clipboard", std::move(reason), std::move(app_kind), paste_key};
 }
 
 // Leaves the text where `paste_key` pastes from; the failure's text otherwise.
-std::optional<std::string> leave_for_paste(DictationPorts& ports, std::string_view text, std::string_view paste_key) {
-  auto copied = actions::copy_to_clipboard(ports.input.pasteboard, text, paste_key == kPrimaryPasteKey);
+std::optional<std::string> leave_for_paste(DictationPorts& ports, std::string_view text, actions::PasteKey paste_key) {
+  auto copied = actions::leave_for_paste(ports.input.pasteboard, text, paste_key);
   if (!copied) return copied.error().text();
   return std::nullopt;
 }
@@ -113,7 +113,7 @@ nlohmann::ordered_json to_json(const DictationDelivery& delivery) {
   return {{"delivery", delivery.delivery},
           {"reason", delivery.reason ? nlohmann::ordered_json(*delivery.reason) : nlohmann::ordered_json(nullptr)},
           {"appKind", delivery.app_kind},
-          {"pasteKey", delivery.paste_key}};
+          {"pasteKey", actions::paste_key_name(delivery.paste_key)}};
 }
 
 Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
@@ -197,6 +197,9 @@ std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports,
   const auto running = session.active(session_id);
   if (!running) return std::nullopt;
   auto probed = running->slot->wait(ports.clock(), kTargetWait);
+  // An application without an accessibility bridge (xterm) shows no field, yet it is still the one the user is
+  // in: the pill names it rather than looking for one.
+  if (probed && probed->bundle_id.empty()) return running->target;
   if (probed && !probed->app_icon_data_url) probed->app_icon_data_url = running->target.app_icon_data_url;
   return probed;
 }
@@ -229,7 +232,7 @@ Result<DictationDelivery, std::string> voro_dictation_replace_last(DictationPort
     return err(std::string("Return to the original field before correcting that dictation"));
   }
   if (!session.take_active(session_id)) return err(std::string(kCancelledSession));
-  const std::string paste_key = dictation_paste_key(last->target);
+  const actions::PasteKey paste_key = dictation_paste_key(last->target);
   if (const auto removed = take_back(ports, *last, ""); removed != platform::TextEdit::Done) {
     // The old text stays, so the correction is not pasted beside it.
     if (auto failed = leave_for_paste(ports, corrected, paste_key)) return err(std::move(*failed));

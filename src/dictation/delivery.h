@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds kReactivateSettle{120};
 // The outcome of comparing the session's initial capture, its probed target and the target at delivery.
 struct DeliveryPlan {
   std::string app_kind;
-  std::string paste_key;       // dictation_paste_key of the target app_kind comes from
+  actions::PasteKey paste_key = actions::PasteKey::kCtrlV;  // dictation_paste_key of the target app_kind comes from
   bool target_known = false;   // the initial capture names an application
   bool same_app = false;       // that application is still in front
   bool same_field = false;     // the probed field still has focus
@@ -51,7 +51,7 @@ struct DictationDelivery {
   std::string delivery;               // "inline" or "clipboard"
   std::optional<std::string> reason;  // none for "inline"
   std::string app_kind;
-  std::string paste_key = "ctrl_v";  // what pastes a text left on the clipboard there; see dictation_paste_key
+  actions::PasteKey paste_key = actions::PasteKey::kCtrlV;  // what pastes a text left for the user there
 
   bool operator==(const DictationDelivery&) const = default;
 };
@@ -83,7 +83,8 @@ nlohmann::ordered_json to_json(const DictationDelivery& delivery);
 Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, DictationSession& session,
                                                     std::string_view session_id, std::string_view text,
                                                     bool reactivate);
-// The session's probed target (with the icon of its initial capture), or none; the session keeps running.
+// The session's probed target (with the icon of its initial capture), its initial capture when the probe found no
+// application in front, or none; the session keeps running.
 std::optional<DictationFocusTarget> voro_dictation_target(DictationPorts& ports, DictationSession& session,
                                                           std::string_view session_id);
 bool voro_dictation_cancel(DictationSession& session, std::string_view session_id);

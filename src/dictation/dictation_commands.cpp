@@ -20,7 +20,7 @@ struct Desk {
               [&app] { return app.desktop != nullptr && app.desktop->is_main_thread(); }),
         ports{devices.accessibility, focus,
               actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
-                                  [this] { return focus.frontmost_app_kind() == "terminal"; }},
+                                  [this] { return focus.frontmost_paste_key(); }},
               start_detached_thread},
         runtime(devices.runtime),
         http(devices.runtime) {}

@@ -1,9 +1,7 @@
 #include "dictation/focus.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -35,34 +33,6 @@ const std::array<KindRule, 10> kKindRules{{
     {{"edge"}, "browser"},
 }};
 
-// Terminals by their programs' names (binary or window class, lower-cased), for those whose names do not say
-// "terminal": there the paste is Ctrl+Shift+V.
-constexpr std::string_view kTerminalPrograms[] = {
-    "konsole", "yakuake", "kitty", "alacritty", "wezterm", "wezterm-gui", "foot", "footclient", "st", "st-256color",
-    "tilix", "terminator", "sakura", "guake", "tilda", "terminology", "kgx", "ptyxis", "ghostty", "contour",
-    "roxterm", "termite", "zutty", "cool-retro-term"};
-
-// Terminals whose keys paste only the primary selection (Shift+Insert, or a middle click): no key of theirs
-// pastes the clipboard by default.
-constexpr std::string_view kPrimaryPastingTerminals[] = {
-    "xterm", "uxterm", "lxterm", "koi8rxterm", "rxvt", "rxvt-unicode", "urxvt", "urxvtc", "urxvt-256color",
-    "aterm", "eterm", "mrxvt", "mlterm"};
-
-bool names_program(std::span<const std::string_view> programs, std::string_view bundle_id,
-                   std::string_view app_name) {
-  const std::string binary = ascii_lower(bundle_id);
-  const std::string name = ascii_lower(app_name);
-  return std::ranges::any_of(programs, [&](std::string_view program) { return binary == program || name == program; });
-}
-
-// A program the desktop files as a terminal, or a terminal by its name: known for one whatever its window shows.
-bool is_terminal_program(std::string_view bundle_id, std::string_view app_name,
-                         const std::vector<std::string>& categories) {
-  if (std::ranges::find(categories, "TerminalEmulator") != categories.end()) return true;
-  return names_program(kTerminalPrograms, bundle_id, app_name) ||
-         names_program(kPrimaryPastingTerminals, bundle_id, app_name);
-}
-
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   for (const auto part : parts) {
     if (contains(text, part)) return true;
@@ -72,7 +42,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 
 std::string kind_of(std::string_view bundle_id, std::string_view app_name, std::string_view window_title,
                     const std::vector<std::string>& categories = {}) {
-  if (is_terminal_program(bundle_id, app_name, categories)) return "terminal";
+  if (actions::is_terminal_program(bundle_id, app_name, categories)) return "terminal";
   const std::string text = ascii_lower(fmt::format("{} {} {}", bundle_id, app_name, window_title));
   for (const auto& rule : kKindRules) {
     if (contains_any(text, rule.parts)) return std::string(rule.kind);
@@ -106,10 +76,8 @@ std::string dictation_app_kind(const platform::FocusFields& fields) {
   return kind_of(fields.bundle_id, fields.app_name, fields.window_title);
 }
 
-std::string dictation_paste_key(const DictationFocusTarget& target) {
-  if (target.app_kind != "terminal") return "ctrl_v";
-  return names_program(kPrimaryPastingTerminals, target.bundle_id, target.app_name) ? std::string(kPrimaryPasteKey)
-                                                                                   : "ctrl_shift_v";
+actions::PasteKey dictation_paste_key(const DictationFocusTarget& target) {
+  return actions::paste_key_of(target.bundle_id, target.app_name, target.app_kind == "terminal");
 }
 
 bool is_password_field(const platform::FocusFields& fields) {
@@ -197,9 +165,12 @@ DictationFocusTarget FocusProbe::frontmost_app_identity() {
   return target;
 }
 
-std::string FocusProbe::frontmost_app_kind() {
+actions::PasteKey FocusProbe::frontmost_paste_key() {
   const auto application = workspace_.frontmost_application();
-  return application ? kind_of(application->bundle_id, application->name, "", application->categories) : "generic";
+  if (!application) return actions::PasteKey::kCtrlV;
+  return dictation_paste_key({.app_name = application->name,
+                              .bundle_id = application->bundle_id,
+                              .app_kind = kind_of(application->bundle_id, application->name, "", application->categories)});
 }
 
 std::optional<std::string> FocusProbe::foreground_app_icon_data_url(const platform::RunningApplication& application) {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions/paste_key.h"
 #include "platform/focused_element.h"
 #include "platform/workspace.h"
 
@@ -58,11 +59,8 @@ struct FocusedFieldProbe {
 // A terminal known by its program's name ("xterm", "kitty", ...) or, for the application in front, by its desktop
 // entry's "TerminalEmulator" category is "terminal" whatever its title says.
 std::string dictation_app_kind(const platform::FocusFields& fields);
-// The key that pastes what is left for the user in the target's application: "ctrl_v"; "ctrl_shift_v" in a
-// terminal, where Ctrl+V is a key of its own; "shift_insert" in a terminal whose keys paste only the primary
-// selection, which must then hold the text as well.
-std::string dictation_paste_key(const DictationFocusTarget& target);
-inline constexpr std::string_view kPrimaryPasteKey = "shift_insert";
+// The key that pastes in the target's application, by its kind and program (actions::paste_key_of).
+actions::PasteKey dictation_paste_key(const DictationFocusTarget& target);
 bool is_password_field(const platform::FocusFields& fields);
 bool is_native_text_field(std::string_view role);
 bool is_voro_app(const platform::FocusFields& fields);
@@ -86,8 +84,9 @@ class FocusProbe {
   // The frontmost application alone, with its icon when one is cached or this is the main thread.
   DictationFocusTarget frontmost_app_identity();
   std::optional<std::string> foreground_app_icon_data_url(const platform::RunningApplication& application);
-  // The frontmost application's kind alone ("generic" when none is in front).
-  std::string frontmost_app_kind();
+  // The key that pastes in the frontmost application (Ctrl+V when none is in front): every paste of ours presses
+  // this one.
+  actions::PasteKey frontmost_paste_key();
   FocusedFieldProbe probe_focused_field();
   bool activate(const std::string& bundle_id) { return workspace_.activate(bundle_id); }
   platform::TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {

@@ -172,6 +172,9 @@ Result<DictationDelivery, std::string> deliver_downloaded_media(DictationPorts& 
     if (auto kept = clipboard_kept(pasted.error(), *planned)) return err(std::move(*kept));
   }
   if (auto written = write_media_clipboard(ports.input.pasteboard, media); !written) return err(written.error());
+  if (auto pastable = actions::make_pastable_with(ports.input.pasteboard, planned->plan.paste_key); !pastable) {
+    return err(pastable.error().text());
+  }
   return DictationDelivery{"clipboard", planned->plan.clipboard_reason(), planned->plan.app_kind,
                            planned->plan.paste_key};
 }

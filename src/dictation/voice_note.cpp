@@ -72,9 +72,7 @@ DictationDelivery clipboard(std::string reason, const DeliveryPlan& plan) {
 
 Result<DictationDelivery, std::string> copy_transcript(DictationPorts& ports, const std::string& text,
                                                        DictationDelivery delivery) {
-  if (auto copied =
-          actions::copy_to_clipboard(ports.input.pasteboard, text, delivery.paste_key == kPrimaryPasteKey);
-      !copied) {
+  if (auto copied = actions::leave_for_paste(ports.input.pasteboard, text, delivery.paste_key); !copied) {
     return err(copied.error().text());
   }
   return delivery;

@@ -13,9 +13,12 @@
 namespace voro::platform {
 
 enum class ArrowKey : std::uint8_t { kUp, kDown, kLeft, kRight };
+// Keys that type nothing besides the arrows: Insert is the paste of terminals that paste only the primary
+// selection (with Shift).
+enum class EditingKey : std::uint8_t { kInsert };
 
-// The key that types a character (a Unicode scalar value), or an arrow key.
-using Key = std::variant<char32_t, ArrowKey>;
+// The key that types a character (a Unicode scalar value), an arrow key or an editing key.
+using Key = std::variant<char32_t, ArrowKey, EditingKey>;
 
 struct KeyModifiers {
   bool control = false;

@@ -180,10 +180,48 @@ TEST_F(TypingTest, PreparedContentAndFilesArePastedAndTheClipboardRestored) {
   EXPECT_EQ(pasteboard.items(), kRichClipboard);
 }
 
-TEST_F(TypingTest, ATerminalPastesWithCtrlShiftV) {
-  InputPorts terminal{pasteboard, keys, clock, [] { return true; }};
-  ASSERT_TRUE(paste_preserving_clipboard(terminal, "ls"));
-  EXPECT_EQ(keys.presses(), std::vector<Press>{(Press{U'v', {.control = true, .shift = true}})});
+// Each paste presses the key of the application in front; where that key pastes the primary selection, what is
+// pasted is made that selection first, a text the paste puts on the clipboard or the one already there.
+TEST_F(TypingTest, EachPastePressesTheKeyOfTheApplicationInFrontWithTheTextWhereThatKeyPastesFrom) {
+  const struct {
+    PasteKey key;
+    Press press;
+    std::vector<std::optional<std::string>> primary;  // at each press
+  } cases[] = {
+      {PasteKey::kCtrlV, kCtrlV, {std::nullopt, std::nullopt, std::nullopt}},
+      {PasteKey::kCtrlShiftV, {U'v', {.control = true, .shift = true}}, {std::nullopt, std::nullopt, std::nullopt}},
+      {PasteKey::kShiftInsert, {platform::EditingKey::kInsert, {.shift = true}}, {"ls", "git log", "pwd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(paste_key_name(c.key));
+    platform::fake::FakePasteboard board;
+    platform::fake::FakeKeyStrokes pressed;
+    std::vector<std::optional<std::string>> primary;
+    pressed.set_on_press([&](const Press&) { primary.push_back(board.primary_text()); });
+    const InputPorts in_front{board, pressed, clock, [&c] { return c.key; }};
+    ASSERT_TRUE(type_text(in_front, {{"text", "ls"}}));
+    ASSERT_TRUE(paste(in_front, {{"text", "git log"}}));
+    board.copy_from_elsewhere({PasteboardItem{{{"UTF8_STRING", "pwd"}}}});
+    ASSERT_TRUE(paste(in_front, nlohmann::json::object()));
+    EXPECT_EQ(pressed.presses(), std::vector<Press>(3, c.press));
+    EXPECT_EQ(primary, c.primary);
+  }
+}
+
+// Such a key cannot paste what holds no text: nothing is pressed, and a preserving paste puts the clipboard back.
+TEST_F(TypingTest, AKeyPastingThePrimarySelectionRefusesAClipboardWithoutText) {
+  const InputPorts in_front{pasteboard, keys, clock, [] { return PasteKey::kShiftInsert; }};
+  const std::vector<PasteboardItem> image{PasteboardItem{{{"image/png", "\x89PNG"}}}};
+  pasteboard.copy_from_elsewhere(image);
+  const auto plain = paste(in_front, nlohmann::json::object());
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error().text(), "exec: " + std::string(kNoTextToPaste));
+  const auto file = paste_file(in_front, "/tmp/note.webm");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().text(), "exec: " + std::string(kNoTextToPaste));
+  EXPECT_TRUE(keys.presses().empty());
+  EXPECT_EQ(pasteboard.items(), image);
+  EXPECT_EQ(pasteboard.primary_text(), std::nullopt);
 }
 
 TEST_F(TypingTest, PasteAndTypeTextActions) {

@@ -78,7 +78,7 @@ TEST(DeliveryPlan, ResolvesEveryReasonOfBothRuleSets) {
 TEST(DictationDeliveryJson, AlwaysFourKeysInOrder) {
   EXPECT_EQ(to_json(DictationDelivery{"inline", std::nullopt, "slack"}).dump(),
             R"({"delivery":"inline","reason":null,"appKind":"slack","pasteKey":"ctrl_v"})");
-  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "terminal", "shift_insert"}).dump(),
+  EXPECT_EQ(to_json(DictationDelivery{"clipboard", "field_changed", "terminal", actions::PasteKey::kShiftInsert}).dump(),
             R"({"delivery":"clipboard","reason":"field_changed","appKind":"terminal","pasteKey":"shift_insert"})");
 }
 
@@ -171,7 +171,13 @@ TEST_F(DeliveryTest, ClipboardWithAReasonWhenTheTargetMovedOrCannotTakeAPaste) {
 // that pastes it; a terminal that pastes the clipboard keeps the user's primary selection.
 TEST_F(DeliveryTest, ATerminalPastingThePrimarySelectionGetsTheTextThereToo) {
   show(platform::RunningApplication{51, "xterm", "XTerm"}, std::nullopt);
-  const auto delivered = deliver(begin(), "git status");
+  const std::string id = begin();
+  // It has no field to read, yet the pill names it.
+  const auto target = voro_dictation_target(ports, session, id);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->app_name, "XTerm");
+  EXPECT_EQ(target->app_kind, "terminal");
+  const auto delivered = deliver(id, "git status");
   ASSERT_TRUE(delivered);
   EXPECT_EQ(nlohmann::json::parse(to_json(*delivered).dump()),
             ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "primary_selection")["result"]);
@@ -181,7 +187,7 @@ TEST_F(DeliveryTest, ATerminalPastingThePrimarySelectionGetsTheTextThereToo) {
   show(platform::RunningApplication{52, "kitty", "kitty"}, std::nullopt);
   const auto kitty = deliver(begin(), "ls");
   ASSERT_TRUE(kitty);
-  EXPECT_EQ(kitty->paste_key, "ctrl_shift_v");
+  EXPECT_EQ(kitty->paste_key, actions::PasteKey::kCtrlShiftV);
   EXPECT_EQ(pasteboard.text(), "ls");
   EXPECT_EQ(pasteboard.primary_text(), "git status");
 }

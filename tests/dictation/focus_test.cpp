@@ -86,7 +86,7 @@ TEST(DictationPasteKey, ByTheTerminalThatIsToPaste) {
     const FocusFields fields{.bundle_id = c.bundle_id, .app_name = c.app_name};
     const DictationFocusTarget target{
         .app_name = c.app_name, .bundle_id = c.bundle_id, .app_kind = dictation_app_kind(fields)};
-    EXPECT_EQ(dictation_paste_key(target), c.paste_key) << c.bundle_id << " / " << c.app_name;
+    EXPECT_EQ(actions::paste_key_name(dictation_paste_key(target)), c.paste_key) << c.bundle_id << " / " << c.app_name;
   }
 }
 
@@ -197,13 +197,28 @@ TEST_F(FocusProbeTest, DraftReplyProbe) {
   }
 }
 
-// A terminal no name gives away is known by its desktop entry, so the paste becomes Ctrl+Shift+V there.
-TEST_F(FocusProbeTest, TheFrontmostApplicationIsATerminalByItsDesktopEntry) {
-  workspace.set_frontmost(RunningApplication{7, "cool-term", "Cool-term", {"System", "TerminalEmulator"}});
-  EXPECT_EQ(probe.frontmost_app_kind(), "terminal");
-  EXPECT_EQ(probe.frontmost_app_identity().app_kind, "terminal");
-  workspace.set_frontmost(RunningApplication{8, "gedit", "Gedit", {"Utility", "TextEditor"}});
-  EXPECT_EQ(probe.frontmost_app_kind(), "generic");
+// Every paste of ours presses the key of the application in front: a terminal no name gives away is known by its
+// desktop entry, and one of the family that pastes only the primary selection gets Shift+Insert, the key a
+// dictation left for it names.
+TEST_F(FocusProbeTest, ThePasteKeyInFrontIsTheOneItsApplicationPastesWith) {
+  const struct {
+    RunningApplication application;
+    actions::PasteKey key;
+  } cases[] = {
+      {{7, "cool-term", "Cool-term", {"System", "TerminalEmulator"}}, actions::PasteKey::kCtrlShiftV},
+      {{8, "xterm", "XTerm", {"System", "TerminalEmulator"}}, actions::PasteKey::kShiftInsert},
+      {{9, "urxvt", "URxvt"}, actions::PasteKey::kShiftInsert},
+      {{10, "gnome-terminal-server", "Gnome-terminal"}, actions::PasteKey::kCtrlShiftV},
+      {{11, "gedit", "Gedit", {"Utility", "TextEditor"}}, actions::PasteKey::kCtrlV},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.application.bundle_id);
+    workspace.set_frontmost(c.application);
+    EXPECT_EQ(probe.frontmost_paste_key(), c.key);
+    EXPECT_EQ(dictation_paste_key(probe.frontmost_app_identity()), c.key);
+  }
+  workspace.set_frontmost(std::nullopt);
+  EXPECT_EQ(probe.frontmost_paste_key(), actions::PasteKey::kCtrlV);
 }
 
 TEST_F(FocusProbeTest, IconsAreDrawnOnTheMainThreadOnlyAndCached) {

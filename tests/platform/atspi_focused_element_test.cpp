@@ -1,8 +1,14 @@
 #include "platform/linux/atspi_focused_element.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/typing.h"
 #include "base/clock.h"
 #include "dictation/delivery.h"
 #include "dictation/focus.h"
@@ -17,7 +24,9 @@
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_key_strokes.h"
+#include "support/child_process.h"
 #include "support/fields_window.h"
+#include "support/temp_dir.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -130,6 +139,95 @@ TEST_F(AtspiFocusedElementTest, ADictationIntoAGtkEntryIsCorrectedAndUndoneInPla
   EXPECT_TRUE(entry_text("alpha beta  delta"));
   EXPECT_EQ(*dictation::voro_dictation_undo(ports, session, begin()), false);
   EXPECT_TRUE(entry_text("alpha beta  delta"));
+}
+
+// xterm offers no field over accessibility and pastes only the primary selection, with Shift+Insert. A dictation is
+// left for it where that key pastes from, and the key the answer names puts the text on the xterm's line; a plan's
+// paste step presses that key itself. The xterm runs `cat` on a raw terminal, so what it is given ends up in a file
+// as it comes: a paste reaches it after the key, once the xterm has been given the selection.
+class XtermTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("VORO_TEST_ACCESSIBILITY_BUS") == nullptr) GTEST_SKIP() << "no accessibility bus";
+    if (xterm.empty()) GTEST_SKIP() << "no xterm";
+  }
+
+  static std::string program_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+      const std::size_t end = std::min(folders.find(':', start), folders.size());
+      const auto candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+      start = end + 1;
+    }
+    return {};
+  }
+
+  // What `cat` has written once it holds `expected`, or when a generous deadline passes.
+  std::string lines_when(const std::string& expected) {
+    std::string text;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+      std::ifstream in(typed);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (text == expected) break;
+    }
+    return text;
+  }
+
+  const std::string xterm = program_on_path("xterm");
+  voro::testing::TempDir folder;
+  const std::filesystem::path typed = folder.path() / "typed";
+};
+
+TEST_F(XtermTest, ADictationLeftForItAndAPlansPasteStepLandOnItsLine) {
+  voro::testing::ChildProcess terminal(
+      {xterm, "-e", "/bin/sh", "-c", R"(stty raw -echo && : > "$0.ready" && exec cat > "$0")", typed.string()});
+  X11Workspace workspace;
+  const auto ready = [&] {
+    if (!std::filesystem::exists(typed.string() + ".ready")) return false;
+    static_cast<void>(workspace.activate("xterm"));
+    const auto front = workspace.frontmost_application();
+    return front && front->bundle_id == "xterm";
+  };
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; !ready() && std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(100ms)) {
+  }
+  ASSERT_TRUE(ready());
+
+  fake::FakeAccessibility accessibility;
+  accessibility.set_trusted(true);
+  AtspiFocusedElement focused;
+  X11Clipboard clipboard;
+  XTestKeyStrokes keys;
+  dictation::FocusProbe probe(workspace, focused, [] { return false; });
+  // As the program wires them: every paste presses the key of the application in front.
+  dictation::DictationPorts ports{
+      accessibility, probe,
+      actions::InputPorts{clipboard, keys, system_clock(), [&probe] { return probe.frontmost_paste_key(); }},
+      dictation::start_detached_thread};
+  dictation::DictationSession session;
+  const std::string id = session.current_or_capture_target(ports).session_id;
+  const auto target = dictation::voro_dictation_target(ports, session, id);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->app_name, "XTerm");
+
+  const auto delivered = dictation::deliver_text(ports, session, id, "Send the deck to Dana.", false);
+  ASSERT_TRUE(delivered) << delivered.error();
+  EXPECT_EQ(nlohmann::json::parse(dictation::to_json(*delivered).dump()),
+            (nlohmann::json{{"delivery", "clipboard"},
+                            {"reason", "field_unreadable"},
+                            {"appKind", "terminal"},
+                            {"pasteKey", "shift_insert"}}));
+  // The user presses the key the pill names.
+  ASSERT_TRUE(keys.press(EditingKey::kInsert, {.shift = true}));
+  EXPECT_EQ(lines_when("Send the deck to Dana."), "Send the deck to Dana.");
+
+  const auto pasted = actions::paste(ports.input, {{"text", "git status"}});
+  ASSERT_TRUE(pasted) << pasted.error().text();
+  EXPECT_EQ(*pasted, "Pasted 10 chars");
+  EXPECT_EQ(lines_when("Send the deck to Dana.git status"), "Send the deck to Dana.git status");
 }
 
 }  // namespace

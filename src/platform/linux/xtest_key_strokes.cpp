@@ -19,6 +19,7 @@ KeySym keysym_of(const Key& key) {
       case ArrowKey::kRight: return XK_Right;
     }
   }
+  if (std::holds_alternative<EditingKey>(key)) return XK_Insert;
   const char32_t c = std::get<char32_t>(key);
   if (c == U'\n' || c == U'\r') return XK_Return;
   if (c == U'\t') return XK_Tab;
