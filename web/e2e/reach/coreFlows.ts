@@ -259,7 +259,7 @@ export const CORE_FLOWS: Flow[] = [
     name: 'A dictation press too short to hear is cancelled',
     route: '/notch',
     // A microphone that sends nothing: a slow machine cannot make the press long enough to hear.
-    scenario: { ...dictation(), start_dictation_microphone: contractResult('start_dictation_microphone#started') },
+    scenario: { ...dictation(), start_page_microphone: contractResult('start_page_microphone#started') },
     steps: async (app) => {
       await notchStarted(app);
       await app.push('voro://dictation-start', { purpose: 'paste' });
