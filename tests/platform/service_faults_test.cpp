@@ -1108,6 +1108,7 @@ const Row kRows[] = {
     {"SessionBus", Fault::Hung, session_bus_slow_start_row, "AtStartThenSignIn"},
     {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("dictation"); }, "WhileDictating"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("question"); }, "WhileAskingTheChat"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
     {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
