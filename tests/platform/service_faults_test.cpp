@@ -1109,6 +1109,7 @@ const Row kRows[] = {
     {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("dictation"); }, "WhileDictating"},
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("question"); }, "WhileAskingTheChat"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("level"); }, "WhileCheckingTheMicLevel"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
     {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
