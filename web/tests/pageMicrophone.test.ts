@@ -5,7 +5,7 @@ import { sourceDir, sourceFiles } from './sourceFiles';
 
 // A web view opens its own microphone on the page's thread, where a sound server that hangs holds every script of
 // the page; pages record through the native microphone (lib/audio/nativeMicrophone.ts) only.
-const PAGE_MICROPHONE = /\b(getUserMedia|MediaRecorder|createMediaStreamSource|webkitGetUserMedia)\b/;
+const PAGE_MICROPHONE = /\b(mediaDevices|getUserMedia|MediaRecorder|createMediaStreamSource)\b/;
 
 describe('page microphone', () => {
   it('no page opens a microphone of its own', () => {

@@ -1,6 +1,5 @@
-import { describe, expect, it, vi } from 'vitest';
-import { installFakeNative } from '../../../tests/fake-native';
-import { classifyMicPlacement, isDeviceConstraintError, listAudioInputs } from './microphone';
+import { describe, expect, it } from 'vitest';
+import { classifyMicPlacement, isDeviceConstraintError } from './microphone';
 import { readAudioDevicesChanged } from '$lib/bridge/events';
 import { eventPayload } from '../../../tests/contracts';
 
@@ -24,29 +23,6 @@ describe('microphone failures', () => {
     [new Error('Permission denied'), false]
   ])('treats %o as a device failure: %s', (error, expected) => {
     expect(isDeviceConstraintError(error)).toBe(expected);
-  });
-
-  it('lists the web view\'s own inputs when the native list fails, never asking for the microphone', async () => {
-    installFakeNative({ commands: { list_audio_input_devices: { error: 'unsupported' } } });
-    const getUserMedia = vi.fn();
-    vi.stubGlobal('navigator', {
-      mediaDevices: {
-        getUserMedia,
-        enumerateDevices: vi.fn().mockResolvedValue([
-          { kind: 'audioinput', deviceId: 'default', label: 'Default' },
-          { kind: 'audioinput', deviceId: 'a', label: ' Headset ' },
-          { kind: 'audioinput', deviceId: 'a', label: 'Headset' },
-          { kind: 'audiooutput', deviceId: 'o', label: 'Speakers' },
-          { kind: 'audioinput', deviceId: 'b', label: '' }
-        ])
-      }
-    });
-    await expect(listAudioInputs()).resolves.toEqual([
-      { deviceId: 'a', label: 'Headset', isDefault: false },
-      { deviceId: 'b', label: 'Microphone 2', isDefault: false }
-    ]);
-    expect(getUserMedia).not.toHaveBeenCalled();
-    vi.unstubAllGlobals();
   });
 
   it('reads the device-change event as an object with a kind', () => {

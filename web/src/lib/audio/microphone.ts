@@ -40,17 +40,8 @@ export async function listAudioInputs(): Promise<AudioInput[]> {
   try {
     return readNativeInputs(await invoke('list_audio_input_devices'));
   } catch {
-    // The devices as the page sees them; asking for access first to learn their names could hold the page for as
-    // long as a sound server that hangs takes to time out.
-    if (typeof navigator === 'undefined' || !navigator.mediaDevices?.enumerateDevices) return [];
-    const kept: AudioInput[] = [];
-    for (const device of await navigator.mediaDevices.enumerateDevices()) {
-      const id = device.deviceId;
-      if (device.kind !== 'audioinput' || !id || id === 'default' || id === 'communications') continue;
-      if (kept.some((input) => input.deviceId === id)) continue;
-      kept.push({ deviceId: id, label: device.label.trim() || `Microphone ${kept.length + 1}`, isDefault: false });
-    }
-    return kept;
+    // The web view has no device list of its own (pages record through the native microphone).
+    return [];
   }
 }
 
