@@ -53,7 +53,7 @@ struct Arrivals {
 };
 
 std::unique_ptr<GtkDesktopShell> make_shell(const std::filesystem::path& storage, Arrivals& arrivals) {
-  GtkShellOptions options{storage / "data", storage / "cache", false,
+  GtkShellOptions options{storage / "data", storage / "cache",
                           [](std::string_view, const OpenerFailed&) -> Result<void, std::string> { return {}; }};
   return std::make_unique<GtkDesktopShell>(
       desktop().context,

@@ -125,7 +125,7 @@ void BM_NotchDictationStopAfterRelease(benchmark::State& state) {
   }
   testing::TempDir storage;
   platform::linux_adapter::GtkShellOptions options{
-      storage.path() / "data", storage.path() / "cache", false,
+      storage.path() / "data", storage.path() / "cache",
       [](std::string_view, const platform::OpenerFailed&) -> Result<void, std::string> { return {}; }};
   auto shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
       bench::desktop().context, [](platform::IpcInvocation, const platform::IpcResolver&) {}, options);

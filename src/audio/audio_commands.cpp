@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "audio/audio_devices.h"
-#include "audio/dictation_microphone.h"
 #include "audio/microphone_control.h"
+#include "audio/page_microphone.h"
 #include "audio/system_audio_control.h"
 #include "services/app_prefs.h"
 #include "services/audio_capture_probe.h"
@@ -16,7 +16,7 @@ namespace voro::audio {
 void register_audio_states(ipc::StateRegistry& states) {
   states.emplace<MicrophoneCaptureState>();
   states.emplace<SystemAudioState>();
-  states.emplace<DictationMicrophone>();
+  states.emplace<PageMicrophone>();
 }
 
 void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts& ports) {
@@ -60,25 +60,26 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
       arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"), state<MicrophoneCaptureState>("state"));
 
   commands.async(
-      "start_dictation_microphone",
-      [&port, &runtime](ipc::App& app, const ipc::CallingWindow& window, const std::optional<std::string>& device_id,
-                        DictationMicrophone& microphone) -> ipc::Task<Result<DictationMicrophoneStarted, std::string>> {
+      "start_page_microphone",
+      [&port, &runtime](ipc::App& app, const ipc::CallingWindow& window, const std::string& use,
+                        const std::optional<std::string>& device_id,
+                        PageMicrophone& microphone) -> ipc::Task<Result<PageMicrophoneStarted, std::string>> {
         std::shared_ptr<platform::EventEmitter> events = app.events;
-        std::string label = window.label;
+        PageMicrophoneOwner owner{window.label, use};
         co_return co_await runtime.run_blocking(
-            [&] { return microphone.start(port, std::move(events), std::move(label), device_id); });
+            [&] { return microphone.start(port, std::move(events), std::move(owner), device_id); });
       },
-      ipc::app_handle(), ipc::calling_window(), optional_arg<std::string>("microphoneDeviceId"),
-      state<DictationMicrophone>("dictationMicrophone"));
+      ipc::app_handle(), ipc::calling_window(), arg<std::string>("use"), optional_arg<std::string>("microphoneDeviceId"),
+      state<PageMicrophone>("pageMicrophone"));
   commands.async(
-      "stop_dictation_microphone",
-      [&runtime](std::uint64_t capture_id, DictationMicrophone& microphone) -> ipc::Task<Result<void, std::string>> {
+      "stop_page_microphone",
+      [&runtime](std::uint64_t capture_id, PageMicrophone& microphone) -> ipc::Task<Result<void, std::string>> {
         co_return co_await runtime.run_blocking([&] {
           microphone.stop(capture_id);
           return Result<void, std::string>{};
         });
       },
-      arg<std::uint64_t>("captureId"), state<DictationMicrophone>("dictationMicrophone"));
+      arg<std::uint64_t>("captureId"), state<PageMicrophone>("pageMicrophone"));
 
   commands.async(
       "start_system_audio_capture",

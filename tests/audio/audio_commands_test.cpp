@@ -4,7 +4,7 @@
 
 #include "audio/audio_commands.h"
 #include "audio/call_stream_handle.h"
-#include "audio/dictation_microphone.h"
+#include "audio/page_microphone.h"
 #include "audio/system_audio_control.h"
 #include "audio_test_support.h"
 #include "base/base64.h"
@@ -58,7 +58,7 @@ class AudioCommandsTest : public ::testing::Test {
     stream->current = CallStreamTarget{"call-1", 4, 1};
     probe.app.states.manage<CallStreamHandle>(stream);
     // The fake delivers only when a test says so: a start does not wait for its first audio.
-    probe.app.states.emplace<DictationMicrophone>(std::chrono::milliseconds{0});
+    probe.app.states.emplace<PageMicrophone>(std::chrono::milliseconds{0});
     register_audio_states(probe.app.states);
     register_audio_commands(probe.commands, AudioCommandPorts{fake, clock, runtime});
   }
@@ -239,15 +239,19 @@ TEST_F(AudioCommandsTest, OutputListAndMissingStream) {
   EXPECT_EQ(bare.call("start_system_audio_capture", target(1)).rfind("error: \"state not managed", 0), 0U);
 }
 
-// The dictation's microphone: its frames go to the page that started it as 100 ms chunks of 16-bit samples, until
-// the stop; a start replaces the capture before it; a failure answers the line the page shows.
-TEST_F(AudioCommandsTest, TheDictationMicrophoneSendsItsFramesToItsPageUntilStopped) {
+// A page's microphone: its frames go to the page that started it as 100 ms chunks of 16-bit samples, until the
+// stop; a start replaces the capture of the same use and leaves the others; a failure answers the line the page
+// shows.
+TEST_F(AudioCommandsTest, ThePageMicrophoneSendsItsFramesToItsPageUntilStopped) {
   using voro::testing::contract_case;
-  const auto answer = [](const char* name) { return contract_case("commands/start_dictation_microphone.json", name); };
+  const auto answer = [](const char* name) { return contract_case("commands/start_page_microphone.json", name); };
+  const auto start = [&](const char* use, json device = nullptr) {
+    return probe.call("start_page_microphone", json{{"use", use}, {"microphoneDeviceId", std::move(device)}});
+  };
   const auto frames = [&] {
     std::vector<std::pair<std::uint64_t, std::size_t>> heard;  // capture id, bytes
     for (const auto& sent : probe.events->sent()) {
-      if (sent.event != kDictationAudioEvent) continue;
+      if (sent.event != kMicrophoneAudioEvent) continue;
       EXPECT_EQ(sent.window, std::optional<std::string>("notch"));
       const json payload = json::parse(sent.payload);
       const auto bytes = base64_decode(payload.at("audioBase64").get<std::string>());
@@ -259,35 +263,43 @@ TEST_F(AudioCommandsTest, TheDictationMicrophoneSendsItsFramesToItsPageUntilStop
   const std::vector<float> tenth(4800, 0.25F);  // 100 ms at 48 kHz
 
   // A chosen input that is gone leaves the default one to record.
-  EXPECT_EQ(json::parse(probe.call("start_dictation_microphone", json{{"microphoneDeviceId", "unplugged"}})),
-            answer("started").at("result"));
+  EXPECT_EQ(json::parse(start("dictation", "unplugged")), answer("started").at("result"));
   EXPECT_EQ(fake.requests().back().device_id, "built-in");
   fake.deliver_interleaved(CaptureSourceKind::Microphone, tenth);
   fake.deliver_interleaved(CaptureSourceKind::Microphone, tenth);
   EXPECT_EQ(frames(), (Heard{{1, kFrameBytes}, {1, kFrameBytes}}));
 
-  // A second start stops the first: only the new capture is heard.
-  EXPECT_EQ(json::parse(probe.call("start_dictation_microphone", json{{"microphoneDeviceId", " headset "}}))["captureId"], 2);
+  // A second start of the same use stops the first: only the new capture is heard.
+  EXPECT_EQ(json::parse(start("dictation", " headset "))["captureId"], 2);
   EXPECT_EQ(fake.requests().back().device_id, "headset");
   EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 1U);
   fake.deliver_interleaved(CaptureSourceKind::Microphone, tenth);
   EXPECT_EQ(frames().back(), (std::pair<std::uint64_t, std::size_t>{2, kFrameBytes}));
 
-  // A stop of another capture changes nothing; its own stop ends the stream.
-  EXPECT_EQ(probe.call("stop_dictation_microphone", json{{"captureId", 1}}), "null");
-  EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 1U);
-  EXPECT_EQ(probe.call("stop_dictation_microphone", json{{"captureId", 2}}), "null");
+  // Another use of the same page records beside it.
+  EXPECT_EQ(json::parse(start("call"))["captureId"], 3);
+  EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 2U);
+
+  // A stop of a capture that is gone changes nothing; each own stop ends its stream.
+  EXPECT_EQ(probe.call("stop_page_microphone", json{{"captureId", 1}}), "null");
+  EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 2U);
+  EXPECT_EQ(probe.call("stop_page_microphone", json{{"captureId", 2}}), "null");
+  EXPECT_EQ(probe.call("stop_page_microphone", json{{"captureId", 3}}), "null");
   EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 0U);
-  EXPECT_EQ(frames().size(), 3U);
+
+  // A use no page records for, before any device is touched.
+  const auto opens = fake.requests().size();
+  EXPECT_EQ(json::parse(start("karaoke").substr(7)), answer("unknown_use").at("error"));
+  EXPECT_EQ(fake.requests().size(), opens);
 
   // The sound server does not answer the open in time; then it answers but lists no input.
   fake.fail_next_open(CaptureSourceKind::Microphone, "the sound server did not answer in time");
-  EXPECT_EQ(json::parse(probe.call("start_dictation_microphone").substr(7)), answer("sound_server_silent").at("error"));
+  EXPECT_EQ(json::parse(start("level").substr(7)), answer("sound_server_silent").at("error"));
   fake.set_input_devices({});
   fake.set_default_input(std::nullopt);
-  EXPECT_EQ(json::parse(probe.call("start_dictation_microphone").substr(7)), answer("no_microphone").at("error"));
+  EXPECT_EQ(json::parse(start("question").substr(7)), answer("no_microphone").at("error"));
   fake.set_capture_access(false);
-  EXPECT_EQ(json::parse(probe.call("start_dictation_microphone").substr(7)), answer("sound_server_silent").at("error"));
+  EXPECT_EQ(json::parse(start("level").substr(7)), answer("sound_server_silent").at("error"));
 }
 
 TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {

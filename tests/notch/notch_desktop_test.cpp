@@ -119,7 +119,7 @@ class NotchDesktop : public ::testing::Test {
   void SetUp() override {
     app.context = webapp::build_context();
     platform::linux_adapter::GtkShellOptions options{
-        storage.path() / "data", storage.path() / "cache", true,
+        storage.path() / "data", storage.path() / "cache",
         [](std::string_view, const platform::OpenerFailed&) -> Result<void, std::string> { return {}; }};
     // The page's own calls reach the notch commands; the rest answer that they are not found.
     shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(

@@ -112,7 +112,7 @@ class GtkShellSmoke : public ::testing::Test {
   void SetUp() override { start_shell(); }
 
   void start_shell() {
-    GtkShellOptions options{storage_.path() / "data", storage_.path() / "cache", true,
+    GtkShellOptions options{storage_.path() / "data", storage_.path() / "cache",
                             [this](std::string_view url, const OpenerFailed&) -> Result<void, std::string> {
                               opened_.emplace_back(url);
                               return {};
@@ -671,20 +671,12 @@ TEST_F(GtkShellSmoke, RemotePagesAndFramesGetNothing) {
                           {"reply", {{"ok", false}, {"error", "Command get_keystone_url not allowed by ACL"}}}}));
 }
 
-TEST_F(GtkShellSmoke, MicrophoneIsGrantedToTheApplicationsOwnPages) {
+// A page has no capture of its own to reach the sound server with: it records through the native microphone.
+TEST_F(GtkShellSmoke, NoPageHasAMicrophoneOfItsOwn) {
   create_meeting();
   ASSERT_TRUE(shell_->windows().show("meeting"));
   WebKitWebView* view = loaded("meeting");
-  const json outcome = run_in_page(view, R"js(
-    try {
-      const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
-      const tracks = stream.getAudioTracks().length;
-      stream.getTracks().forEach((track) => track.stop());
-      return tracks;
-    } catch (error) {
-      return error.name;
-    })js");
-  EXPECT_EQ(outcome, 1);
+  EXPECT_EQ(run_in_page(view, "return typeof navigator.mediaDevices?.getUserMedia;"), "undefined");
 }
 
 // Whether a local storage file under `data` holds `key` (as UTF-8 or UTF-16 text). A page's write reaches the

@@ -93,7 +93,7 @@ TEST(GtkShellSmallScreen, WindowsFitTheScreenBelowTheNotchsBand) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   testing::TempDir storage;
   GtkDesktopShell shell(webapp::build_context(), [](IpcInvocation, IpcResolver) {},
-                        GtkShellOptions{storage.path() / "data", storage.path() / "cache", true, nullptr});
+                        GtkShellOptions{storage.path() / "data", storage.path() / "cache", nullptr});
   ASSERT_TRUE(shell.create_declared_windows());
   ASSERT_TRUE(shell.windows().create(*webapp::find_window_declaration("meeting")));
 

@@ -117,7 +117,7 @@ TEST(GtkWindowCorners, OnboardingDrawsNothingOutsideItsRoundedCornersAtEachScale
                           [](IpcInvocation call, IpcResolver resolve) {
                             resolve(ipc_error_text("Command " + call.command + " not found"));
                           },
-                          GtkShellOptions{storage.path() / "data", storage.path() / "cache", true, nullptr});
+                          GtkShellOptions{storage.path() / "data", storage.path() / "cache", nullptr});
     ASSERT_TRUE(shell.create_declared_windows());
     ASSERT_TRUE(shell.windows().show("onboarding"));
     GtkWidget* window = GTK_WIDGET(shell.gtk_window("onboarding"));

@@ -24,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,7 +74,7 @@
 
 namespace voro::platform::linux_adapter {
 
-void dictation_while_the_sound_server_hangs();  // dictation_sound_server_row.cpp
+void page_microphone_while_the_sound_server_hangs(std::string_view use);  // page_microphone_sound_server_row.cpp
 
 namespace {
 
@@ -1106,7 +1107,9 @@ const Row kRows[] = {
     {"SessionBus", Fault::Restarted, session_bus_restart_row, "WhileRunning"},
     {"SessionBus", Fault::Hung, session_bus_slow_start_row, "AtStartThenSignIn"},
     {"SessionBusAutolaunch", Fault::Absent, session_bus_autolaunch_row, "AtStart"},
-    {"SoundServer", Fault::Hung, [](const char*, Fault) { dictation_while_the_sound_server_hangs(); }, "WhileDictating"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("dictation"); }, "WhileDictating"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("question"); }, "WhileAskingTheChat"},
+    {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("level"); }, "WhileCheckingTheMicLevel"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
     {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},

@@ -1,6 +1,6 @@
 import { expectFocusVisibleAll, expectKeyboardStaysIn } from './focusRing';
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
-import { contractAnswer, eventPayload } from '../tests/contracts';
+import { contractAnswer, eventPayload, speakingMicrophone } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 import { MEDIUM, notchScenario, quiet } from './notchScenario';
 
@@ -46,6 +46,8 @@ function callScenario(nativeMicrophone: 'active' | 'inactive'): FakeScenario {
       live_call_stream_signal_feedback: quiet,
       start_native_microphone_capture: answer(`start_native_microphone_capture#${nativeMicrophone}`),
       stop_native_microphone_capture: quiet,
+      start_page_microphone: speakingMicrophone(),
+      stop_page_microphone: quiet,
       start_system_audio_capture: answer('start_system_audio_capture#capturing'),
       stop_system_audio_capture: quiet,
       meeting_prepare: quiet,
@@ -79,7 +81,7 @@ async function openNotch(openApp: (path: string, scenario: FakeScenario, options
 
 const userMediaCalls = (app: AppPage) => app.page.evaluate(() => (window as { __userMedia?: number }).__userMedia ?? 0);
 
-test('a detected call asks for consent, starts both lanes on the web microphone and ends in the close-the-loop card', async ({ openApp }) => {
+test('a detected call asks for consent, starts both lanes on the compatibility microphone and ends in the close-the-loop card', async ({ openApp }) => {
   const app = await openNotch(openApp, 'inactive');
   const page = app.page;
   await push(app, 'call-started#zoom_untitled');
@@ -118,11 +120,12 @@ test('a detected call asks for consent, starts both lanes on the web microphone 
     'meeting_prepare'
   ]);
 
+  // The native rep capture is not offered: the page's microphone is recorded natively and its 100 ms chunks go on.
   await expect.poll(async () => (await app.calls('live_call_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(0);
-  const rate = (await app.calls('live_call_stream_set_rep_sample_rate')).at(-1)?.args.sampleRate as number;
-  expect(rate).not.toBe(16_000);
+  expect((await app.calls('start_page_microphone')).map((call) => call.args)).toEqual([{ use: 'call', microphoneDeviceId: null }]);
+  expect((await app.calls('live_call_stream_set_rep_sample_rate')).at(-1)?.args.sampleRate).toBe(16_000);
   const chunk = (await app.calls('live_call_stream_send_audio'))[0].args.audioBase64 as string;
-  expect(Buffer.from(chunk, 'base64').length).toBe(Math.round(rate * 0.2) * 2);
+  expect(Buffer.from(chunk, 'base64').length).toBe(1_600 * 2);
   await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
   await page.screenshot({ path: screenshotPath('u2b', 'listening-strip.png') });
 

@@ -19,8 +19,8 @@ function dictationScenario(streamStart: 'works' | 'fails', delivery: 'pasted' | 
       ...base.commands,
       get_app_preferences: { result: { microphone_device_id: null } },
       get_detected_call_snapshot: quiet,
-      start_dictation_microphone: speakingMicrophone(),
-      stop_dictation_microphone: quiet,
+      start_page_microphone: speakingMicrophone(),
+      stop_page_microphone: quiet,
       voro_dictation_begin: answer('voro_dictation_begin#slack'),
       voro_dictation_target: answer('voro_dictation_target#slack'),
       voro_dictation_stream_start: answer(streamStart === 'works' ? 'voro_dictation_stream_start#started' : 'voro_dictation_stream_start#unavailable'),
@@ -107,7 +107,7 @@ test('without a dictation stream the recording is transcribed as a WAV clip and 
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
   // A microphone that sends nothing: however slowly the page runs, the press records no time.
   const scenario = dictationScenario('works', 'pasted');
-  scenario.commands.start_dictation_microphone = answer('start_dictation_microphone#started');
+  scenario.commands.start_page_microphone = answer('start_page_microphone#started');
   const app = await openNotch(openApp, scenario);
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
@@ -139,10 +139,10 @@ test('a microphone the sound server cannot open shows its line and the page neve
     };
   });
   const scenario = dictationScenario('works', 'pasted');
-  scenario.commands.start_dictation_microphone = { ...answer('start_dictation_microphone#sound_server_silent'), afterMs: 4_000 };
+  scenario.commands.start_page_microphone = { ...answer('start_page_microphone#sound_server_silent'), afterMs: 4_000 };
   const app = await openNotch(openApp, scenario);
   await app.push('voro://dictation-start', { purpose: 'paste' });
-  await expect.poll(async () => (await app.calls('start_dictation_microphone')).length).toBe(1);
+  await expect.poll(async () => (await app.calls('start_page_microphone')).length).toBe(1);
   await expect(app.page.getByText('Microphone unavailable — check the sound settings.')).toBeVisible({ timeout: 60_000 });
   expect(await app.page.evaluate(() => (window as { __pageMicrophoneAsked?: boolean }).__pageMicrophoneAsked ?? false)).toBe(false);
   await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });

@@ -1,15 +1,9 @@
 import { test, expect, screenshotPath } from './fixtures';
-import { contractAnswer, contractByArgs, eventPayload, scenarioFromContracts } from '../tests/contracts';
+import { contractAnswer, contractByArgs, eventPayload, scenarioFromContracts, speakingMicrophone } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
 
-// Chromium's own fake microphone stands in for a real one, without a permission prompt; dates read in one zone.
-test.use({
-  timezoneId: 'America/New_York',
-  launchOptions: {
-    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
-  }
-});
+// Dates read in one zone.
+test.use({ timezoneId: 'America/New_York' });
 
 const answer = (reference: string) => contractAnswer(reference).answer;
 const CLOCK = new Date('2026-03-03T17:00:00Z');
@@ -18,17 +12,15 @@ function pageScenario(extra: FakeScenario['commands']): FakeScenario {
   return scenarioFromContracts(['get_enabled_features#with_drive', 'get_auth_status#team_a', 'get_update_status#never_checked'], extra);
 }
 
-test('/chat answers a typed question and a held microphone', async ({ openApp, context }) => {
-  // The desktop web view builds no media recorder: the page must fall back to a WAV clip.
-  await context.addInitScript(() => {
-    delete (window as { MediaRecorder?: unknown }).MediaRecorder;
-  });
+test('/chat answers a typed question and a held microphone', async ({ openApp }) => {
   const app = await openApp(
     '/chat',
     pageScenario({
       get_app_preferences: answer('get_app_preferences#defaults'),
       voro_ask: { byArgs: [{ args: { question: 'Where are we with Acme?' }, answer: answer('voro_ask#cited') }] },
-      voro_transcribe: answer('voro_transcribe#spoken')
+      voro_transcribe: answer('voro_transcribe#spoken'),
+      start_page_microphone: speakingMicrophone(),
+      stop_page_microphone: { result: null }
     }),
     { viewport: { width: 420, height: 560 } }
   );
@@ -44,7 +36,7 @@ test('/chat answers a typed question and a held microphone', async ({ openApp, c
   await app.page.mouse.down();
   await expect(app.page.getByRole('button', { name: 'Release to send' })).toBeVisible();
   await expect(app.page.getByText('Listening…')).toBeVisible();
-  // The fake microphone delivers audio in real time.
+  // The native microphone delivers audio in real time.
   await app.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 600)));
   await app.page.mouse.up();
   await expect.poll(async () => (await app.calls('voro_ask')).length, { timeout: 60_000 }).toBe(2);

@@ -1,14 +1,6 @@
 import { test, expect, screenshotPath, type HarnessPage } from './fixtures';
-import { contractAnswer, scenarioFromContracts } from '../tests/contracts';
+import { contractAnswer, scenarioFromContracts, speakingMicrophone } from '../tests/contracts';
 import type { FakeScenario } from '../tests/fake-native';
-
-// Chromium's own fake microphone stands in for a real one, without a permission prompt.
-test.use({
-  launchOptions: {
-    executablePath: process.env.VORO_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']
-  }
-});
 
 const answer = (reference: string) => contractAnswer(reference).answer;
 
@@ -75,8 +67,12 @@ test('General in a build without an update key says that nothing is checked and 
   expect(app.problems).toEqual([]);
 });
 
-test('Capture flags an unplugged saved microphone and runs the level meter on the fake device', async ({ openHarness }) => {
-  const scenario = panelScenario([], { set_mic_owner: { result: null } });
+test('Capture flags an unplugged saved microphone and runs the level meter on the native microphone', async ({ openHarness }) => {
+  const scenario = panelScenario([], {
+    set_mic_owner: { result: null },
+    start_page_microphone: speakingMicrophone(),
+    stop_page_microphone: { result: null }
+  });
   const app = await openPanel(openHarness, 'capture', scenario);
   const microphone = app.page.getByRole('combobox', { name: 'Microphone' });
   await expect(microphone.locator('option')).toHaveText(['System default', 'Unavailable saved microphone', 'Built-in Microphone', 'USB Headset']);
@@ -90,10 +86,12 @@ test('Capture flags an unplugged saved microphone and runs the level meter on th
   const meter = app.page.getByRole('button', { name: 'Mic level' });
   await meter.click();
   await expect(meter).toHaveAttribute('title', 'Stop mic level check');
-  await expect(meter).not.toContainText('Tap to test');
+  await expect(meter).toContainText('Healthy');
   await meter.click();
   await expect(meter).toContainText('Tap to test');
   expect((await app.calls('set_mic_owner')).map((call) => call.args)).toEqual([{ owner: 'assistant' }, { owner: 'none' }]);
+  expect((await app.calls('start_page_microphone')).map((call) => call.args)).toEqual([{ use: 'level', microphoneDeviceId: 'usb-desk-mic' }]);
+  expect((await app.calls('stop_page_microphone')).map((call) => call.args)).toEqual([{ captureId: 1 }]);
   expect(app.problems).toEqual([]);
 
   const dark = await openPanel(openHarness, 'capture', scenario, 'dark');

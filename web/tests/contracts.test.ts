@@ -1,19 +1,11 @@
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { contractFiles } from './contracts';
+import { sourceDir, sourceFiles } from './sourceFiles';
 
-const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const commandTable = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'ipc', 'command_table.cpp');
-
-function sourceFiles(dir: string): string[] {
-  return readdirSync(dir).flatMap((name) => {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) return sourceFiles(path);
-    return /\.(ts|svelte)$/.test(name) && !name.includes('.test.') ? [path] : [];
-  });
-}
 
 /**
  * The commands a page invokes by name, with where: the string literals of `invoke`'s first argument, leaving out

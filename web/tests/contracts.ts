@@ -92,15 +92,15 @@ export function contractFiles(kind: 'commands' | 'events'): string[] {
 }
 
 /**
- * The dictation's native microphone as it runs: the start answers its capture, which then sends a 100 ms chunk of
+ * A page's native microphone as it runs: the start answers its capture, which then sends a 100 ms chunk of
  * a steady tone every 100 ms until the page stops it.
  */
 export function speakingMicrophone(): FakeAnswer {
-  const started = contractAnswer('start_dictation_microphone#started').answer;
+  const started = contractAnswer('start_page_microphone#started').answer;
   const captureId = 'result' in started ? (started.result as { captureId: number }).captureId : 0;
   const tone = String.fromCharCode(...new Array(1_600).fill([0xe8, 0x03]).flat());
   return {
     ...started,
-    stream: { event: 'voro://dictation-audio', payload: { captureId, audioBase64: btoa(tone) }, everyMs: 100, until: 'stop_dictation_microphone' }
+    stream: { event: 'voro://microphone-audio', payload: { captureId, audioBase64: btoa(tone) }, everyMs: 100, until: 'stop_page_microphone' }
   };
 }

@@ -296,7 +296,7 @@ struct ReplyToPage {
 
 GtkShellOptions default_gtk_shell_options() {
   const auto root = app_support_path("webview");
-  return {root / "data", root / "cache", false, launch_url_with_desktop};
+  return {root / "data", root / "cache", launch_url_with_desktop};
 }
 
 GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext> context, CommandHandler commands,
@@ -421,10 +421,12 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
 
+  // No page has a capture of its own (pages record through the native microphone): the web view's capture, and
+  // its device list, connect to the sound server on the page's thread, where a server that hangs holds every script
+  // of the page until it answers.
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-media-stream", TRUE, "enable-webaudio", TRUE, "enable-mock-capture-devices",
-      options_.mock_capture_devices ? TRUE : FALSE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
-      FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
+      "enable-media-stream", FALSE, "enable-webaudio", TRUE, "enable-developer-extras", FALSE,
+      "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
   // Every window's page runs in one web process: a view made beside an open one shares its process, while keeping
   // its own content manager (bridge token, message handler) and settings.
@@ -595,23 +597,11 @@ gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 
 gboolean GtkDesktopShell::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                                 gpointer data) {
+  // No page is granted anything: a page has no capture of its own (see the view's settings), and nothing else it
+  // could ask for is used.
   const auto* entry = static_cast<WindowEntry*>(data);
-  const bool own_page = entry->origin == webapp::kAppOrigin;
-  bool allow = false;
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = own_page && webkit_user_media_permission_is_for_audio_device(media) &&
-            !webkit_user_media_permission_is_for_video_device(media) &&
-            !webkit_user_media_permission_is_for_display_device(media);
-  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    allow = own_page;  // device names for the microphone choice
-  }
-  if (allow) {
-    webkit_permission_request_allow(request);
-  } else {
-    log::info(kTarget, "permission request denied", {{"window", entry->declaration.label}});
-    webkit_permission_request_deny(request);
-  }
+  log::info(kTarget, "permission request denied", {{"window", entry->declaration.label}});
+  webkit_permission_request_deny(request);
   return TRUE;
 }
 

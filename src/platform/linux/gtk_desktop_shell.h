@@ -27,7 +27,6 @@ namespace voro::platform::linux_adapter {
 struct GtkShellOptions {
   std::filesystem::path data_directory;   // web storage: local storage, IndexedDB
   std::filesystem::path cache_directory;  // web caches
-  bool mock_capture_devices = false;      // tests: WebKit's own fake microphone instead of the real devices
   // Hands an allowed URL to the desktop (the system's handler when empty); `failed` as in DesktopShell::open_url.
   std::function<Result<void, std::string>(std::string_view url, const OpenerFailed& failed)> launch_url;
 };

@@ -1,5 +1,6 @@
 import { expect, type AppPage } from '../fixtures';
 import type { FakeScenario } from '../../tests/fake-native';
+import { speakingMicrophone } from '../../tests/contracts';
 import { NOW, CALL_ID, type Flow, click, notchStarted, openWorkspaceTab, settled, contractResult, event, dictation } from './kit';
 
 /** The live call in the notch, the meeting window, the notch's own controls, the chat window and dictation's spoken commands. */
@@ -187,6 +188,7 @@ export const CALL_FLOWS: Flow[] = [
     route: '/chat',
     scenario: {
       get_app_preferences: { result: { microphone_device_id: null } },
+      start_page_microphone: speakingMicrophone(),
       voro_transcribe: contractResult('voro_transcribe#spoken'),
       voro_ask: { result: { content: 'Acme is waiting on the pilot quote.' } }
     },
@@ -196,6 +198,8 @@ export const CALL_FLOWS: Flow[] = [
       await talk.hover();
       await page.mouse.down();
       await expect(page.getByRole('button', { name: 'Release to send' })).toBeVisible();
+      // The native microphone sends its chunks in real time.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 600)));
       await page.mouse.up();
       await expect.poll(async () => (await app.calls('voro_transcribe')).length, { timeout: 60_000 }).toBe(1);
       await expect(page.getByText('Acme is waiting on the pilot quote.')).toBeVisible();

@@ -1,5 +1,5 @@
 import { expect } from '../fixtures';
-import { commandContract } from '../../tests/contracts';
+import { commandContract, speakingMicrophone } from '../../tests/contracts';
 import type { FakeScenario } from '../../tests/fake-native';
 import {
   NOW, CALL_ID, type Flow, click, unreachable, notchStarted, openWorkspaceTab, settled, contractResult, event, inboxCase,
@@ -179,6 +179,7 @@ export const CORE_FLOWS: Flow[] = [
       live_call_start: contractResult('live_call_start#registered'),
       live_call_stream_start: contractResult('live_call_stream_start#started'),
       start_native_microphone_capture: contractResult('start_native_microphone_capture#inactive'),
+      start_page_microphone: speakingMicrophone(),
       start_system_audio_capture: contractResult('start_system_audio_capture#capturing'),
       live_call_finalize: contractResult('live_call_finalize#finalized'),
       meeting_get_context: { result: { ...(contractResult('meeting_get_context#live') as { result: Record<string, unknown> }).result, call_id: CALL_ID, stream_generation: 1 } },
@@ -201,6 +202,8 @@ export const CORE_FLOWS: Flow[] = [
       await click(page.getByRole('button', { name: 'Start' }));
       await expect.poll(async () => (await app.calls('meeting_prepare')).length, { timeout: 60_000 }).toBe(1);
       await expect(page.locator('main.notch')).toHaveAttribute('data-state', 'call_streaming');
+      // The native rep capture is not offered: the page's native microphone feeds the rep lane.
+      await expect.poll(async () => (await app.calls('live_call_stream_send_audio')).length, { timeout: 60_000 }).toBeGreaterThan(0);
       await app.push('voro://notch-hover', true);
       await click(page.getByRole('button', { name: 'Open in meeting window' }));
       await expect.poll(async () => (await app.calls('meeting_open')).length).toBe(1);
@@ -259,7 +262,7 @@ export const CORE_FLOWS: Flow[] = [
     name: 'A dictation press too short to hear is cancelled',
     route: '/notch',
     // A microphone that sends nothing: a slow machine cannot make the press long enough to hear.
-    scenario: { ...dictation(), start_dictation_microphone: contractResult('start_dictation_microphone#started') },
+    scenario: { ...dictation(), start_page_microphone: contractResult('start_page_microphone#started') },
     steps: async (app) => {
       await notchStarted(app);
       await app.push('voro://dictation-start', { purpose: 'paste' });

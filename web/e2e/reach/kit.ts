@@ -181,8 +181,8 @@ export const SALES_TEAM = {
 
 export const dictation = (): FakeScenario['commands'] => ({
   get_app_preferences: { result: { microphone_device_id: null } },
-  start_dictation_microphone: speakingMicrophone(),
-  stop_dictation_microphone: { result: null },
+  start_page_microphone: speakingMicrophone(),
+  stop_page_microphone: { result: null },
   voro_dictation_begin: contractResult('voro_dictation_begin#slack'),
   voro_dictation_target: contractResult('voro_dictation_target#slack'),
   voro_dictation_stream_start: contractResult('voro_dictation_stream_start#started'),

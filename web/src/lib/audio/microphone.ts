@@ -3,7 +3,6 @@ import { isRecord, textOrNull } from '$lib/bridge/events';
 
 export { AudioDevicesChangedEvent } from '$lib/bridge/events';
 
-export const MICROPHONE_UNAVAILABLE = 'Microphone capture is not available in this window.';
 export const NO_MICROPHONE = 'No microphone detected. Connect a mic and try again.';
 
 export interface AudioInput {
@@ -19,22 +18,6 @@ export interface SelectedDevices {
 
 export type MicPlacement = 'near-field' | 'far-field' | null;
 
-function mediaDevices(): MediaDevices | null {
-  return typeof navigator !== 'undefined' && typeof navigator.mediaDevices?.getUserMedia === 'function' ? navigator.mediaDevices : null;
-}
-
-/** The call pipelines need the raw signal: the echo gate and the service do their own processing. */
-export function microphoneConstraints(deviceId: string | null): MediaTrackConstraints {
-  const constraints: MediaTrackConstraints = {
-    echoCancellation: false,
-    noiseSuppression: false,
-    autoGainControl: false,
-    channelCount: 1
-  };
-  if (deviceId) constraints.deviceId = { exact: deviceId };
-  return constraints;
-}
-
 /** Whether a failure means the chosen device is gone or refused its constraints (so the default may still work). */
 export function isDeviceConstraintError(error: unknown): boolean {
   const fields = (typeof error === 'object' && error !== null ? error : {}) as { name?: unknown; message?: unknown };
@@ -42,22 +25,6 @@ export function isDeviceConstraintError(error: unknown): boolean {
   const message = typeof error === 'string' ? error : fields.message;
   if (typeof message !== 'string') return false;
   return /invalid\s+constraint|overconstrained|device\s*id/i.test(message);
-}
-
-export async function openMicrophone(deviceId: string | null = null): Promise<MediaStream> {
-  const devices = mediaDevices();
-  if (!devices) throw new Error(MICROPHONE_UNAVAILABLE);
-  const chosen = deviceId?.trim() || null;
-  try {
-    return await devices.getUserMedia({ audio: microphoneConstraints(chosen) });
-  } catch (error) {
-    if (!chosen || !isDeviceConstraintError(error)) throw error;
-    return devices.getUserMedia({ audio: microphoneConstraints(null) });
-  }
-}
-
-export function streamLabel(stream: MediaStream): string {
-  return stream.getAudioTracks()[0]?.label.trim() || 'Microphone';
 }
 
 function readNativeInputs(result: unknown): AudioInput[] {
@@ -73,17 +40,8 @@ export async function listAudioInputs(): Promise<AudioInput[]> {
   try {
     return readNativeInputs(await invoke('list_audio_input_devices'));
   } catch {
-    // The devices as the page sees them; asking for access first to learn their names could hold the page for as
-    // long as a sound server that hangs takes to time out.
-    if (typeof navigator === 'undefined' || !navigator.mediaDevices?.enumerateDevices) return [];
-    const kept: AudioInput[] = [];
-    for (const device of await navigator.mediaDevices.enumerateDevices()) {
-      const id = device.deviceId;
-      if (device.kind !== 'audioinput' || !id || id === 'default' || id === 'communications') continue;
-      if (kept.some((input) => input.deviceId === id)) continue;
-      kept.push({ deviceId: id, label: device.label.trim() || `Microphone ${kept.length + 1}`, isDefault: false });
-    }
-    return kept;
+    // The web view has no device list of its own (pages record through the native microphone).
+    return [];
   }
 }
 

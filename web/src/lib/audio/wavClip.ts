@@ -1,6 +1,6 @@
 /**
- * A recording kept as 16-bit mono PCM and handed out as a WAV clip. The desktop web view on Linux builds no media
- * recorder without extra codecs, so recordings made from the samples the page already has take this form.
+ * A recording kept as 16-bit mono PCM, as the native microphone sends it, and handed out as a WAV clip: the form
+ * every recorded clip a page sends (a dictation's, a voice note's, a spoken question's) takes.
  */
 
 export const WAV_TYPE = 'audio/wav';

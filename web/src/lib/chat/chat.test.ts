@@ -2,20 +2,30 @@ import { describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer } from '../../../tests/contracts';
 import { settle } from '../../../tests/settle';
-import type { ChatRecording } from './chatRecording';
+import { bytesToBase64 } from '$lib/audio/pcm';
+import { MICROPHONE_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
+import { encodeWav } from '$lib/audio/wavClip';
 import { CHAT_PLACEHOLDER, ChatSession, composerKeyAction } from './chatSession.svelte';
 
 const answer = (reference: string) => contractAnswer(reference).answer;
 
-/** A microphone that always opens, and a recorder that answers the given bytes when stopped. */
-function chatWith(commands: FakeScenario['commands'], clip: Uint8Array = new Uint8Array([82, 73, 70, 70])) {
-  const track = { stop: vi.fn() };
-  const getUserMedia = vi.fn(async () => ({ getTracks: () => [track] }) as unknown as MediaStream);
+/** A native microphone that opens and hears `samples` as its first chunk once it answered (none when empty). */
+function chatWith(commands: FakeScenario['commands'], samples: Int16Array = Int16Array.of(1_000, -1_000, 500)) {
+  const getUserMedia = vi.fn();
   Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
-  const fake = installFakeNative({ commands: { get_app_preferences: { result: { microphone_device_id: null } }, ...commands } });
-  const recording: ChatRecording = { stop: async () => new Blob([clip as BlobPart]), discard: vi.fn() };
-  const chat = new ChatSession({ record: () => recording, focusInput: () => {} });
-  return { chat, fake, getUserMedia, track };
+  const fake = installFakeNative({
+    commands: {
+      get_app_preferences: { result: { microphone_device_id: 'usb-1' } },
+      start_page_microphone: answer('start_page_microphone#started'),
+      stop_page_microphone: { result: null },
+      ...commands
+    }
+  });
+  const chat = new ChatSession({ focusInput: () => {} });
+  const speak = () => {
+    if (samples.length > 0) fake.push(MICROPHONE_AUDIO_EVENT, { captureId: 1, audioBase64: bytesToBase64(samples) });
+  };
+  return { chat, fake, getUserMedia, speak, samples };
 }
 
 describe('chat composer', () => {
@@ -51,45 +61,50 @@ describe('chat session', () => {
     expect(chat.messages.at(-1)).toEqual({ role: 'error', text: 'Ask is unavailable right now.' });
   });
 
-  it('transcribes a held recording and sends the transcript as the next question', async () => {
-    const { chat, fake, track } = chatWith({ voro_transcribe: answer('voro_transcribe#spoken'), voro_ask: answer('voro_ask#cited') });
+  it('transcribes a held recording of the native microphone and sends the transcript as the next question', async () => {
+    const { chat, fake, getUserMedia, speak, samples } = chatWith({ voro_transcribe: answer('voro_transcribe#spoken'), voro_ask: answer('voro_ask#cited') });
     await chat.startRecording();
     expect(chat.status).toBe('Listening…');
+    speak();
     await chat.stopRecording();
     await settle();
-    expect(track.stop).toHaveBeenCalled();
-    expect(fake.callsOf('voro_transcribe')).toEqual([{ audioBase64: 'UklGRg==' }]);
+    expect(fake.callsOf('start_page_microphone')).toEqual([{ use: 'question', microphoneDeviceId: 'usb-1' }]);
+    expect(fake.callsOf('stop_page_microphone')).toEqual([{ captureId: 1 }]);
+    expect(getUserMedia).not.toHaveBeenCalled();
+    expect(fake.callsOf('voro_transcribe')).toEqual([{ audioBase64: bytesToBase64(encodeWav(samples, 16_000)) }]);
     expect(fake.callsOf('voro_ask')).toEqual([{ question: 'Where are we with Acme?', history: [] }]);
     expect(chat.transcribing).toBe(false);
   });
 
   it('sends nothing for an empty recording or a blank transcript', async () => {
-    const silent = chatWith({ voro_transcribe: answer('voro_transcribe#spoken') }, new Uint8Array());
+    const silent = chatWith({ voro_transcribe: answer('voro_transcribe#spoken') }, new Int16Array());
     await silent.chat.startRecording();
     await silent.chat.stopRecording();
     expect([silent.fake.callsOf('voro_transcribe'), silent.chat.messages]).toEqual([[], []]);
 
     const blank = chatWith({ voro_transcribe: answer('voro_transcribe#blank') });
     await blank.chat.startRecording();
+    blank.speak();
     await blank.chat.stopRecording();
     await settle();
     expect([blank.fake.callsOf('voro_ask'), blank.chat.messages, blank.chat.transcribing]).toEqual([[], [], false]);
   });
 
   it('ignores the microphone while a question is being answered', async () => {
-    const { chat, getUserMedia } = chatWith({ voro_ask: { ...answer('voro_ask#cited'), afterMs: 50 } });
+    const { chat, fake } = chatWith({ voro_ask: { ...answer('voro_ask#cited'), afterMs: 50 } });
     chat.input = 'Hi';
     const sent = chat.send();
     await chat.startRecording();
-    expect([getUserMedia.mock.calls.length, chat.recording, chat.micDisabled]).toEqual([0, false, true]);
+    expect([fake.callsOf('start_page_microphone'), chat.recording, chat.micDisabled]).toEqual([[], false, true]);
     await sent;
   });
 
   it('drops a transcription that an account boundary overtook and clears everything', async () => {
-    const { chat, fake } = chatWith({ voro_transcribe: { ...answer('voro_transcribe#spoken'), afterMs: 30 }, voro_ask: answer('voro_ask#cited') });
+    const { chat, fake, speak } = chatWith({ voro_transcribe: { ...answer('voro_transcribe#spoken'), afterMs: 30 }, voro_ask: answer('voro_ask#cited') });
     await chat.start();
     chat.messages = [{ role: 'assistant', text: 'earlier' }];
     await chat.startRecording();
+    speak();
     const stopped = chat.stopRecording();
     await settle(3);
     expect(chat.status).toBe('Transcribing…');
@@ -100,12 +115,23 @@ describe('chat session', () => {
     chat.tearDown();
   });
 
-  it('reports a microphone that cannot open in Linux words', async () => {
-    const { chat } = chatWith({});
-    (navigator.mediaDevices.getUserMedia as ReturnType<typeof vi.fn>).mockRejectedValueOnce(new Error('Permission denied'));
+  it.each(['no_microphone', 'sound_server_silent'])('reports the native line when the microphone cannot start (%s), in Linux words', async (reason) => {
+    const failed = answer(`start_page_microphone#${reason}`);
+    const { chat, getUserMedia } = chatWith({ start_page_microphone: failed });
     await chat.startRecording();
-    expect(chat.messages).toEqual([{ role: 'error', text: 'Microphone access failed: Permission denied.' }]);
-    expect(chat.recording).toBe(false);
+    const line = 'error' in failed ? String(failed.error) : '';
+    expect(chat.messages).toEqual([{ role: 'error', text: `Microphone access failed: ${line}` }]);
+    expect([chat.recording, chat.micDisabled, getUserMedia.mock.calls.length]).toEqual([false, false, 0]);
+  });
+
+  it('stops a microphone that opened after the chat was cancelled', async () => {
+    const { chat, fake } = chatWith({ start_page_microphone: { ...answer('start_page_microphone#started'), afterMs: 30 } });
+    const starting = chat.startRecording();
+    await settle(3);
+    chat.cancel();
+    await starting;
+    await settle();
+    expect([chat.recording, fake.callsOf('stop_page_microphone')]).toEqual([false, [{ captureId: 1 }]]);
   });
 
   it('follows the hotkey and closes through the window toggle after cancelling', async () => {

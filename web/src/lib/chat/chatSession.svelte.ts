@@ -1,15 +1,17 @@
 import { invoke, listenAll, type UnlistenFn } from '$lib/bridge/native';
 import { AuthEvents, isRecord } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
-import { openMicrophone, selectedDevices } from '$lib/audio/microphone';
-import { recordChatClip, type ChatRecording } from './chatRecording';
+import { selectedDevices } from '$lib/audio/microphone';
+import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { PcmClipRecorder } from '$lib/audio/wavClip';
 import { bytesToBase64 } from '$lib/audio/pcm';
 import { keyHint } from '$lib/display/keyHints';
 
 /**
  * The chat box: typed or spoken questions answered one at a time, each sent on its own (earlier messages are never
  * sent as history). The conversation lives in memory only. Every cancel counts the generation up, and an answer or
- * recording started under an older generation is dropped.
+ * recording started under an older generation is dropped. A spoken question is recorded by the native microphone
+ * and sent as one WAV clip.
  */
 
 export type ChatRole = 'user' | 'assistant' | 'error';
@@ -36,7 +38,6 @@ export function composerKeyAction(key: string, shiftKey: boolean): ComposerKey {
 }
 
 export interface ChatPorts {
-  record: (stream: MediaStream) => ChatRecording;
   focusInput: () => void;
 }
 
@@ -51,12 +52,12 @@ export class ChatSession {
   /** Which question `asking` belongs to, so a dropped answer never clears the flag of a later question. */
   private askSeq = 0;
   private opening = false;
-  private stream: MediaStream | null = null;
-  private recorder: ChatRecording | null = null;
+  private microphone: NativeMicrophone | null = null;
+  private heard: Int16Array[] = [];
   private unlisten: UnlistenFn | null = null;
   private tornDown = false;
 
-  constructor(private readonly ports: ChatPorts = { record: recordChatClip, focusInput: () => {} }) {}
+  constructor(private readonly ports: ChatPorts = { focusInput: () => {} }) {}
 
   get status(): string {
     if (this.recording) return 'Listening…';
@@ -97,17 +98,12 @@ export class ChatSession {
 
   cancel(): void {
     this.generation += 1;
-    this.recorder?.discard();
-    this.recorder = null;
-    this.releaseStream();
+    void this.microphone?.close();
+    this.microphone = null;
+    this.heard = [];
     this.recording = false;
     this.transcribing = false;
     this.opening = false;
-  }
-
-  private releaseStream(): void {
-    this.stream?.getTracks().forEach((track) => track.stop());
-    this.stream = null;
   }
 
   private clearForAccountBoundary(): void {
@@ -129,18 +125,20 @@ export class ChatSession {
     try {
       const { microphoneDeviceId } = await selectedDevices();
       if (generation !== this.generation) return;
-      const stream = await openMicrophone(microphoneDeviceId);
+      const heard: Int16Array[] = [];
+      const microphone = await openNativeMicrophone('question', microphoneDeviceId, (samples) => heard.push(samples));
       if (generation !== this.generation) {
-        stream.getTracks().forEach((track) => track.stop());
+        void microphone.close();
         return;
       }
-      this.stream = stream;
-      this.recorder = this.ports.record(stream);
+      this.microphone = microphone;
+      this.heard = heard;
       this.recording = true;
     } catch (error) {
       if (generation !== this.generation) return;
-      // The sound server has no per-application microphone permission to point the user to.
-      const reason = errorMessageOf(error) || 'unknown error';
+      // The sound server has no per-application microphone permission to point the user to. The native side's
+      // line ends a sentence of its own.
+      const reason = (errorMessageOf(error) || 'unknown error').replace(/\.$/, '');
       this.cancel();
       this.add('error', `Microphone access failed: ${reason}.`);
     } finally {
@@ -149,18 +147,20 @@ export class ChatSession {
   }
 
   async stopRecording(): Promise<void> {
-    if (!this.recording || !this.recorder) return;
+    if (!this.recording || !this.microphone) return;
     const generation = this.generation;
-    const recorder = this.recorder;
-    this.recorder = null;
+    const microphone = this.microphone;
+    this.microphone = null;
     this.recording = false;
-    const blob = await recorder.stop();
+    // The native side sends the last chunks before it answers the stop.
+    await microphone.close();
     if (generation !== this.generation) return;
-    this.releaseStream();
-    if (blob.size === 0) return;
+    const clip = new PcmClipRecorder(microphone.sampleRate);
+    for (const samples of this.heard.splice(0)) clip.push(samples);
+    if (clip.sampleCount === 0) return;
     this.transcribing = true;
     try {
-      const audioBase64 = bytesToBase64(await blob.arrayBuffer());
+      const audioBase64 = bytesToBase64(await clip.clip().blob.arrayBuffer());
       const text = await invoke<unknown>('voro_transcribe', { audioBase64 });
       if (generation !== this.generation) return;
       const transcript = typeof text === 'string' ? text.trim() : '';

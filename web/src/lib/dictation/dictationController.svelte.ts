@@ -191,7 +191,7 @@ export class DictationController {
     };
     let microphone: NativeMicrophone;
     try {
-      microphone = await openNativeMicrophone((await selectedDevices()).microphoneDeviceId, hear);
+      microphone = await openNativeMicrophone('dictation', (await selectedDevices()).microphoneDeviceId, hear);
     } catch (error) {
       if (this.stale(generation, account)) return;
       this.showError(errorMessageOf(error) || MIC_UNAVAILABLE);

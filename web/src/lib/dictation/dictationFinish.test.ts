@@ -3,7 +3,7 @@ import { installFakeNative, type FakeNative, type FakeScenario } from '../../../
 import { contractAnswer } from '../../../tests/contracts';
 import { NotchPage } from '$lib/notch/notchPage.svelte';
 import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
-import { DICTATION_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
 import { DictationController } from './dictationController.svelte';
 import { feedbackLine } from './feedback';
 import { clearDictationMemory } from './memory';
@@ -15,7 +15,7 @@ let fake: FakeNative;
 function speak(buffers: number, level = 0.25, captureId = 1): void {
   for (let index = 0; index < buffers; index += 1) {
     const samples = floatToPcm16(new Float32Array(1_024).fill(level + index / 100));
-    fake.push(DICTATION_AUDIO_EVENT, { captureId, audioBase64: bytesToBase64(samples) });
+    fake.push(MICROPHONE_AUDIO_EVENT, { captureId, audioBase64: bytesToBase64(samples) });
   }
 }
 
@@ -26,8 +26,8 @@ function scenario(commands: FakeScenario['commands']): FakeScenario {
   return {
     commands: {
       get_app_preferences: { result: { microphone_device_id: null } },
-      start_dictation_microphone: contractAnswer('start_dictation_microphone#started').answer,
-      stop_dictation_microphone: quiet,
+      start_page_microphone: contractAnswer('start_page_microphone#started').answer,
+      stop_page_microphone: quiet,
       get_auth_status: { result: { team_id: 'team-a' } },
       voro_dictation_begin: { result: { sessionId: 'dict-1', target: { appName: 'Slack', appKind: 'slack' }, needsAccessibility: false } },
       voro_dictation_target: quiet,
@@ -93,7 +93,7 @@ describe('finishing a dictation', () => {
   });
 
   it('stops a recording whose key went up while the microphone was still opening', async () => {
-    setUp({ start_dictation_microphone: { ...contractAnswer('start_dictation_microphone#started').answer, afterMs: 300 } });
+    setUp({ start_page_microphone: { ...contractAnswer('start_page_microphone#started').answer, afterMs: 300 } });
     const starting = dictation.start('paste');
     await vi.advanceTimersByTimeAsync(1);
     await dictation.finish();
@@ -102,7 +102,7 @@ describe('finishing a dictation', () => {
     expect(notch.s.recording).toBe(false);
     expect(notch.s.dictationFeedback).toBe('silent');
     expect(sent('voro_dictation_cancel')).toEqual([{ sessionId: 'dict-1' }]);
-    expect(sent('stop_dictation_microphone')).toEqual([{ captureId: 1 }]);
+    expect(sent('stop_page_microphone')).toEqual([{ captureId: 1 }]);
   });
 
   it.each(['no_microphone', 'sound_server_silent'])(
@@ -110,8 +110,8 @@ describe('finishing a dictation', () => {
     async (reason) => {
       const getUserMedia = vi.fn();
       vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getUserMedia } });
-      const failed = contractAnswer(`start_dictation_microphone#${reason}`).answer;
-      setUp({ start_dictation_microphone: { ...failed, afterMs: 4_000 } });
+      const failed = contractAnswer(`start_page_microphone#${reason}`).answer;
+      setUp({ start_page_microphone: { ...failed, afterMs: 4_000 } });
       const starting = dictation.start('paste');
       await vi.advanceTimersByTimeAsync(4_001);
       await drive(starting);

@@ -1,6 +1,5 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { encodeWav, PcmClipRecorder, WAV_TYPE } from '$lib/audio/wavClip';
-import { startClipRecorder } from '$lib/audio/clipRecorder';
 import { assistantRequest, clipboardCode, feedbackLine } from './feedback';
 
 describe('WAV clips', () => {
@@ -25,53 +24,6 @@ describe('WAV clips', () => {
     expect(recorder.sampleCount).toBe(8_024);
     expect(clip).toMatchObject({ type: WAV_TYPE, durationMs: 501.5, size: 44 + 8_024 * 2 });
     expect(clip.blob.type).toBe(WAV_TYPE);
-  });
-});
-
-describe('the clip recorder', () => {
-  afterEach(() => vi.unstubAllGlobals());
-  const stream = {} as MediaStream;
-
-  /** A media recorder that hands out one chunk of its type when stopped. */
-  class FakeMediaRecorder extends EventTarget {
-    state = 'inactive';
-    constructor(
-      readonly stream: MediaStream,
-      readonly mimeType = 'audio/webm;codecs=opus'
-    ) {
-      super();
-    }
-    start() {
-      this.state = 'recording';
-    }
-    stop() {
-      this.state = 'inactive';
-      this.dispatchEvent(Object.assign(new Event('dataavailable'), { data: new Blob(['opus'], { type: this.mimeType }) }));
-      this.dispatchEvent(new Event('stop'));
-    }
-  }
-
-  it('records with the media recorder when one can be built, timing the clip itself', async () => {
-    vi.stubGlobal('MediaRecorder', FakeMediaRecorder);
-    let now = 1_000;
-    const recorder = startClipRecorder(stream, 16_000, () => now);
-    recorder.push(new Int16Array(16_000));
-    now = 1_750;
-    expect(await recorder.finish()).toMatchObject({ type: 'audio/webm;codecs=opus', durationMs: 750, size: 4 });
-  });
-
-  it('keeps the samples as a WAV clip when no media recorder can be built', async () => {
-    vi.stubGlobal(
-      'MediaRecorder',
-      class {
-        constructor() {
-          throw new Error('NotSupportedError');
-        }
-      }
-    );
-    const recorder = startClipRecorder(stream, 16_000);
-    recorder.push(new Int16Array(8_000));
-    expect(await recorder.finish()).toMatchObject({ type: WAV_TYPE, durationMs: 500, size: 44 + 16_000 });
   });
 });
 

@@ -145,8 +145,6 @@ export interface NotchHooks {
   takePendingNavigation?(): Promise<void>;
   /** Step 5: replay the detector's current call. */
   replayDetectedCall?(): Promise<void>;
-  /** A device change seen by the web view. */
-  deviceChange?(): void;
   /** The Alt key pressed (true) or released (false). */
   altKey?(down: boolean): void;
   /** Keys while a picker or the voice-note prompt is open; answers whether the key was used. */
@@ -787,15 +785,11 @@ export class NotchPage {
   private watchDom(): void {
     const keyDown = (event: KeyboardEvent) => this.onKeyDown(event);
     const keyUp = (event: KeyboardEvent) => this.onKeyUp(event);
-    const deviceChange = () => this.hooks.deviceChange?.();
-    const devices = typeof navigator !== 'undefined' ? navigator.mediaDevices : undefined;
     window.addEventListener('keydown', keyDown);
     window.addEventListener('keyup', keyUp);
-    devices?.addEventListener?.('devicechange', deviceChange);
     this.removeDomListeners = () => {
       window.removeEventListener('keydown', keyDown);
       window.removeEventListener('keyup', keyUp);
-      devices?.removeEventListener?.('devicechange', deviceChange);
     };
   }
 

@@ -1,21 +1,22 @@
 import { invoke } from '$lib/bridge/native';
 import { isRecord } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
-import { classifyMicPlacement, chosenInputPlacement, openMicrophone, selectedDevices, streamLabel } from '$lib/audio/microphone';
-import { bytesToBase64, floatToPcm16 } from '$lib/audio/pcm';
+import { classifyMicPlacement, chosenInputPlacement, selectedDevices } from '$lib/audio/microphone';
+import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { bytesToBase64 } from '$lib/audio/pcm';
 import { setMicOwner, warn } from '../notchPage.svelte';
 import { microphoneErrorText } from './callRules';
 import type { StreamTarget } from './liveSignals.svelte';
 
 /**
- * The rep's lane of a live call: the native capture when the platform offers it, else the microphone recorded in
- * this web view and sent as 16-bit chunks. One attempt counts at a time; a stop makes every pending step of an older
- * attempt end silently and undo what it started.
+ * The rep's lane of a live call: the native capture when the platform offers it, else the compatibility capture:
+ * the page's native microphone, heard here and sent on as 16-bit chunks (the page never opens a microphone itself,
+ * which would hold it while a sound server hangs). One attempt counts at a time; a stop makes every pending step of
+ * an older attempt end silently and undo what it started.
  */
 
 export const NO_AUDIO_TEXT = 'Voro is not receiving microphone audio. Check the selected input device and microphone access, then retry.';
 const NO_AUDIO_MS = 4_000;
-const SCRIPT_BUFFER_FRAMES = 4_096;
 const NATIVE_RATE = 16_000;
 
 export interface MicrophoneHost {
@@ -36,29 +37,17 @@ export class CallMicrophoneError extends Error {
   }
 }
 
-interface WebCapture {
-  stream: MediaStream;
-  context: AudioContext;
-  source: MediaStreamAudioSourceNode;
-  node: AudioWorkletNode | ScriptProcessorNode;
-  gain: GainNode | null;
-}
-
 export class CallMicrophone {
   private attempt = 0;
   private native: StreamTarget | null = null;
   private pendingNativeStop: Promise<void> | null = null;
-  private web: WebCapture | null = null;
+  private compatibility: NativeMicrophone | null = null;
   private watchdog: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly host: MicrophoneHost) {}
 
   get running(): boolean {
-    return this.native !== null || this.web !== null;
-  }
-
-  get webRunning(): boolean {
-    return this.web !== null;
+    return this.native !== null || this.compatibility !== null;
   }
 
   async start(target: StreamTarget): Promise<void> {
@@ -94,7 +83,7 @@ export class CallMicrophone {
     }
 
     try {
-      await this.startWeb(target, deviceId, stale);
+      await this.startCompatibility(target, deviceId, stale);
     } catch (error) {
       if (stale()) return;
       const text = errorMessageOf(error);
@@ -104,26 +93,28 @@ export class CallMicrophone {
     }
   }
 
-  private async startWeb(target: StreamTarget, deviceId: string | null, stale: () => boolean): Promise<void> {
-    let stream: MediaStream;
+  private async startCompatibility(target: StreamTarget, deviceId: string | null, stale: () => boolean): Promise<void> {
+    // Chunks count once the lane knows their rate and is ready for them.
+    let ready = false;
+    let microphone: NativeMicrophone;
     try {
-      stream = await openMicrophone(deviceId);
+      microphone = await openNativeMicrophone('call', deviceId, (chunk) => {
+        if (ready) this.sendChunk(target, chunk, stale);
+      });
     } catch (error) {
       const mapped = microphoneErrorText(error);
       throw new CallMicrophoneError(mapped.permissionDenied ? mapped.text : `Web microphone pipeline failed: ${mapped.text}`, mapped.permissionDenied);
     }
     if (stale()) {
-      stream.getTracks().forEach((track) => track.stop());
+      void microphone.close();
       return;
     }
     setMicOwner('call');
-    const context = new AudioContext();
-    const source = context.createMediaStreamSource(stream);
-    this.web = { stream, context, source, node: null as unknown as AudioWorkletNode, gain: null };
+    this.compatibility = microphone;
     try {
       await invoke('live_call_stream_set_rep_sample_rate', {
-        sampleRate: Math.round(context.sampleRate),
-        voiceFocus: classifyMicPlacement(streamLabel(stream)),
+        sampleRate: microphone.sampleRate,
+        voiceFocus: classifyMicPlacement(microphone.deviceName),
         ...ids(target)
       });
       await invoke('live_call_stream_wait_transcription_ready', { ...ids(target), source: 'rep' });
@@ -132,49 +123,9 @@ export class CallMicrophone {
       throw new CallMicrophoneError(`Web microphone pipeline failed: ${errorMessageOf(error)}`, false);
     }
     if (stale()) return;
-
-    const send = (chunk: Int16Array) => this.sendChunk(target, chunk, stale);
-    this.web.node = await this.connectProcessor(context, source, send);
+    ready = true;
     this.startWatchdog();
-    if (context.state === 'suspended') await context.resume();
-    if (context.state !== 'running') throw new CallMicrophoneError(`Web microphone pipeline failed: microphone audio context did not start (state: ${context.state})`, false);
-    for (const track of stream.getTracks()) {
-      track.addEventListener('ended', () => {
-        if (this.web?.stream !== stream || stale()) return;
-        this.stop();
-        this.host.failCall('Microphone was disconnected.');
-      });
-    }
     this.host.setMicrophoneError(null);
-  }
-
-  private async connectProcessor(context: AudioContext, source: MediaStreamAudioSourceNode, send: (chunk: Int16Array) => void) {
-    try {
-      await context.audioWorklet.addModule('/pcm-native-worklet.js');
-      const node = new AudioWorkletNode(context, 'pcm-native');
-      node.port.onmessage = (message: MessageEvent<ArrayBuffer>) => send(new Int16Array(message.data));
-      source.connect(node);
-      return node;
-    } catch (error) {
-      warn('AudioWorklet unavailable; using PCM compatibility processor', error);
-    }
-    const processor = context.createScriptProcessor(SCRIPT_BUFFER_FRAMES, 1, 1);
-    const gain = context.createGain();
-    gain.gain.value = 0;
-    const blockLength = Math.max(1, Math.round(context.sampleRate * 0.2));
-    let queue: number[] = [];
-    processor.onaudioprocess = (event) => {
-      queue.push(...floatToPcm16(event.inputBuffer.getChannelData(0)));
-      while (queue.length >= blockLength) {
-        send(Int16Array.from(queue.slice(0, blockLength)));
-        queue = queue.slice(blockLength);
-      }
-    };
-    source.connect(processor);
-    processor.connect(gain);
-    gain.connect(context.destination);
-    if (this.web) this.web.gain = gain;
-    return processor;
   }
 
   private sendChunk(target: StreamTarget, chunk: Int16Array, stale: () => boolean): void {
@@ -214,17 +165,8 @@ export class CallMicrophone {
         .finally(() => (this.pendingNativeStop = null));
     }
     this.clearWatchdog();
-    const web = this.web;
-    this.web = null;
-    if (web) {
-      if ('port' in web.node) web.node.port.onmessage = null;
-      else web.node.onaudioprocess = null;
-      web.node.disconnect();
-      web.gain?.disconnect();
-      web.source.disconnect();
-      web.stream.getTracks().forEach((track) => track.stop());
-      web.context.close().catch(() => {});
-    }
+    void this.compatibility?.close();
+    this.compatibility = null;
     if (!keepOwner) setMicOwner('none');
   }
 }

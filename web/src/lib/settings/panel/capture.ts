@@ -92,15 +92,15 @@ export const BAR_FLOOR = 0.12;
 export const BAR_HEIGHT_PX = 28;
 export const HEALTHY_LEVEL = 0.04;
 
-/** The level (0..1) of one frame of time-domain bytes centred on 128. */
-export function meterLevel(bytes: ArrayLike<number>): number {
-  if (bytes.length === 0) return 0;
+/** The level (0..1) of one chunk of 16-bit samples. */
+export function meterLevel(samples: Int16Array): number {
+  if (samples.length === 0) return 0;
   let sum = 0;
-  for (let index = 0; index < bytes.length; index += 1) {
-    const sample = (bytes[index] - 128) / 128;
+  for (const value of samples) {
+    const sample = value / 32_768;
     sum += sample * sample;
   }
-  return Math.min(1, Math.sqrt(sum / bytes.length) * 4.2);
+  return Math.min(1, Math.sqrt(sum / samples.length) * 4.2);
 }
 
 /** The seven bars for a level; the middle bar stands a little taller. */

@@ -1,20 +1,23 @@
 import { invoke } from '$lib/bridge/native';
-import { openMicrophone } from '$lib/audio/microphone';
+import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { RESTING_BARS, meterBars, meterLevel } from './capture';
 
 const METER_FAILED = 'Voro could not open the microphone.';
 
-/** The Capture section's microphone check: the saved input's level, drawn as seven bars each animation frame. */
+/**
+ * The Capture section's microphone check: the saved input's level, drawn as seven bars from each chunk the native
+ * microphone sends (ten a second). Every start and stop counts the attempt up: a microphone that opens for an
+ * older attempt is closed again and its chunks are not drawn.
+ */
 export class LevelMeter {
   on = $state(false);
   level = $state(0);
   bars = $state<number[]>([...RESTING_BARS]);
   error = $state<string | null>(null);
 
-  #stream: MediaStream | null = null;
-  #context: AudioContext | null = null;
-  #frame: number | null = null;
+  #microphone: NativeMicrophone | null = null;
+  #attempt = 0;
 
   async toggle(deviceId: string | null): Promise<void> {
     if (this.on) this.stop();
@@ -24,36 +27,33 @@ export class LevelMeter {
   async start(deviceId: string | null): Promise<void> {
     if (this.on) return;
     this.error = null;
+    const attempt = ++this.#attempt;
+    const draw = (samples: Int16Array) => {
+      if (attempt !== this.#attempt) return;
+      this.level = meterLevel(samples);
+      this.bars = meterBars(this.level);
+    };
     try {
-      this.#stream = await openMicrophone(deviceId);
-      this.#context = new AudioContext();
-      const analyser = this.#context.createAnalyser();
-      analyser.fftSize = 256;
-      this.#context.createMediaStreamSource(this.#stream).connect(analyser);
-      const bytes = new Uint8Array(analyser.fftSize);
+      const microphone = await openNativeMicrophone('level', deviceId, draw);
+      if (attempt !== this.#attempt) {
+        void microphone.close();
+        return;
+      }
+      this.#microphone = microphone;
       this.on = true;
       invoke('set_mic_owner', { owner: 'assistant' }).catch(() => {});
-      const draw = () => {
-        analyser.getByteTimeDomainData(bytes);
-        this.level = meterLevel(bytes);
-        this.bars = meterBars(this.level);
-        this.#frame = requestAnimationFrame(draw);
-      };
-      draw();
     } catch (error) {
+      if (attempt !== this.#attempt) return;
       this.stop();
       this.error = errorMessageOf(error) || METER_FAILED;
     }
   }
 
   stop(): void {
-    const wasOn = this.on || this.#stream !== null;
-    if (this.#frame !== null) cancelAnimationFrame(this.#frame);
-    this.#frame = null;
-    this.#stream?.getTracks().forEach((track) => track.stop());
-    this.#stream = null;
-    void this.#context?.close().catch(() => {});
-    this.#context = null;
+    const wasOn = this.on;
+    this.#attempt += 1;
+    void this.#microphone?.close();
+    this.#microphone = null;
     this.on = false;
     this.level = 0;
     this.bars = [...RESTING_BARS];

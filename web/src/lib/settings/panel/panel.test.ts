@@ -54,10 +54,10 @@ describe('capture rules', () => {
   });
 
   it('draws every bar at the 3 px floor in silence', () => {
-    const level = meterLevel(new Uint8Array(256).fill(128));
+    const level = meterLevel(new Int16Array(1_600));
     expect(level).toBe(0);
     expect(meterBars(level).map(barPixels)).toEqual([3, 3, 3, 3, 3, 3, 3]);
-    const loud = meterLevel(Uint8Array.from({ length: 256 }, (_, i) => (i % 2 ? 255 : 0)));
+    const loud = meterLevel(Int16Array.from({ length: 1_600 }, (_, i) => (i % 2 ? 32_767 : -32_768)));
     expect(meterBars(loud).map((bar) => Math.round(bar * 100) / 100)).toEqual([0.55, 0.67, 0.79, 0.63, 0.67, 0.79, 0.55]);
   });
 

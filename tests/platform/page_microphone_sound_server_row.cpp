@@ -1,9 +1,10 @@
-// The fault table's row for a dictation while the sound server hangs under the running program. The page asks the
-// native side for the dictation's microphone, as a dictation hold does; the server was stopped after the program
+// The fault table's rows for a page that records the microphone while the sound server hangs under the running
+// program: a dictation, the chat's spoken question, the level check in Settings. The page starts its recording as
+// its user does (the dictation asks the native side as a hold does); the server was stopped after the program
 // started, so the program's device watch still holds its last answer and only the open itself finds out. The page
-// must answer every evaluation within a second meanwhile, and the dictation's line must come within the audio
-// port's request limit (a web view's own microphone held the page until the server went on). Once the server goes
-// on, the same page hears the microphone.
+// must answer every evaluation within a second meanwhile, and show its own line within the audio port's request
+// limit (a web view's own microphone held the page until the server went on). Once the server goes on, the same
+// page hears the microphone.
 
 #include <poll.h>
 #include <signal.h>
@@ -12,17 +13,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "audio/dictation_microphone.h"
+#include "audio/page_microphone.h"
 #include "platform/linux/sound_server.h"
 #include "support/accessibility_bus.h"
 #include "support/child_process.h"
@@ -86,30 +90,87 @@ class Control {
   std::string buffer_;
 };
 
-// Starts the dictation's microphone from the page and keeps its outcome and how long it took, in the page.
-constexpr const char* kStart = R"(
-  window.__dictationMicrophone = null;
-  const started = performance.now();
-  const keep = (outcome) => (window.__dictationMicrophone = { ...outcome, ms: performance.now() - started });
-  window.__VORO_IPC__.invoke('start_dictation_microphone', {}).then(
-    (answer) => keep({ answer }),
-    (error) => keep({ error: String(error?.message ?? error) }));
-  return true;)";
+// How one page starts its recording and shows that it could not.
+struct PageCase {
+  std::string_view use;
+  const char* route;    // loaded into the first window before the server stops; null keeps the page there
+  const char* prepare;  // true once the page is ready for its user to start
+  const char* start;    // starts the recording as the page's user does
+  const char* line;     // {line, ms} once the page shows its line about the microphone, else null
+  std::string expected;
+};
 
-// Takes the page's events for itself (the row needs no other) and starts the microphone; answers the capture.
-constexpr const char* kHear = R"(
-  window.__dictationAudio = [];
-  window.__VORO_IPC__.setEventSink((event, payload) => {
-    if (event === 'voro://dictation-audio') window.__dictationAudio.push(payload.captureId);
-  });
-  await window.__VORO_IPC__.invoke('plugin:event|listen', { event: 'voro://dictation-audio' });
-  const started = await window.__VORO_IPC__.invoke('start_dictation_microphone', {});
-  window.__dictationCapture = started.captureId;
-  return started.captureId;)";
+// Waits for what `find` answers, as a user waits for a control to show.
+constexpr const char* kFind = R"(
+  const find = async (test) => {
+    for (let tries = 0; tries < 200; tries += 1) {
+      const found = [...document.querySelectorAll('button')].find(test);
+      if (found) return found;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return null;
+  };)";
+
+const PageCase kCases[] = {
+    {"dictation", nullptr, "return typeof window.__VORO_IPC__?.invoke === 'function';",
+     R"(
+       window.__dictationMicrophone = null;
+       const started = performance.now();
+       const keep = (outcome) => (window.__dictationMicrophone = { ...outcome, ms: performance.now() - started });
+       window.__VORO_IPC__.invoke('start_page_microphone', { use: 'dictation' }).then(
+         (answer) => keep({ line: JSON.stringify(answer) }),
+         (error) => keep({ line: String(error?.message ?? error) }));
+       return true;)",
+     "return window.__dictationMicrophone;", std::string(audio::kMicrophoneUnavailable)},
+    {"question", "/chat", "return !!document.querySelector('button[aria-label=\"Hold to talk\"]');",
+     R"(
+       window.__askedAt = performance.now();
+       const mic = document.querySelector('button[aria-label="Hold to talk"]');
+       mic.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+       return true;)",
+     R"(
+       const line = [...document.querySelectorAll('[role="log"] *')].map((node) => node.textContent.trim())
+         .find((text) => text.startsWith('Microphone'));
+       return line ? { line, ms: performance.now() - window.__askedAt } : null;)",
+     "Microphone access failed: " + std::string(audio::kMicrophoneUnavailable)},
+    {"level", "/settings",
+     R"(
+       const settings = await find((button) => button.classList.contains('settings') && button.textContent.includes('Settings'));
+       settings?.click();
+       (await find((button) => button.textContent.trim().startsWith('Capture')))?.click();
+       return !!(await find((button) => button.getAttribute('aria-label') === 'Mic level'));)",
+     R"(
+       window.__askedAt = performance.now();
+       (await find((button) => button.getAttribute('aria-label') === 'Mic level')).click();
+       return true;)",
+     R"(
+       const line = [...document.querySelectorAll('[role="alert"]')].map((node) => node.textContent.trim())
+         .find((text) => text.includes('Microphone'));
+       return line ? { line, ms: performance.now() - window.__askedAt } : null;)",
+     "⚠ " + std::string(audio::kMicrophoneUnavailable)},
+};
+
+// Takes the page's events for itself (the row needs no other) and starts the microphone of `use`; answers the
+// capture.
+std::string hear_script(std::string_view use) {
+  return R"(
+    window.__heard = [];
+    window.__VORO_IPC__.setEventSink((event, payload) => {
+      if (event === 'voro://microphone-audio') window.__heard.push(payload.captureId);
+    });
+    await window.__VORO_IPC__.invoke('plugin:event|listen', { event: 'voro://microphone-audio' });
+    const started = await window.__VORO_IPC__.invoke('start_page_microphone', { use: ')" +
+         std::string(use) + R"(' });
+    window.__capture = started.captureId;
+    return started.captureId;)";
+}
 
 }  // namespace
 
-void dictation_while_the_sound_server_hangs() {
+void page_microphone_while_the_sound_server_hangs(std::string_view use) {
+  const auto* found = std::find_if(std::begin(kCases), std::end(kCases), [&](const PageCase& page) { return page.use == use; });
+  ASSERT_NE(found, std::end(kCases)) << use;
+  const PageCase& page = *found;
   if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/dbus-daemon", X_OK) != 0 ||
       !voro::testing::SoundServerDaemon::available()) {
     GTEST_SKIP() << "no desktop services installed";
@@ -140,6 +201,14 @@ void dictation_while_the_sound_server_hangs() {
     const auto inputs = control.eval("return await window.__VORO_IPC__.invoke('list_audio_input_devices', {});", 5s);
     return inputs && inputs->is_array() && !inputs->empty();
   }));
+  const auto with_find = [](const char* script) { return std::string(kFind) + script; };
+  if (page.route != nullptr) {
+    ASSERT_TRUE(control.eval("setTimeout(() => location.assign(" + json(page.route).dump() + "), 0); return true;", 5s));
+  }
+  ASSERT_TRUE(eventually([&] {
+    const auto ready = control.eval(with_find(page.prepare), 15s);
+    return ready && *ready == true;
+  })) << "the page at " << (page.route ? page.route : "start") << " never got ready";
 
   // Stopped as a hung server; it goes on when the row is done with it, also when the row failed.
   struct GoOn {
@@ -150,38 +219,37 @@ void dictation_while_the_sound_server_hangs() {
     pid_t pid;
   };
   std::optional<GoOn> go_on(std::in_place, sound.pid());
-  ASSERT_TRUE(control.eval(kStart, 5s));
+  ASSERT_TRUE(control.eval(with_find(page.start), 5s)) << "the page did not start its recording";
   std::optional<json> outcome;
   const auto asked = Clock::now();
   while (Clock::now() - asked < 60s) {
     const auto before = Clock::now();
-    const auto seen = control.eval("return window.__dictationMicrophone;", 1s);
+    const auto seen = control.eval(page.line, 1s);
     ASSERT_TRUE(seen) << "the page did not answer within 1 s, "
                       << std::chrono::duration_cast<std::chrono::milliseconds>(before - asked).count()
-                      << " ms after the dictation asked for the microphone";
+                      << " ms after it asked for the microphone (" << use << ")";
     if (!seen->is_null()) {
       outcome = *seen;
       break;
     }
     std::this_thread::sleep_for(100ms);
   }
-  ASSERT_TRUE(outcome) << "the microphone's start never answered";
-  EXPECT_EQ(outcome->value("error", std::string()), audio::kMicrophoneUnavailable) << outcome->dump();
+  ASSERT_TRUE(outcome) << "the page never showed a line about the microphone";
+  EXPECT_EQ(outcome->value("line", std::string()), page.expected) << outcome->dump();
   // The port's request limit is 4 s; a busy machine gets its slack, far short of a page held until the server
   // goes on.
   EXPECT_LT(outcome->value("ms", 1e9), 15'000.0) << outcome->dump();
 
   // The server goes on: the same page hears the microphone, and its stop answers.
   go_on.reset();
-  const auto capture = control.eval(kHear, 30s);
+  const auto capture = control.eval(hear_script(use), 30s);
   ASSERT_TRUE(capture && capture->is_number()) << (capture ? capture->dump() : "no answer");
   EXPECT_TRUE(eventually([&] {
-    const auto heard = control.eval("return window.__dictationAudio.length;", 5s);
+    const auto heard = control.eval("return window.__heard.length;", 5s);
     return heard && heard->is_number() && heard->get<int>() >= 3;
   }));
-  const auto stopped = control.eval(
-      "return await window.__VORO_IPC__.invoke('stop_dictation_microphone', { captureId: window.__dictationCapture });",
-      10s);
+  const auto stopped =
+      control.eval("return await window.__VORO_IPC__.invoke('stop_page_microphone', { captureId: window.__capture });", 10s);
   EXPECT_TRUE(stopped && stopped->is_null());
 }
 
