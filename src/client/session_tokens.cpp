@@ -34,7 +34,7 @@ std::atomic<bool> call_stream_session_allowed{false};
 // The one read of the stored session, started at most once.
 std::mutex stored_load_mutex;
 std::optional<std::shared_future<void>> stored_load;
-// Set when that read could not read the keychain: the account boundary generation when it began.
+// Set when that read could not read the keychain: the account boundary generation when it began, and why.
 std::optional<std::uint64_t> unread_load_boundary;
 // How long a reader waits for that read: as long as start-up waits for the session's restore.
 constexpr std::chrono::seconds kStoredLoadWait{5};
@@ -192,21 +192,40 @@ std::optional<std::string> load_session_token(const Clock& clock) {
   return adopted ? std::move(*adopted) : std::nullopt;
 }
 
-bool reload_unread_stored_session() {
-  const auto load = started_load();
-  if (!load) return true;
-  load->wait();
+namespace {
+
+// After the start-up read ended without reading the keychain: reads it into the caches once more, unless an account
+// boundary was marked since the read began (a sign-in or sign-out since start-up is the session of record: what the
+// keychain held before it is not). The keychain's failure while it still cannot be read.
+Result<void, SessionError> read_again_if_unread() {
   std::optional<std::uint64_t> boundary;
   {
     std::lock_guard lock(stored_load_mutex);
     boundary = unread_load_boundary;
   }
-  if (!boundary) return true;
-  // A sign-in or sign-out since start-up is the session of record: what the keychain held before it is not.
-  if (account_boundary_generation() == *boundary && !adopt_stored_session()) return false;
+  if (!boundary) return {};
+  if (account_boundary_generation() == *boundary) {
+    if (auto adopted = adopt_stored_session(); !adopted) return err(std::move(adopted.error()));
+  }
   std::lock_guard lock(stored_load_mutex);
   unread_load_boundary.reset();
-  return true;
+  return {};
+}
+
+}  // namespace
+
+bool reload_unread_stored_session() {
+  const auto load = started_load();
+  if (!load) return true;
+  load->wait();
+  return static_cast<bool>(read_again_if_unread());
+}
+
+Result<void, SessionError> read_stored_session_now() {
+  const auto load = started_load();
+  if (!load) return {};
+  if (load->wait_until(stored_load_due) != std::future_status::ready) return err(keyring_timeout());
+  return read_again_if_unread();
 }
 
 bool has_account_session(const Clock& clock) {

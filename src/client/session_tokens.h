@@ -18,7 +18,9 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/result.h"
 #include "base/uuid.h"
+#include "client/session_store.h"
 #include "protocol/json/descriptor.h"
 
 namespace voro::client {
@@ -79,6 +81,10 @@ void load_stored_session_in_background();
 // was not there yet), reads it into the caches once more, unless an account boundary was marked since the read
 // began. False while the keychain still cannot be read; true once it was, and when there was nothing to read again.
 bool reload_unread_stored_session();
+// The same for a user waiting on it (a locked keyring, unlocked since): waits for the start-up read only until its
+// limit, and answers why the stored session still cannot be read ("... the keyring is locked", or
+// keyring_timeout() while the start-up read is still waiting on the keychain).
+Result<void, SessionError> read_stored_session_now();
 
 // The access token to use now: the cached one while fresh; else, once the stored session was loaded, the cached
 // one whatever its expiry; else the keychain's (cached on the way, returned even when expired: callers that need

@@ -1,5 +1,6 @@
 #include "dictation/delivery.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/log.h"
@@ -32,15 +33,23 @@ void log_stage(DictationPorts& ports, std::string_view stage, std::chrono::stead
             {{"stage", stage}, {"took_ms", took.count()}, {"limit_ms", limit ? std::to_string(limit->count()) : "none"}});
 }
 
-CurrentTarget current_target(DictationPorts& ports, const std::optional<DictationFocusTarget>& probed) {
+// What is left until `due`, none once it has passed.
+std::chrono::milliseconds left_until(DictationPorts& ports, std::chrono::steady_clock::time_point due) {
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(due - ports.clock().now()),
+                  std::chrono::milliseconds::zero());
+}
+
+CurrentTarget current_target(DictationPorts& ports, const std::optional<DictationFocusTarget>& probed,
+                             std::chrono::steady_clock::time_point due) {
   if (!ports.accessibility.is_process_trusted()) return {ports.focus.frontmost_app_identity(), true};
   const bool field_was_found = probed && !probed->focus_signature.empty();
   const int reads = field_was_found ? kDeliveryReads : 1;
   const auto began = ports.clock().now();
-  auto read = read_field_until(ports, reads, [&](const DictationFocusTarget& now) {
+  const auto share = left_until(ports, due);
+  auto read = read_field_until(ports, reads, due, [&](const DictationFocusTarget& now) {
     return now.focus_signature.empty() && (now.bundle_id.empty() || now.bundle_id == probed->bundle_id);
   });
-  log_stage(ports, "field_read", began, reads * (platform::kFocusReadLimit + kReadAgainAfter));
+  log_stage(ports, "field_read", began, share);
   const bool unanswered = read.focus_signature.empty() && ports.focus.accessibility_unanswered();
   // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
   if (read.bundle_id.empty()) read = ports.focus.frontmost_app_identity();
@@ -123,21 +132,27 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
   // Its stages follow, each logged as it ends: one that never ends is the one after the last logged.
   log::info(kTarget, "dictation delivery began", {{"reactivate", reactivate}});
   auto began = ports.clock().now();
-  auto probed = running->slot->wait(ports.clock(), kTargetWait);
-  log_stage(ports, "probe_wait", began, kTargetWait);
+  // Every wait below takes its share of one limit, so that however late the desktop answers each of them, they
+  // never add up to more.
+  const auto due = began + kDeliveryPlanLimit;
+  const auto probe_share = std::min<std::chrono::milliseconds>(kTargetWait, left_until(ports, due));
+  auto probed = running->slot->wait(ports.clock(), probe_share);
+  log_stage(ports, "probe_wait", began, probe_share);
   if (reactivate && ports.focus.frontmost_app_identity().bundle_id != running->target.bundle_id &&
       reactivate_dictation_target(ports, running->target.bundle_id)) {
     began = ports.clock().now();
-    ports.clock().sleep_for(kReactivateSettle);
-    log_stage(ports, "reactivate", began, kReactivateSettle);
+    const auto settle = std::min<std::chrono::milliseconds>(kReactivateSettle, left_until(ports, due));
+    ports.clock().sleep_for(settle);
+    log_stage(ports, "reactivate", began, settle);
   }
   PlannedDelivery planned{std::move(*running), std::move(probed), {}, {}};
-  planned.plan = plan_again(ports, planned, &planned.current);
+  planned.plan = plan_again(ports, planned, due, &planned.current);
   return planned;
 }
 
-DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned, DictationFocusTarget* current_out) {
-  CurrentTarget current = current_target(ports, planned.probed);
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned,
+                        std::chrono::steady_clock::time_point due, DictationFocusTarget* current_out) {
+  CurrentTarget current = current_target(ports, planned.probed, due);
   DeliveryPlan plan = DeliveryPlan::resolve(planned.running.target, planned.probed, current.target);
   plan.needs_accessibility = current.needs_accessibility;
   plan.accessibility_lost = current.accessibility_lost;

@@ -2,9 +2,12 @@
 // Where a dictation's text goes and how it gets there: pasted inline into the field that had focus when the
 // dictation began (the clipboard kept), or, when that is not safe, left on the clipboard with a reason the web
 // interface shows. The last inline paste is kept for 30 s so that it can be undone or replaced by a corrected
-// text, both through the field's own editing. All bodies block the calling thread: up to 1.2 s for the probe,
-// 120 ms after bringing the application back, 450 ms for each paste.
+// text, both through the field's own editing. All bodies block the calling thread: a delivery at most
+// kDeliveryLimit in all, whatever the desktop answers (up to 1.2 s for the probe, 120 ms after bringing the
+// application back, what is left for reading the field, 450 ms for the paste); undo and correction as long as
+// their reads and paste.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/act_error.h"
+#include "actions/typing.h"
 #include "base/result.h"
 #include "dictation/focus.h"
 #include "dictation/session.h"
@@ -24,6 +28,10 @@ inline constexpr std::string_view kCancelledSession = "That dictation session wa
 inline constexpr std::string_view kClipboardKept =
     "Voro could not save your clipboard, so the dictation was not pasted and your clipboard was left as it is";
 inline constexpr std::chrono::milliseconds kReactivateSettle{120};
+// The most a delivery takes, its paste included: the waits before the paste (for the probe, after a reactivation,
+// for the field's reads) end by kDeliveryPlanLimit after it began, each taking its share of what is left.
+inline constexpr std::chrono::milliseconds kDeliveryLimit{1950};
+inline constexpr std::chrono::milliseconds kDeliveryPlanLimit = kDeliveryLimit - actions::kPasteSettle;
 
 // The outcome of comparing the session's initial capture, its probed target and the target at delivery.
 struct DeliveryPlan {
@@ -69,8 +77,10 @@ struct PlannedDelivery {
 // keeps running. Fails with kCancelledSession when it is not running.
 Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, DictationSession& session,
                                                    std::string_view session_id, bool reactivate);
-// A new plan for the same session and probe against what is in front now, which goes to `current` when given.
-DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned, DictationFocusTarget* current = nullptr);
+// A new plan for the same session and probe against what is in front now, which goes to `current` when given; the
+// field is not read past `due`.
+DeliveryPlan plan_again(DictationPorts& ports, const PlannedDelivery& planned,
+                        std::chrono::steady_clock::time_point due, DictationFocusTarget* current = nullptr);
 
 // After an inline paste that failed: the error to answer when it failed for want of a copy of the user's
 // clipboard (logged with the applications, never the text), else none and the text may go onto the clipboard.

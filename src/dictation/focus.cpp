@@ -131,16 +131,16 @@ FocusProbe::FocusProbe(platform::Workspace& workspace, platform::FocusedElement&
                        std::function<bool()> on_main_thread)
     : workspace_(workspace), focused_(focused), on_main_thread_(std::move(on_main_thread)) {}
 
-std::optional<platform::FocusFields> FocusProbe::read_focused_fields() {
-  auto fields = focused_.read();
+std::optional<platform::FocusFields> FocusProbe::read_focused_fields(std::chrono::milliseconds limit) {
+  auto fields = focused_.read_within(limit);
   if (!fields) return std::nullopt;
   fields->value = first_characters(fields->value, kFieldTextLimit);
   fields->selected_text = first_characters(fields->selected_text, kFieldTextLimit);
   return fields;
 }
 
-DictationFocusTarget FocusProbe::probe_dictation_target() {
-  const auto fields = read_focused_fields();
+DictationFocusTarget FocusProbe::probe_dictation_target(std::chrono::milliseconds limit) {
+  const auto fields = read_focused_fields(limit);
   if (!fields) return {};
   DictationFocusTarget target;
   target.app_name = fields->app_name;

@@ -8,6 +8,7 @@
 //   const DictationFocusTarget target = probe.probe_dictation_target();   // from any thread
 //   const DictationFocusTarget identity = probe.frontmost_app_identity();  // cheap: no accessibility read
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -77,10 +78,12 @@ class FocusProbe {
   // icons.
   FocusProbe(platform::Workspace& workspace, platform::FocusedElement& focused, std::function<bool()> on_main_thread);
 
-  // The focused element's fields with their texts cut to kFieldTextLimit; none when nothing could be read.
-  std::optional<platform::FocusFields> read_focused_fields();
+  // The focused element's fields with their texts cut to kFieldTextLimit; none when nothing could be read within
+  // `limit`.
+  std::optional<platform::FocusFields> read_focused_fields(
+      std::chrono::milliseconds limit = platform::kFocusReadLimit);
   // The full probe behind a dictation's paste target; never carries an icon.
-  DictationFocusTarget probe_dictation_target();
+  DictationFocusTarget probe_dictation_target(std::chrono::milliseconds limit = platform::kFocusReadLimit);
   // The frontmost application alone, with its icon when one is cached or this is the main thread.
   DictationFocusTarget frontmost_app_identity();
   std::optional<std::string> foreground_app_icon_data_url(const platform::RunningApplication& application);

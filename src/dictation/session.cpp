@@ -1,5 +1,6 @@
 #include "dictation/session.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,13 +22,19 @@ constexpr int kProbeReads = 6;
 
 }  // namespace
 
-DictationFocusTarget read_field_until(DictationPorts& ports, int reads,
+DictationFocusTarget read_field_until(DictationPorts& ports, int reads, std::chrono::steady_clock::time_point due,
                                       const std::function<bool(const DictationFocusTarget&)>& not_yet) {
-  DictationFocusTarget target = ports.focus.probe_dictation_target();
-  // A desktop that left a read unanswered is not asked again: each more read would only wait out its limit.
-  for (int read = 1; read < reads && not_yet(target) && !ports.focus.accessibility_unanswered(); ++read) {
-    ports.clock().sleep_for(kReadAgainAfter);
-    target = ports.focus.probe_dictation_target();
+  DictationFocusTarget target;
+  for (int read = 0; read < reads; ++read) {
+    if (read > 0) {
+      // A desktop that left a read unanswered is not asked again: each more read would only wait out its limit.
+      if (!not_yet(target) || ports.focus.accessibility_unanswered()) break;
+      if (due - ports.clock().now() <= kReadAgainAfter) break;
+      ports.clock().sleep_for(kReadAgainAfter);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - ports.clock().now());
+    if (left <= std::chrono::milliseconds::zero()) break;
+    target = ports.focus.probe_dictation_target(std::min(left, platform::kFocusReadLimit));
   }
   return target;
 }
@@ -93,7 +100,9 @@ DictationStart DictationSession::current_or_capture_target(DictationPorts& ports
     return {session.id, std::move(captured), true};
   }
   const bool started = ports.start_probe([slot, &ports] {
-    slot->publish(read_field_until(ports, kProbeReads,
+    // Read for as long as anyone waits for the target, from when the probe runs.
+    const auto due = ports.clock().now() + kTargetWait;
+    slot->publish(read_field_until(ports, kProbeReads, due,
                                    [](const DictationFocusTarget& read) { return read.bundle_id.empty(); }));
   });
   if (!started) {

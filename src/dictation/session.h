@@ -44,8 +44,9 @@ inline constexpr std::chrono::milliseconds kReadAgainAfter{100};
 // Reads the focused field, and again while `not_yet` holds for what was read, at most `reads` times in all, 100 ms
 // apart on the ports' clock: a field can be missing for a moment though the user never left it (the shortcut's
 // press takes the keyboard for an instant; a busy application answers late). A desktop that did not answer is not
-// asked again. The last read stands.
-DictationFocusTarget read_field_until(DictationPorts& ports, int reads,
+// asked again. Nothing is read past `due`: each read waits for the desktop at most what is left until then, and
+// none starts once nothing is (an empty target when none was read). The last read stands.
+DictationFocusTarget read_field_until(DictationPorts& ports, int reads, std::chrono::steady_clock::time_point due,
                                       const std::function<bool(const DictationFocusTarget&)>& not_yet);
 
 // Starts the work on a detached thread; false when the system refuses a thread.

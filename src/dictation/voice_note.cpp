@@ -155,7 +155,7 @@ Result<DictationDelivery, std::string> deliver_voice_note(DictationPorts& ports,
   if (auto written = write_private_file(path, *bytes); !written) return err(std::move(written.error()));
 
   // The file took a while to write: what is in front is looked at again.
-  const DeliveryPlan plan = plan_again(ports, *planned);
+  const DeliveryPlan plan = plan_again(ports, *planned, ports.clock().now() + kDeliveryPlanLimit);
   if (!plan.inline_allowed()) {
     if (!session.take_active(note.session_id)) {
       remove_quietly(path);

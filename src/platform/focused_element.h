@@ -43,7 +43,10 @@ class FocusedElement {
   virtual ~FocusedElement() = default;
   // None when no application is in front or its focused element cannot be read, or when the desktop did not
   // answer within kFocusReadLimit. Safe to call from any thread.
-  virtual std::optional<FocusFields> read() = 0;
+  std::optional<FocusFields> read() { return read_within(kFocusReadLimit); }
+  // The same, waiting at most `limit` for the desktop's answer: a caller with less time left than a whole read's
+  // limit spends only what it has.
+  virtual std::optional<FocusFields> read_within(std::chrono::milliseconds limit) = 0;
   // Replaces `text`, found at character `offset` of the focused element's text, with `replacement` (which may be
   // empty), and puts the caret after it: through the element's own editing, which every editable element offers,
   // where an undo key works only in some. Checks first that the element holds exactly `text` there, and afterwards
@@ -60,7 +63,7 @@ class FocusedElement {
 // A desktop whose focused element cannot be read.
 class NoFocusedElement final : public FocusedElement {
  public:
-  std::optional<FocusFields> read() override { return std::nullopt; }
+  std::optional<FocusFields> read_within(std::chrono::milliseconds) override { return std::nullopt; }
   TextEdit replace_text(std::int32_t, std::string_view, std::string_view) override { return TextEdit::NotEditable; }
   bool lost_until_restart() override { return false; }
   bool unanswered() override { return false; }

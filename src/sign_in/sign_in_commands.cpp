@@ -21,6 +21,14 @@ net::Task<AuthStatus> refresh_auth_status(net::Runtime& runtime) {
   co_return token ? auth_status_from_token(*token, runtime.clock()) : AuthStatus{};
 }
 
+// A stored session the keychain would not give at start (a locked keyring) is read again; while it still cannot
+// be, the answer says why, and the sign-in page says so with a way to try again.
+net::Task<Result<void, std::string>> read_stored_session(net::Runtime& runtime) {
+  auto read = co_await runtime.run_blocking(read_stored_session_now);
+  if (!read) co_return err(read.error().text());
+  co_return Result<void, std::string>{};
+}
+
 }  // namespace
 
 void register_sign_in_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
@@ -63,6 +71,7 @@ void register_sign_in_commands(ipc::Dispatcher& commands, net::Runtime& runtime)
       arg<std::string>("email"));
 
   commands.async_no_args("refresh_auth_status", [rt]() { return refresh_auth_status(*rt); });
+  commands.async_no_args("read_stored_session", [rt]() { return read_stored_session(*rt); });
   commands.async(
       "persist_auth_session", [rt](ipc::App& app) { return persist_auth_session(*rt, app); }, app_handle());
   commands.async("sign_out", [rt](ipc::App& app) { return sign_out(*rt, app); }, app_handle());

@@ -109,6 +109,23 @@ TEST_F(SessionTokensTest, AnUnreadStoredSessionIsReadAgainOnceTheKeychainAnswers
   EXPECT_EQ(load_session_token(clock_), std::nullopt);
 }
 
+// A locked keyring at start-up is no signed-out start: a user who asks hears why the session cannot be read, and
+// the same question reads it once the keyring was unlocked.
+TEST_F(SessionTokensTest, ReadingTheStoredSessionNowSaysWhyItCannotBeRead) {
+  const std::string stored = account_token(1h);
+  store(kSessionJwtAccount, stored);
+  keychain_->fail_account("session_jwt", platform::keychain_unavailable("the keyring is locked"));
+  load_stored_session_in_background();
+  const auto locked = read_stored_session_now();
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().text(), "keychain: Couldn't access platform secure storage: the keyring is locked");
+  EXPECT_EQ(load_session_token(clock_), std::nullopt);
+
+  keychain_->fail_account("session_jwt", std::nullopt);
+  EXPECT_TRUE(read_stored_session_now());
+  EXPECT_EQ(load_session_token(clock_), stored);
+}
+
 TEST_F(SessionTokensTest, AStoredSessionReadLateNeverReplacesAnAccountBoundary) {
   store(kSessionJwtAccount, account_token(1h));
   keychain_->fail_account("session_jwt", platform::keychain_unavailable("Timeout was reached"));

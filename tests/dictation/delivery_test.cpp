@@ -293,6 +293,51 @@ TEST_F(DeliveryTest, TheClipboardRefusingTheTextIsTheError) {
   EXPECT_EQ(deliver(id, "hi").error(), "exec: clipboard: the clipboard owner window is gone");
 }
 
+// However late the desktop answers, wherever the delivery meets it, the waits of one delivery (the probe's, the
+// reactivation's, the field's reads, the paste's) add up to no more than its limit, and the text lands.
+TEST_F(DeliveryTest, EveryWaitTakesItsShareOfOneLimit) {
+  enum class Desktop { AnswersNothingAtTheLimit, HangsFromTheFirstRead, AnswersTheFieldAtTheLimit };
+  struct Case {
+    const char* name;
+    bool probe_answers;
+    bool brought_back;
+    Desktop desktop;
+    DictationDelivery delivered;
+  };
+  const DictationDelivery unreadable{"clipboard", "field_unreadable", "slack"};
+  const Case cases[] = {
+      {"no probe, one slow read", false, false, Desktop::AnswersNothingAtTheLimit, unreadable},
+      {"a probed field, then slow reads that find none", true, false, Desktop::AnswersNothingAtTheLimit,
+       {"clipboard", "field_changed", "slack"}},
+      {"no probe, brought back, the bus hangs", false, true, Desktop::HangsFromTheFirstRead, unreadable},
+      {"a probed field, brought back, the bus hangs", true, true, Desktop::HangsFromTheFirstRead, unreadable},
+      {"no probe, the field answered late", false, true, Desktop::AnswersTheFieldAtTheLimit,
+       {"clipboard", "field_changed", "slack"}},
+      {"a probed field answered late, then pasted", true, true, Desktop::AnswersTheFieldAtTheLimit, inline_to("slack")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(kSlack, slack_field());
+    hold_probes = !c.probe_answers;
+    const std::string id = begin();
+    if (c.brought_back) show(kMail, std::nullopt);
+    focused.set_before_read([&] {
+      clock.advance(focused.last_read_limit());
+      focused.set(c.desktop == Desktop::AnswersTheFieldAtTheLimit ? std::optional(slack_field()) : std::nullopt);
+      focused.set_unanswered(c.desktop == Desktop::HangsFromTheFirstRead);
+    });
+    const auto before = clock.now();
+    const auto delivered = deliver(id, "hi", c.brought_back);
+    EXPECT_LE(clock.now() - before, kDeliveryLimit);
+    EXPECT_LT(kDeliveryLimit, 2s);
+    ASSERT_TRUE(delivered) << delivered.error();
+    EXPECT_EQ(*delivered, c.delivered);
+    focused.set_before_read({});
+    focused.set_unanswered(false);
+    held.clear();
+  }
+}
+
 TEST_F(DeliveryTest, ThePickerBringsTheApplicationBackFirst) {
   const std::string id = begin();
   show(kMail, std::nullopt);

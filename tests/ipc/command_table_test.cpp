@@ -20,14 +20,14 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     no_args += entry.kind == CommandKind::AsyncNoArgs;
   }
   EXPECT_EQ(names.size(), table.size());
-  EXPECT_EQ(table.size(), 299u);
+  EXPECT_EQ(table.size(), 300u);
   // The two capture starts, the dictation microphone's start and stop, and the call-detection diagnostics run as
   // tasks: opening or closing a device stream and probing for calls may wait for the platform's audio service. So
-  // do the dictation steps that wait for the field probe or paste, and keeping a new session, which waits on the
-  // keyring.
+  // do the dictation steps that wait for the field probe or paste, and keeping a new session or reading the stored
+  // one again, which wait on the keyring.
   EXPECT_EQ(sync, 132);
-  EXPECT_EQ(async, 167);
-  EXPECT_EQ(no_args, 16);
+  EXPECT_EQ(async, 168);
+  EXPECT_EQ(no_args, 17);
 }
 
 TEST(CommandTable, MatchesNamesExactly) {

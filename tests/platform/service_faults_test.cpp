@@ -496,14 +496,14 @@ void accessibility_row(Fault fault) {
       }
       EXPECT_TRUE(reads_a_field(focused));
       // A bus that hangs between the dictation's start and its delivery is asked once, not once per read: the text
-      // reaches the clipboard within the probe's wait and one read's limit, saying that the field could not be read.
+      // reaches the clipboard within the delivery's limit, saying that the field could not be read.
       std::optional<Hang> hang;
       std::chrono::steady_clock::duration took{};
       const auto delivered = dictate(focused, [&] { hang.emplace(bus->bus_pid()); }, &took);
       hang.reset();
       EXPECT_EQ(delivered.delivery, "clipboard");
       EXPECT_EQ(delivered.reason, "field_unreadable");
-      EXPECT_LT(took, dictation::kTargetWait + kFocusReadLimit);
+      EXPECT_LT(took, dictation::kDeliveryLimit);
       EXPECT_TRUE(reads_a_field(focused));
       break;
     }

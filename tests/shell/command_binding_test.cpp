@@ -202,6 +202,7 @@ const std::vector<Binding>& bindings() {
       {"handoff_list_team", AsyncNoArgs, {}},
       {"live_call_history", AsyncNoArgs, {}},
       {"refresh_auth_status", AsyncNoArgs, {}},
+      {"read_stored_session", AsyncNoArgs, {}},
       {"team_get_autopilot", AsyncNoArgs, {}},
       {"team_get_business_frame", AsyncNoArgs, {}},
       {"team_get_drive_policy", AsyncNoArgs, {}},

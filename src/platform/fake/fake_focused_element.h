@@ -2,6 +2,7 @@
 // A focused element that a test sets by hand. A test that needs a slow read installs a hook that runs before
 // every read (and may block it). Its text takes pastes and edits as a field would.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -49,11 +50,12 @@ class FakeFocusedElement final : public FocusedElement {
     fields_->insertion_offset = at + static_cast<std::int32_t>(scalar_count(text));
   }
 
-  std::optional<FocusFields> read() override {
+  std::optional<FocusFields> read_within(std::chrono::milliseconds limit) override {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
       hook = before_read_;
+      last_limit_ = limit;
     }
     if (hook) hook();
     std::lock_guard lock(mutex_);
@@ -64,6 +66,12 @@ class FakeFocusedElement final : public FocusedElement {
   int reads() {
     std::lock_guard lock(mutex_);
     return reads_;
+  }
+  // The limit the read under way (or the last one) was given: a hook that stands for a desktop answering late
+  // waits it out.
+  std::chrono::milliseconds last_read_limit() {
+    std::lock_guard lock(mutex_);
+    return last_limit_;
   }
 
   TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) override {
@@ -107,6 +115,7 @@ class FakeFocusedElement final : public FocusedElement {
   bool lost_ = false;
   bool unanswered_ = false;
   int reads_ = 0;
+  std::chrono::milliseconds last_limit_{0};
 };
 
 }  // namespace voro::platform::fake

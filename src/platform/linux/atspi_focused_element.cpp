@@ -235,11 +235,11 @@ TextEdit edit_text(const X11WindowIdentity& front, std::int32_t offset, const st
 
 }  // namespace
 
-std::optional<FocusFields> AtspiFocusedElement::read() {
+std::optional<FocusFields> AtspiFocusedElement::read_within(std::chrono::milliseconds limit) {
   auto front = front_window();
   if (!front) return std::nullopt;
   auto answer = ask_accessibility<std::optional<FocusFields>>(
-      kFocusReadLimit, [front = std::move(*front)] { return read_fields(front); });
+      limit, [front = std::move(*front)] { return read_fields(front); });
   return answer.value.value_or(std::nullopt);
 }
 

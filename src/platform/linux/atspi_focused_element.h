@@ -20,7 +20,7 @@ namespace voro::platform::linux_adapter {
 
 class AtspiFocusedElement final : public FocusedElement {
  public:
-  std::optional<FocusFields> read() override;
+  std::optional<FocusFields> read_within(std::chrono::milliseconds limit) override;
   TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) override;
   bool lost_until_restart() override { return atspi_connection_lost(); }
   bool unanswered() override { return accessibility_unanswered(); }

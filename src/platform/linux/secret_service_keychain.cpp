@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "base/log.h"
 #include "platform/linux/session_bus.h"
@@ -60,40 +62,48 @@ struct AttributesDeleter {
   void operator()(GHashTable* attributes) const { g_hash_table_unref(attributes); }
 };
 
-// The matching items of a collection the user keeps locked: a lookup passes over them, as if there were none.
-Result<ItemList, KeychainError> locked_items(const std::string& service, const std::string& account) {
+// The items holding the session, their secrets loaded where they can be read. A search unlocks nothing, so it
+// shows no prompt of its own: a locked keyring is told from an empty one without the user being asked.
+Result<ItemList, KeychainError> matching_items(const std::string& service, const std::string& account) {
   const std::unique_ptr<GHashTable, AttributesDeleter> attributes(secret_attributes_build(
       &session_schema(), kServiceAttribute, service.c_str(), kAccountAttribute, account.c_str(), nullptr));
   GError* raw_error = nullptr;
-  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr,
-                                            &raw_error));
+  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(),
+                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                            nullptr, &raw_error));
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));
-  GList* locked = nullptr;
-  for (GList* item = found.get(); item != nullptr; item = item->next) {
-    if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
-  }
-  return ItemList(locked);
+  return found;
 }
 
-// Shows the desktop's unlock prompt for the `locked` items unless it was shown before in this process; whether they
-// were unlocked.
-bool ask_to_unlock(GList* locked) {
+// Shows the desktop's unlock prompt for the locked ones of `items`, unless it was shown before in this process.
+// The user's answer may take long or never come: the prompt waits for it on a thread of its own, and the reads
+// meanwhile answer that the keyring is locked; once the user has unlocked it, the next read finds the session.
+void ask_to_unlock(GList* items) {
   // Asked once: a user who dismissed the prompt is not asked again and again; the keyring unlocked some other way
   // is found by the next read.
-  if (unlock_asked.exchange(true)) return false;
-  log::info(kLogTarget, "the keyring is locked; asking the desktop to unlock it");
-  GError* raw_error = nullptr;
-  // Waits for the user's answer, which may never come: nobody waits on this read past the keyring's limit.
-  const gint unlocked = secret_service_unlock_sync(nullptr, locked, nullptr, nullptr, &raw_error);
-  const ErrorPtr error(raw_error);
-  if (error || unlocked <= 0) {
-    log::warn(kLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
-              {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
-    return false;
+  if (unlock_asked.exchange(true)) return;
+  GList* locked = nullptr;
+  for (GList* item = items; item != nullptr; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
   }
-  log::info(kLogTarget, "the keyring was unlocked");
-  return true;
+  log::info(kLogTarget, "the keyring is locked; asking the desktop to unlock it");
+  auto prompt = [locked = ItemList(locked)] {
+    GError* raw_error = nullptr;
+    const gint unlocked = secret_service_unlock_sync(nullptr, locked.get(), nullptr, nullptr, &raw_error);
+    const ErrorPtr error(raw_error);
+    if (error || unlocked <= 0) {
+      log::warn(kLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
+                {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
+      return;
+    }
+    log::info(kLogTarget, "the keyring was unlocked");
+  };
+  try {
+    std::thread(std::move(prompt)).detach();
+  } catch (const std::system_error&) {
+    log::warn(kLogTarget, "no thread to ask the desktop to unlock the keyring; it is read once it is unlocked");
+  }
 }
 
 // Without a session bus the bus library would start a bus of its own on the X display, whose keyring then asks the
@@ -118,24 +128,23 @@ SecretServiceKeychain::~SecretServiceKeychain() { session_connection().unwatch(b
 Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(std::string_view service,
                                                                                std::string_view account) {
   if (auto missing = missing_session_bus()) return err(std::move(*missing));
-  const std::string service_text(service);
-  const std::string account_text(account);
-  GError* raw_error = nullptr;
-  ValuePtr value(secret_password_lookup_binary_sync(&session_schema(), nullptr, &raw_error, kServiceAttribute,
-                                                    service_text.c_str(), kAccountAttribute, account_text.c_str(),
-                                                    nullptr));
-  const ErrorPtr error(raw_error);
-  if (error) return err(describe(error.get()));
-  if (!value) {
-    auto locked = locked_items(service_text, account_text);
-    if (!locked) return err(std::move(locked.error()));
-    if (!*locked) return std::optional<std::string>{};
-    if (!ask_to_unlock(locked->get())) return err(keychain_unavailable("the keyring is locked"));
-    return read(service, account);
+  auto found = matching_items(std::string(service), std::string(account));
+  if (!found) return err(std::move(found.error()));
+  bool locked = false;
+  for (GList* item = found->get(); item != nullptr; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) {
+      locked = true;
+      continue;
+    }
+    const ValuePtr value(secret_item_get_secret(SECRET_ITEM(item->data)));
+    if (!value) continue;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::optional<std::string>(std::string(bytes, length));
   }
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value.get(), &length);
-  return std::optional<std::string>(std::string(bytes, length));
+  if (!locked) return std::optional<std::string>{};
+  ask_to_unlock(found->get());
+  return err(keychain_unavailable("the keyring is locked"));
 }
 
 Result<void, KeychainError> SecretServiceKeychain::write(std::string_view service, std::string_view account,

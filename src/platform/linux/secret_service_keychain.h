@@ -2,12 +2,12 @@
 // The keychain on Linux: the desktop's Secret Service (GNOME Keyring, KWallet and others speak it) through
 // libsecret. Items carry the attributes "service" and "account" and go to the default collection, which the
 // desktop keeps encrypted and unlocks with the user's login. A collection that is still locked (a desktop that
-// logged in by itself) is no empty one: the first read that finds the session's items locked asks the desktop to
-// unlock them, once per process, and waits for the user's answer; a read that finds them locked after that fails
-// with "... the keyring is locked". Without a Secret Service on the session bus every
-// operation fails with "Couldn't access platform secure storage: ..."; nothing falls back to a file. When the
-// session bus restarts, the next operation reaches the Secret Service on the new bus. Made on the main thread; the
-// operations may run on any thread.
+// logged in by itself) is no empty one: a read that finds the session's items locked fails with "... the keyring
+// is locked" at once, the first one in the process having asked the desktop to unlock them (the prompt waits for
+// the user's answer on a thread of its own); a read after the user unlocked them finds the session. Without a
+// Secret Service on the session bus every operation fails with "Couldn't access platform secure storage: ...";
+// nothing falls back to a file. When the session bus restarts, the next operation reaches the Secret Service on the
+// new bus. Made on the main thread; the operations may run on any thread.
 
 #include "platform/keychain.h"
 

@@ -3,6 +3,7 @@ import {
   askErrorDetails,
   Fallback,
   keepsConfirmation,
+  KEYRING_LOCKED_TEXT,
   KEYRING_UNREACHABLE_TEXT,
   NO_SESSION_BUS_TEXT,
   SESSION_NOT_KEPT_TEXT,
@@ -25,6 +26,7 @@ describe('userErrorText', () => {
     ['an expired session in JSON', '{"error":"Session expired for user"}', 'Session expired — sign in again.'],
     ['no session bus for the keyring', "session: keychain: Couldn't access platform secure storage: no session bus", NO_SESSION_BUS_TEXT],
     ['a keyring that timed out', "session: keychain: Couldn't access platform secure storage: Timeout was reached", KEYRING_UNREACHABLE_TEXT],
+    ['a locked keyring', "keychain: Couldn't access platform secure storage: the keyring is locked", KEYRING_LOCKED_TEXT],
     ['a keyring that failed otherwise', 'session: keychain: Platform secure storage failure: bad item', 'session: keychain: Platform secure storage failure: bad item'],
     [
       'a session the keychain refused',

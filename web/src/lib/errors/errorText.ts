@@ -60,6 +60,9 @@ export const NO_SESSION_BUS_TEXT =
   'Voro was started without a connection to your desktop session, so it can’t reach your keyring to keep you signed in. Quit Voro and start it again from your desktop.';
 export const KEYRING_UNREACHABLE_TEXT =
   'Voro can’t reach your keyring to keep you signed in. Start or unlock your desktop’s keyring, then try again.';
+/** A keyring that holds the session but is locked (a desktop that logged in by itself): it is no signed-out one. */
+export const KEYRING_LOCKED_TEXT =
+  'Your keyring is locked, so Voro can’t read the session it keeps there. Unlock your keyring, then try again.';
 
 /** A sign-in the keychain refused: in effect now, gone at the next start. */
 export const SESSION_NOT_KEPT_TEXT =
@@ -79,7 +82,8 @@ export function userErrorText(error: unknown, fallback: string): string {
   if (lower.startsWith('signed in, but the session could not be kept')) return SESSION_NOT_KEPT_TEXT;
   if (lower.startsWith('clear session:')) return SIGN_OUT_OWED_TEXT;
   if (lower.includes("couldn't access platform secure storage")) {
-    return lower.includes('no session bus') ? NO_SESSION_BUS_TEXT : KEYRING_UNREACHABLE_TEXT;
+    if (lower.includes('no session bus')) return NO_SESSION_BUS_TEXT;
+    return lower.includes('the keyring is locked') ? KEYRING_LOCKED_TEXT : KEYRING_UNREACHABLE_TEXT;
   }
   if (includesAny(lower, ['database busy', 'pool timed out', 'failed to resolve active team context'])) {
     return 'Voro is busy syncing your mailbox — try again in a moment.';

@@ -2,10 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer, eventPayload, scenarioFromContracts } from '../../../tests/contracts';
+import { KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT } from '$lib/errors/errorText';
 import { LOCAL_SERVICE_URL, signInErrorBox } from './signInErrors';
 import { OnboardingWizard } from './wizard.svelte';
 import PermissionsStep from './PermissionsStep.svelte';
 import TeamStep from './TeamStep.svelte';
+import SignInScreen from './SignInScreen.svelte';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -31,7 +33,8 @@ async function run<T>(action: Promise<T>): Promise<T> {
 }
 
 async function open(scenario: FakeScenario): Promise<{ fake: FakeNative; wizard: OnboardingWizard; stop: () => void }> {
-  const fake = installFakeNative(scenario);
+  // The stored session was read, unless a test says otherwise.
+  const fake = installFakeNative({ ...scenario, commands: { read_stored_session: contractAnswer('read_stored_session#read').answer, ...scenario.commands } });
   const wizard = new OnboardingWizard();
   let stop: () => void = () => {};
   void wizard.start().then((stopWizard) => (stop = stopWizard));
@@ -67,7 +70,9 @@ describe('sign-in error box', () => {
     ['Sign-in cancelled', 'Cancelled', null],
     ['Password must be at least 6 characters', 'Password too short', 'Use at least 6 characters.'],
     ['Sign in before continuing', 'Session not ready', 'Click Continue again. If this persists, sign out and sign in once more.'],
-    ['Enter a valid email', 'Invalid email address', null]
+    ['Enter a valid email', 'Invalid email address', null],
+    [KEYRING_UNREACHABLE_TEXT, 'Voro can’t reach your keyring', 'Start or unlock your desktop’s keyring, then choose Try again.'],
+    [NO_SESSION_BUS_TEXT, 'Voro can’t reach your keyring', 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.']
   ])('%s → %s', (error, title, detail) => {
     expect(signInErrorBox(error)).toEqual({ title, detail });
   });
@@ -84,6 +89,28 @@ describe('sign-in error box', () => {
 });
 
 describe('step machine', () => {
+  it('a locked keyring is no signed-out start: the page says so, and Try again enters once it is unlocked', async () => {
+    const locked = contractAnswer('read_stored_session#keyring_locked').answer;
+    const { wizard, fake } = await open(
+      signedInOn('completed', ['enter_app_after_auth#ok'], {
+        read_stored_session: [locked, locked, contractAnswer('read_stored_session#read').answer],
+        refresh_auth_status: [contractAnswer('refresh_auth_status#signed_out').answer, contractAnswer('refresh_auth_status#signed_in').answer]
+      })
+    );
+    const box = { title: 'Your keyring is locked', detail: 'Voro keeps your session there. Unlock your keyring, then choose Try again.' };
+    expect([wizard.signedIn, wizard.storedSessionUnread, signInErrorBox(wizard.signInError ?? '')]).toEqual([false, true, box]);
+    render(SignInScreen, { wizard });
+    expect(screen.getByRole('alert').textContent).toContain('Your keyring is locked');
+    await fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await drain();
+    expect([wizard.storedSessionUnread, signInErrorBox(wizard.signInError ?? '').title]).toEqual([true, 'Your keyring is locked']);
+    expect(commandsOf(fake)).not.toContain('enter_app_after_auth');
+    await run(wizard.readStoredSessionAgain());
+    expect([wizard.storedSessionUnread, wizard.signedIn, wizard.signInError]).toEqual([false, true, null]);
+    expect(fake.callsOf('enter_app_after_auth')).toEqual([{ signedIn: true }]);
+    expect(commandsOf(fake)).toContain('plugin:window|hide');
+  });
+
   it('a completed onboarding with a session enters the app and hides without listening', async () => {
     const { fake } = await open(signedInOn('completed', ['enter_app_after_auth#ok']));
     expect(fake.callsOf('enter_app_after_auth')).toEqual([{ signedIn: true }]);

@@ -46,6 +46,21 @@ const RULES: Rule[] = [
     detail: 'You’re signed in now, but you’ll need to sign in again the next time Voro starts.'
   },
   {
+    words: ['your keyring is locked'],
+    title: 'Your keyring is locked',
+    detail: 'Voro keeps your session there. Unlock your keyring, then choose Try again.'
+  },
+  {
+    words: ['voro can’t reach your keyring'],
+    title: 'Voro can’t reach your keyring',
+    detail: 'Start or unlock your desktop’s keyring, then choose Try again.'
+  },
+  {
+    words: ['started without a connection to your desktop session'],
+    title: 'Voro can’t reach your keyring',
+    detail: 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.'
+  },
+  {
     words: ['you’re signed out'],
     title: 'Signed out',
     detail: 'Voro couldn’t reach your keyring yet; it removes your session from it as soon as it can.'

@@ -107,6 +107,9 @@ export class OnboardingWizard {
   busyVerify = $state(false);
   busyResend = $state(false);
   busyContinue = $state(false);
+  /** The keyring holds a session it would not give (see readStoredSession). */
+  storedSessionUnread = $state(false);
+  busyStoredSession = $state(false);
 
   // ---- team role ----
   role = $state<PermissionRole | null>(null);
@@ -199,16 +202,56 @@ export class OnboardingWizard {
 
   /** Reads where the user stands; answers whether the page stays open for events. */
   private async open(): Promise<boolean> {
-    let status: OnboardingStatus = { step: 1, completed: false };
-    try {
-      status = readOnboardingStatus(await invoke('get_onboarding_status')) ?? status;
-    } catch (error) {
-      console.warn('get_onboarding_status failed', error);
-    }
+    const status = await this.readStatus();
+    await this.readStoredSession();
     await this.readSignedIn();
     if (this.signedIn) await this.loadTeamRole();
     this.ready = true;
+    return this.goOn(status);
+  }
 
+  private async readStatus(): Promise<OnboardingStatus> {
+    try {
+      return readOnboardingStatus(await invoke('get_onboarding_status')) ?? { step: 1, completed: false };
+    } catch (error) {
+      console.warn('get_onboarding_status failed', error);
+      return { step: 1, completed: false };
+    }
+  }
+
+  /**
+   * A session the keyring keeps but would not give (a locked keyring) is no signed-out one: the sign-in page says
+   * why, and Try again reads it once more.
+   */
+  private async readStoredSession(): Promise<void> {
+    try {
+      await invoke('read_stored_session');
+      this.storedSessionUnread = false;
+    } catch (error) {
+      this.storedSessionUnread = true;
+      this.setSignInError(error);
+    }
+  }
+
+  /** Try again on the sign-in page: the stored session once more, and where the user stands once it is read. */
+  async readStoredSessionAgain(): Promise<void> {
+    if (this.busyStoredSession) return;
+    this.busyStoredSession = true;
+    this.clearSignInError();
+    try {
+      await this.readStoredSession();
+      if (this.storedSessionUnread) return;
+      await this.readSignedIn();
+      if (!this.signedIn) return;
+      await this.loadTeamRole();
+      await this.goOn(await this.readStatus());
+    } finally {
+      this.busyStoredSession = false;
+    }
+  }
+
+  /** Shows what follows from the stored status; answers whether the page stays open for events. */
+  private async goOn(status: OnboardingStatus): Promise<boolean> {
     if (status.completed && this.signedIn) {
       await this.enterApp();
       return false;
