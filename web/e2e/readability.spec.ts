@@ -305,7 +305,7 @@ test('the meeting window of a call started by hand is titled and reads clearly',
 /** The onboarding window of a user who is not signed in. */
 const signedOut = (extra: FakeScenario['commands'] = {}) =>
   scenarioFromContracts(
-    ['get_enabled_features#defaults_only', 'get_auth_status#signed_out', 'get_update_status#never_checked', 'team_pending_invites#none', 'team_pending_invite#none', 'get_onboarding_status#fresh', 'refresh_auth_status#signed_out'],
+    ['get_enabled_features#defaults_only', 'get_auth_status#signed_out', 'get_update_status#never_checked', 'team_pending_invites#none', 'team_pending_invite#none', 'get_onboarding_status#fresh', 'refresh_auth_status#signed_out', 'read_stored_session#read'],
     extra
   );
 
