@@ -379,6 +379,11 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
        "2027-04-07T00:00:00+10:00"},
       {"America/Asuncion", 0, "2027-04-01T12:00:00Z", "2027-04-06T14:00:00Z", "Tomorrow 14:00 UTC",
        "2027-04-06T11:00:00-03:00"},
+      // Half-hour offsets: booked in Adelaide after its April change, and written there in its summer.
+      {"Australia/Adelaide", 0, "2027-04-01T12:00:00Z", "2027-04-06T14:00:00Z", "Tue, Apr 6, 14:00 UTC",
+       "2027-04-06T23:30:00+09:30"},
+      {"America/New_York", 630, "2027-01-10T00:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM ACDT",
+       "2027-01-19T18:30:00-05:00"},
       // A start with an offset of its own is that instant.
       {"America/Asuncion", 0, "2027-04-01T12:00:00Z", "2027-04-06T10:00:00+02:00", "Tue, Apr 6, 10:00 AM CEST",
        "2027-04-06T10:00:00+02:00"},
