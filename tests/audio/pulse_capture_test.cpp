@@ -184,6 +184,7 @@ TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   auto stopped = audio.open_stream({CaptureSourceKind::Microphone, "headset", 48000, 1}, stopped_sink);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   EXPECT_TRUE(stopped.value()->stop().ok());
+  stopped.value().reset();
   CountingSink sink;
   auto stream = audio.open_stream({CaptureSourceKind::Microphone, "headset", 48000, 1}, sink);
   ASSERT_TRUE(stream.ok()) << stream.error();
