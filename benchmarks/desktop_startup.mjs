@@ -133,10 +133,11 @@ function buildBareHost() {
 // A private X server on the display --display names, else on the first free one (-displayfd writes the display it
 // took once it accepts connections), a session bus and a sound server, shared by every run so that both variants
 // meet the same conditions. A user's desktop runs a sound server; without one the program would try to reach one
-// every few seconds, a cost a user does not pay.
-async function startSession() {
+// every few seconds, a cost a user does not pay. Keys do not repeat (the first repeat would come after a minute):
+// a hotkey held through XTest stays one press.
+export async function startSession() {
   const xvfb = spawn('Xvfb', [...(displayNumber ? [`:${displayNumber}`] : []), '-displayfd', '3', '-screen', '0',
-    `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp', '-ardelay', '60000'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let text = '';
     xvfb.stdio[3].on('data', (chunk) => {
@@ -260,7 +261,7 @@ function startProcesses(rate) {
 // bus from the start (else the first program to ask would have the bus start one with no keyring unlocked).
 // signIn() stores a session the service issued, signOut() removes it; a start of the program in between gets the
 // service's address and an onboarding record that has the account finished, so that it starts to the notch.
-async function startDemoAccount(session) {
+export async function startDemoAccount(session) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'voro-bench-account-'));
   const service = spawn(devService, ['--port', '0', '--otp', otp], { stdio: ['ignore', 'pipe', 'ignore'] });
   const url = await new Promise((resolve, reject) => {
@@ -432,10 +433,10 @@ function threadsSince(before, after, seconds) {
   return names;
 }
 
-// Rss, Pss and private memory of the tree, and the private memory of its web processes (where the pages live),
-// in MB.
-function memory(pid) {
-  const total = { rss: 0, pss: 0, private: 0, web_private: 0 };
+// Rss, Pss and private memory of the tree, the private memory of its web processes (where the pages live) and of
+// the program's own process, in MB.
+export function memory(pid) {
+  const total = { rss: 0, pss: 0, private: 0, web_private: 0, own_private: 0 };
   for (const one of children(pid)) {
     try {
       const web = fs.readFileSync(`/proc/${one}/comm`, 'utf8').trim() === 'WebKitWebProces';
@@ -447,6 +448,7 @@ function memory(pid) {
         if (key === 'Private_Clean:' || key === 'Private_Dirty:') {
           total.private += mb;
           if (web) total.web_private += mb;
+          if (one === pid) total.own_private += mb;
         }
       }
     } catch {}
@@ -750,7 +752,10 @@ function printThreads(kind, kept) {
   }
 }
 
-main().catch((error) => {
-  console.error(error.message);
-  process.exit(1);
-});
+// Run as a script; imported (dictation_memory.mjs), it lends its desktop session, demo account and memory reading.
+if (process.argv[1] === new URL(import.meta.url).pathname) {
+  main().catch((error) => {
+    console.error(error.message);
+    process.exit(1);
+  });
+}
