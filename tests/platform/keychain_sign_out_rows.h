@@ -79,38 +79,10 @@ void sign_out_without_the_bus_row(const char*, Fault fault) {
   expect_a_signed_out_start(program, keychain, quit_while_away);
 }
 
-// A sign-out while the keyring is stopped, then a quit: the answer comes within the keyring's limit, the quit ends
-// the program at once, the keyring goes on with the session still in it, and the next start is signed out.
-void sign_out_then_quit_row(const char*, Fault) {
-  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
-    GTEST_SKIP() << "no desktop services installed";
-  }
-  DesktopSession desktop;
-  ASSERT_TRUE(desktop.ready());
-  ProgramRun program;
-  Keyring keyring(program.home());
-  ASSERT_TRUE(eventually(Keyring::named));
-  SecretServiceKeychain keychain;
-  store_session(keychain);
-  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
-  ASSERT_EQ(probe.next_line(), "started: signed in");
-  {
-    const Hang hang(keyring.pid());
-    const auto asked = std::chrono::steady_clock::now();
-    probe.tell("sign out");
-    EXPECT_EQ(probe.next_line(),
-              "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
-    EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
-    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
-  }
-  EXPECT_TRUE(eventually([&] { return keyring_holds_session(keychain); })) << "the keyring kept the session";
-  expect_a_signed_out_start(program, keychain, true);
-}
-
 // A sign-out while the keyring is stopped, then the program ended before the keyring answers: killed at once, after
-// 2 s or after 4 s, or quit after 1 s. The sign-out holds from its first instant: the next start, against the
-// keyring going on with the session still in it, is signed out every time.
+// 2 s or after 4 s, quit after 1 s, or quit once the sign-out answered (within the keyring's limit, saying that the
+// keyring could not be cleared). The sign-out holds from its first instant: the next start, against the keyring
+// going on with the session still in it, is signed out every time.
 void sign_out_then_end_row(const char*, Fault) {
   if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
     GTEST_SKIP() << "no desktop services installed";
@@ -123,13 +95,14 @@ void sign_out_then_end_row(const char*, Fault) {
   SecretServiceKeychain keychain;
   struct End {
     const char* name;
-    std::chrono::milliseconds after;
-    bool kill;  // else a quit
+    std::optional<std::chrono::milliseconds> after;  // none: once the sign-out answered
+    bool kill;                                       // else a quit
   };
   for (const End end : {End{"killed after 0.5 s", std::chrono::milliseconds(500), true},
                         End{"killed after 2 s", std::chrono::seconds(2), true},
                         End{"killed after 4 s", std::chrono::seconds(4), true},
-                        End{"quit after 1 s", std::chrono::seconds(1), false}}) {
+                        End{"quit after 1 s", std::chrono::seconds(1), false},
+                        End{"quit once it answered", std::nullopt, false}}) {
     SCOPED_TRACE(end.name);
     ProgramRun program;
     store_session(keychain);
@@ -137,8 +110,15 @@ void sign_out_then_end_row(const char*, Fault) {
     ASSERT_EQ(probe.next_line(), "started: signed in");
     {
       const Hang hang(keyring.pid());
+      const auto asked = std::chrono::steady_clock::now();
       probe.tell("sign out");
-      std::this_thread::sleep_for(end.after);
+      if (end.after) {
+        std::this_thread::sleep_for(*end.after);
+      } else {
+        EXPECT_EQ(probe.next_line(),
+                  "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
+      }
       if (end.kill) {
         probe.kill();
       } else {
@@ -165,10 +145,7 @@ void locked_keyring_start_row(const char*, Fault) {
   ProgramRun program;
   std::optional<Keyring> keyring(std::in_place, program.home());
   ASSERT_TRUE(eventually(Keyring::named));
-  {
-    SecretServiceKeychain keychain;
-    store_session(keychain);
-  }
+  store_session();
   keyring.reset();
   ASSERT_TRUE(eventually([] { return !Keyring::named(); }));
   keyring.emplace(program.home(), false);
@@ -203,10 +180,7 @@ void quit_with_keychain_reads_blocked_row(const char*, Fault) {
   ProgramRun program;
   Keyring keyring(program.home());
   ASSERT_TRUE(eventually(Keyring::named));
-  {
-    SecretServiceKeychain keychain;
-    store_session(keychain);
-  }
+  store_session();
   const Hang hang(keyring.pid());
   program.start();
   // Shown once start-up gave up on the keyring; its read of the session still waits on it.

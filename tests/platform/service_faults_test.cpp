@@ -939,6 +939,11 @@ void store_session(SecretServiceKeychain& keychain) {
   }));
   ASSERT_TRUE(keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-1"));
 }
+// The same through a keychain of its own, for a row that does not read the keyring afterwards.
+void store_session() {
+  SecretServiceKeychain keychain;
+  store_session(keychain);
+}
 
 void program_start_row(const char* service, Fault fault) {
   if (skip_without(desktop_available() && SoundServerDaemon::available() && Keyring::available(),
@@ -1125,7 +1130,6 @@ const Row kRows[] = {
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("level"); }, "WhileCheckingTheMicLevel"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
-    {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
     {"SecretService", Fault::Hung, service_clients_row, "WhileBuildingServiceClients"},
     {"SecretService", Fault::Hung, sign_out_then_end_row, "DuringSignOutThenKillOrQuit"},
     {"SecretService", Fault::Restarted, locked_keyring_start_row, "LockedThenStart"},

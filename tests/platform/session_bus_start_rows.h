@@ -78,10 +78,7 @@ void session_bus_back_row(const char*, Fault) {
   ProgramRun program;
   Keyring keyring(program.home());
   ASSERT_TRUE(eventually(Keyring::named));
-  {
-    SecretServiceKeychain keychain;
-    store_session(keychain);
-  }
+  store_session();
   {
     const Hang hang(desktop.bus_pid());
     program.start();
