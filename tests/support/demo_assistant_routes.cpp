@@ -2,6 +2,7 @@
 // account memory, Drive, attachments and the actions run through the connected services. Every action succeeds
 // and nothing leaves the machine.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -152,8 +153,11 @@ struct SchedulingData {
   std::vector<protocol::SchedulingProposalResponse> proposals;
 };
 
-// The demo customer's answer to a proposal sent during the run, when the run asks her to answer: the last time.
+// The demo customer's answer to a proposal sent during the run, when the run asks her to answer: the last time. She
+// answers in the thread the inbox shows as her scheduling reply, so the answer takes the place of the one she gave
+// before the demo and the inbox's "book" opens it.
 protocol::SchedulingReplyNotification answer_proposal(protocol::SchedulingProposalResponse& proposal) {
+  proposal.id = std::string(kDemoRepliedProposalId);
   proposal.status = "replied";
   proposal.reply_snippet = "The last of those times works for me.";
   if (!proposal.proposed_slots.empty()) {
@@ -259,10 +263,16 @@ void install_scheduling(FakeVoroService& service, const Clock& clock, const Demo
   service.route("POST", "/v1/scheduling/check-replies", [data, scheduling](const ServerRequest&) {
     protocol::SchedulingCheckRepliesResponse answer{true, {}};
     std::lock_guard lock(data->mutex);
-    for (auto& proposal : data->proposals) {
-      if (scheduling.customer_answers && proposal.status == "sent") {
-        answer.notifications.push_back(answer_proposal(proposal));
-      }
+    auto& proposals = data->proposals;
+    const auto sent = std::find_if(proposals.begin(), proposals.end(),
+                                   [](const protocol::SchedulingProposalResponse& p) { return p.status == "sent"; });
+    // One answer per check: the inbox shows one reply.
+    if (scheduling.customer_answers && sent != proposals.end()) {
+      auto answered = std::move(*sent);
+      proposals.erase(sent);
+      std::erase_if(proposals, [](const auto& earlier) { return earlier.id == kDemoRepliedProposalId; });
+      answer.notifications.push_back(answer_proposal(answered));
+      proposals.push_back(std::move(answered));
     }
     return ok(json::to_value(answer));
   });

@@ -38,7 +38,8 @@ inline constexpr std::string_view kDemoRepliedProposalId = "demo-proposal-jane-i
 inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
 
 // What a run asks of the meeting times, to walk a proposal through its reply: the day the times are offered on (a
-// day past a clock change), and whether the demo customer answers the proposals sent to her.
+// day past a clock change), and whether the demo customer answers the proposals sent to her (one at each check for
+// replies, in the thread the inbox shows as her scheduling reply).
 struct DemoScheduling {
   std::optional<std::chrono::sys_days> offered_day;  // none: tomorrow
   bool customer_answers = false;

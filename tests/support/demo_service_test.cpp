@@ -365,6 +365,7 @@ TEST_F(DemoServiceTest, TheCustomerAnswersAProposalOnlyWhenTheRunAsksHer) {
   EXPECT_EQ(slots.back().label, "2027-04-05 16:00 UTC");
   const auto answered = check();
   ASSERT_EQ(answered->notifications.size(), 1U);
+  EXPECT_EQ(answered->notifications[0].proposal_id, kDemoRepliedProposalId);  // the inbox's scheduling reply
   EXPECT_EQ(answered->notifications[0].slot_index, 2U);
   EXPECT_EQ(answered->notifications[0].selected_start_iso, slots.back().start_iso);
   EXPECT_TRUE(check()->notifications.empty());
