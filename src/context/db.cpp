@@ -38,8 +38,13 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS idx_captures_created ON captures(created_at_ms DESC);"
     "CREATE INDEX IF NOT EXISTS idx_captures_phash ON captures(phash);";
 
-// Several processes or tools may read the file while the engine writes; WAL keeps readers from blocking it.
-constexpr const char* kPragmas = "PRAGMA journal_mode=WAL;";
+// Several processes or tools may read the file while the engine writes; WAL keeps readers from blocking it. The
+// log is emptied into the database every 100 pages and cut back when it starts over, so it stays at about 400 KiB
+// rather than SQLite's 4 MiB: a file-size limit (`ulimit -f`, which service managers and sandboxes set) below the
+// log's length would refuse every write.
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=100; PRAGMA journal_size_limit=409600;";
+constexpr const char* kEmptyTheLog = "PRAGMA wal_checkpoint(TRUNCATE)";
 // Between two tries on a file another program holds locked.
 constexpr auto kLockRetryStep = std::chrono::milliseconds(25);
 
@@ -70,6 +75,21 @@ DbError sqlite_error(sqlite3* connection) {
 bool is_locked(const DbError& error) {
   const int primary = error.sqlite_code & 0xff;
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The file-size limit refused the write part-way (SQLite's "full"), or at its first byte (EFBIG, a failed write).
+bool is_out_of_room(const DbError& error) {
+  return (error.sqlite_code & 0xff) == SQLITE_FULL || error.sqlite_code == SQLITE_IOERR_WRITE;
+}
+
+// Runs a write; when there was no room for it, empties the write-ahead log into the database, cutting the log to
+// nothing, and tries once more. A refused write leaves the log as long as it was, and the log is emptied only after
+// a write that succeeds: without this, every later write would fail at the same place for the rest of the run.
+Result<void, DbError> write_with_room(sqlite3* connection, const std::function<Result<void, DbError>()>& write) {
+  auto written = write();
+  if (written || !is_out_of_room(written.error())) return written;
+  if (sqlite3_exec(connection, kEmptyTheLog, nullptr, nullptr, nullptr) != SQLITE_OK) return written;
+  return write();
 }
 
 // One prepared statement, finalised on every path.
@@ -356,18 +376,20 @@ Result<CaptureRecord, DbError> CaptureDb::insert_capture(const std::string& bund
                                                          const std::optional<std::string>& a11y_text,
                                                          std::uint64_t phash, std::chrono::milliseconds lock_wait) {
   CaptureRecord record{new_uuid_v4(), bundle_id, app_name, window_title, a11y_text, format_phash(phash), now_ms()};
-  auto inserted = use(lock_wait, [&record](sqlite3* connection) -> Result<void, DbError> {
-    Statement insert(connection, kInsert);
-    insert.bind(1, record.id);
-    insert.bind(2, record.bundle_id);
-    insert.bind(3, record.app_name);
-    insert.bind(4, record.window_title);
-    insert.bind(5, record.a11y_text);
-    insert.bind(6, record.phash);
-    insert.bind(7, record.created_at_ms);
-    insert.step();
-    if (!insert.ok()) return err(insert.error());
-    return {};
+  auto inserted = use(lock_wait, [&record](sqlite3* connection) {
+    return write_with_room(connection, [&]() -> Result<void, DbError> {
+      Statement insert(connection, kInsert);
+      insert.bind(1, record.id);
+      insert.bind(2, record.bundle_id);
+      insert.bind(3, record.app_name);
+      insert.bind(4, record.window_title);
+      insert.bind(5, record.a11y_text);
+      insert.bind(6, record.phash);
+      insert.bind(7, record.created_at_ms);
+      insert.step();
+      if (!insert.ok()) return err(insert.error());
+      return {};
+    });
   });
   if (!inserted) return err(std::move(inserted).error());
   if (auto pruned = prune_older_than(kRetentionHours, lock_wait); !pruned) return err(pruned.error());
@@ -377,13 +399,15 @@ Result<CaptureRecord, DbError> CaptureDb::insert_capture(const std::string& bund
 Result<std::uint64_t, DbError> CaptureDb::prune_older_than(std::uint64_t hours, std::chrono::milliseconds lock_wait) {
   const auto cutoff = now_ms() - hours_to_ms(hours);
   std::uint64_t deleted = 0;
-  auto pruned = use(lock_wait, [&](sqlite3* connection) -> Result<void, DbError> {
-    Statement prune(connection, kPrune);
-    prune.bind(1, cutoff);
-    prune.step();
-    if (!prune.ok()) return err(prune.error());
-    deleted = static_cast<std::uint64_t>(sqlite3_changes64(connection));
-    return {};
+  auto pruned = use(lock_wait, [&](sqlite3* connection) {
+    return write_with_room(connection, [&]() -> Result<void, DbError> {
+      Statement prune(connection, kPrune);
+      prune.bind(1, cutoff);
+      prune.step();
+      if (!prune.ok()) return err(prune.error());
+      deleted = static_cast<std::uint64_t>(sqlite3_changes64(connection));
+      return {};
+    });
   });
   if (!pruned) return err(std::move(pruned).error());
   return deleted;

@@ -452,6 +452,37 @@ TEST(CaptureDbLockTest, AnOpenThatMetALockOpensTheFileAtALaterUse) {
   }
 }
 
+// Under a file-size limit (`ulimit -f`) the write-ahead log stays short, and a write the limit refuses stops
+// nothing: the log is emptied, so that a write too large for the limit fails alone and the next capture is stored.
+// SQLite's own log would grow to 4 MiB before it is emptied, and once refused would stay refused for the run.
+TEST_F(CaptureDbTest, TheWriteAheadLogStaysShortUnderAFileSizeLimit) {
+  struct Case {
+    std::uintmax_t file_size_limit;
+    std::uintmax_t longest_log;
+  };
+  for (const auto& [file_size_limit, longest_log] : {Case{1024 * 1024, 512 * 1024}, Case{128 * 1024, 128 * 1024}}) {
+    SCOPED_TRACE(file_size_limit);
+    testing::TempDir dir;
+    const auto path = dir.path() / "context.db";
+    testing::on_full_disk(file_size_limit, [&] {
+      auto db = CaptureDb::open(path, clock_).value();
+      std::uintmax_t log_length = 0;
+      for (int i = 0; i < 100; ++i) {
+        clock_.advance(hours(1));  // older rows are pruned, so the database itself stays small
+        auto stored = db->insert_capture("com.example.mail", "Mail", "Inbox", "capture " + std::to_string(i),
+                                         static_cast<std::uint64_t>(i), kBackgroundLockWait);
+        ASSERT_TRUE(stored.ok()) << i << ": " << stored.error().text();
+        log_length = std::max(log_length, std::filesystem::file_size(path.string() + "-wal"));
+      }
+      EXPECT_LE(log_length, longest_log);
+      EXPECT_FALSE(db->insert_capture("b", "n", "t", std::string(2 * file_size_limit, 'x'), 1, kBackgroundLockWait)
+                       .ok());
+      auto next = db->insert_capture("b", "n", "t", "after the refused one", 2, kBackgroundLockWait);
+      EXPECT_TRUE(next.ok()) << next.error().text();
+    });
+  }
+}
+
 // A disk that fills during an insert fails it and loses nothing: the rows already stored stay, and once there is
 // room the next insert is stored.
 TEST_F(CaptureDbTest, ADiskThatFillsDuringAnInsertKeepsTheStoredRows) {
