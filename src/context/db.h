@@ -24,9 +24,9 @@ namespace voro::context {
 // Captures are kept for this long; older rows are neither served nor kept past the next insert.
 inline constexpr std::uint64_t kRetentionHours = 24;
 
-// How long a use of the file waits while another program holds the lock it needs, before it fails with "database
-// is locked". The engine's own threads wait out another writer's moment, at most one round of their loop; callers
-// answering the page (the main thread among them) wait only a little, and the file is opened again later instead.
+// How long each use of the file waits while another program holds the lock it needs, before it fails with
+// "database is locked". The engine's own threads wait out another writer's moment, for as long as a round of their
+// loop; callers answering the page (the main thread among them) wait only a little. Neither waits at the open.
 inline constexpr std::chrono::milliseconds kBackgroundLockWait{1000};
 inline constexpr std::chrono::milliseconds kCommandLockWait{100};
 
