@@ -168,7 +168,7 @@ class ForeignRecorder {
 
 class RecordedEvents final : public calls::EventSink {
  public:
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json&) override {
+  Result<void, std::string> emit(std::string_view name, const platform::WebJson&) override {
     std::lock_guard lock(mutex_);
     names_.emplace_back(name);
     return {};
