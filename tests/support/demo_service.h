@@ -35,9 +35,13 @@ inline constexpr std::string_view kDemoMeetingId = "demo-meeting-jane";
 inline constexpr std::string_view kDemoRepliedProposalId = "demo-proposal-jane-intro";
 inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
 
+// How the demo's Gmail answers a send: with the provider's proof that the message went out, or as queued for later
+// delivery (`voro-dev-service --mail queued`), so that a send whose status is still pending can be tried too.
+enum class DemoMail { kSent, kQueued };
+
 // `clock` must outlive the service.
 // `otp` is the one-time code the e-mail sign-in accepts.
 void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock(),
-                          std::string_view otp = kDevOtp);
+                          std::string_view otp = kDevOtp, DemoMail mail = DemoMail::kSent);
 
 }  // namespace voro::testing
