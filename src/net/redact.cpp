@@ -254,8 +254,9 @@ std::optional<Cut> value_after(std::string_view text, std::size_t separator, con
   }
   if (text[start] == '{' || text[start] == '[') return std::nullopt;  // its own keys are looked at one by one
   if (key.quote == 0 && text[separator] == ':' && listed(kCredentialHeaders, ascii_lower(key.name))) {
-    const auto end = text.find_first_of("\r\n\"\\)]}", start);
-    return Cut{start, end == std::string_view::npos ? text.size() : end};
+    const auto end = std::min(text.find_first_of("\r\n\"\\)]}", start), text.size());
+    if (end == start) return std::nullopt;
+    return Cut{start, end};
   }
   std::size_t end = start;
   while (end < text.size() && !ends_value(text[end])) ++end;
@@ -299,6 +300,14 @@ std::vector<Cut> cuts_in(std::string_view text) {
     }
     cuts.push_back(*cut);
     i = cut->end;
+    // A cut that ends on a key's sign ("Bearer next=client_secret=", "token=password=") took the key with it: the
+    // value after the sign is that key's all the same.
+    while (text[i - 1] == '=' || text[i - 1] == ':') {
+      const auto value = secret_value_at(text, i - 1);
+      if (!value || value->end <= i) break;
+      cuts.push_back(*value);
+      i = value->end;
+    }
   }
   return cuts;
 }

@@ -118,6 +118,8 @@ TEST(RedactTest, CredentialsInServiceTextsAreReplaced) {
       {R"({'password': "it's", 'user': 'ann'})", R"({'password': "[redacted]", 'user': 'ann'})"},
       {"login failed for password = hunter2 user = ann", "login failed for password = [redacted] user = ann"},
       {"set client_secret\t=\t's3 cr3t' and retry", "set client_secret\t=\t'[redacted]' and retry"},
+      // A credential whose run ends on a key's sign leaves that key's value to be hidden as well.
+      {"Bearer next=client_secret='s3 cr3t' sent", "Bearer [redacted]'[redacted]' sent"},
       // Escapes and signs that carry nothing secret stay as they are.
       {"progress 100%25 done, 50% left, a = b, token usage = 40%", "progress 100%25 done, 50% left, a = b, token "
                                                                    "usage = 40%"},
