@@ -56,6 +56,15 @@ std::vector<std::string> environment_with(const std::vector<EnvironmentVariable>
   return entries;
 }
 
+// The argument vector as execve takes it; it points into `argv`.
+std::vector<char*> argument_vector(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
@@ -76,11 +85,7 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
+  std::vector<char*> args = argument_vector(argv);
   std::vector<std::string> variables = environment_with(environment);
   std::vector<char*> envp;
   envp.reserve(variables.size() + 1);
@@ -109,6 +114,34 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   }
   if (WIFEXITED(status)) output.exit_status = WEXITSTATUS(status);
   return output;
+}
+
+std::optional<PipedProgram> start_piped_program(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  int in_pipe[2];
+  int out_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    return std::nullopt;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  std::vector<char*> args = argument_vector(argv);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  if (spawned != 0) {
+    ::close(in_pipe[1]);
+    ::close(out_pipe[0]);
+    return std::nullopt;
+  }
+  return PipedProgram{pid, in_pipe[1], out_pipe[0]};
 }
 
 }  // namespace voro

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program with an argument vector (never through a shell) and collects its standard output and error.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,5 +23,17 @@ using EnvironmentVariable = std::pair<std::string, std::string>;
 // the program cannot be started.
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
                                          const std::vector<EnvironmentVariable>& environment = {});
+
+// A program that keeps running beside ours and is spoken to over its standard input and output; its standard error
+// is ours. The descriptors are ours to close (both close on exec) and the process ours to reap.
+struct PipedProgram {
+  pid_t pid = 0;
+  int to_program = -1;    // its standard input
+  int from_program = -1;  // its standard output
+};
+
+// Starts the program at the path argv[0] (not looked up on PATH) with our environment. None when it cannot be
+// started.
+std::optional<PipedProgram> start_piped_program(const std::vector<std::string>& argv);
 
 }  // namespace voro
