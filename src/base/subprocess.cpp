@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,32 +117,24 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   return output;
 }
 
-std::optional<PipedProgram> start_piped_program(const std::vector<std::string>& argv) {
+std::optional<ConnectedProgram> start_connected_program(const std::vector<std::string>& argv) {
   if (argv.empty()) return std::nullopt;
-  int in_pipe[2];
-  int out_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::nullopt;
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-    ::close(in_pipe[0]);
-    ::close(in_pipe[1]);
-    return std::nullopt;
-  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   std::vector<char*> args = argument_vector(argv);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
+  ::close(ends[1]);
   if (spawned != 0) {
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
+    ::close(ends[0]);
     return std::nullopt;
   }
-  return PipedProgram{pid, in_pipe[1], out_pipe[0]};
+  return ConnectedProgram{pid, ends[0]};
 }
 
 }  // namespace voro

@@ -24,16 +24,17 @@ using EnvironmentVariable = std::pair<std::string, std::string>;
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
                                          const std::vector<EnvironmentVariable>& environment = {});
 
-// A program that keeps running beside ours and is spoken to over its standard input and output; its standard error
-// is ours. The descriptors are ours to close (both close on exec) and the process ours to reap.
-struct PipedProgram {
+// A program that keeps running beside ours and is spoken to over its standard input and output, both one end of a
+// socket pair whose other end is ours: a write to a program that ended then fails (send with MSG_NOSIGNAL) instead
+// of raising SIGPIPE in whatever process uses this. Its standard error is ours. The socket is ours to close (it
+// closes on exec) and the process ours to reap.
+struct ConnectedProgram {
   pid_t pid = 0;
-  int to_program = -1;    // its standard input
-  int from_program = -1;  // its standard output
+  int socket = -1;
 };
 
 // Starts the program at the path argv[0] (not looked up on PATH) with our environment. None when it cannot be
 // started.
-std::optional<PipedProgram> start_piped_program(const std::vector<std::string>& argv);
+std::optional<ConnectedProgram> start_connected_program(const std::vector<std::string>& argv);
 
 }  // namespace voro

@@ -5,10 +5,10 @@
 // start" start the program itself with the service already absent or hung; the row "while running" restarts the
 // session bus under the running program.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -536,9 +536,12 @@ void accessibility_row(Fault fault) {
 // ---- The accessibility helper ended, as a crash in the accessibility library ends it, while a dictation's text is
 // on its way.
 
-// Whether a question waits on the helper's standard input, unread.
+// Whether a question waits on the helper's standard input, unread: its end of the socket, borrowed from it.
 bool question_waiting(pid_t helper) {
-  const int input = ::open(("/proc/" + std::to_string(helper) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, helper, 0));
+  if (process < 0) return false;
+  const int input = static_cast<int>(::syscall(SYS_pidfd_getfd, process, STDIN_FILENO, 0));
+  ::close(process);
   if (input < 0) return false;
   int unread = 0;
   const bool waiting = ::ioctl(input, FIONREAD, &unread) == 0 && unread > 0;

@@ -1,8 +1,8 @@
 #include "platform/linux/accessibility_helper.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +33,11 @@ Asked asked_from(HelperOutcome outcome) {
   return Asked::Lost;
 }
 
-// Writes the whole of `text` to the non-blocking `fd` by `deadline`; false when it could not.
-bool write_by(int fd, std::string_view text, SteadyClock::time_point deadline) {
+// Sends the whole of `text` to `socket` by `deadline`; false when it could not (the helper ended, or stopped
+// reading and its buffer is full).
+bool send_by(int socket, std::string_view text, SteadyClock::time_point deadline) {
   while (!text.empty()) {
-    const auto written = ::write(fd, text.data(), text.size());
+    const auto written = ::send(socket, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (written > 0) {
       text.remove_prefix(static_cast<std::size_t>(written));
       continue;
@@ -45,7 +46,7 @@ bool write_by(int fd, std::string_view text, SteadyClock::time_point deadline) {
     if (written >= 0 || errno != EAGAIN) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) return false;
-    pollfd ready{fd, POLLOUT, 0};
+    pollfd ready{socket, POLLOUT, 0};
     ::poll(&ready, 1, static_cast<int>(left));
   }
   return true;
@@ -70,9 +71,9 @@ struct AccessibilityHelper::Pending {
 // One started helper. Its reader thread reads its answers until they end, then reaps it; the rest waits for that.
 struct AccessibilityHelper::Running {
   pid_t pid = 0;
-  int to = -1;
-  int from = -1;
-  bool gone = false;  // its answers have ended and it was reaped
+  int socket = -1;  // the helper's standard input and output
+  bool answers_ended = false;  // it closed its output: it ended, or is ending, and is not ours to signal any more
+  bool gone = false;           // and it was reaped
   std::mutex writing;  // one question's line at a time
   std::thread reader;
 
@@ -81,8 +82,7 @@ struct AccessibilityHelper::Running {
   Running& operator=(const Running&) = delete;
   ~Running() {
     if (reader.joinable()) reader.join();
-    ::close(to);
-    ::close(from);
+    ::close(socket);
   }
 };
 
@@ -94,13 +94,21 @@ AccessibilityHelper::~AccessibilityHelper() {
     std::lock_guard lock(mutex_);
     running = std::move(running_);
   }
-  if (running && !running->gone) ::kill(running->pid, SIGKILL);
+  if (running) {
+    std::lock_guard lock(mutex_);
+    end_locked(*running);
+  }
+}
+
+void AccessibilityHelper::end_locked(Running& running) {
+  // Once its output has ended the helper may have been reaped, and its process id given to another process.
+  if (!running.answers_ended) ::kill(running.pid, SIGKILL);
 }
 
 std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locked() {
   if (running_ && running_->gone) running_.reset();
   if (running_) return running_;
-  auto started = start_piped_program({program_.string()});
+  auto started = start_connected_program({program_.string()});
   if (!started) {
     if (!std::exchange(start_failed_, true)) {
       log::error(kLogTarget, "the accessibility helper cannot be started; other programs' fields cannot be read",
@@ -111,9 +119,7 @@ std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locke
   start_failed_ = false;
   auto running = std::make_shared<Running>();
   running->pid = started->pid;
-  running->to = started->to_program;
-  running->from = started->from_program;
-  ::fcntl(running->to, F_SETFL, ::fcntl(running->to, F_GETFL) | O_NONBLOCK);
+  running->socket = started->socket;
   running->reader = std::thread([this, raw = running.get()] { read_answers(*raw); });
   log::info(kLogTarget, "accessibility helper started", {{"pid", running->pid}});
   running_ = running;
@@ -127,7 +133,8 @@ void AccessibilityHelper::take_answer(Running& running, std::string_view line) {
     // questions it holds end as lost.
     log::error(kLogTarget, "the accessibility helper's answer cannot be read; it is ended",
                {{"error", answer.error().text()}});
-    ::kill(running.pid, SIGKILL);
+    std::lock_guard lock(mutex_);
+    end_locked(running);
     return;
   }
   std::lock_guard lock(mutex_);
@@ -146,7 +153,7 @@ void AccessibilityHelper::read_answers(Running& running) {
   std::string buffer;
   char chunk[4096];
   for (;;) {
-    const auto read = ::read(running.from, chunk, sizeof chunk);
+    const auto read = ::recv(running.socket, chunk, sizeof chunk, 0);
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) break;
     buffer.append(chunk, static_cast<std::size_t>(read));
@@ -154,6 +161,10 @@ void AccessibilityHelper::read_answers(Running& running) {
       take_answer(running, std::string_view(buffer).substr(0, end));
       buffer.erase(0, end + 1);
     }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    running.answers_ended = true;
   }
   int status = 0;
   while (::waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
@@ -189,14 +200,13 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
   pending_.emplace(id, pending);
   lock.unlock();
   {
-    // A helper that stopped reading fills the pipe: the write gives up by the deadline, and a line cut short
+    // A helper that stopped reading fills its buffer: the send gives up by the deadline, and a line cut short
     // would garble every later one, so the helper is then ended.
     std::lock_guard writing(running->writing);
-    if (!write_by(running->to, json::to_text(HelperQuestion{id, std::move(question)}) + '\n', deadline)) {
-      ::kill(running->pid, SIGKILL);
-    }
+    const bool written = send_by(running->socket, json::to_text(HelperQuestion{id, std::move(question)}) + '\n', deadline);
+    lock.lock();
+    if (!written) end_locked(*running);
   }
-  lock.lock();
   if (!pending->ended.wait_until(lock, deadline, [&] { return pending->done; })) {
     pending->abandoned = true;
     ++abandoned_;

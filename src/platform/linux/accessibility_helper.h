@@ -74,6 +74,8 @@ class AccessibilityHelper {
   std::shared_ptr<Running> running_locked();
   void read_answers(Running& running);
   void take_answer(Running& running, std::string_view line);
+  // Kills the helper, as a crash would end it: the questions it holds end lost. With mutex_ held.
+  void end_locked(Running& running);
   // The asker's reply, with the flags it sets. With mutex_ held.
   Reply finish(Asked asked, HelperAnswer answer);
 
