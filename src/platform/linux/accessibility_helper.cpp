@@ -93,11 +93,9 @@ AccessibilityHelper::~AccessibilityHelper() {
   {
     std::lock_guard lock(mutex_);
     running = std::move(running_);
+    if (running) end_locked(*running);
   }
-  if (running) {
-    std::lock_guard lock(mutex_);
-    end_locked(*running);
-  }
+  // Its reader ends with the helper, and is joined here.
 }
 
 void AccessibilityHelper::end_locked(Running& running) {
