@@ -118,9 +118,12 @@ int main(int argc, char** argv) {
   std::optional<platform::linux_adapter::X11Workspace> real_workspace;
   std::optional<platform::linux_adapter::X11Clipboard> real_clipboard;
   std::optional<platform::linux_adapter::XTestKeyStrokes> real_keys;
+  // The accessibility helper is built beside this driver too (where the package puts it beside the program).
+  platform::linux_adapter::AccessibilityHelper accessibility_helper(
+      platform::linux_adapter::accessibility_helper_beside_program());
   std::optional<platform::linux_adapter::AtspiFocusedElement> real_focused;
   if (use_real_input) {
-    real_focused.emplace();
+    real_focused.emplace(accessibility_helper);
     real_workspace.emplace();
     real_clipboard.emplace();
     real_keys.emplace();
