@@ -139,7 +139,8 @@ void BM_DictationReleaseToTextInAGtkEntry(benchmark::State& state) {
   MainLoopThread main_loop;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   platform::linux_adapter::X11Workspace workspace;
-  platform::linux_adapter::AtspiFocusedElement focused;
+  platform::linux_adapter::AccessibilityHelper helper(platform::linux_adapter::accessibility_helper_beside_program());
+  platform::linux_adapter::AtspiFocusedElement focused(helper);
   platform::linux_adapter::X11Clipboard clipboard;
   platform::linux_adapter::XTestKeyStrokes keys;
   FocusProbe probe(workspace, focused, [] { return false; });

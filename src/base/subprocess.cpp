@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,15 @@ std::vector<std::string> environment_with(const std::vector<EnvironmentVariable>
   return entries;
 }
 
+// The argument vector as execve takes it; it points into `argv`.
+std::vector<char*> argument_vector(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
@@ -76,11 +86,7 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
+  std::vector<char*> args = argument_vector(argv);
   std::vector<std::string> variables = environment_with(environment);
   std::vector<char*> envp;
   envp.reserve(variables.size() + 1);
@@ -109,6 +115,26 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   }
   if (WIFEXITED(status)) output.exit_status = WEXITSTATUS(status);
   return output;
+}
+
+std::optional<ConnectedProgram> start_connected_program(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  std::vector<char*> args = argument_vector(argv);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (spawned != 0) {
+    ::close(ends[0]);
+    return std::nullopt;
+  }
+  return ConnectedProgram{pid, ends[0]};
 }
 
 }  // namespace voro

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program with an argument vector (never through a shell) and collects its standard output and error.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,5 +23,18 @@ using EnvironmentVariable = std::pair<std::string, std::string>;
 // the program cannot be started.
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
                                          const std::vector<EnvironmentVariable>& environment = {});
+
+// A program that keeps running beside ours and is spoken to over its standard input and output, both one end of a
+// socket pair whose other end is ours: a write to a program that ended then fails (send with MSG_NOSIGNAL) instead
+// of raising SIGPIPE in whatever process uses this. Its standard error is ours. The socket is ours to close (it
+// closes on exec) and the process ours to reap.
+struct ConnectedProgram {
+  pid_t pid = 0;
+  int socket = -1;
+};
+
+// Starts the program at the path argv[0] (not looked up on PATH) with our environment. None when it cannot be
+// started.
+std::optional<ConnectedProgram> start_connected_program(const std::vector<std::string>& argv);
 
 }  // namespace voro

@@ -46,14 +46,18 @@ CurrentTarget current_target(DictationPorts& ports, const std::optional<Dictatio
   const int reads = field_was_found ? kDeliveryReads : 1;
   const auto began = ports.clock().now();
   const auto share = left_until(ports, due);
+  // A read lost with the accessibility connection is not made again: what ended the connection (the library failing
+  // on this field) would likely end the next one too, and the text must reach the user within the limit.
   auto read = read_field_until(ports, reads, due, [&](const DictationFocusTarget& now) {
-    return now.focus_signature.empty() && (now.bundle_id.empty() || now.bundle_id == probed->bundle_id);
+    return now.focus_signature.empty() && (now.bundle_id.empty() || now.bundle_id == probed->bundle_id) &&
+           !ports.focus.accessibility_lost();
   });
   log_stage(ports, "field_read", began, share);
-  const bool unanswered = read.focus_signature.empty() && ports.focus.accessibility_unanswered();
+  const bool lost = read.focus_signature.empty() && ports.focus.accessibility_lost();
+  const bool unanswered = read.focus_signature.empty() && (lost || ports.focus.accessibility_unanswered());
   // An application without an accessibility bridge shows no field, yet it is still the one the user is in.
   if (read.bundle_id.empty()) read = ports.focus.frontmost_app_identity();
-  return {std::move(read), false, ports.focus.accessibility_lost(), unanswered};
+  return {std::move(read), false, lost, unanswered};
 }
 
 // The field a text went into, identified by application and signature; both must be known.

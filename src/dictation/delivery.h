@@ -43,14 +43,14 @@ struct DeliveryPlan {
   bool editable = false;       // that field accepts a paste, then and now
   bool field_readable = false; // a focused field of the dictation's application could be read
   bool needs_accessibility = false;  // set by the caller
-  bool accessibility_lost = false;   // set by the caller: no field can be read until the program restarts
+  bool accessibility_lost = false;   // set by the caller: the accessibility connection was lost with the read
   bool field_unanswered = false;     // set by the caller: the desktop did not answer the read at delivery
 
   static DeliveryPlan resolve(const std::optional<DictationFocusTarget>& initial,
                               const std::optional<DictationFocusTarget>& probed, const DictationFocusTarget& current);
   bool inline_allowed() const { return !needs_accessibility && same_app && same_field && editable; }
   // Why a text went to the clipboard instead: "target_changed", "field_unreadable" (the application in front
-  // offers no field to read, or the desktop did not answer when it was read), "accessibility_lost" (no field can be read until the program restarts),
+  // offers no field to read, or the desktop did not answer when it was read), "accessibility_lost" (the accessibility connection was lost with the read),
   // "field_changed", "field_not_editable", "paste_failed" or "needs_accessibility".
   std::string clipboard_reason() const;
 };

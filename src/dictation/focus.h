@@ -95,7 +95,7 @@ class FocusProbe {
   platform::TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
     return focused_.replace_text(offset, text, replacement);
   }
-  bool accessibility_lost() { return focused_.lost_until_restart(); }
+  bool accessibility_lost() { return focused_.lost(); }
   bool accessibility_unanswered() { return focused_.unanswered(); }
 
  private:

@@ -52,9 +52,9 @@ class FocusedElement {
   // where an undo key works only in some. Checks first that the element holds exactly `text` there, and afterwards
   // that the edit took. Safe to call from any thread.
   virtual TextEdit replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) = 0;
-  // Whether the connection to the desktop's accessibility interface was lost for good: nothing can be read again
-  // until the process restarts.
-  virtual bool lost_until_restart() = 0;
+  // Whether the connection to the desktop's accessibility interface was lost with the last question (what reads
+  // for us ended, or lost the bus): nothing was read. A new connection is made at the next question.
+  virtual bool lost() = 0;
   // Whether the desktop's accessibility interface left the last question unanswered: until it answers one again,
   // asking it more only waits out more limits.
   virtual bool unanswered() = 0;
@@ -65,7 +65,7 @@ class NoFocusedElement final : public FocusedElement {
  public:
   std::optional<FocusFields> read_within(std::chrono::milliseconds) override { return std::nullopt; }
   TextEdit replace_text(std::int32_t, std::string_view, std::string_view) override { return TextEdit::NotEditable; }
-  bool lost_until_restart() override { return false; }
+  bool lost() override { return false; }
   bool unanswered() override { return false; }
 };
 

@@ -11,6 +11,7 @@
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
+#include "client/session_store.h"
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
@@ -129,21 +130,22 @@ class NotchAssistantState final : public context::AssistantState {
   ipc::App& app_;
 };
 
-// Confirmed local plans act on this desktop: keys through XTest, applications through GIO, controls over AT-SPI,
-// notifications over D-Bus. The adapters live as long as the process.
-Result<void, std::string> configure_act_on_this_desktop(ipc::App& app) {
-  static platform::linux_adapter::XTestKeyStrokes keys;
-  static platform::linux_adapter::GioApplications applications;
-  static platform::linux_adapter::AtspiUiElements elements;
-  static platform::linux_adapter::DbusNotifier notifier;
-  actions::ActionPorts ports;
-  ports.clock = &system_clock();
-  ports.keys = &keys;
-  ports.applications = &applications;
-  ports.elements = &elements;
-  ports.notifier = &notifier;
-  if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(ports, *input);
-  return act::configure(app, std::move(ports));
+// Confirmed local plans act on this desktop: keys through XTest, applications through GIO, controls through
+// `elements`, notifications over D-Bus. The adapters live as long as the process.
+std::function<Result<void, std::string>(ipc::App&)> configure_act_on_this_desktop(platform::UiElements& elements) {
+  return [&elements](ipc::App& app) {
+    static platform::linux_adapter::XTestKeyStrokes keys;
+    static platform::linux_adapter::GioApplications applications;
+    static platform::linux_adapter::DbusNotifier notifier;
+    actions::ActionPorts ports;
+    ports.clock = &system_clock();
+    ports.keys = &keys;
+    ports.applications = &applications;
+    ports.elements = &elements;
+    ports.notifier = &notifier;
+    if (const auto input = app.states.get<actions::InputPorts>()) actions::bind_typing_actions(ports, *input);
+    return act::configure(app, std::move(ports));
+  };
 }
 
 }  // namespace
@@ -170,7 +172,7 @@ std::function<Result<void, std::string>(ipc::App&)> configure_ask_and_context_on
   };
 }
 
-EnginePorts program_engine_ports(net::Runtime& runtime) {
+EnginePorts program_engine_ports(net::Runtime& runtime, platform::UiElements& elements) {
   auto windows = std::make_shared<platform::linux_adapter::X11WindowList>();
   auto evidence = std::make_shared<platform::linux_adapter::LinuxCallEvidence>(
       [title = std::make_shared<platform::linux_adapter::X11FrontmostTitle>()] { return (*title)(); },
@@ -182,7 +184,7 @@ EnginePorts program_engine_ports(net::Runtime& runtime) {
       runtime, capture_ports(std::move(windows),
                              std::make_shared<platform::linux_adapter::X11ScreenCapture>()));
   ports.configure_guide = notch::configure_guide;
-  ports.configure_act = configure_act_on_this_desktop;
+  ports.configure_act = configure_act_on_this_desktop(elements);
   ports.start_wake_sources =
       start_wake_sources_with(std::make_shared<platform::linux_adapter::X11AppActivityWatcher>(), runtime);
   return ports;
@@ -204,8 +206,12 @@ int run_headless() {
   log::info(kTarget, "starting Voro");
   std::optional<net::Runtime> runtime(std::in_place);
   platform::linux_adapter::LinuxContentProtection windows(webapp::window_labels());
+  platform::linux_adapter::AccessibilityHelper accessibility(platform::linux_adapter::accessibility_helper_beside_program());
+  platform::linux_adapter::AtspiUiElements elements(accessibility);
   const auto hook = [&](ipc::App& app) {
-    return setup(app, SetupPorts{.runtime = *runtime, .windows = windows, .engine = program_engine_ports(*runtime),
+    return setup(app, SetupPorts{.runtime = *runtime,
+                                 .windows = windows,
+                                 .engine = program_engine_ports(*runtime, elements),
                                  .start_updater = {}});
   };
   return run_app(webapp::build_context, hook, [&](ipc::App& app) {
@@ -213,6 +219,7 @@ int run_headless() {
     log::info(kTarget, "Voro stopped");
     stop_call_detection(app);
     end_live_sessions(app);
+    client::abandon_keychain_calls();
     runtime.reset();
   });
 }

@@ -11,6 +11,7 @@
 #include "ipc/app_handle.h"
 #include "net/runtime.h"
 #include "notch/notch_environment.h"
+#include "platform/desktop_actions.h"
 #include "platform/desktop_shell.h"
 #include "shell/surface_gate.h"
 #include "webapp/generated_context.h"
@@ -33,8 +34,9 @@ void register_initial_states(ipc::StateRegistry& states);
 std::shared_ptr<notch::NotchEnvironment> program_notch_environment(platform::Pointer& pointer, net::Runtime& runtime);
 
 // The engine's ports in the program: the sound server's and the processes' evidence, the sound server's input
-// notices, the ask gateway on `runtime`, screen context on the X11 window list and screen.
-EnginePorts program_engine_ports(net::Runtime& runtime);
+// notices, the ask gateway on `runtime`, screen context on the X11 window list and screen, and the confirmed plans'
+// clicks through `elements` (which must live as long as the process).
+EnginePorts program_engine_ports(net::Runtime& runtime, platform::UiElements& elements);
 
 // The screen-context ports over `windows` and `screen`, with the OCR helper found when the program was built and
 // the notch's assistant state.

@@ -15,6 +15,7 @@
 #include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/guide.h"
@@ -22,7 +23,7 @@
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
 #include "platform/linux/atspi_focused_element.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi_ui_elements.h"
 #include "platform/linux/desktop_settings.h"
 #include "platform/linux/desktop_application.h"
 #include "platform/linux/desktop_buses.h"
@@ -139,7 +140,12 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     return windows ? windows->gtk_window(label) : nullptr;
   });
   platform::linux_adapter::X11Workspace workspace;
-  platform::linux_adapter::AtspiFocusedElement focused;
+  // Other programs' fields and controls are read and clicked by the accessibility helper, in a process of its own:
+  // the toolkit's bridge shows this process's own windows on the accessibility bus through the same library.
+  platform::linux_adapter::AccessibilityHelper accessibility_helper(
+      platform::linux_adapter::accessibility_helper_beside_program());
+  platform::linux_adapter::AtspiFocusedElement focused(accessibility_helper);
+  platform::linux_adapter::AtspiUiElements elements(accessibility_helper);
   platform::linux_adapter::X11Clipboard pasteboard;
   platform::linux_adapter::XTestKeyStrokes keys;
   // Exit and relaunch end the event loop; run() then answers the status they asked for.
@@ -183,7 +189,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     return setup(app, SetupPorts{
                           .runtime = *runtime,
                           .windows = *windows,
-                          .engine = program_engine_ports(*runtime),
+                          .engine = program_engine_ports(*runtime, elements),
                           .start_updater =
                               [&](ipc::App& built) {
                                 start_program_updater(built, update_events.emplace(*desktop), http, process, *runtime);
@@ -201,6 +207,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
     end_live_sessions(app);
+    client::abandon_keychain_calls();
     runtime.reset();
   });
   return status != 0 ? status : exit_status;
@@ -213,23 +220,24 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   const bool display = has_display();
   // Before the keychain's first read and the toolkit: both would wait without end on a bus that hangs.
   platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
-  // Set while the other threads have not started yet, and lifted once the toolkit has started.
-  std::optional<platform::linux_adapter::ToolkitBridgeOff> bridge_off;
-  if (display) bridge_off.emplace();
   // The shared bus connection is made here, before the keychain's thread asks for it: it reports its closing to
   // the main loop of the thread that made it, and the bus can only be followed across a restart from here.
   platform::linux_adapter::session_connection().connection();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // A bus that comes back brings its keyring: the moment to read the session, or clear one signed out of.
+  platform::linux_adapter::session_connection().watch([](GDBusConnection* bus) {
+    if (bus != nullptr) client::keychain_may_answer_again();
+  });
   client::keep_owed_sign_out_in(app_support_path(client::kSignOutOwedFileName));
   // Read once, off the main thread, and served from memory from then on: no command waits on the store.
   client::load_stored_session_in_background();
   if (display) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
-    const bool opened = gtk_init_check(&argc, &argv);
-    bridge_off.reset();
-    if (opened) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
+    // The toolkit's accessibility bridge shows the windows and their pages to screen readers (desktop_buses.h
+    // turned it off when the accessibility bus does not answer).
+    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
     log::warn(kTarget, "the display could not be opened; running without windows");
   }
   return run_headless();

@@ -203,31 +203,43 @@ TEST_F(DeliveryTest, AClipboardThatCannotBeSavedIsKeptAndTheAnswerSaysWhy) {
   EXPECT_EQ(pasteboard.text(), "the user's copy");
 }
 
-// After the accessibility connection was lost no field can be read until the program restarts: the reason says
-// so, where an application without a bridge only has an unreadable field.
-TEST_F(DeliveryTest, AConnectionLostUntilRestartIsTheReason) {
+// An accessibility connection lost with the read at delivery is the reason, where an application without a bridge
+// only has an unreadable field.
+TEST_F(DeliveryTest, AConnectionLostWithTheReadIsTheReason) {
   const platform::RunningApplication notes{44, "gedit", "Gedit"};
   show(notes, std::nullopt);
-  focused.set_lost_until_restart(true);
+  focused.set_lost(true);
   const auto delivered = deliver(begin(), "Send the deck to Dana.");
   ASSERT_TRUE(delivered);
   EXPECT_EQ(nlohmann::json::parse(to_json(*delivered).dump()),
             ::voro::testing::contract_case("commands/voro_dictation_deliver.json", "accessibility_lost")["result"]);
   EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
-  focused.set_lost_until_restart(false);
+  focused.set_lost(false);
   EXPECT_EQ(deliver(begin(), "hi")->reason, "field_unreadable");
 }
 
-// A desktop that leaves the read at delivery unanswered is not asked again: the text goes to the clipboard saying
-// that the field could not be read, not that the user moved to another one.
-TEST_F(DeliveryTest, ADesktopThatDoesNotAnswerIsAskedOnceAndTheFieldCountsAsUnreadable) {
-  const std::string id = begin();
-  ASSERT_TRUE(voro_dictation_target(ports, session, id));
-  const int reads_before = focused.reads();
-  focused.set_unanswered(true);
-  EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", "field_unreadable", "slack"}));
-  EXPECT_EQ(focused.reads() - reads_before, 1);
-  EXPECT_EQ(pasteboard.text(), "hi");
+// A desktop that leaves the read at delivery unanswered, or an accessibility connection lost with it, is not asked
+// again: the text goes to the clipboard saying so, not that the user moved to another field.
+TEST_F(DeliveryTest, AReadUnansweredOrLostAtDeliveryIsMadeOnceAndSaysSo) {
+  struct Case {
+    const char* fault;
+    void (platform::fake::FakeFocusedElement::*set)(bool);
+    const char* reason;
+  };
+  for (const auto& [fault, set, reason] : {Case{"unanswered", &platform::fake::FakeFocusedElement::set_unanswered,
+                                                "field_unreadable"},
+                                           Case{"lost", &platform::fake::FakeFocusedElement::set_lost,
+                                                "accessibility_lost"}}) {
+    SCOPED_TRACE(fault);
+    const std::string id = begin();
+    ASSERT_TRUE(voro_dictation_target(ports, session, id));
+    const int reads_before = focused.reads();
+    (focused.*set)(true);
+    EXPECT_EQ(*deliver(id, "hi"), (DictationDelivery{"clipboard", reason, "slack"}));
+    EXPECT_EQ(focused.reads() - reads_before, 1);
+    EXPECT_EQ(pasteboard.text(), "hi");
+    (focused.*set)(false);
+  }
 }
 
 TEST_F(DeliveryTest, WithoutAccessibilityTheTextIsCopied) {

@@ -52,7 +52,8 @@ class AtspiFocusedElementTest : public ::testing::Test {
     return fields;
   }
 
-  AtspiFocusedElement focused;
+  AccessibilityHelper helper{accessibility_helper_beside_program()};
+  AtspiFocusedElement focused{helper};
 };
 
 TEST_F(AtspiFocusedElementTest, TextFieldsGiveRoleSettableFlagAndASignatureThatSurvivesTyping) {
@@ -198,7 +199,8 @@ TEST_F(XtermTest, ADictationLeftForItAndAPlansPasteStepLandOnItsLine) {
 
   fake::FakeAccessibility accessibility;
   accessibility.set_trusted(true);
-  AtspiFocusedElement focused;
+  AccessibilityHelper helper(accessibility_helper_beside_program());
+  AtspiFocusedElement focused(helper);
   X11Clipboard clipboard;
   XTestKeyStrokes keys;
   dictation::FocusProbe probe(workspace, focused, [] { return false; });

@@ -1,10 +1,11 @@
-// The focused-field reader under churn, as the program meets it: this process's own toolkit runs its main loop and
-// makes and destroys a field of its own over and over, another program's focused entry is destroyed and made anew
-// round after round, and that program's window is closed and opened again every few rounds (a dictation's target
-// window that closes before the paste), while a dictation's probe reads the focused field from a thread of its own.
-// Nothing may crash, the toolkit may not complain of a widget it does not know (a sign of one used on a thread it
-// does not belong to, or after it was destroyed), and the field is read again once the churn stops. Worth running
-// under a sanitizer.
+// The focused-field reader under churn, as the program meets it: this process's own toolkit runs its main loop with
+// its accessibility bridge on (its windows on the bus, as the program's are) and makes and destroys a field of its
+// own over and over, another program's focused entry is destroyed and made anew round after round, and that
+// program's window is closed and opened again every few rounds (a dictation's target window that closes before the
+// paste), while a dictation's probe reads the focused field from a thread of its own through the accessibility
+// helper. Nothing may crash, the toolkit may not complain of a widget it does not know (a sign of one used on a
+// thread it does not belong to, or after it was destroyed), no read is lost with the helper, and the field is read
+// again once the churn stops. Worth running under a sanitizer.
 
 #include <gtk/gtk.h>
 
@@ -17,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/accessibility_helper.h"
 #include "platform/linux/atspi_focused_element.h"
-#include "platform/linux/atspi_session.h"
 #include "support/fields_window.h"
 
 namespace voro::platform::linux_adapter {
@@ -79,18 +80,19 @@ class OwnChurn {
 TEST(AtspiStress, ReadsFromAThreadWhileFieldsAndWindowsComeAndGoBesideTheToolkit) {
   if (std::getenv("VORO_TEST_ACCESSIBILITY_BUS") == nullptr) GTEST_SKIP() << "no accessibility bus";
   g_log_set_default_handler(count_complaint, nullptr);
-  {
-    // As the program starts its toolkit.
-    const ToolkitBridgeOff bridge_off;
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
+  // As the program starts its toolkit: with the bridge on.
+  ::unsetenv("NO_AT_BRIDGE");
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   OwnChurn own;
-  AtspiFocusedElement focused;
+  AccessibilityHelper helper(accessibility_helper_beside_program());
+  AtspiFocusedElement focused(helper);
   std::atomic<bool> churning{true};
   std::atomic<int> entries_read{0};
+  std::atomic<int> reads_lost{0};
   std::thread probe([&] {
     while (churning) {
       if (is_entry(focused.read())) ++entries_read;
+      if (focused.lost()) ++reads_lost;
     }
   });
 
@@ -124,6 +126,7 @@ TEST(AtspiStress, ReadsFromAThreadWhileFieldsAndWindowsComeAndGoBesideTheToolkit
   driver.join();
   EXPECT_EQ(failure, "");
   EXPECT_GT(entries_read.load(), 0);
+  EXPECT_EQ(reads_lost.load(), 0);
   EXPECT_EQ(complaints.load(), 0);
 }
 

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +170,7 @@ class ForeignRecorder {
 
 class RecordedEvents final : public calls::EventSink {
  public:
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json&) override {
+  Result<void, std::string> emit(std::string_view name, const platform::WebJson&) override {
     std::lock_guard lock(mutex_);
     names_.emplace_back(name);
     return {};
@@ -450,7 +452,10 @@ dictation::DictationDelivery dictate(AtspiFocusedElement& focused, const std::fu
   const auto began = std::chrono::steady_clock::now();
   auto delivered = dictation::deliver_text(ports, session, id, "Send the deck to Dana.", false);
   if (took != nullptr) *took = std::chrono::steady_clock::now() - began;
-  EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
+  // A paste puts the user's clipboard back; text left for the user stays on it.
+  if (delivered && delivered->delivery == "clipboard") {
+    EXPECT_EQ(pasteboard.text(), "Send the deck to Dana.");
+  }
   return delivered ? *delivered : dictation::DictationDelivery{"error", delivered.error(), ""};
 }
 
@@ -472,7 +477,8 @@ void accessibility_row(Fault fault) {
   ASSERT_EQ(window.ask("focus entry"), "focused entry");
   // The probe asks the bus only about the program of the frontmost window, so the window must be in front first.
   ASSERT_TRUE(eventually([] { return frontmost_program_known(); }));
-  AtspiFocusedElement focused;
+  AccessibilityHelper helper(accessibility_helper_beside_program());
+  AtspiFocusedElement focused(helper);
 
   switch (fault) {
     case Fault::Absent: {
@@ -513,16 +519,72 @@ void accessibility_row(Fault fault) {
       ASSERT_TRUE(bus->start());
       FieldsWindow after;
       ASSERT_EQ(after.next_line(), "ready");
-      // The accessibility library cannot connect twice in one process: fields stay unreadable, the dictation goes
-      // to the clipboard with the reason that only a restart brings pasting back, and nothing ends the process.
+      ASSERT_EQ(after.ask("focus entry"), "focused entry");
+      ASSERT_TRUE(eventually([] { return frontmost_program_known(); }));
+      // The accessibility library cannot connect twice in one process: the helper finds its connection lost at the
+      // next question and ends, and the next helper connects to the bus as it is now, without a restart of ours.
       EXPECT_FALSE(focused.read().has_value());
-      EXPECT_TRUE(focused.lost_until_restart());
-      const auto delivered = dictate(focused);
-      EXPECT_EQ(delivered.delivery, "clipboard");
-      EXPECT_EQ(delivered.reason, "accessibility_lost");
+      EXPECT_TRUE(focused.lost());
+      EXPECT_TRUE(reads_a_field(focused));
+      EXPECT_FALSE(focused.lost());
+      EXPECT_EQ(dictate(focused).delivery, "inline");
       break;
     }
   }
+}
+
+// ---- The accessibility helper ended, as a crash in the accessibility library ends it, while a dictation's text is
+// on its way.
+
+// Whether a question waits on the helper's standard input, unread: its end of the socket, borrowed from it.
+bool question_waiting(pid_t helper) {
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, helper, 0));
+  if (process < 0) return false;
+  const int input = static_cast<int>(::syscall(SYS_pidfd_getfd, process, STDIN_FILENO, 0));
+  ::close(process);
+  if (input < 0) return false;
+  int unread = 0;
+  const bool waiting = ::ioctl(input, FIONREAD, &unread) == 0 && unread > 0;
+  ::close(input);
+  return waiting;
+}
+
+void accessibility_helper_killed_row(const char*, Fault) {
+  if (skip_without(desktop_available(), "the desktop services")) GTEST_SKIP() << "no accessibility bus installed";
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  AccessibilityBus bus;
+  ASSERT_TRUE(bus.started());
+  FieldsWindow window;
+  ASSERT_EQ(window.next_line(), "ready");
+  ASSERT_EQ(window.ask("focus entry"), "focused entry");
+  ASSERT_TRUE(eventually([] { return frontmost_program_known(); }));
+  AccessibilityHelper helper(accessibility_helper_beside_program());
+  AtspiFocusedElement focused(helper);
+  ASSERT_TRUE(reads_a_field(focused));
+
+  // Once the probe has found the field, the helper stops as one stuck in the library would, and is killed while the
+  // delivery's read waits on it: the text is left on the clipboard, saying that the connection was lost, within the
+  // delivery's limit, and nothing else ends.
+  std::thread killer;
+  std::chrono::steady_clock::duration took{};
+  const auto delivered = dictate(focused, [&] {
+    const auto pid = helper.pid();
+    ASSERT_TRUE(pid.has_value());
+    ::kill(*pid, SIGSTOP);
+    killer = std::thread([pid = *pid] {
+      EXPECT_TRUE(eventually([&] { return question_waiting(pid); }));
+      ::kill(pid, SIGKILL);
+    });
+  }, &took);
+  if (killer.joinable()) killer.join();
+  EXPECT_EQ(delivered.delivery, "clipboard");
+  EXPECT_EQ(delivered.reason, "accessibility_lost");
+  EXPECT_LT(took, dictation::kDeliveryLimit);
+
+  // The next dictation starts the helper again, and its text goes into the field.
+  EXPECT_EQ(dictate(focused).delivery, "inline");
+  EXPECT_FALSE(focused.lost());
 }
 
 // ---- The session bus: desktop notifications.
@@ -763,6 +825,13 @@ class SignOutProbe {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
+  // Ends it at once, as a crash or a kill does.
+  void kill() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
   // Sends SIGTERM; whether it then exited with status 0 within `limit`.
   bool ends_on_term_within(std::chrono::seconds limit) {
     ::kill(pid_, SIGTERM);
@@ -807,18 +876,22 @@ void secret_service_row(Fault) {
 
 using voro::testing::ScopedEnv;
 
-// A keyring of the test's own (the Secret Service) on the session bus at hand, unlocked, in `home`.
+// A keyring of the test's own (the Secret Service) on the session bus at hand, in `home`: unlocked with its
+// password, or, with `unlock` false, started as after a reboot whose login did not unlock it, its collections
+// (kept in $XDG_DATA_HOME) locked.
 class Keyring {
  public:
   static constexpr const char* kDaemon = "/usr/bin/gnome-keyring-daemon";
   static bool available() { return ::access(kDaemon, X_OK) == 0; }
 
-  explicit Keyring(const std::filesystem::path& home) {
+  explicit Keyring(const std::filesystem::path& home, bool unlock = true) {
     const auto password = home / "keyring-password";
     std::ofstream(password) << "keyring-test-password";
     // Started in the foreground with exec, so the process the test holds is the daemon itself.
     daemon_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/bin/sh", "-c", "exec \"$0\" --foreground --unlock --components=secrets --control-directory=\"$1\" < \"$2\"",
+        "/bin/sh", "-c",
+        unlock ? "exec \"$0\" --foreground --unlock --components=secrets --control-directory=\"$1\" < \"$2\""
+               : "exec \"$0\" --foreground --components=secrets --control-directory=\"$1\" < /dev/null",
         kDaemon, home.string(), password.string()});
   }
   pid_t pid() const { return daemon_->pid(); }
@@ -858,6 +931,8 @@ class ProgramRun {
   void start() {
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
   }
+  // Quits it as the desktop does; whether it then exited with status 0 within `limit`.
+  bool ends_on_term_within(std::chrono::milliseconds limit) { return program_->ends_on_term_within(limit); }
   // A second start of the program ends by itself, having handed over to the running one or not.
   bool second_start_ends() const {
     ChildProcess again({voro::testing::test_path_text(VORO_PROGRAM)});
@@ -925,6 +1000,11 @@ void store_session(SecretServiceKeychain& keychain) {
     return keychain.write(client::kProductionKeychainService, client::kSessionJwtAccount, token).ok();
   }));
   ASSERT_TRUE(keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-1"));
+}
+// The same through a keychain of its own, for a row that does not read the keyring afterwards.
+void store_session() {
+  SecretServiceKeychain keychain;
+  store_session(keychain);
 }
 
 void program_start_row(const char* service, Fault fault) {
@@ -1092,6 +1172,7 @@ const Row kRows[] = {
     {"AccessibilityBus", Fault::Absent, for_fault<accessibility_row>},
     {"AccessibilityBus", Fault::Hung, for_fault<accessibility_row>},
     {"AccessibilityBus", Fault::Restarted, for_fault<accessibility_row>},
+    {"AccessibilityHelper", Fault::Restarted, accessibility_helper_killed_row, "KilledWhileDictating"},
     {"SessionBus", Fault::Absent, for_fault<session_bus_row>},
     {"SessionBus", Fault::Hung, for_fault<session_bus_row>},
     {"SessionBus", Fault::Restarted, for_fault<session_bus_row>},
@@ -1112,8 +1193,11 @@ const Row kRows[] = {
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("level"); }, "WhileCheckingTheMicLevel"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
-    {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
     {"SecretService", Fault::Hung, service_clients_row, "WhileBuildingServiceClients"},
+    {"SecretService", Fault::Hung, sign_out_then_end_row, "DuringSignOutThenKillOrQuit"},
+    {"SecretService", Fault::Restarted, locked_keyring_start_row, "LockedThenStart"},
+    {"SecretService", Fault::Hung, quit_with_keychain_reads_blocked_row, "AtStartThenQuit"},
+    {"SessionBus", Fault::Hung, session_bus_back_row, "AtStartPastTheKeychainRetry"},
 };
 
 std::string row_name(const Row& row) {

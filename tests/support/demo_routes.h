@@ -3,6 +3,7 @@
 // installs them all). Each keeps its own records in memory; `clock` must outlive the service.
 
 #include "base/clock.h"
+#include "support/demo_service.h"
 #include "support/fake_voro_service.h"
 
 namespace voro::testing::demo {
@@ -11,8 +12,9 @@ namespace voro::testing::demo {
 void install_team_routes(FakeVoroService& service, const Clock& clock);
 
 // The assistant: questions, plans, drafts, the inbox's actions, the morning brief, scheduling, the account memory,
-// Drive, attachments and the actions run through the connected services.
-void install_assistant_routes(FakeVoroService& service, const Clock& clock);
+// Drive, attachments and the actions run through the connected services, Gmail's sends answered as `mail` says.
+void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
+                              DemoMail mail);
 
 // The workspace's own records: deals and the pipeline, custom fields, the CRM mirror, heat and promises, mentions,
 // the playbook, dictation settings and the pre-call nudge.

@@ -548,7 +548,8 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
 
 }  // namespace
 
-void install_demo_service(FakeVoroService& service, const Clock& clock, std::string_view otp) {
+void install_demo_service(FakeVoroService& service, const Clock& clock, std::string_view otp,
+                          const DemoScheduling& scheduling, DemoMail mail) {
   install_dev_auth_routes(service, DevAccount{.role = "owner",
                                               .features = {"act_automation", "scheduling_act", "handoff_workflows"},
                                               .otp = std::string(otp)});
@@ -560,7 +561,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
   install_demo_call_routes(service, clock);
   install_inbox_routes(service, clock);
   install_home_routes(service, clock);
-  demo::install_assistant_routes(service, clock);
+  demo::install_assistant_routes(service, clock, scheduling, mail);
   demo::install_workspace_routes(service, clock);
 }
 

@@ -25,7 +25,8 @@ class FakeFocusedElement final : public FocusedElement {
     before_read_ = std::move(hook);
   }
 
-  void set_lost_until_restart(bool lost) {
+  // While true, reads find nothing, each lost with the connection.
+  void set_lost(bool lost) {
     std::lock_guard lock(mutex_);
     lost_ = lost;
   }
@@ -60,7 +61,7 @@ class FakeFocusedElement final : public FocusedElement {
     if (hook) hook();
     std::lock_guard lock(mutex_);
     ++reads_;
-    if (unanswered_) return std::nullopt;
+    if (unanswered_ || lost_) return std::nullopt;
     return fields_;
   }
   int reads() {
@@ -87,7 +88,7 @@ class FakeFocusedElement final : public FocusedElement {
     return TextEdit::Done;
   }
 
-  bool lost_until_restart() override {
+  bool lost() override {
     std::lock_guard lock(mutex_);
     return lost_;
   }

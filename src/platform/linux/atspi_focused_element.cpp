@@ -1,169 +1,16 @@
 #include "platform/linux/atspi_focused_element.h"
 
-#include <atspi/atspi.h>
-
-#include <algorithm>
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
-
-#include <fmt/format.h>
+#include <utility>
 
 #include "base/log.h"
-#include "base/text.h"
-#include "platform/linux/atspi_session.h"
-#include "platform/linux/x11_window_identity.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
-// Field texts beyond this are never needed (the probe keeps 16,000 characters, at most 4 bytes each).
-constexpr gint kMostCharacters = 16'000;
-// A misbehaving application's tree could be endless; the search for the focus stops here.
-constexpr int kMostVisited = 5'000;
-constexpr int kDeepest = 64;
-
-struct Unref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <class T>
-using Ref = std::unique_ptr<T, Unref>;
-
-std::string take_text(gchar* text) {
-  std::string out = text != nullptr ? to_valid_utf8(text) : "";
-  g_free(text);
-  return out;
-}
-
-bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
-  Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-  return states && atspi_state_set_contains(states.get(), state);
-}
-
-std::vector<Ref<AtspiAccessible>> children_of(AtspiAccessible* accessible) {
-  std::vector<Ref<AtspiAccessible>> children;
-  const gint count = atspi_accessible_get_child_count(accessible, nullptr);
-  for (gint i = 0; i < count && i < kMostVisited; ++i) {
-    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, nullptr)) children.emplace_back(child);
-  }
-  return children;
-}
-
-// The focused descendant, depth first; the application's own Collection search is asked first (one bus call).
-Ref<AtspiAccessible> find_focused(AtspiAccessible* root, int depth, int& visited) {
-  if (depth > kDeepest) return nullptr;
-  for (auto& child : children_of(root)) {
-    if (++visited > kMostVisited) return nullptr;
-    if (has_state(child.get(), ATSPI_STATE_FOCUSED)) return std::move(child);
-    if (auto found = find_focused(child.get(), depth + 1, visited)) return found;
-  }
-  return nullptr;
-}
-
-Ref<AtspiAccessible> focused_by_collection(AtspiAccessible* window) {
-  Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
-  if (!collection) return nullptr;
-  Ref<AtspiStateSet> wanted(atspi_state_set_new(nullptr));
-  atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
-  Ref<AtspiMatchRule> rule(atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                                nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
-  GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                 1, TRUE, nullptr);
-  Ref<AtspiAccessible> found;
-  if (matches != nullptr) {
-    if (matches->len > 0) found.reset(ATSPI_ACCESSIBLE(g_object_ref(g_array_index(matches, AtspiAccessible*, 0))));
-    for (guint i = 0; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
-    g_array_free(matches, TRUE);
-  }
-  return found;
-}
-
-Ref<AtspiAccessible> application_of(std::int32_t pid) {
-  Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-  if (!desktop) return nullptr;
-  for (auto& application : children_of(desktop.get())) {
-    if (atspi_accessible_get_process_id(application.get(), nullptr) == static_cast<guint>(pid)) return std::move(application);
-  }
-  return nullptr;
-}
-
-Ref<AtspiAccessible> focused_element_of(AtspiAccessible* application) {
-  auto windows = children_of(application);
-  // The active window first; an application that marks none is searched whole.
-  std::stable_partition(windows.begin(), windows.end(),
-                        [](const auto& window) { return has_state(window.get(), ATSPI_STATE_ACTIVE); });
-  int visited = 0;
-  for (auto& window : windows) {
-    if (has_state(window.get(), ATSPI_STATE_FOCUSED)) return std::move(window);
-    if (auto found = focused_by_collection(window.get())) return found;
-    if (auto found = find_focused(window.get(), 0, visited)) return found;
-  }
-  return nullptr;
-}
-
-struct Role {
-  std::string role;
-  std::string subrole;
-};
-
-Role role_of(AtspiAccessible* element) {
-  const AtspiRole role = atspi_accessible_get_role(element, nullptr);
-  switch (role) {
-    case ATSPI_ROLE_ENTRY: return {"AXTextField", ""};
-    case ATSPI_ROLE_PASSWORD_TEXT: return {"AXTextField", "AXSecureTextField"};
-    case ATSPI_ROLE_TEXT:
-      return {has_state(element, ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField", ""};
-    case ATSPI_ROLE_DOCUMENT_WEB: return {"AXWebArea", ""};
-    case ATSPI_ROLE_SECTION:
-    case ATSPI_ROLE_PANEL:
-    case ATSPI_ROLE_GROUPING: return {"AXGroup", ""};
-    default: return {take_text(atspi_accessible_get_role_name(element, nullptr)), ""};
-  }
-}
-
-void read_text(AtspiAccessible* element, FocusFields& fields) {
-  Ref<AtspiText> text(atspi_accessible_get_text_iface(element));
-  if (!text) return;
-  const gint count = atspi_text_get_character_count(text.get(), nullptr);
-  if (count > 0) fields.value = take_text(atspi_text_get_text(text.get(), 0, std::min(count, kMostCharacters), nullptr));
-  if (atspi_text_get_n_selections(text.get(), nullptr) > 0) {
-    AtspiRange* range = atspi_text_get_selection(text.get(), 0, nullptr);
-    if (range != nullptr) {
-      if (range->end_offset > range->start_offset) {
-        const gint end = std::min(range->end_offset, range->start_offset + kMostCharacters);
-        fields.selected_text = take_text(atspi_text_get_text(text.get(), range->start_offset, end, nullptr));
-        fields.insertion_offset = range->start_offset;
-      }
-      g_free(range);
-    }
-  }
-  if (!fields.insertion_offset) {
-    if (const gint caret = atspi_text_get_caret_offset(text.get(), nullptr); caret >= 0) fields.insertion_offset = caret;
-  }
-}
-
-// Whether the element holds exactly `expected` from character `offset` on.
-bool holds_at(AtspiText* text, gint offset, std::string_view expected) {
-  const auto length = static_cast<gint>(scalar_count(expected));
-  const gint count = atspi_text_get_character_count(text, nullptr);
-  if (offset < 0 || offset + length > count) return false;
-  return length == 0 || take_text(atspi_text_get_text(text, offset, offset + length, nullptr)) == expected;
-}
-
-// The accessible id, else a stand-in that stays the same for the same element: a hash of where it lives on the bus.
-std::string identifier_of(AtspiAccessible* element) {
-  std::string id = take_text(atspi_accessible_get_accessible_id(element, nullptr));
-  if (!id.empty()) return id;
-  const AtspiObject* object = ATSPI_OBJECT(element);
-  const std::string bus = object->app != nullptr && object->app->bus_name != nullptr ? object->app->bus_name : "";
-  const std::string path = object->path != nullptr ? object->path : "";
-  return fmt::format("ax:{:x}", std::hash<std::string>{}(bus + '\n' + path));
-}
+// An edit waits longer than a read: once asked, it may take, and the caller should learn whether it did.
+constexpr std::chrono::milliseconds kEditLimit{5000};
 
 }  // namespace
 
@@ -178,83 +25,33 @@ std::optional<X11WindowIdentity> AtspiFocusedElement::front_window() {
   return window ? window_identity(*x_, *window) : std::nullopt;
 }
 
-namespace {
-
-// An edit waits longer than a read: once asked, it may take, and the caller should learn whether it did.
-constexpr std::chrono::milliseconds kEditLimit{5000};
-
-// The focused element of the program of that window. On the accessibility thread.
-Ref<AtspiAccessible> focused_element_in(const X11WindowIdentity& front) {
-  if (!front.pid) return nullptr;
-  const auto application = application_of(*front.pid);
-  if (!application) return nullptr;
-  return focused_element_of(application.get());
-}
-
-std::optional<FocusFields> read_fields(const X11WindowIdentity& front) {
-  const auto element = focused_element_in(front);
-  if (!element) return std::nullopt;
-  FocusFields fields;
-  fields.bundle_id = front.bundle_id;
-  fields.app_name = front.app_name;
-  fields.window_title = front.title;
-  auto [role, subrole] = role_of(element.get());
-  fields.role = std::move(role);
-  fields.subrole = std::move(subrole);
-  fields.identifier = identifier_of(element.get());
-  read_text(element.get(), fields);
-  fields.enabled = has_state(element.get(), ATSPI_STATE_ENABLED) || has_state(element.get(), ATSPI_STATE_SENSITIVE);
-  fields.value_settable = has_state(element.get(), ATSPI_STATE_EDITABLE);
-  return fields;
-}
-
-TextEdit edit_text(const X11WindowIdentity& front, std::int32_t offset, const std::string& text,
-                   const std::string& replacement) {
-  const auto element = focused_element_in(front);
-  if (!element) return TextEdit::NotThere;
-  Ref<AtspiText> readable(atspi_accessible_get_text_iface(element.get()));
-  if (!readable || !holds_at(readable.get(), offset, text)) return TextEdit::NotThere;
-  Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
-  if (!editable) return TextEdit::NotEditable;
-  const gint count = atspi_text_get_character_count(readable.get(), nullptr);
-  const auto removed = static_cast<gint>(scalar_count(text));
-  const auto added = static_cast<gint>(scalar_count(replacement));
-  if (!atspi_editable_text_delete_text(editable.get(), offset, offset + removed, nullptr) ||
-      (added > 0 && !atspi_editable_text_insert_text(editable.get(), offset, replacement.c_str(),
-                                                     static_cast<gint>(replacement.size()), nullptr))) {
-    return TextEdit::NotEditable;
-  }
-  // An element may answer yes and change nothing: only what it holds now says the edit took.
-  if (atspi_text_get_character_count(readable.get(), nullptr) != count - removed + added ||
-      !holds_at(readable.get(), offset, replacement)) {
-    return TextEdit::NotEditable;
-  }
-  atspi_text_set_caret_offset(readable.get(), offset + added, nullptr);
-  return TextEdit::Done;
-}
-
-}  // namespace
-
 std::optional<FocusFields> AtspiFocusedElement::read_within(std::chrono::milliseconds limit) {
   auto front = front_window();
-  if (!front) return std::nullopt;
-  auto answer = ask_accessibility<std::optional<FocusFields>>(
-      limit, [front = std::move(*front)] { return read_fields(front); });
-  return answer.value.value_or(std::nullopt);
+  if (!front || !front->pid) return std::nullopt;
+  auto reply = helper_.ask(ReadFocusedField{*front->pid}, limit);
+  if (reply.asked != Asked::Answered || !reply.answer.field) return std::nullopt;
+  FocusFields fields = std::move(*reply.answer.field);
+  fields.bundle_id = std::move(front->bundle_id);
+  fields.app_name = std::move(front->app_name);
+  fields.window_title = std::move(front->title);
+  return fields;
 }
 
 TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view text, std::string_view replacement) {
   auto front = front_window();
-  if (!front) return TextEdit::NotThere;
-  const auto answer = ask_accessibility<TextEdit>(
-      kEditLimit, [front = std::move(*front), offset, text = std::string(text), replacement = std::string(replacement)] {
-        return edit_text(front, offset, text, replacement);
-      });
-  if (answer.asked == Asked::Unanswered) {
-    log::warn("voro_desktop_lib::accessibility", "a field edit did not end in time and counts as not done",
-              {{"limit_ms", kEditLimit.count()}});
+  if (!front || !front->pid) return TextEdit::NotThere;
+  const auto reply = helper_.ask(EditFocusedField{*front->pid, offset, std::string(text), std::string(replacement)},
+                                 kEditLimit);
+  switch (reply.asked) {
+    case Asked::Answered: return reply.answer.edit.value_or(TextEdit::NotEditable);
+    case Asked::NoBus: return TextEdit::NotThere;
+    case Asked::Unanswered:
+      log::warn("voro_desktop_lib::accessibility", "a field edit did not end in time and counts as not done",
+                {{"limit_ms", kEditLimit.count()}});
+      return TextEdit::NotEditable;
+    case Asked::Lost: return TextEdit::NotEditable;
   }
-  return answer.value.value_or(answer.asked == Asked::NoBus ? TextEdit::NotThere : TextEdit::NotEditable);
+  return TextEdit::NotEditable;
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/log.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/accessibility_bus.h"
 #include "platform/linux/dbus_within.h"
 #include "platform/linux/session_bus.h"
 

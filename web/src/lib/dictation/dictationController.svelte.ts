@@ -509,7 +509,7 @@ export class DictationController {
 
   /**
    * Text left on the clipboard: the first time for want of Accessibility the guidance shows instead, and the first
-   * time the accessibility connection is lost for the run, that a restart brings pasting back.
+   * time the accessibility connection is lost, that it is made again for the next dictation.
    */
   private clipboardFeedback(reason: unknown, pasteKey: unknown): void {
     if (reason === 'needs_accessibility' && !this.guidanceShown) {

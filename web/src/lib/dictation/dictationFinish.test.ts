@@ -168,11 +168,11 @@ describe('finishing a dictation', () => {
     expect(notch.s.dictationFeedback).toBe('clipboard');
   });
 
-  it('says once that a restart brings pasting back after the accessibility connection was lost', async () => {
+  it('says once that accessibility reconnects after the accessibility connection was lost', async () => {
     setUp({ voro_dictation_deliver: contractAnswer('voro_dictation_deliver#accessibility_lost').answer });
     await dictate(10);
     expect(notch.s.dictationFeedback).toBe('accessibility_lost');
-    expect(feedbackLine(notch.s.dictationFeedback)).toMatchObject({ line: 'Copied · Ctrl+V', detail: 'Restart Voro to paste into apps again' });
+    expect(feedbackLine(notch.s.dictationFeedback)).toMatchObject({ line: 'Copied · Ctrl+V', detail: 'Reconnecting accessibility for the next one' });
     await vi.advanceTimersByTimeAsync(6_000);
     await dictate(10);
     expect(notch.s.dictationFeedback).toBe('clipboard');

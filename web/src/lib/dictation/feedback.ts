@@ -48,8 +48,9 @@ export function feedbackLine(code: string, appName: string | null = null): Feedb
     case 'voice_note':
       return { line: 'Voice note attached', detail: null, closesAfterMs: 1_900 };
     case 'accessibility_lost':
-      // Fields stay unreadable until Voro restarts: said once, the first time a dictation is left on the clipboard.
-      return { line: `Copied · ${keyHint('⌘V')}`, detail: 'Restart Voro to paste into apps again', closesAfterMs: 6_000 };
+      // The connection that reads other apps' fields was lost with this dictation and is made again for the next:
+      // said once, the first time a dictation is left on the clipboard for it.
+      return { line: `Copied · ${keyHint('⌘V')}`, detail: 'Reconnecting accessibility for the next one', closesAfterMs: 6_000 };
     case 'clipboard_terminal':
       // A terminal takes Ctrl+V as a key of its own and pastes with Ctrl+Shift+V.
       return { line: `Copied · ${keyHint('⌘⇧V')}`, detail: null, closesAfterMs: 2_400 };

@@ -1,0 +1,246 @@
+#include "platform/linux/accessibility_helper.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "base/log.h"
+#include "base/subprocess.h"
+
+namespace voro::platform::linux_adapter {
+namespace {
+
+namespace json = protocol::json;
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::string_view kLogTarget = "voro_desktop_lib::accessibility";
+constexpr std::string_view kHelperName = "voro-accessibility";
+
+Asked asked_from(HelperOutcome outcome) {
+  switch (outcome) {
+    case HelperOutcome::kAnswered: return Asked::Answered;
+    case HelperOutcome::kNoBus: return Asked::NoBus;
+    case HelperOutcome::kLost: return Asked::Lost;
+  }
+  return Asked::Lost;
+}
+
+// Sends the whole of `text` to `socket` by `deadline`; false when it could not (the helper ended, or stopped
+// reading and its buffer is full).
+bool send_by(int socket, std::string_view text, SteadyClock::time_point deadline) {
+  while (!text.empty()) {
+    const auto written = ::send(socket, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written >= 0 || errno != EAGAIN) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{socket, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(left));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path accessibility_helper_beside_program() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::path() : program.parent_path()) / kHelperName;
+}
+
+struct AccessibilityHelper::Pending {
+  std::condition_variable ended;
+  bool done = false;
+  bool abandoned = false;  // its asker stopped waiting
+  Asked asked = Asked::Lost;
+  HelperAnswer answer;
+};
+
+// One started helper. Its reader thread reads its answers until they end, then reaps it; the rest waits for that.
+struct AccessibilityHelper::Running {
+  pid_t pid = 0;
+  int socket = -1;  // the helper's standard input and output
+  bool answers_ended = false;  // it closed its output: it ended, or is ending, and is not ours to signal any more
+  bool gone = false;           // and it was reaped
+  std::mutex writing;  // one question's line at a time
+  std::thread reader;
+
+  Running() = default;
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() {
+    if (reader.joinable()) reader.join();
+    ::close(socket);
+  }
+};
+
+AccessibilityHelper::AccessibilityHelper(std::filesystem::path program) : program_(std::move(program)) {}
+
+AccessibilityHelper::~AccessibilityHelper() {
+  std::shared_ptr<Running> running;
+  {
+    std::lock_guard lock(mutex_);
+    running = std::move(running_);
+    if (running) end_locked(*running);
+  }
+  // Its reader ends with the helper, and is joined here.
+}
+
+void AccessibilityHelper::end_locked(Running& running) {
+  // Once its output has ended the helper may have been reaped, and its process id given to another process.
+  if (!running.answers_ended) ::kill(running.pid, SIGKILL);
+}
+
+std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locked() {
+  if (running_ && running_->gone) running_.reset();
+  if (running_) return running_;
+  auto started = start_connected_program({program_.string()});
+  if (!started) {
+    if (!std::exchange(start_failed_, true)) {
+      log::error(kLogTarget, "the accessibility helper cannot be started; other programs' fields cannot be read",
+                 {{"path", program_.string()}});
+    }
+    return nullptr;
+  }
+  start_failed_ = false;
+  auto running = std::make_shared<Running>();
+  running->pid = started->pid;
+  running->socket = started->socket;
+  running->reader = std::thread([this, raw = running.get()] { read_answers(*raw); });
+  log::info(kLogTarget, "accessibility helper started", {{"pid", running->pid}});
+  running_ = running;
+  return running;
+}
+
+void AccessibilityHelper::take_answer(Running& running, std::string_view line) {
+  auto answer = json::parse<HelperAnswer>(line);
+  if (!answer) {
+    // The helper is ours: an answer it cannot have meant leaves every later one in doubt, so it is ended, and the
+    // questions it holds end as lost.
+    log::error(kLogTarget, "the accessibility helper's answer cannot be read; it is ended",
+               {{"error", answer.error().text()}});
+    std::lock_guard lock(mutex_);
+    end_locked(running);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  const auto found = pending_.find(answer->id);
+  if (found == pending_.end()) return;
+  Pending& pending = *found->second;
+  pending.done = true;
+  pending.asked = asked_from(answer->outcome);
+  pending.answer = std::move(*answer);
+  if (pending.abandoned) --abandoned_;
+  pending.ended.notify_all();
+  pending_.erase(found);
+}
+
+void AccessibilityHelper::read_answers(Running& running) {
+  std::string buffer;
+  char chunk[4096];
+  for (;;) {
+    const auto read = ::recv(running.socket, chunk, sizeof chunk, 0);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    buffer.append(chunk, static_cast<std::size_t>(read));
+    for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
+      take_answer(running, std::string_view(buffer).substr(0, end));
+      buffer.erase(0, end + 1);
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    running.answers_ended = true;
+  }
+  int status = 0;
+  while (::waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(mutex_);
+  running.gone = true;
+  if (!pending_.empty()) {
+    log::warn(kLogTarget, "the accessibility helper ended with questions unanswered; it is started again at the next",
+              {{"pid", running.pid},
+               {"signal", WIFSIGNALED(status) ? WTERMSIG(status) : 0},
+               {"exit_status", WIFEXITED(status) ? WEXITSTATUS(status) : -1}});
+  }
+  for (auto& [id, pending] : pending_) {
+    pending->done = true;
+    pending->asked = Asked::Lost;
+    if (pending->abandoned) --abandoned_;
+    pending->ended.notify_all();
+  }
+  pending_.clear();
+}
+
+AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chrono::milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  std::unique_lock lock(mutex_);
+  if (abandoned_ > 0) {
+    unanswered_ = true;
+    return {Asked::Unanswered, {}};
+  }
+  const auto running = running_locked();
+  if (!running) return finish(Asked::Lost, {});
+  const auto id = next_id_++;
+  auto pending = std::make_shared<Pending>();
+  pending_.emplace(id, pending);
+  lock.unlock();
+  {
+    // A helper that stopped reading fills its buffer: the send gives up by the deadline, and a line cut short
+    // would garble every later one, so the helper is then ended.
+    std::lock_guard writing(running->writing);
+    const bool written = send_by(running->socket, json::to_text(HelperQuestion{id, std::move(question)}) + '\n', deadline);
+    lock.lock();
+    if (!written) end_locked(*running);
+  }
+  if (!pending->ended.wait_until(lock, deadline, [&] { return pending->done; })) {
+    pending->abandoned = true;
+    ++abandoned_;
+    if (!std::exchange(unanswered_, true)) {
+      log::warn(kLogTarget, "the accessibility bus did not answer in time; it is not asked again until it has",
+                {{"limit_ms", limit.count()}});
+    }
+    return {Asked::Unanswered, {}};
+  }
+  return finish(pending->asked, std::move(pending->answer));
+}
+
+AccessibilityHelper::Reply AccessibilityHelper::finish(Asked asked, HelperAnswer answer) {
+  if (asked == Asked::Lost) {
+    if (!std::exchange(lost_, true)) log::warn(kLogTarget, "the accessibility helper was lost with a question");
+  } else {
+    lost_ = false;
+    if (std::exchange(unanswered_, false)) log::info(kLogTarget, "the accessibility bus answers again");
+  }
+  return {asked, std::move(answer)};
+}
+
+bool AccessibilityHelper::unanswered() const {
+  std::lock_guard lock(mutex_);
+  return unanswered_;
+}
+
+bool AccessibilityHelper::lost() const {
+  std::lock_guard lock(mutex_);
+  return lost_;
+}
+
+std::optional<pid_t> AccessibilityHelper::pid() const {
+  std::lock_guard lock(mutex_);
+  if (!running_ || running_->gone) return std::nullopt;
+  return running_->pid;
+}
+
+}  // namespace voro::platform::linux_adapter
