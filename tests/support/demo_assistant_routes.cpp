@@ -190,7 +190,7 @@ protocol::SchedulingProposalResponse answered_proposal(const Clock& clock) {
   return proposal;
 }
 
-void install_scheduling(FakeVoroService& service, const Clock& clock) {
+void install_scheduling(FakeVoroService& service, const Clock& clock, std::shared_ptr<BookedProposals> booked) {
   const auto data = std::make_shared<SchedulingData>();
   data->proposals.push_back(answered_proposal(clock));
   service.route("POST", "/v1/scheduling/suggest-slots", [&clock](const ServerRequest&) {
@@ -253,8 +253,11 @@ void install_scheduling(FakeVoroService& service, const Clock& clock) {
       proposal.status = "selected";
     });
   });
-  service.route("POST", "/v1/scheduling/proposals/*/booked", [change](const ServerRequest& request) {
-    return change(request, [](protocol::SchedulingProposalResponse& proposal) { proposal.status = "booked"; });
+  service.route("POST", "/v1/scheduling/proposals/*/booked", [change, booked](const ServerRequest& request) {
+    return change(request, [&booked](protocol::SchedulingProposalResponse& proposal) {
+      proposal.status = "booked";
+      booked->add(proposal.id);
+    });
   });
 }
 
@@ -387,10 +390,10 @@ void install_drive(FakeVoroService& service, const Clock& clock) {
 
 }  // namespace
 
-void install_assistant_routes(FakeVoroService& service, const Clock& clock) {
+void install_assistant_routes(FakeVoroService& service, const Clock& clock, std::shared_ptr<BookedProposals> booked) {
   install_answers(service);
   install_mail_actions(service);
-  install_scheduling(service, clock);
+  install_scheduling(service, clock, std::move(booked));
   install_memory(service, clock);
   install_drive(service, clock);
 }

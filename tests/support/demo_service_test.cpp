@@ -235,6 +235,21 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
   EXPECT_EQ(booking->proposal_id, replied[0].id);
   EXPECT_EQ(replied[0].recipient_email, booking->sender_email);
   EXPECT_EQ(replied[0].proposed_slots.size(), 3u);
+  // Once its meeting is booked, the reply is gone from the inbox and from the replies, as the service drops them.
+  const auto booked = post(client, "/v1/scheduling/proposals/" + replied[0].id + "/booked", Json::object());
+  EXPECT_EQ(booked.at("status"), "booked");
+  const auto after_booking =
+      get("/v1/inbox/command-stack?segment=now", std::type_identity<protocol::InboxCommandStackResponse>{});
+  EXPECT_EQ(after_booking.rows.size(), 3u);
+  EXPECT_EQ(after_booking.needs_you_count, 1u);
+  EXPECT_EQ(after_booking.status_line, "1 need you");
+  EXPECT_EQ(after_booking.segments.now, 1u);
+  EXPECT_TRUE(std::none_of(after_booking.rows.begin(), after_booking.rows.end(), [](const protocol::InboxLoopRow& row) {
+    return row.loop_type == protocol::InboxLoopType::kScheduleBook;
+  }));
+  EXPECT_TRUE(get("/v1/scheduling/proposals/replied",
+                  std::type_identity<std::vector<protocol::SchedulingProposalResponse>>{})
+                  .empty());
   const auto thread =
       get("/v1/inbox/loops/" + needs_you[0].id + "/thread", std::type_identity<protocol::InboxThreadResponse>{});
   ASSERT_EQ(thread.messages.size(), 1u);

@@ -301,6 +301,36 @@ test.describe('a card that waits for the user comes back whole, and can be left'
     });
   }
 
+  test('the event just created, shown in the workspace', async ({ openApp }) => {
+    test.setTimeout(240_000);
+    // A day with no meeting close enough for Home to open its prep in place of the event.
+    const freeDay = { home_calendar_google: { result: { connected: true, events: [] } } };
+    const app = await openApp('/notch', everyContract({ ...noOffers, ...dictation(), ...freeDay }), { ...windowOf('/notch'), eventsAfter: notchEventsAfter, clockAt: NOW });
+    await reviewEvent(app);
+    await click(app.page.getByRole('button', { name: 'Create meeting' }));
+    await expect(app.page.getByText(/^Pilot review · /)).toBeVisible();
+    // The workspace goes while the key is held or a call's card is up; the pointer brings it back whole.
+    const comesBack = async (after: string) => {
+      await app.push('voro://notch-hover', true);
+      const reach = (name: string) => unreachable(app.page.getByRole('button', { name, exact: true }));
+      await expect
+        .poll(async () => ({ size: app.page.viewportSize(), addEvent: await reach('+ Add event'), pin: await reach('Pin workspace open') }), {
+          message: `the workspace after ${after}`,
+          timeout: 30_000
+        })
+        .toEqual({ size: LARGE, addEvent: null, pin: null });
+    };
+    await comesBack('the event was created');
+    await holdDictation(app);
+    await comesBack('a dictation');
+    await nativeTier(app, 'medium');
+    await comesBack('a tier the native side chose');
+    await callComesAndGoes(app);
+    await comesBack('a call that came and went');
+    await app.push('voro://notch-hover', false);
+    await expect.poll(() => app.page.viewportSize()).toEqual({ width: 200, height: 34 });
+  });
+
   test('the reply\'s edit form takes the large window the program gives it', async ({ openApp }) => {
     const app = await openApp('/notch', everyContract({ ...noOffers, ...reply }), { ...windowOf('/notch'), eventsAfter: notchEventsAfter, clockAt: NOW });
     await openTheReply(app);

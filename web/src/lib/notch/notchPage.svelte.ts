@@ -164,6 +164,8 @@ export interface NotchHooks {
   contactDetailBack?(): void;
   /** Opens the workspace through its gate (hover, pin, navigation); answers once it is shown or refused. */
   openWorkspace?(): Promise<void>;
+  /** The native side set a tier smaller than the open workspace's: it asks for its own size again. */
+  workspaceSqueezed?(): void;
   /** The workspace closed by force (an armed hotkey). */
   closeWorkspace?(): void;
   /** Start-up: the window's detached and drag state as the native side has it. */
@@ -310,6 +312,8 @@ export class NotchPage {
       // The native side sized the window on its own (a shortcut held, the tray, a collapse): a card shown now keeps
       // its own size, else it would stay squeezed in a window no pointer or key could leave.
       if (tier !== this.tier && !this.workspaceOpen && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
+      // The same for the open workspace; a collapse ("small") is the native side closing the notch, and stays.
+      if (this.workspaceOpen && (tier === 'medium' || tier === 'call_idle')) this.hooks.workspaceSqueezed?.();
     });
     this.handle(NotchEvents.hotkeyArmed, (payload) => {
       if (typeof payload === 'boolean') this.onHotkeyArmed(payload);
