@@ -86,7 +86,8 @@ void BM_InsertCapture(benchmark::State& state) {
   std::uint64_t n = 0;
   for (auto _ : state) {
     store.clock().advance(std::chrono::milliseconds(1));
-    benchmark::DoNotOptimize(store.db().insert_capture("com.example.crm", "CRM", "Deal", text, ++n));
+    benchmark::DoNotOptimize(store.db().insert_capture("com.example.crm", "CRM", "Deal", text, ++n,
+                                                       voro::context::kBackgroundLockWait));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -108,7 +109,9 @@ BENCHMARK(BM_CaptureHistory)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // The duplicate check that runs before every store: the hashes of the last minute.
 void BM_RecentDuplicate(benchmark::State& state) {
   auto& store = FilledStore::instance();
-  for (auto _ : state) benchmark::DoNotOptimize(store.db().has_recent_duplicate(0x1234, 60'000));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store.db().has_recent_duplicate(0x1234, 60'000, voro::context::kBackgroundLockWait));
+  }
 }
 BENCHMARK(BM_RecentDuplicate)->Unit(benchmark::kMicrosecond);
 

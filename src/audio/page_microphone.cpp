@@ -1,7 +1,6 @@
 #include "audio/page_microphone.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -54,24 +53,16 @@ class PageFrames final : public platform::AudioCaptureSink {
     if (samples_ >= longest_samples_) return;
     frames_.clear();
     samples_ += converter_.convert(delivery, frames_);
-    if (samples_ > 0 && !heard_) {
-      std::lock_guard lock(heard_mutex_);
-      heard_ = true;
-      heard_changed_.notify_all();
-    }
     for (const PcmBytes& frame : frames_) {
       const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
-      const nlohmann::json payload{{"captureId", capture_id_}, {"audioBase64", base64_encode(bytes)}};
-      if (auto sent = events_->emit_to(window_, kMicrophoneAudioEvent, payload); !sent) {
-        log::debug(kLogTarget, "microphone audio not sent", {{"error", sent.error()}});
-      }
+      send(kMicrophoneAudioEvent, {{"captureId", capture_id_}, {"audioBase64", base64_encode(bytes)}});
     }
   }
 
-  // Whether audio came within `limit`.
-  bool wait_for_audio(std::chrono::milliseconds limit) {
-    std::unique_lock lock(heard_mutex_);
-    return heard_changed_.wait_for(lock, limit, [this] { return heard_; });
+  // The page hears that nothing more comes rather than waiting on a recording that went quiet.
+  void on_ended() override {
+    log::warn(kLogTarget, "page microphone ended", {{"capture_id", capture_id_}});
+    send(kMicrophoneEndedEvent, {{"captureId", capture_id_}});
   }
 
  private:
@@ -82,9 +73,12 @@ class PageFrames final : public platform::AudioCaptureSink {
   LaneConverter converter_{PlanarMix::FirstTwo};
   std::vector<PcmBytes> frames_;
   std::size_t samples_ = 0;  // on the stream's thread
-  std::mutex heard_mutex_;
-  std::condition_variable heard_changed_;
-  bool heard_ = false;
+
+  void send(std::string_view event, const nlohmann::json& payload) {
+    if (auto sent = events_->emit_to(window_, event, payload); !sent) {
+      log::debug(kLogTarget, "microphone event not sent", {{"event", event}, {"error", sent.error()}});
+    }
+  }
 };
 
 // The preferred input while it is listed (a chosen device that went away leaves the default to record), else the
@@ -125,7 +119,7 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<PageMicrophoneSta
   return desc;
 }
 
-PageMicrophone::PageMicrophone(std::chrono::milliseconds first_audio_wait) : first_audio_wait_(first_audio_wait) {}
+PageMicrophone::PageMicrophone() = default;
 PageMicrophone::~PageMicrophone() = default;
 
 Result<PageMicrophoneStarted, std::string> PageMicrophone::start(platform::AudioCapturePort& port,
@@ -153,9 +147,6 @@ Result<PageMicrophoneStarted, std::string> PageMicrophone::start(platform::Audio
     return err(std::string(kMicrophoneUnavailable));
   }
   capture->stream = std::move(opened.value());
-  if (!capture->frames->wait_for_audio(first_audio_wait_)) {
-    log::info(kLogTarget, "page microphone has not delivered yet", {{"use", owner.use}, {"device", device->id}});
-  }
   const PageMicrophoneStarted started{capture->id, kLaneSampleRate, device->name};
   {
     std::lock_guard lock(mutex_);

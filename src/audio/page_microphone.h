@@ -5,7 +5,6 @@
 // until the server answers; here the open waits on the blocking pool within the audio port's request limit, and a
 // failure answers with a line the page shows as it is.
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +25,9 @@ namespace voro::audio {
 // {`captureId`, `audioBase64`}: one 100 ms frame of the capture's audio, in the order recorded, to the page that
 // started it.
 inline constexpr std::string_view kMicrophoneAudioEvent = "voro://microphone-audio";
+// {`captureId`}: the capture's microphone stopped for good on its own (its device or the sound server went away),
+// after its last frame; the page that started it still stops it.
+inline constexpr std::string_view kMicrophoneEndedEvent = "voro://microphone-ended";
 inline constexpr std::string_view kNoMicrophone = "No microphone detected. Connect a mic and try again.";
 inline constexpr std::string_view kMicrophoneUnavailable = "Microphone unavailable — check the sound settings.";
 
@@ -48,16 +50,15 @@ struct PageMicrophoneOwner {
 // Any thread; the open and the stop may wait for the sound server, so callers run them off the main thread.
 class PageMicrophone {
  public:
-  // A source can take a while to deliver after its stream opened (one fed by another device's output, a busy
-  // server): the start answers once the first audio came, at most `first_audio_wait` after the open, so the page
-  // shows the recording when the microphone hears.
-  explicit PageMicrophone(std::chrono::milliseconds first_audio_wait = std::chrono::seconds(2));
+  PageMicrophone();
   ~PageMicrophone();
   PageMicrophone(const PageMicrophone&) = delete;
   PageMicrophone& operator=(const PageMicrophone&) = delete;
 
   // Records the preferred input (trimmed) while it is listed, else the default one, and sends its frames to the
-  // owner's window. An unknown use is refused. The port outlives the capture.
+  // owner's window. Answers once the stream opened, not once it delivered: a source can take seconds to deliver its
+  // first audio (one fed by another device's output, a busy server), and its frames that come before the answer
+  // are the capture's all the same. An unknown use is refused. The port outlives the capture.
   Result<PageMicrophoneStarted, std::string> start(platform::AudioCapturePort& port,
                                                    std::shared_ptr<platform::EventEmitter> events,
                                                    PageMicrophoneOwner owner,
@@ -72,7 +73,6 @@ class PageMicrophone {
     std::unique_ptr<Capture> capture;
   };
 
-  const std::chrono::milliseconds first_audio_wait_;
   std::mutex mutex_;
   std::uint64_t last_id_ = 0;
   std::map<PageMicrophoneOwner, Slot> slots_;

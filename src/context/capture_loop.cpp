@@ -63,10 +63,14 @@ void CaptureLoop::try_capture(const platform::ForegroundApp& app) {
       parts_.ocr_queue->try_enqueue(OcrJob{app.bundle_id, app.app_name, app.window_title, a11y})) {
     record(app, a11y_len, CaptureDecision::OcrQueued, start);
     // The worker later stores the merged text; until then the accessibility text alone is the context.
-    if (a11y) (void)store_frame(*parts_.db, *parts_.last_capture, app, merge_extracted(std::move(a11y), std::nullopt));
+    if (a11y) {
+      (void)store_frame(*parts_.db, *parts_.last_capture, app, merge_extracted(std::move(a11y), std::nullopt),
+                        kBackgroundLockWait);
+    }
     return;
   }
-  auto stored = store_frame(*parts_.db, *parts_.last_capture, app, merge_extracted(std::move(a11y), std::nullopt));
+  auto stored = store_frame(*parts_.db, *parts_.last_capture, app, merge_extracted(std::move(a11y), std::nullopt),
+                            kBackgroundLockWait);
   if (!stored) return;
   switch (stored->outcome) {
     case StoreOutcome::Stored:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +38,15 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS idx_captures_created ON captures(created_at_ms DESC);"
     "CREATE INDEX IF NOT EXISTS idx_captures_phash ON captures(phash);";
 
-// Several processes or tools may read the file while the engine writes; WAL keeps readers from blocking it.
-constexpr const char* kPragmas = "PRAGMA journal_mode=WAL;";
+// Several processes or tools may read the file while the engine writes; WAL keeps readers from blocking it. The
+// log is emptied into the database every 100 pages and cut back when it starts over, so it stays at about 400 KiB
+// rather than SQLite's 4 MiB: a file-size limit (`ulimit -f`, which service managers and sandboxes set) below the
+// log's length would refuse every write.
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=100; PRAGMA journal_size_limit=409600;";
+constexpr const char* kEmptyTheLog = "PRAGMA wal_checkpoint(TRUNCATE)";
+// Between two tries on a file another program holds locked.
+constexpr auto kLockRetryStep = std::chrono::milliseconds(25);
 
 constexpr const char* kInsert =
     "INSERT INTO captures (id, bundle_id, app_name, window_title, a11y_text, phash, created_at_ms) "
@@ -59,7 +67,30 @@ std::int64_t hours_to_ms(std::uint64_t hours) {
   return hours > max_hours ? kInt64Max : static_cast<std::int64_t>(hours) * kMsPerHour;
 }
 
-DbError sqlite_error(sqlite3* connection) { return {DbError::Kind::Sqlite, sqlite3_errmsg(connection)}; }
+DbError sqlite_error(sqlite3* connection) {
+  return {DbError::Kind::Sqlite, sqlite3_errmsg(connection), sqlite3_extended_errcode(connection)};
+}
+
+// Another connection held the lock the operation needed; a later try can succeed.
+bool is_locked(const DbError& error) {
+  const int primary = error.sqlite_code & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The file-size limit refused the write part-way (SQLite's "full"), or at its first byte (EFBIG, a failed write).
+bool is_out_of_room(const DbError& error) {
+  return (error.sqlite_code & 0xff) == SQLITE_FULL || error.sqlite_code == SQLITE_IOERR_WRITE;
+}
+
+// Runs a write; when there was no room for it, empties the write-ahead log into the database, cutting the log to
+// nothing, and tries once more. A refused write leaves the log as long as it was, and the log is emptied only after
+// a write that succeeds: without this, every later write would fail at the same place for the rest of the run.
+Result<void, DbError> write_with_room(sqlite3* connection, const std::function<Result<void, DbError>()>& write) {
+  auto written = write();
+  if (written || !is_out_of_room(written.error())) return written;
+  if (sqlite3_exec(connection, kEmptyTheLog, nullptr, nullptr, nullptr) != SQLITE_OK) return written;
+  return write();
+}
 
 // One prepared statement, finalised on every path.
 class Statement {
@@ -240,20 +271,30 @@ Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesyste
     return err(DbError{DbError::Kind::InvalidPath, {}});
   }
   if (path.has_parent_path()) narrow_folder(path.parent_path());
-  auto opened = open_file(path, clock);
+  auto connection = connect(path);
+  if (!connection) {
+    if (!is_locked(connection.error())) return err(std::move(connection).error());
+    log::warn(kTarget, "the capture database is locked by another program; opening it when it is next used",
+              {{"error", connection.error().text()}});
+    return std::shared_ptr<CaptureDb>(new CaptureDb(Connection(nullptr, sqlite3_close), path, clock));
+  }
+  return std::shared_ptr<CaptureDb>(new CaptureDb(std::move(connection).value(), path, clock));
+}
+
+Result<CaptureDb::Connection, DbError> CaptureDb::connect(const std::filesystem::path& path) {
+  auto opened = open_file(path);
   if (opened) return std::move(opened).value();
   if (!opened.error().unusable_file) return err(std::move(opened.error().error));
   const auto aside = set_aside(path);
   if (!aside) return err(std::move(opened.error().error));
   log::warn(kTarget, "the capture database could not be used; kept it aside and started a new one",
             {{"error", opened.error().error.text()}, {"kept_as", aside->string()}});
-  auto fresh = open_file(path, clock);
+  auto fresh = open_file(path);
   if (!fresh) return err(std::move(fresh.error().error));
   return std::move(fresh).value();
 }
 
-Result<std::shared_ptr<CaptureDb>, CaptureDb::OpenFailure> CaptureDb::open_file(const std::filesystem::path& path,
-                                                                                Clock& clock) {
+Result<CaptureDb::Connection, CaptureDb::OpenFailure> CaptureDb::open_file(const std::filesystem::path& path) {
   // Whatever could not open the file itself makes it unusable; a missing file in a folder we may not write
   // fails to move aside as well, and keeps its own error.
   if (auto made = make_private_file(path); !made) return err(OpenFailure{std::move(made.error()), true});
@@ -263,37 +304,35 @@ Result<std::shared_ptr<CaptureDb>, CaptureDb::OpenFailure> CaptureDb::open_file(
   const auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", resolving);
   if (resolving) return err(OpenFailure{DbError{DbError::Kind::InvalidPath, resolving.message()}});
   const auto resolved = folder / path.filename();
-  sqlite3* connection = nullptr;
+  sqlite3* raw = nullptr;
   constexpr int kFlags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  if (sqlite3_open_v2(resolved.c_str(), &connection, kFlags, nullptr) != SQLITE_OK) {
-    auto failure = connection == nullptr
-                       ? OpenFailure{DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}}
-                       : OpenFailure{sqlite_error(connection), is_unusable_database(connection)};
-    sqlite3_close(connection);
-    return err(std::move(failure));
+  const int opened = sqlite3_open_v2(resolved.c_str(), &raw, kFlags, nullptr);
+  Connection connection(raw, sqlite3_close);
+  if (connection == nullptr) return err(OpenFailure{DbError{DbError::Kind::Sqlite, sqlite3_errstr(SQLITE_NOMEM)}});
+  const auto failure = [&connection](DbError error) {
+    return OpenFailure{std::move(error), is_unusable_database(connection.get())};
+  };
+  if (opened != SQLITE_OK) return err(failure(sqlite_error(connection.get())));
+  if (sqlite3_exec(connection.get(), kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return err(failure(sqlite_error(connection.get())));
   }
-  std::shared_ptr<CaptureDb> db(new CaptureDb(connection, clock));
-  if (sqlite3_exec(connection, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return err(OpenFailure{sqlite_error(connection), is_unusable_database(connection)});
-  }
-  auto foreign = foreign_object(connection);
-  if (!foreign) return err(OpenFailure{std::move(foreign).error(), is_unusable_database(connection)});
+  auto foreign = foreign_object(connection.get());
+  if (!foreign) return err(failure(std::move(foreign).error()));
   if (*foreign) {
     return err(OpenFailure{
         DbError{DbError::Kind::InvalidPath, fmt::format("{}: holds what this program did not make ({})",
                                                         path.string(), **foreign)},
         true});
   }
-  if (auto migrated = db->migrate(); !migrated) {
-    return err(OpenFailure{std::move(migrated.error()), is_unusable_database(connection)});
+  if (sqlite3_exec(connection.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return err(failure(sqlite_error(connection.get())));
   }
-  return db;
+  return connection;
 }
 
-CaptureDb::CaptureDb(sqlite3* connection, Clock& clock) : connection_(connection), clock_(clock) {}
-
-CaptureDb::~CaptureDb() { sqlite3_close(connection_); }
+CaptureDb::CaptureDb(Connection connection, std::filesystem::path path, Clock& clock)
+    : path_(std::move(path)), clock_(clock), connection_(std::move(connection)) {}
 
 std::int64_t CaptureDb::now_ms() const {
   const auto since_epoch = clock_.wall_now().time_since_epoch();
@@ -301,80 +340,131 @@ std::int64_t CaptureDb::now_ms() const {
   return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
 }
 
-Result<void, DbError> CaptureDb::migrate() {
+Result<void, DbError> CaptureDb::use(std::chrono::milliseconds lock_wait,
+                                     const std::function<Result<void, DbError>(sqlite3*)>& attempt) {
+  const auto deadline = clock_.now() + lock_wait;
+  for (;;) {
+    auto result = attempt_once(attempt);
+    if (result || !is_locked(result.error())) return result;
+    const auto left = deadline - clock_.now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return result;
+    // Slept with the mutex let go: the other users of the store are not held up by this one's wait.
+    clock_.sleep_for(std::min<std::chrono::steady_clock::duration>(kLockRetryStep, left));
+  }
+}
+
+Result<void, DbError> CaptureDb::attempt_once(const std::function<Result<void, DbError>(sqlite3*)>& attempt) {
   std::lock_guard lock(mutex_);
-  if (sqlite3_exec(connection_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(connection_));
-  return {};
+  if (!connection_) {
+    auto connection = connect(path_);
+    if (!connection) return err(std::move(connection).error());
+    connection_ = std::move(connection).value();
+    log::info(kTarget, "the capture database is open");
+  }
+  return attempt(connection_.get());
+}
+
+Result<void, DbError> CaptureDb::migrate() {
+  return use(kCommandLockWait, [](sqlite3* connection) -> Result<void, DbError> {
+    if (sqlite3_exec(connection, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite_error(connection));
+    return {};
+  });
 }
 
 Result<CaptureRecord, DbError> CaptureDb::insert_capture(const std::string& bundle_id, const std::string& app_name,
                                                          const std::string& window_title,
                                                          const std::optional<std::string>& a11y_text,
-                                                         std::uint64_t phash) {
+                                                         std::uint64_t phash, std::chrono::milliseconds lock_wait) {
   CaptureRecord record{new_uuid_v4(), bundle_id, app_name, window_title, a11y_text, format_phash(phash), now_ms()};
-  {
-    std::lock_guard lock(mutex_);
-    Statement insert(connection_, kInsert);
-    insert.bind(1, record.id);
-    insert.bind(2, record.bundle_id);
-    insert.bind(3, record.app_name);
-    insert.bind(4, record.window_title);
-    insert.bind(5, record.a11y_text);
-    insert.bind(6, record.phash);
-    insert.bind(7, record.created_at_ms);
-    insert.step();
-    if (!insert.ok()) return err(insert.error());
-  }
-  if (auto pruned = prune_older_than(kRetentionHours); !pruned) return err(pruned.error());
+  auto inserted = use(lock_wait, [&record](sqlite3* connection) {
+    return write_with_room(connection, [&]() -> Result<void, DbError> {
+      Statement insert(connection, kInsert);
+      insert.bind(1, record.id);
+      insert.bind(2, record.bundle_id);
+      insert.bind(3, record.app_name);
+      insert.bind(4, record.window_title);
+      insert.bind(5, record.a11y_text);
+      insert.bind(6, record.phash);
+      insert.bind(7, record.created_at_ms);
+      insert.step();
+      if (!insert.ok()) return err(insert.error());
+      return {};
+    });
+  });
+  if (!inserted) return err(std::move(inserted).error());
+  if (auto pruned = prune_older_than(kRetentionHours, lock_wait); !pruned) return err(pruned.error());
   return record;
 }
 
-Result<std::uint64_t, DbError> CaptureDb::prune_older_than(std::uint64_t hours) {
+Result<std::uint64_t, DbError> CaptureDb::prune_older_than(std::uint64_t hours, std::chrono::milliseconds lock_wait) {
   const auto cutoff = now_ms() - hours_to_ms(hours);
-  std::lock_guard lock(mutex_);
-  Statement prune(connection_, kPrune);
-  prune.bind(1, cutoff);
-  prune.step();
-  if (!prune.ok()) return err(prune.error());
-  return static_cast<std::uint64_t>(sqlite3_changes64(connection_));
+  std::uint64_t deleted = 0;
+  auto pruned = use(lock_wait, [&](sqlite3* connection) {
+    return write_with_room(connection, [&]() -> Result<void, DbError> {
+      Statement prune(connection, kPrune);
+      prune.bind(1, cutoff);
+      prune.step();
+      if (!prune.ok()) return err(prune.error());
+      deleted = static_cast<std::uint64_t>(sqlite3_changes64(connection));
+      return {};
+    });
+  });
+  if (!pruned) return err(std::move(pruned).error());
+  return deleted;
 }
 
-Result<bool, DbError> CaptureDb::has_recent_duplicate(std::uint64_t phash, std::uint64_t window_ms) {
+Result<bool, DbError> CaptureDb::has_recent_duplicate(std::uint64_t phash, std::uint64_t window_ms,
+                                                      std::chrono::milliseconds lock_wait) {
   const auto cutoff = now_ms() - clamp_to_int64(window_ms);
-  std::lock_guard lock(mutex_);
-  Statement scan(connection_, kRecentHashes);
-  scan.bind(1, cutoff);
-  while (scan.step()) {
-    const auto stored = parse_phash(scan.text(0));
-    if (stored && hash_distance(*stored, phash) <= kDuplicateMaxDistance) return true;
-  }
-  if (!scan.ok()) return err(scan.error());
-  return false;
+  bool found = false;
+  auto scanned = use(lock_wait, [&](sqlite3* connection) -> Result<void, DbError> {
+    Statement scan(connection, kRecentHashes);
+    scan.bind(1, cutoff);
+    while (scan.step()) {
+      const auto stored = parse_phash(scan.text(0));
+      if (stored && hash_distance(*stored, phash) <= kDuplicateMaxDistance) {
+        found = true;
+        return {};
+      }
+    }
+    if (!scan.ok()) return err(scan.error());
+    return {};
+  });
+  if (!scanned) return err(std::move(scanned).error());
+  return found;
 }
 
 Result<std::vector<CaptureRecord>, DbError> CaptureDb::list_recent(std::uint64_t limit) {
   // Rows stay in the file past the retention while nothing is inserted (capture paused, no permission); they
   // must not come back as current context.
   const auto cutoff = now_ms() - hours_to_ms(kRetentionHours);
-  std::lock_guard lock(mutex_);
-  Statement list(connection_, kListRecent);
-  list.bind(1, cutoff);
-  list.bind(2, clamp_to_int64(limit));
   std::vector<CaptureRecord> records;
-  while (list.step()) {
-    auto record = read_record(list);
-    if (!record) return err(record.error());
-    records.push_back(std::move(record).value());
-  }
-  if (!list.ok()) return err(list.error());
+  auto listed = use(kCommandLockWait, [&](sqlite3* connection) -> Result<void, DbError> {
+    records.clear();
+    Statement list(connection, kListRecent);
+    list.bind(1, cutoff);
+    list.bind(2, clamp_to_int64(limit));
+    while (list.step()) {
+      auto record = read_record(list);
+      if (!record) return err(record.error());
+      records.push_back(std::move(record).value());
+    }
+    if (!list.ok()) return err(list.error());
+    return {};
+  });
+  if (!listed) return err(std::move(listed).error());
   return records;
 }
 
 Result<std::uint64_t, DbError> CaptureDb::count() {
-  std::lock_guard lock(mutex_);
-  Statement query(connection_, kCount);
-  if (!query.step()) return err(query.ok() ? DbError{DbError::Kind::Sqlite, "no count row"} : query.error());
-  const auto rows = query.integer(0);
+  std::int64_t rows = 0;
+  auto counted = use(kCommandLockWait, [&rows](sqlite3* connection) -> Result<void, DbError> {
+    Statement query(connection, kCount);
+    if (!query.step()) return err(query.ok() ? DbError{DbError::Kind::Sqlite, "no count row"} : query.error());
+    rows = query.integer(0);
+    return {};
+  });
+  if (!counted) return err(std::move(counted).error());
   return rows < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(rows);
 }
 

@@ -100,7 +100,9 @@ Result<std::optional<CaptureRecord>, DbError> ContextEngine::capture_now(const p
   }
   const auto a11y_len = length_of(a11y);
   const auto ocr_len = length_of(ocr);
-  auto stored = store_frame(*db_, last_capture_, app, merge_extracted(std::move(a11y), std::move(ocr)));
+  // Its caller answers the page (a draft reply), which must not wait out another program's write.
+  auto stored =
+      store_frame(*db_, last_capture_, app, merge_extracted(std::move(a11y), std::move(ocr)), kCommandLockWait);
   if (!stored) return err(std::move(stored).error());
 
   const auto record = [&](CaptureDecision decision) {

@@ -49,7 +49,8 @@ struct EngineSetup {
 
 class ContextEngine {
  public:
-  // Opens the capture database at `path`. Nothing runs until start().
+  // Opens the capture database at `path` (one another program holds locked is opened at its first use, see
+  // CaptureDb::open). Nothing runs until start().
   static Result<std::shared_ptr<ContextEngine>, EngineError> open(const std::filesystem::path& path,
                                                                   EngineSetup setup);
   // Stops the background thread, then lets the OCR worker finish what is queued.

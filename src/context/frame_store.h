@@ -47,8 +47,9 @@ struct StoredFrame {
 
 // Stores the merged text of `content` for `app` unless it is too short or a recent duplicate, and marks
 // `last_capture` when it does. Texts from the desktop that are not valid UTF-8 are stored with replacement
-// characters, so every reader gets text it can show and send.
+// characters, so every reader gets text it can show and send. `lock_wait` is how long the caller can wait for
+// another program's lock on the database (CaptureDb).
 Result<StoredFrame, DbError> store_frame(CaptureDb& db, LastCapture& last_capture, const platform::ForegroundApp& app,
-                                         const ExtractedContent& content);
+                                         const ExtractedContent& content, std::chrono::milliseconds lock_wait);
 
 }  // namespace voro::context

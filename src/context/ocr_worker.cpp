@@ -70,7 +70,7 @@ void OcrWorkerPool::process(const OcrJob& job) {
   const auto ocr_len = length_of(ocr);
   const auto content = merge_extracted(job.a11y_text, std::move(ocr));
   const platform::ForegroundApp app{job.bundle_id, job.app_name, job.window_title};
-  auto stored = store_frame(*db_, *last_capture_, app, content);
+  auto stored = store_frame(*db_, *last_capture_, app, content, kBackgroundLockWait);
   if (!stored) {
     log::debug(kTarget, "ocr frame store failed", {{"app", job.app_name}, {"error", stored.error().text()}});
     return;

@@ -42,6 +42,9 @@ class AudioCaptureSink {
  public:
   virtual ~AudioCaptureSink() = default;
   virtual void on_audio(const AudioDelivery& delivery) = 0;
+  // Once, on the capture thread, when a running stream stopped delivering for good on its own (its device or the
+  // sound server went away); never after a stop. For an owner with no thread of its own to ask `ended()` on.
+  virtual void on_ended() {}
 };
 
 enum class CaptureSourceKind : std::uint8_t {

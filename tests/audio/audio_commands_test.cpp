@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "audio/audio_commands.h"
@@ -57,8 +59,6 @@ class AudioCommandsTest : public ::testing::Test {
     fake.set_output_devices(platform::OutputDevices{{{"speakers", "Speakers", 2}}, "speakers"});
     stream->current = CallStreamTarget{"call-1", 4, 1};
     probe.app.states.manage<CallStreamHandle>(stream);
-    // The fake delivers only when a test says so: a start does not wait for its first audio.
-    probe.app.states.emplace<PageMicrophone>(std::chrono::milliseconds{0});
     register_audio_states(probe.app.states);
     register_audio_commands(probe.commands, AudioCommandPorts{fake, clock, runtime});
   }
@@ -300,6 +300,71 @@ TEST_F(AudioCommandsTest, ThePageMicrophoneSendsItsFramesToItsPageUntilStopped) 
   EXPECT_EQ(json::parse(start("question").substr(7)), answer("no_microphone").at("error"));
   fake.set_capture_access(false);
   EXPECT_EQ(json::parse(start("level").substr(7)), answer("sound_server_silent").at("error"));
+}
+
+// A dictation's microphone as different sources behave under a held key: the start answers once the stream opened,
+// whatever the source delivers, so the page can show the recording at the key; each delivery reaches the page at
+// once and in order, however late or lumped it comes; a source that stops for good on its own is told to the page
+// after its last frame.
+TEST_F(AudioCommandsTest, ADictationMicrophoneTellsThePageWhatItsSourceDoes) {
+  using voro::testing::contract_case;
+  const std::vector<float> tenth(4800, 0.25F);  // 100 ms at 48 kHz
+  std::vector<float> block;                     // 2 s at once, each tenth louder than the one before
+  for (int step = 0; step < 20; ++step) block.insert(block.end(), 4800, 0.02F * static_cast<float>(step + 1));
+  struct Row {
+    const char* name;
+    std::function<void(platform::fake::FakeAudioCapture&)> hold;  // what the source does after the start answered
+    std::size_t frames;
+    bool ended;
+  };
+  const Row rows[] = {
+      {"delivers late", [&](auto& source) { source.deliver_interleaved(CaptureSourceKind::Microphone, tenth); }, 1, false},
+      {"delivers in blocks", [&](auto& source) { source.deliver_interleaved(CaptureSourceKind::Microphone, block); }, 20,
+       false},
+      {"ends mid-hold",
+       [&](auto& source) {
+         for (int i = 0; i < 3; ++i) source.deliver_interleaved(CaptureSourceKind::Microphone, tenth);
+         source.end_stream(CaptureSourceKind::Microphone);
+         EXPECT_FALSE(source.deliver_interleaved(CaptureSourceKind::Microphone, tenth));
+       },
+       3, true},
+      {"ends before any audio", [&](auto& source) { source.end_stream(CaptureSourceKind::Microphone); }, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t before = probe.events->sent().size();
+    const json started = json::parse(probe.call("start_page_microphone", json{{"use", "dictation"}, {"microphoneDeviceId", nullptr}}));
+    ASSERT_TRUE(started.contains("captureId")) << started.dump();
+    // Nothing was delivered yet: the answer did not wait for the source.
+    EXPECT_EQ(probe.events->sent().size(), before);
+    row.hold(fake);
+    std::vector<std::string> told;
+    std::vector<std::int16_t> middles;  // each frame's middle sample: the order the audio was heard in
+    const auto sent_events = probe.events->sent();
+    for (std::size_t index = before; index < sent_events.size(); ++index) {
+      const auto& sent = sent_events[index];
+      const json payload = json::parse(sent.payload);
+      EXPECT_EQ(payload.at("captureId"), started.at("captureId"));
+      told.push_back(sent.event);
+      if (sent.event != kMicrophoneAudioEvent) continue;
+      const auto bytes = base64_decode(payload.at("audioBase64").get<std::string>());
+      ASSERT_TRUE(bytes && bytes->size() == kFrameBytes);
+      const auto middle = static_cast<std::uint8_t>((*bytes)[kFrameBytes / 2]) |
+                          static_cast<std::uint16_t>(static_cast<std::uint8_t>((*bytes)[kFrameBytes / 2 + 1]) << 8);
+      middles.push_back(static_cast<std::int16_t>(middle));
+    }
+    std::vector<std::string> expected(row.frames, std::string(kMicrophoneAudioEvent));
+    if (row.ended) expected.emplace_back(kMicrophoneEndedEvent);
+    EXPECT_EQ(told, expected);
+    EXPECT_TRUE(std::is_sorted(middles.begin(), middles.end()));
+    if (row.ended) {
+      json contract = contract_case("events/microphone-ended.json", "ended").at("payload");
+      contract["captureId"] = started.at("captureId");
+      EXPECT_EQ(json::parse(sent_events.back().payload), contract);
+    }
+    EXPECT_EQ(probe.call("stop_page_microphone", json{{"captureId", started.at("captureId")}}), "null");
+    EXPECT_EQ(fake.live_streams(CaptureSourceKind::Microphone), 0U);
+  }
 }
 
 TEST_F(AudioCommandsTest, AnswersAndHealthEventsMatchTheSharedFixtures) {

@@ -170,13 +170,21 @@ TEST_F(PulseCaptureTest, GuestLaneRecordsTheChosenSpeakerElseTheDefaultOutput) {
 class CountingSink final : public platform::AudioCaptureSink {
  public:
   void on_audio(const platform::AudioDelivery&) override { ++deliveries; }
+  void on_ended() override { ++ends; }
   std::atomic<int> deliveries{0};
+  std::atomic<int> ends{0};
 };
 
 TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   const auto module = SoundServerDaemon::control(
       {"load-module", "module-sine-source", "source_name=headset", "rate=48000"});
   ASSERT_TRUE(module);
+  // A stream we stopped ourselves did not end on its own.
+  CountingSink stopped_sink;
+  auto stopped = audio.open_stream({CaptureSourceKind::Microphone, "headset", 48000, 1}, stopped_sink);
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_TRUE(stopped.value()->stop().ok());
+  stopped.value().reset();
   CountingSink sink;
   auto stream = audio.open_stream({CaptureSourceKind::Microphone, "headset", 48000, 1}, sink);
   ASSERT_TRUE(stream.ok()) << stream.error();
@@ -184,10 +192,13 @@ TEST_F(PulseCaptureTest, AVanishedSourceEndsTheStreamInsteadOfMovingIt) {
   ASSERT_TRUE(eventually([&] { return sink.deliveries > 0 && own_recordings() == 1; }));
   EXPECT_FALSE(stream.value()->ended());
   ASSERT_TRUE(SoundServerDaemon::control({"unload-module", *module}));
-  // Not moved to the default input: the stream says it ended, and no stream of ours is left recording.
-  EXPECT_TRUE(eventually([&] { return stream.value()->ended(); }));
+  // Not moved to the default input: the stream says it ended, once to its sink, and no stream of ours is left
+  // recording.
+  EXPECT_TRUE(eventually([&] { return stream.value()->ended() && sink.ends == 1; }));
   EXPECT_TRUE(eventually([] { return own_recordings() == 0; }));
   EXPECT_TRUE(stream.value()->stop().ok());
+  EXPECT_EQ(sink.ends, 1);
+  EXPECT_EQ(stopped_sink.ends, 0);
 
   auto missing = audio.open_stream({CaptureSourceKind::Microphone, "headset", 48000, 1}, sink);
   ASSERT_FALSE(missing.ok());

@@ -3,17 +3,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "context/db.h"
 #include "context/text_hash.h"
+#include "other_writer.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +67,7 @@ class CaptureDbTest : public ::testing::Test {
     return db.ok() ? db.value() : nullptr;
   }
   CaptureRecord insert(CaptureDb& db, std::uint64_t phash, std::optional<std::string> text = "some window text") {
-    auto record = db.insert_capture("com.example.mail", "Mail", "Inbox", text, phash);
+    auto record = db.insert_capture("com.example.mail", "Mail", "Inbox", text, phash, kBackgroundLockWait);
     EXPECT_TRUE(record.ok()) << (record.ok() ? "" : record.error().text());
     return record.ok() ? record.value() : CaptureRecord{};
   }
@@ -211,7 +216,7 @@ TEST_F(CaptureDbTest, TextsRoundTripByteForByte) {
   auto db = open_db();
   const std::string with_nul("title\0after", 11);
   const std::string large(1 << 20, 'w');
-  ASSERT_TRUE(db->insert_capture("b", "n", with_nul, large, 1).ok());
+  ASSERT_TRUE(db->insert_capture("b", "n", with_nul, large, 1, kBackgroundLockWait).ok());
   const auto listed = db->list_recent(1).value();
   ASSERT_EQ(listed.size(), 1U);
   EXPECT_EQ(listed[0].window_title, with_nul);
@@ -237,7 +242,7 @@ TEST_F(CaptureDbTest, EmptyTable) {
   auto db = open_db();
   EXPECT_TRUE(db->list_recent(1).value().empty());
   EXPECT_EQ(db->count().value(), 0U);
-  EXPECT_FALSE(db->has_recent_duplicate(0, 60'000).value());
+  EXPECT_FALSE(db->has_recent_duplicate(0, 60'000, kBackgroundLockWait).value());
 }
 
 TEST_F(CaptureDbTest, InsertPrunesRowsPastTheRetention) {
@@ -258,9 +263,9 @@ TEST_F(CaptureDbTest, PruneOlderThanCountsDeletedRows) {
   insert(*db, 1);
   insert(*db, 2);
   clock_.advance(hours(2));
-  EXPECT_EQ(db->prune_older_than(3).value(), 0U);
-  EXPECT_EQ(db->prune_older_than(1).value(), 2U);
-  EXPECT_EQ(db->prune_older_than(UINT64_MAX).value(), 0U);
+  EXPECT_EQ(db->prune_older_than(3, kBackgroundLockWait).value(), 0U);
+  EXPECT_EQ(db->prune_older_than(1, kBackgroundLockWait).value(), 2U);
+  EXPECT_EQ(db->prune_older_than(UINT64_MAX, kBackgroundLockWait).value(), 0U);
 }
 
 TEST_F(CaptureDbTest, RowsPastTheRetentionAreNotServedWhileNothingIsInserted) {
@@ -275,21 +280,21 @@ TEST_F(CaptureDbTest, RecentDuplicateWithinFiveBitsAndTheWindow) {
   auto db = open_db();
   const std::uint64_t stored = 0xf0f0f0f0f0f0f0f0ULL;
   insert(*db, stored);
-  EXPECT_TRUE(db->has_recent_duplicate(stored, 60'000).value());
-  EXPECT_TRUE(db->has_recent_duplicate(stored ^ 0x1fULL, 60'000).value());   // 5 bits
-  EXPECT_FALSE(db->has_recent_duplicate(stored ^ 0x3fULL, 60'000).value());  // 6 bits
+  EXPECT_TRUE(db->has_recent_duplicate(stored, 60'000, kBackgroundLockWait).value());
+  EXPECT_TRUE(db->has_recent_duplicate(stored ^ 0x1fULL, 60'000, kBackgroundLockWait).value());   // 5 bits
+  EXPECT_FALSE(db->has_recent_duplicate(stored ^ 0x3fULL, 60'000, kBackgroundLockWait).value());  // 6 bits
   clock_.advance(milliseconds(60'001));
-  EXPECT_FALSE(db->has_recent_duplicate(stored, 60'000).value());
-  EXPECT_TRUE(db->has_recent_duplicate(stored, UINT64_MAX).value());
+  EXPECT_FALSE(db->has_recent_duplicate(stored, 60'000, kBackgroundLockWait).value());
+  EXPECT_TRUE(db->has_recent_duplicate(stored, UINT64_MAX, kBackgroundLockWait).value());
 }
 
 TEST_F(CaptureDbTest, UnreadableStoredHashesNeverMatch) {
   auto db = open_db();
   exec_raw(path_, "INSERT INTO captures VALUES ('x', 'b', 'n', 't', NULL, 'zz', " + std::to_string(now_ms()) + ")");
   exec_raw(path_, "INSERT INTO captures VALUES ('y', 'b', 'n', 't', NULL, '', " + std::to_string(now_ms()) + ")");
-  EXPECT_FALSE(db->has_recent_duplicate(0, 60'000).value());
+  EXPECT_FALSE(db->has_recent_duplicate(0, 60'000, kBackgroundLockWait).value());
   insert(*db, 0);
-  EXPECT_TRUE(db->has_recent_duplicate(0, 60'000).value());
+  EXPECT_TRUE(db->has_recent_duplicate(0, 60'000, kBackgroundLockWait).value());
 }
 
 TEST_F(CaptureDbTest, ARowOfTheWrongTypeFailsTheListing) {
@@ -301,22 +306,181 @@ TEST_F(CaptureDbTest, ARowOfTheWrongTypeFailsTheListing) {
   EXPECT_EQ(listed.error().text(), "sqlite: invalid column type in captures");
 }
 
-TEST_F(CaptureDbTest, LockedDatabaseFailsWritesWithoutLosingRows) {
-  auto db = open_db();
-  insert(*db, 1);
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+// Another program's write holds the file for a moment: a write waits it out for at most its bound (the engine's
+// threads a poll round, a caller answering the page a tenth of that), and fails with SQLite's own text when the
+// lock outlasts it; readers answer meanwhile, and the next write after the lock is gone is stored.
+TEST(CaptureDbLockTest, AWriteWaitsOutAnotherProgramsLockForABoundedMoment) {
+  struct Case {
+    const char* name;
+    milliseconds held_for;
+    milliseconds lock_wait;
+    bool stored;
+  };
+  for (const auto& [name, held_for, lock_wait, stored] : {
+           Case{"a moment", milliseconds(300), kBackgroundLockWait, true},
+           Case{"past the wait", milliseconds(5000), kBackgroundLockWait, false},
+           Case{"a moment, for a caller answering the page", milliseconds(300), kCommandLockWait, false},
+       }) {
+    SCOPED_TRACE(name);
+    testing::TempDir dir;
+    const auto path = dir.path() / "context.db";
+    ManualClock time;
+    testing::LockReleasingClock clock(time);
+    auto db = CaptureDb::open(path, clock).value();
+    ASSERT_TRUE(db->insert_capture("b", "n", "t", "first", 1, lock_wait).ok());
 
-  auto blocked = db->insert_capture("b", "n", "t", "text", 2);
-  ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error().text(), "sqlite: database is locked");
-  EXPECT_EQ(db->list_recent(5).value().size(), 1U);  // readers are not blocked
+    testing::OtherWriter writer(path);
+    clock.release_after(writer, held_for);
+    EXPECT_EQ(db->list_recent(5).value().size(), 1U);  // readers are not held up by a writer
+    const auto start = time.now();
+    auto written = db->insert_capture("b", "n", "t", "second", 2, lock_wait);
+    const auto waited = time.now() - start;
+    EXPECT_EQ(written.ok(), stored) << (written.ok() ? "" : written.error().text());
+    if (stored) {
+      EXPECT_GE(waited, held_for);
+      EXPECT_LE(waited, lock_wait);
+    } else {
+      EXPECT_EQ(written.error().text(), "sqlite: database is locked");
+      EXPECT_EQ(waited, lock_wait);
+      writer.release();
+      EXPECT_TRUE(db->insert_capture("b", "n", "t", "third", 3, lock_wait).ok());
+    }
+    EXPECT_EQ(db->count().value(), 2U);
+  }
+}
 
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  insert(*db, 3);
+// A hand-moved clock whose sleeps hold until the test opens the gate, so that the test can act while a wait is
+// under way.
+class GatedClock final : public Clock {
+ public:
+  std::chrono::system_clock::time_point wall_now() const override { return time_.wall_now(); }
+  std::chrono::steady_clock::time_point now() const override { return time_.now(); }
+  void sleep_for(std::chrono::steady_clock::duration duration) override {
+    std::unique_lock lock(mutex_);
+    sleeping_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    time_.sleep_for(duration);
+  }
+  // True once a sleep began; false when the sleeper said it is done without one.
+  bool wait_until_sleeping() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return sleeping_ || done_; });
+    return sleeping_;
+  }
+  void done() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    changed_.notify_all();
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  ManualClock time_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool sleeping_ = false;
+  bool done_ = false;
+  bool open_ = false;
+};
+
+// The engine's writer waits out another program's lock without keeping the connection: the history the page asks
+// for meanwhile is answered at once.
+TEST(CaptureDbLockTest, ReadersAnswerWhileAWriterWaitsOnALock) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "context.db";
+  GatedClock clock;
+  auto db = CaptureDb::open(path, clock).value();
+  ASSERT_TRUE(db->insert_capture("b", "n", "t", "first", 1, kBackgroundLockWait).ok());
+  testing::OtherWriter writer(path);
+
+  Result<CaptureRecord, DbError> written = err(DbError{});
+  std::thread engine([&] {
+    written = db->insert_capture("b", "n", "t", "second", 2, kBackgroundLockWait);
+    clock.done();
+  });
+  const bool waiting = clock.wait_until_sleeping();
+  EXPECT_TRUE(waiting) << "the write did not wait for the lock";
+  if (waiting) {
+    EXPECT_EQ(db->list_recent(5).value().size(), 1U);
+    EXPECT_EQ(db->count().value(), 1U);
+  }
+  writer.release();
+  clock.open();
+  engine.join();
+  EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().text());
   EXPECT_EQ(db->count().value(), 2U);
+}
+
+// A file another program held locked as the store opened (here an older file in rollback mode, which the switch to
+// a write-ahead log needs to itself) is not waited for on the opening thread: the store is answered at once, its
+// uses fail with "database is locked" while the lock lasts, and the first use after it opens the file as an open
+// does, setting aside a database of another layout.
+TEST(CaptureDbLockTest, AnOpenThatMetALockOpensTheFileAtALaterUse) {
+  for (const bool other_layout : {false, true}) {
+    SCOPED_TRACE(other_layout ? "another layout" : "our layout");
+    testing::TempDir dir;
+    const auto path = dir.path() / "Voro" / "context.db";
+    std::filesystem::create_directories(path.parent_path());
+    exec_raw(path, other_layout ? "CREATE TABLE captures (id TEXT PRIMARY KEY, body TEXT)"
+                                : "CREATE TABLE captures (id TEXT PRIMARY KEY NOT NULL, bundle_id TEXT NOT NULL, "
+                                  "app_name TEXT NOT NULL, window_title TEXT NOT NULL, a11y_text TEXT, phash TEXT "
+                                  "NOT NULL, created_at_ms INTEGER NOT NULL)");
+    ManualClock clock;
+    std::optional<testing::OtherWriter> writer(std::in_place, path);
+
+    const auto start = clock.now();
+    auto db = CaptureDb::open(path, clock);
+    ASSERT_TRUE(db.ok()) << db.error().text();
+    EXPECT_EQ(clock.now(), start);  // the opening thread did not wait
+    auto locked = (*db)->count();
+    ASSERT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error().text(), "sqlite: database is locked");
+
+    writer.reset();
+    ASSERT_TRUE((*db)->insert_capture("b", "n", "t", "text", 1, kBackgroundLockWait).ok());
+    EXPECT_EQ((*db)->count().value(), 1U);
+    std::size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+      if (entry.path().filename().string().starts_with("context.db.unusable-")) ++aside;
+    }
+    EXPECT_EQ(aside, other_layout ? 1U : 0U);
+  }
+}
+
+// Under a file-size limit (`ulimit -f`) the write-ahead log stays short, and a write the limit refuses stops
+// nothing: the log is emptied, so that a write too large for the limit fails alone and the next capture is stored.
+// SQLite's own log would grow to 4 MiB before it is emptied, and once refused would stay refused for the run.
+TEST_F(CaptureDbTest, TheWriteAheadLogStaysShortUnderAFileSizeLimit) {
+  struct Case {
+    std::uintmax_t file_size_limit;
+    std::uintmax_t longest_log;
+  };
+  for (const auto& [file_size_limit, longest_log] : {Case{1024 * 1024, 512 * 1024}, Case{128 * 1024, 128 * 1024}}) {
+    SCOPED_TRACE(file_size_limit);
+    testing::TempDir dir;
+    const auto path = dir.path() / "context.db";
+    testing::on_full_disk(file_size_limit, [&] {
+      auto db = CaptureDb::open(path, clock_).value();
+      std::uintmax_t log_length = 0;
+      for (int i = 0; i < 100; ++i) {
+        clock_.advance(hours(1));  // older rows are pruned, so the database itself stays small
+        auto stored = db->insert_capture("com.example.mail", "Mail", "Inbox", "capture " + std::to_string(i),
+                                         static_cast<std::uint64_t>(i), kBackgroundLockWait);
+        ASSERT_TRUE(stored.ok()) << i << ": " << stored.error().text();
+        log_length = std::max(log_length, std::filesystem::file_size(path.string() + "-wal"));
+      }
+      EXPECT_LE(log_length, longest_log);
+      EXPECT_FALSE(db->insert_capture("b", "n", "t", std::string(2 * file_size_limit, 'x'), 1, kBackgroundLockWait)
+                       .ok());
+      auto next = db->insert_capture("b", "n", "t", "after the refused one", 2, kBackgroundLockWait);
+      EXPECT_TRUE(next.ok()) << next.error().text();
+    });
+  }
 }
 
 // A disk that fills during an insert fails it and loses nothing: the rows already stored stay, and once there is
@@ -330,7 +494,7 @@ TEST_F(CaptureDbTest, ADiskThatFillsDuringAnInsertKeepsTheStoredRows) {
   testing::on_full_disk(64 * 1024, [&] {
     auto db = open_db();
     ASSERT_TRUE(db);
-    auto refused = db->insert_capture("b", "n", "t", std::string(256 * 1024, 'x'), 2);
+    auto refused = db->insert_capture("b", "n", "t", std::string(256 * 1024, 'x'), 2, kBackgroundLockWait);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "sqlite: disk I/O error");
     EXPECT_EQ(db->count().value(), 1U);

@@ -6,6 +6,7 @@
 
 #include "context/engine.h"
 #include "engine_fixture.h"
+#include "other_writer.h"
 #include "support/temp_dir.h"
 
 namespace voro::context {
@@ -43,6 +44,18 @@ TEST_F(EngineTest, StartsOnce) {
   auto again = engine->start();
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text(), "engine already running");
+}
+
+// A draft reply captures on a thread answering the page: it waits only a moment for another program's write.
+TEST_F(EngineTest, CaptureNowWaitsOnlyAMomentForAnotherProgramsWrite) {
+  auto engine = open_engine();
+  desktop_.ocr->set_text(kSeen);
+  voro::testing::OtherWriter writer(path_);
+  const auto start = desktop_.clock.now();
+  auto captured = engine->capture_now(kMail);
+  ASSERT_FALSE(captured.ok());
+  EXPECT_EQ(captured.error().text(), "sqlite: database is locked");
+  EXPECT_EQ(desktop_.clock.now() - start, kCommandLockWait);
 }
 
 TEST_F(EngineTest, CaptureNowReadsOcrAndStores) {

@@ -16,7 +16,8 @@ using std::chrono::milliseconds;
 class FrameStoreTest : public ::testing::Test {
  protected:
   Result<StoredFrame, DbError> store(std::optional<std::string> text) {
-    return store_frame(*db_, last_capture_, app_, merge_extracted(std::move(text), std::nullopt));
+    return store_frame(*db_, last_capture_, app_, merge_extracted(std::move(text), std::nullopt),
+                       kBackgroundLockWait);
   }
 
   testing::TempDir dir_;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "base/clock.h"
 #include "context/fake/fake_extractors.h"
 #include "context/ocr_worker.h"
+#include "other_writer.h"
 #include "support/temp_dir.h"
 
 namespace voro::context {
@@ -24,7 +26,8 @@ class OcrWorkerTest : public ::testing::Test {
 
   testing::TempDir dir_;
   ManualClock clock_;
-  std::shared_ptr<CaptureDb> db_ = CaptureDb::open(dir_.path() / "context.db", clock_).value();
+  testing::LockReleasingClock db_clock_{clock_};
+  std::shared_ptr<CaptureDb> db_ = CaptureDb::open(dir_.path() / "context.db", db_clock_).value();
   std::shared_ptr<EngineDiagnostics> diagnostics_ = std::make_shared<EngineDiagnostics>(clock_);
   std::shared_ptr<LastCapture> last_capture_ = std::make_shared<LastCapture>(clock_);
 };
@@ -80,6 +83,20 @@ TEST_F(OcrWorkerTest, AFailingExtractorDoesNotEndTheWorker) {
   pool.reset();
   EXPECT_EQ(ocr->calls(), 2U);
   EXPECT_EQ(db_->count().value(), 1U);
+}
+
+// The worker is one of the engine's own threads: it waits out another program's moment of writing, and the
+// capture is stored.
+TEST_F(OcrWorkerTest, WaitsOutAnotherProgramsMomentOfWriting) {
+  auto ocr = std::make_shared<fake::FakeExtractor>();
+  ocr->set_text(kSeen);
+  testing::OtherWriter writer(dir_.path() / "context.db");
+  db_clock_.release_after(writer, std::chrono::milliseconds(500));
+  auto pool = start_pool(ocr);
+  ASSERT_TRUE(pool->try_enqueue(job()));
+  pool.reset();
+  EXPECT_EQ(db_->count().value(), 1U);
+  EXPECT_EQ(diagnostics_->recent(1).at(0).decision, CaptureDecision::Stored);
 }
 
 }  // namespace

@@ -104,14 +104,19 @@ test('without a dictation stream the recording is transcribed as a WAV clip and 
   expect(app.problems).toEqual([]);
 });
 
+/** One 100 ms chunk of the native microphone's capture 1. */
+const tenth = { captureId: 1, audioBase64: Buffer.alloc(3_200, 1).toString('base64') };
+
 test('a press shorter than 500 ms is not heard and cancels the session', async ({ openApp, openHarness }) => {
-  // A microphone that sends nothing: however slowly the page runs, the press records no time.
+  // A microphone that sends three chunks only: however slowly the page runs, the press records 300 ms.
   const scenario = dictationScenario('works', 'pasted');
   scenario.commands.start_page_microphone = answer('start_page_microphone#started');
   const app = await openNotch(openApp, scenario);
   await app.push('voro://dictation-start', { purpose: 'paste' });
   await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
   await expect.poll(async () => (await app.calls('voro_dictation_begin')).length).toBe(1);
+  await expect.poll(async () => (await app.calls('start_page_microphone')).length).toBe(1);
+  for (let chunk = 0; chunk < 3; chunk += 1) await app.push('voro://microphone-audio', tenth);
   const shown = await watchStatuses(app);
   await app.push('voro://dictation-stop');
   await expect.poll(shown, { timeout: 60_000 }).toContain('Couldn’t hear you');
@@ -147,6 +152,38 @@ test('a microphone the sound server cannot open shows its line and the page neve
   expect(await app.page.evaluate(() => (window as { __pageMicrophoneAsked?: boolean }).__pageMicrophoneAsked ?? false)).toBe(false);
   await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
   expect(await app.calls('voro_dictation_stream_start')).toEqual([]);
+  expect(app.problems).toEqual([]);
+});
+
+test('the pill shows the recording at the key while the microphone is still opening', async ({ openApp }) => {
+  const scenario = dictationScenario('works', 'pasted');
+  // A microphone that does not answer within the test: its start is still under way throughout.
+  scenario.commands.start_page_microphone = { ...answer('start_page_microphone#started'), afterMs: 600_000 };
+  const app = await openNotch(openApp, scenario);
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect(app.page.getByRole('img', { name: 'Dictating into Slack' })).toBeVisible({ timeout: 60_000 });
+  await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', 'recording');
+  expect(await app.calls('start_page_microphone')).toHaveLength(1);
+  expect(await app.calls('voro_dictation_stream_start')).toEqual([]);
+  expect(app.problems).toEqual([]);
+});
+
+test('a microphone that goes away during the hold is said and nothing is pasted', async ({ openApp }) => {
+  const scenario = dictationScenario('works', 'pasted');
+  scenario.commands.start_page_microphone = answer('start_page_microphone#started');
+  const app = await openNotch(openApp, scenario);
+  await app.push('voro://dictation-start', { purpose: 'paste' });
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_start')).length, { timeout: 60_000 }).toBe(1);
+  for (let chunk = 0; chunk < 8; chunk += 1) await app.push('voro://microphone-audio', tenth);
+  await expect.poll(async () => (await app.calls('voro_dictation_stream_send_audio')).length, { timeout: 60_000 }).toBe(8);
+  await app.push('voro://microphone-ended', { captureId: 1 });
+  await expect(app.page.getByText('Microphone was disconnected.')).toBeVisible({ timeout: 60_000 });
+  await app.push('voro://dictation-stop');
+  await expect.poll(() => app.calls('voro_dictation_cancel')).toContainEqual({ command: 'voro_dictation_cancel', args: { sessionId: 'dict-1' } });
+  await expect.poll(() => app.calls('voro_dictation_stream_cancel')).toContainEqual({ command: 'voro_dictation_stream_cancel', args: { sessionId: 'stream-1' } });
+  expect(await app.calls('stop_page_microphone')).toEqual([{ command: 'stop_page_microphone', args: { captureId: 1 } }]);
+  expect(await app.calls('voro_dictation_stream_finish')).toEqual([]);
+  expect(await app.calls('voro_dictation_deliver')).toEqual([]);
   expect(app.problems).toEqual([]);
 });
 

@@ -89,6 +89,7 @@ class FakeAudioCapture final : public AudioCapturePort {
       Open& open = it->second;
       if (open.kind != kind || open.stopped || open.ended) continue;
       open.ended = true;
+      open.sink->on_ended();
       return true;
     }
     return false;

@@ -122,6 +122,7 @@ class PulseRecordStream final : public AudioCaptureStream {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
       return err(fmt::format("{}: {}", plan.source, pa_strerror(pa_context_errno(context_))));
     }
+    running_ = true;
     return {};
   }
 
@@ -174,9 +175,11 @@ class PulseRecordStream final : public AudioCaptureStream {
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self.note_ended();
     self.note_change();
   }
-  // On the loop thread, under its lock, as stop() sets `stopping_`.
+  // On the loop thread, under its lock, as stop() sets `stopping_`. A stream that failed while opening was never
+  // the sink's: its opener hears of it from the open.
   void note_ended() {
-    if (!stopping_) ended_ = true;
+    if (stopping_ || ended_.exchange(true)) return;
+    if (running_) sink_.on_ended();
   }
 
   static void on_read(pa_stream* stream, std::size_t, void* userdata) {
@@ -230,6 +233,7 @@ class PulseRecordStream final : public AudioCaptureStream {
   pa_stream* stream_ = nullptr;
   bool loop_running_ = false;
   bool stopping_ = false;            // under the loop's lock: an end we asked for is not the stream's own
+  bool running_ = false;             // under the loop's lock: the open succeeded
   std::atomic<bool> ended_{false};
   std::mutex changes_mutex_;
   std::condition_variable changed_;

@@ -9,6 +9,12 @@ import { isRecord } from '$lib/bridge/events';
  */
 
 export const MICROPHONE_AUDIO_EVENT = 'voro://microphone-audio';
+/** The capture's microphone stopped for good on its own (its device or the sound server went away). */
+export const MICROPHONE_ENDED_EVENT = 'voro://microphone-ended';
+/** What a page says when the microphone it records goes away under it. */
+export const MICROPHONE_DISCONNECTED = 'Microphone was disconnected.';
+/** What a page says when the microphone it records sends nothing at all. */
+export const NO_MICROPHONE_AUDIO = 'Voro is not receiving microphone audio. Check the selected input device and microphone access, then retry.';
 
 /** What a page records for; the native side keeps one capture per page and use. */
 export type MicrophoneUse = 'dictation' | 'question' | 'level' | 'call';
@@ -40,25 +46,41 @@ export function pcm16FromBase64(text: string): Int16Array | null {
 
 /**
  * Starts the native capture of the chosen input (the default one when it is gone) and hands each chunk to
- * `onChunk`, in order; rejects with the native side's line when no capture could start.
+ * `onChunk`, in order; rejects with the native side's line when no capture could start. `onEnded` hears, after the
+ * last chunk, that the microphone went away on its own: the recording is shorter than the time it ran.
  */
 export async function openNativeMicrophone(
   use: MicrophoneUse,
   deviceId: string | null,
-  onChunk: (samples: Int16Array) => void
+  onChunk: (samples: Int16Array) => void,
+  onEnded: () => void = () => {}
 ): Promise<NativeMicrophone> {
-  // Chunks can come before the start's answer names its capture: they wait for it, and those of another capture
-  // (one that was stopping) are dropped.
+  // Chunks and the end can come before the start's answer names its capture: they wait for it, in order, and those
+  // of another capture (one that was stopping) are dropped.
   let captureId: number | null = null;
-  let early: [unknown, Int16Array][] = [];
+  let early: [unknown, Int16Array | null][] = [];
   let open = true;
-  const unlisten = await listen(MICROPHONE_AUDIO_EVENT, (payload) => {
+  const heard = (from: unknown, samples: Int16Array | null) => {
+    if (captureId === null) early.push([from, samples]);
+    else if (from !== captureId) return;
+    else if (samples) onChunk(samples);
+    else onEnded();
+  };
+  const unlistenAudio = await listen(MICROPHONE_AUDIO_EVENT, (payload) => {
     if (!open || !isRecord(payload) || typeof payload.audioBase64 !== 'string') return;
     const samples = pcm16FromBase64(payload.audioBase64);
-    if (!samples) return;
-    if (captureId === null) early.push([payload.captureId, samples]);
-    else if (payload.captureId === captureId) onChunk(samples);
+    if (samples) heard(payload.captureId, samples);
   });
+  const unlistenEnd = await listen(MICROPHONE_ENDED_EVENT, (payload) => {
+    if (open && isRecord(payload)) heard(payload.captureId, null);
+  }).catch((error: unknown) => {
+    unlistenAudio();
+    throw error;
+  });
+  const unlisten = () => {
+    unlistenAudio();
+    unlistenEnd();
+  };
   let answer: unknown;
   try {
     answer = await invoke('start_page_microphone', { use, microphoneDeviceId: deviceId?.trim() || null });
@@ -73,8 +95,7 @@ export async function openNativeMicrophone(
     throw new Error('');
   }
   captureId = id;
-  for (const [from, samples] of early) if (from === id) onChunk(samples);
-  early = [];
+  for (const [from, samples] of early.splice(0)) heard(from, samples);
   let closing: Promise<void> | null = null;
   const close = async () => {
     // The native side sends the last chunks before it answers the stop.

@@ -3,7 +3,7 @@ import { installFakeNative, type FakeScenario } from '../../../tests/fake-native
 import { contractAnswer } from '../../../tests/contracts';
 import { settle } from '../../../tests/settle';
 import { bytesToBase64 } from '$lib/audio/pcm';
-import { MICROPHONE_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_AUDIO_EVENT, MICROPHONE_DISCONNECTED, MICROPHONE_ENDED_EVENT } from '$lib/audio/nativeMicrophone';
 import { encodeWav } from '$lib/audio/wavClip';
 import { CHAT_PLACEHOLDER, ChatSession, composerKeyAction } from './chatSession.svelte';
 
@@ -74,6 +74,18 @@ describe('chat session', () => {
     expect(fake.callsOf('voro_transcribe')).toEqual([{ audioBase64: bytesToBase64(encodeWav(samples, 16_000)) }]);
     expect(fake.callsOf('voro_ask')).toEqual([{ question: 'Where are we with Acme?', history: [] }]);
     expect(chat.transcribing).toBe(false);
+  });
+
+  it('asks nothing of a question whose microphone went away while it was held, and says so', async () => {
+    const { chat, fake, speak } = chatWith({ voro_transcribe: answer('voro_transcribe#spoken'), voro_ask: answer('voro_ask#cited') });
+    await chat.startRecording();
+    speak();
+    fake.push(MICROPHONE_ENDED_EVENT, { captureId: 1 });
+    await settle();
+    expect([chat.recording, chat.messages]).toEqual([false, [{ role: 'error', text: MICROPHONE_DISCONNECTED }]]);
+    await chat.stopRecording();
+    await settle();
+    expect([fake.callsOf('stop_page_microphone'), fake.callsOf('voro_transcribe'), fake.callsOf('voro_ask')]).toEqual([[{ captureId: 1 }], [], []]);
   });
 
   it('sends nothing for an empty recording or a blank transcript', async () => {

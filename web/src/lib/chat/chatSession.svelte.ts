@@ -2,7 +2,7 @@ import { invoke, listenAll, type UnlistenFn } from '$lib/bridge/native';
 import { AuthEvents, isRecord } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { selectedDevices } from '$lib/audio/microphone';
-import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_DISCONNECTED, openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
 import { PcmClipRecorder } from '$lib/audio/wavClip';
 import { bytesToBase64 } from '$lib/audio/pcm';
 import { keyHint } from '$lib/display/keyHints';
@@ -126,7 +126,13 @@ export class ChatSession {
       const { microphoneDeviceId } = await selectedDevices();
       if (generation !== this.generation) return;
       const heard: Int16Array[] = [];
-      const microphone = await openNativeMicrophone('question', microphoneDeviceId, (samples) => heard.push(samples));
+      // A microphone that goes away mid-question leaves half a question: nothing of it is asked.
+      const disconnected = () => {
+        if (generation !== this.generation) return;
+        this.cancel();
+        this.add('error', MICROPHONE_DISCONNECTED);
+      };
+      const microphone = await openNativeMicrophone('question', microphoneDeviceId, (samples) => heard.push(samples), disconnected);
       if (generation !== this.generation) {
         void microphone.close();
         return;

@@ -2,7 +2,7 @@ import { invoke } from '$lib/bridge/native';
 import { isRecord, textOrNull } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { selectedDevices } from '$lib/audio/microphone';
-import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_DISCONNECTED, NO_MICROPHONE_AUDIO, openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
 import { bytesToBase64 } from '$lib/audio/pcm';
 import { PcmClipRecorder, type AudioClip } from '$lib/audio/wavClip';
 import { NotchEvents, setMicOwner, warn, type NotchPage } from '$lib/notch/notchPage.svelte';
@@ -175,6 +175,11 @@ export class DictationController {
       this.begin = this.beginSession(generation, account);
     } else this.begin = Promise.resolve(answersPicker ? this.sessionId : null);
 
+    // The pill shows the recording at the key, whatever the source does: a microphone can take seconds to open or
+    // to deliver its first audio, and what it hears meanwhile is kept for the recording and the stream.
+    s.recording = true;
+    setMicOwner('assistant');
+    const startedAt = this.now();
     // Chunks that come before the dictation stream answered wait for it, in order.
     const queued: Int16Array[] = [];
     let streamId: string | null = null;
@@ -189,11 +194,19 @@ export class DictationController {
       else queued.push(chunk);
       if (gate?.chunkEndsSpeech(chunk, this.now())) void this.finish();
     };
+    let ended = false;
+    const end = () => {
+      if (generation !== this.generation) return;
+      ended = true;
+      this.cut();
+    };
     let microphone: NativeMicrophone;
     try {
-      microphone = await openNativeMicrophone('dictation', (await selectedDevices()).microphoneDeviceId, hear);
+      microphone = await openNativeMicrophone('dictation', (await selectedDevices()).microphoneDeviceId, hear, end);
     } catch (error) {
       if (this.stale(generation, account)) return;
+      this.opening = null;
+      setMicOwner('none');
       this.showError(errorMessageOf(error) || MIC_UNAVAILABLE);
       if (mode !== 'ask') this.cancelSession();
       return;
@@ -205,6 +218,13 @@ export class DictationController {
     const rate = microphone.sampleRate;
     clip = new PcmClipRecorder(rate);
     for (const chunk of early.splice(0)) clip.push(chunk);
+    this.recording = { microphone, clip, startedAt, cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs) };
+    this.opening = null;
+    // The microphone went away before its start answered.
+    if (ended) {
+      this.cut();
+      return;
+    }
     this.sendError = null;
     this.sendChain = Promise.resolve();
     this.streamSession = invoke('voro_dictation_stream_start', { sampleRateHz: rate }).then(
@@ -220,15 +240,6 @@ export class DictationController {
       },
       () => null
     );
-    this.recording = {
-      microphone,
-      clip,
-      startedAt: this.now(),
-      cap: setTimeout(() => void this.finish(), DICTATION_LIMITS.capMs)
-    };
-    s.recording = true;
-    setMicOwner('assistant');
-    this.opening = null;
     // The key went up while the microphone was opening: the recording stops now instead of running to the cap.
     if (this.stopWhenOpen === generation) void this.finish();
   }
@@ -280,6 +291,28 @@ export class DictationController {
     if (id) invoke('voro_dictation_stream_cancel', { sessionId: id }).catch(() => {});
   }
 
+  /**
+   * The microphone went away under the recording (its device or the sound server did): what it heard is not what
+   * the user said, so none of it is delivered and the pill says why, at once, while the key may still be held.
+   */
+  private cut(): void {
+    const recording = this.recording;
+    if (!recording) return;
+    this.recording = null;
+    // Work of the cut recording stops: its stream's sends, its session's answers.
+    this.generation += 1;
+    clearTimeout(recording.cap);
+    recording.clip.clear();
+    void recording.microphone.close();
+    setMicOwner('none');
+    void this.abortStream();
+    if (this.mode === 'paste' || this.mode === 'voice_note') this.cancelSession();
+    if (this.mode === 'voice_note') this.pickers.forget();
+    this.notch.dictationTarget = null;
+    this.notch.dictationNeedsAccessibility = false;
+    this.showError(MICROPHONE_DISCONNECTED);
+  }
+
   /** Stops the recording after letting its last buffer through; answers the clip. */
   private async closeRecording(recording: Recording): Promise<AudioClip> {
     clearTimeout(recording.cap);
@@ -324,7 +357,10 @@ export class DictationController {
       await this.abortStream();
       if (mode !== 'media_choice') this.cancelSession();
       s.transcribing = false;
-      if (clip.durationMs < DICTATION_LIMITS.shortestMs) this.showFeedback('silent');
+      // A hold long enough to speak in that brought nothing at all from the microphone is the microphone's failing,
+      // not the speaker's.
+      if (clip.durationMs === 0 && elapsedMs >= DICTATION_LIMITS.shortestMs) this.showError(NO_MICROPHONE_AUDIO);
+      else if (clip.durationMs < DICTATION_LIMITS.shortestMs) this.showFeedback('silent');
       else this.showError(TOO_LONG);
       return;
     }
@@ -548,8 +584,9 @@ export class DictationController {
       clearTimeout(recording.cap);
       recording.clip.clear();
       void recording.microphone.close();
-      setMicOwner('none');
     }
+    // Also a recording whose microphone is still opening: it is closed once it answers.
+    if (this.notch.s.recording) setMicOwner('none');
     void this.abortStream();
     if (this.mode !== 'ask') this.cancelSession();
     this.notch.s.recording = false;

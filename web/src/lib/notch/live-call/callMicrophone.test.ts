@@ -3,7 +3,7 @@ import { installFakeNative, type FakeScenario } from '../../../../tests/fake-nat
 import { contractAnswer } from '../../../../tests/contracts';
 import { settle } from '../../../../tests/settle';
 import { bytesToBase64 } from '$lib/audio/pcm';
-import { MICROPHONE_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_AUDIO_EVENT, MICROPHONE_DISCONNECTED, MICROPHONE_ENDED_EVENT } from '$lib/audio/nativeMicrophone';
 import { CallMicrophone, CallMicrophoneError } from './callMicrophone';
 
 const answer = (reference: string) => contractAnswer(reference).answer;
@@ -24,6 +24,7 @@ function laneWith(commands: FakeScenario['commands'] = {}) {
       start_page_microphone: answer('start_page_microphone#started'),
       stop_page_microphone: quiet,
       live_call_stream_send_audio: quiet,
+      stop_system_audio_capture: quiet,
       set_mic_owner: quiet,
       notch_log: quiet,
       ...commands
@@ -65,6 +66,18 @@ describe('the call microphone compatibility capture', () => {
         'Web microphone pipeline failed: Microphone unavailable — check the sound settings.'
     );
     expect([lane.running, getUserMedia.mock.calls.length]).toEqual([false, 0]);
+  });
+
+  it('fails the call when the page microphone goes away under it, and sends nothing after', async () => {
+    const { fake, host, lane, hear } = laneWith();
+    await lane.start(target);
+    fake.push(MICROPHONE_ENDED_EVENT, { captureId: 1 });
+    await settle();
+    expect(host.failCall).toHaveBeenCalledWith(MICROPHONE_DISCONNECTED);
+    expect([lane.running, fake.callsOf('stop_page_microphone'), fake.callsOf('stop_system_audio_capture')]).toEqual([false, [{ captureId: 1 }], [target]]);
+    hear(Int16Array.of(1, 2));
+    await settle();
+    expect(fake.callsOf('live_call_stream_send_audio')).toEqual([]);
   });
 
   it('closes a page microphone that opened after the lane was stopped', async () => {

@@ -2,7 +2,7 @@ import { invoke } from '$lib/bridge/native';
 import { isRecord } from '$lib/bridge/events';
 import { errorMessageOf } from '$lib/errors/errorText';
 import { classifyMicPlacement, chosenInputPlacement, selectedDevices } from '$lib/audio/microphone';
-import { openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_DISCONNECTED, NO_MICROPHONE_AUDIO, openNativeMicrophone, type NativeMicrophone } from '$lib/audio/nativeMicrophone';
 import { bytesToBase64 } from '$lib/audio/pcm';
 import { setMicOwner, warn } from '../notchPage.svelte';
 import { microphoneErrorText } from './callRules';
@@ -15,7 +15,6 @@ import type { StreamTarget } from './liveSignals.svelte';
  * an older attempt end silently and undo what it started.
  */
 
-export const NO_AUDIO_TEXT = 'Voro is not receiving microphone audio. Check the selected input device and microphone access, then retry.';
 const NO_AUDIO_MS = 4_000;
 const NATIVE_RATE = 16_000;
 
@@ -98,9 +97,14 @@ export class CallMicrophone {
     let ready = false;
     let microphone: NativeMicrophone;
     try {
-      microphone = await openNativeMicrophone('call', deviceId, (chunk) => {
-        if (ready) this.sendChunk(target, chunk, stale);
-      });
+      microphone = await openNativeMicrophone(
+        'call',
+        deviceId,
+        (chunk) => {
+          if (ready) this.sendChunk(target, chunk, stale);
+        },
+        () => this.disconnected(target, stale)
+      );
     } catch (error) {
       const mapped = microphoneErrorText(error);
       throw new CallMicrophoneError(mapped.permissionDenied ? mapped.text : `Web microphone pipeline failed: ${mapped.text}`, mapped.permissionDenied);
@@ -142,11 +146,19 @@ export class CallMicrophone {
     });
   }
 
+  /** The microphone went away under the call: the lane fails rather than send a rep who went silent. */
+  private disconnected(target: StreamTarget, stale: () => boolean): void {
+    if (stale()) return;
+    this.stop();
+    this.host.failCall(MICROPHONE_DISCONNECTED);
+    invoke('stop_system_audio_capture', ids(target)).catch(() => {});
+  }
+
   private startWatchdog(): void {
     this.clearWatchdog();
     this.watchdog = setTimeout(() => {
       this.watchdog = null;
-      this.host.setMicrophoneError(NO_AUDIO_TEXT);
+      this.host.setMicrophoneError(NO_MICROPHONE_AUDIO);
     }, NO_AUDIO_MS);
   }
 

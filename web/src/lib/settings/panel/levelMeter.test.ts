@@ -1,11 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeScenario } from '../../../../tests/fake-native';
 import { contractAnswer } from '../../../../tests/contracts';
 import { settle } from '../../../../tests/settle';
 import { bytesToBase64 } from '$lib/audio/pcm';
-import { MICROPHONE_AUDIO_EVENT } from '$lib/audio/nativeMicrophone';
+import { MICROPHONE_AUDIO_EVENT, MICROPHONE_DISCONNECTED, MICROPHONE_ENDED_EVENT } from '$lib/audio/nativeMicrophone';
+import { eventPayload } from '../../../../tests/contracts';
 import { RESTING_BARS } from './capture';
-import { LevelMeter } from './levelMeter.svelte';
+import { LevelMeter, METER_RETRY_MS } from './levelMeter.svelte';
 
 const answer = (reference: string) => contractAnswer(reference).answer;
 
@@ -24,6 +25,8 @@ function meterWith(commands: FakeScenario['commands'] = {}) {
 }
 
 describe('microphone level meter', () => {
+  afterEach(() => vi.useRealTimers());
+
   it('draws the level of each chunk of the native microphone and gives the microphone back when stopped', async () => {
     const { fake, hear, meter } = meterWith();
     await meter.toggle('usb-1');
@@ -46,6 +49,44 @@ describe('microphone level meter', () => {
     await meter.start(null);
     expect([meter.on, meter.error]).toEqual([false, 'error' in failed ? failed.error : null]);
     expect(fake.callsOf('set_mic_owner')).toEqual([]);
+  });
+
+  // The sound server was away at the click, or went away under the check: the check says so and, once the
+  // microphone is back, runs again without a click; a stop ends the tries.
+  it.each([
+    ['could not start', answer('start_page_microphone#sound_server_silent')],
+    ['went away', null]
+  ])('tries the microphone again by itself after it %s', async (_case, failed) => {
+    vi.useFakeTimers();
+    const turns = async (ms = 30) => vi.advanceTimersByTimeAsync(ms);
+    const away = answer('start_page_microphone#sound_server_silent');
+    const back = answer('start_page_microphone#started');
+    const { fake, hear, meter } = meterWith();
+    if (failed) fake.script({ start_page_microphone: [failed, away, back] });
+    const starting = meter.start('usb-1');
+    await turns();
+    await starting;
+    if (!failed) {
+      expect(meter.on).toBe(true);
+      fake.script({ start_page_microphone: [away, back] });
+      fake.push(MICROPHONE_ENDED_EVENT, eventPayload('microphone-ended#ended').payload);
+      await turns();
+    }
+    const line = failed && 'error' in failed ? failed.error : MICROPHONE_DISCONNECTED;
+    expect([meter.on, meter.error]).toEqual([false, line]);
+    // Still away at the first try, which says why; back at the second.
+    await turns(METER_RETRY_MS);
+    expect([meter.on, meter.error]).toEqual([false, 'error' in away ? away.error : null]);
+    await turns(METER_RETRY_MS);
+    expect([meter.on, meter.error]).toEqual([true, null]);
+    hear(1_000);
+    await turns();
+    expect(meter.level).toBeGreaterThan(0);
+    meter.stop();
+    const starts = fake.callsOf('start_page_microphone');
+    await turns(METER_RETRY_MS * 3);
+    expect(fake.callsOf('start_page_microphone')).toEqual(starts);
+    expect(starts.map((args) => args.microphoneDeviceId)).toEqual(['usb-1', 'usb-1', 'usb-1']);
   });
 
   it('closes a microphone that opened after the check was stopped, and draws none of it', async () => {
