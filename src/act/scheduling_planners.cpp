@@ -250,8 +250,8 @@ net::Task<Result<PlannedAction, std::string>> plan_direct_book(SchedulingContext
 
 net::Task<Result<PlannedAction, std::string>> plan_outbound_meeting_create(SchedulingContext context,
                                                                            std::string intent) {
-  std::string start =
-      scheduling::default_outbound_meeting_start_iso(context.reference.offset_minutes, context.reference.now);
+  std::string start = scheduling::default_outbound_meeting_start_iso(
+      context.reference.offset_minutes, context.reference.now, context.reference.offset_at);
   auto booked = book_at(context, intent, std::move(start));
   co_return co_await std::move(booked);
 }

@@ -52,7 +52,8 @@ std::string tz_label_in_other_season(const std::optional<std::string>& abbreviat
 std::optional<long> offset_stated_by_label(std::string_view label) {
   const std::string_view text = trim(label);
   const auto space = text.find_last_of(" \t");
-  const std::string_view zone = space == std::string_view::npos ? text : text.substr(space + 1);
+  std::string_view zone = space == std::string_view::npos ? text : text.substr(space + 1);
+  if (zone.size() > 2 && zone.front() == '(' && zone.back() == ')') zone = zone.substr(1, zone.size() - 2);
   if (zone == "UTC" || zone == "GMT") return 0;
   if (!zone.starts_with("UTC") || zone.size() < 5 || (zone[3] != '+' && zone[3] != '-')) return std::nullopt;
   const std::string_view rest = zone.substr(4);
@@ -74,6 +75,13 @@ std::optional<long> offset_stated_by_label(std::string_view label) {
   }
   const long magnitude = *hours * 60 + *minutes;
   return zone[3] == '-' ? -magnitude : magnitude;
+}
+
+std::string label_stating_offset(std::string_view zone_label, long offset_minutes) {
+  const std::string_view zone = trim(zone_label);
+  if (zone.empty()) return utc_offset_label(offset_minutes);
+  if (offset_stated_by_label(zone) == offset_minutes) return std::string(zone);
+  return fmt::format("{} ({})", zone, utc_offset_label(offset_minutes));
 }
 
 std::string choose_tz_label(const std::optional<std::string>& library_abbreviation,

@@ -26,8 +26,13 @@ std::string tz_label_for_offset(long offset_minutes);
 std::string tz_label_in_other_season(const std::optional<std::string>& abbreviation, long offset_minutes);
 
 // The offset a label states at its end in the forms above ("Tue 10:00 UTC", "UTC-4", "UTC+5:45"; "GMT" is UTC too),
-// in minutes east; none for a zone name that does not state its offset ("ET", "ACDT"), which may stand for either
-// season.
+// also in brackets after a zone name ("10:00 AM NZST (UTC+12)"), in minutes east; none for a zone name alone ("ET",
+// "ACDT"), which may stand for either season and for more than one zone.
 std::optional<long> offset_stated_by_label(std::string_view label);
+
+// A zone label that says its offset, so that whoever reads it, in whatever zone, finds the instant it names: a label
+// that states `offset_minutes` already ("UTC-4", "UTC", "GMT") is kept; a zone name is followed by its offset in
+// brackets ("NZST (UTC+12)", "ET (UTC-5)").
+std::string label_stating_offset(std::string_view zone_label, long offset_minutes);
 
 }  // namespace voro

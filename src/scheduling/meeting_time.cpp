@@ -87,9 +87,12 @@ LocalNow local_now(std::chrono::system_clock::time_point now, std::int32_t offse
           static_cast<std::uint32_t>(second_of_day % 3600 / 60)};
 }
 
-// In the zone of `offset_at` when there is one (a time the clocks skip moves forward), else in `offset_minutes`.
-std::string write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes, const UtcOffsetAt& offset_at) {
+// In the zone of `offset_at` when there is one (a time the clocks skip moves forward), else in `offset_minutes`; none
+// for a date outside the years a start may fall in.
+std::optional<std::string> write_start(sys_days date, TimeOfDay clock, std::int32_t offset_minutes,
+                                       const UtcOffsetAt& offset_at) {
   const WallClock wall{year_month_day{date}, clock.hour, clock.minute, 0, 0};
+  if (!is_start_date(wall.date)) return std::nullopt;
   if (!offset_at) return format_rfc3339(wall, clamp_offset_minutes(offset_minutes));
   const auto local = resolve_wall_clock(wall, offset_at);
   return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
@@ -212,12 +215,25 @@ std::optional<sys_days> upcoming_date(unsigned month, unsigned day, sys_days tod
   return sys_days{date};
 }
 
-// With a year the date as written, unless it has passed; without, the next such date.
+// With a year the date as written, unless it has passed or lies beyond the years a start may fall in; without, the
+// next such date.
 std::optional<sys_days> dated(unsigned month, unsigned day, std::optional<std::chrono::year> year, sys_days today) {
   if (!year) return upcoming_date(month, day, today);
   const year_month_day date{*year, std::chrono::month{month}, std::chrono::day{day}};
-  if (!date.ok() || sys_days{date} < today) return std::nullopt;
+  if (!is_start_date(date) || sys_days{date} < today) return std::nullopt;
   return sys_days{date};
+}
+
+// Whether the month word at `i` names a month as a time ("in march", "early june", "october"), rather than a person
+// or a verb ("with May", "may we", "April's notes"): a full name that is no name or verb, or a month after a word
+// that places a time in it.
+bool names_month_as_time(const std::vector<Word>& words, std::size_t i) {
+  static constexpr std::array<std::string_view, 7> kOnlyMonths = {"january", "february", "march",   "september",
+                                                                  "october", "november", "december"};
+  static constexpr std::array<std::string_view, 6> kInMonth = {"in", "during", "early", "late", "mid", "until"};
+  const auto word = words[i].text;
+  if (std::find(kOnlyMonths.begin(), kOnlyMonths.end(), word) != kOnlyMonths.end()) return true;
+  return i > 0 && std::find(kInMonth.begin(), kInMonth.end(), words[i - 1].text) != kInMonth.end();
 }
 
 // A month name, as a word of its own, with a day on either side ("june 3rd", "3 june", "the 3rd of june") and maybe a
@@ -250,6 +266,15 @@ std::optional<DateReading> month_name_date(const std::vector<Word>& words, sys_d
   return std::nullopt;
 }
 
+// A month named as a time with no day in it ("in march at 3pm"): the user has a day in mind that the text does not
+// give.
+bool names_month_without_day(const std::vector<Word>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (month_word(words[i].text) && names_month_as_time(words, i)) return true;
+  }
+  return false;
+}
+
 // "2027-06-03", also at the head of a date-time ("2027-06-03t09:00", whose clock stays readable).
 std::optional<DateReading> iso_date(const std::vector<Word>& words, sys_days today) {
   for (const auto& word : words) {
@@ -259,12 +284,9 @@ std::optional<DateReading> iso_date(const std::vector<Word>& words, sys_days tod
     const auto month = text.substr(5, 2);
     const auto day = text.substr(8, 2);
     if (!all_digits(year) || !all_digits(month) || !all_digits(day)) continue;
-    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*parse_number(year, false))},
-                                           std::chrono::month{*parse_number(month, false)},
-                                           std::chrono::day{*parse_number(day, false)}};
-    DateReading reading{std::nullopt, {Span{word.position, std::min<std::size_t>(text.size(), 11)}}};
-    if (date.ok() && sys_days{date} >= today) reading.date = sys_days{date};
-    return reading;
+    return DateReading{dated(*parse_number(month, false), *parse_number(day, false),
+                             std::chrono::year{static_cast<int>(*parse_number(year, false))}, today),
+                       {Span{word.position, std::min<std::size_t>(text.size(), 11)}}};
   }
   return std::nullopt;
 }
@@ -291,6 +313,19 @@ std::optional<DateReading> numeric_date(const std::vector<Word>& words, sys_days
     DateReading reading{std::nullopt, {span_of(words[i])}};
     if (month >= 1 && month <= 12 && day >= 1 && day <= 31) reading.date = dated(month, day, year, today);
     return reading;
+  }
+  return std::nullopt;
+}
+
+// The weekday a word of its own names ("friday", "fri"); "mon" inside "month" is no weekday here.
+std::optional<weekday> weekday_word(const std::vector<Word>& words) {
+  for (const auto& word : words) {
+    for (const auto& group : kWeekdayGroups) {
+      if (!word.text.empty() &&
+          std::find(group.aliases.begin(), group.aliases.end(), word.text) != group.aliases.end()) {
+        return group.day;
+      }
+    }
   }
   return std::nullopt;
 }
@@ -358,6 +393,35 @@ sys_days next_day_with_clock_ahead(TimeOfDay clock, sys_days today, std::int32_t
   return today + days{kDaysToFindClockAhead};
 }
 
+// A clock told as minutes past or to an hour, from `tokens[i]` on: "quarter past 4" (16:15), "half past 10", "20
+// past 3", "10 minutes past 9", "quarter to 5" (16:45). The hour reads as a clock token does (a bare 4 is 16:00), with
+// its meridiem maybe the next token. Minutes "to" an hour are only a quarter: "1 to 2pm" is a range starting at 1.
+std::optional<TimeOfDay> clock_around_hour(const std::vector<std::string_view>& tokens, std::size_t i) {
+  const auto at = [&tokens](std::size_t k) { return k < tokens.size() ? tokens[k] : std::string_view{}; };
+  std::optional<std::uint32_t> minutes;
+  if (at(i) == "quarter") {
+    minutes = 15;
+  } else if (at(i) == "half") {
+    minutes = 30;
+  } else if (at(i).size() <= 2) {
+    minutes = parse_number(at(i), false);
+  }
+  if (!minutes || *minutes == 0 || *minutes > 59) return std::nullopt;
+  std::size_t link = i + 1;
+  if (at(i) != "quarter" && at(i) != "half" && is_duration_unit(at(link))) ++link;
+  const bool past = at(link) == "past";
+  const bool to = at(link) == "to" && at(i) == "quarter";
+  if (!past && !to) return std::nullopt;
+  const auto meridiem = at(link + 2);
+  const bool meridiem_follows = meridiem == "am" || meridiem == "pm" || meridiem == "a" || meridiem == "p";
+  const auto hour = parse_clock_token(meridiem_follows ? std::string(at(link + 1)) + std::string(meridiem)
+                                                       : std::string(at(link + 1)));
+  if (!hour || hour->minute != 0) return std::nullopt;
+  if (past) return TimeOfDay{hour->hour, *minutes};
+  // A quarter to midnight is 23:45.
+  return TimeOfDay{(hour->hour + 23) % 24, 60 - *minutes};
+}
+
 }  // namespace
 
 bool is_duration_unit(std::string_view word) {
@@ -391,18 +455,18 @@ std::optional<TimeOfDay> parse_clock_token(std::string_view token) {
 
   std::optional<std::uint32_t> hour;
   std::optional<std::uint32_t> minute;
+  std::string_view hour_text = body;
   if (const auto colon = body.find(':'); colon != std::string::npos) {
-    hour = parse_number(std::string_view(body).substr(0, colon), true);
+    hour_text = std::string_view(body).substr(0, colon);
     minute = parse_number(std::string_view(body).substr(colon + 1), true);
   } else if (all_digits(body)) {
     if (body.empty() || body.size() > 4) return std::nullopt;
-    const std::size_t hour_digits = body.size() <= 2 ? body.size() : body.size() - 2;
-    hour = parse_number(std::string_view(body).substr(0, hour_digits), false);
-    minute = body.size() <= 2 ? 0 : parse_number(std::string_view(body).substr(hour_digits), false);
+    hour_text = std::string_view(body).substr(0, body.size() <= 2 ? body.size() : body.size() - 2);
+    minute = body.size() <= 2 ? 0 : parse_number(std::string_view(body).substr(hour_text.size()), false);
   } else {
-    hour = parse_number(body, true);
     minute = 0;
   }
+  hour = parse_number(hour_text, true);
   if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
 
   std::uint32_t adjusted = *hour;
@@ -414,8 +478,9 @@ std::optional<TimeOfDay> parse_clock_token(std::string_view token) {
       if (adjusted == 12) adjusted = 0;
       break;
     case Meridiem::None:
-      // Meetings are rarely at 1 to 7 in the morning: a bare small hour means the afternoon.
-      if (adjusted >= 1 && adjusted <= 7) adjusted += 12;
+      // Meetings are rarely at 1 to 7 in the morning: a bare small hour means the afternoon. An hour written with a
+      // leading zero ("01:30", "0700") is on a 24-hour clock and means what it says.
+      if (adjusted >= 1 && adjusted <= 7 && !hour_text.starts_with('0')) adjusted += 12;
       break;
   }
   return TimeOfDay{adjusted, *minute};
@@ -425,6 +490,7 @@ std::optional<TimeOfDay> parse_clock_from_text(std::string_view text) {
   const std::string lowered = replace_all(replace_all(ascii_lower(text), "p.m.", "pm"), "a.m.", "am");
   const auto tokens = split_at(lowered, [](char32_t c) { return c == U',' || is_white_space(c); });
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (const auto told = clock_around_hour(tokens, i)) return told;
     const auto clock = parse_clock_token(tokens[i]);
     if (!clock) continue;
     const auto token = tokens[i];
@@ -460,12 +526,16 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   if (!reading) reading = iso_date(words, local.today);
   if (!reading) reading = numeric_date(words, local.today);
   if (!reading) reading = ordinal_day(words, local.today);
+  // A month without a day: rather than today, the user is left to choose.
+  if (!reading && names_month_without_day(words)) return std::nullopt;
   std::optional<sys_days> date;
   if (!reading) date = named_day(t, local.today);
   std::string clock_text = t;
   if (reading) {
-    // A date that does not exist or has passed: rather than another day, the user is left to choose.
+    // A date that does not exist or has passed, or that is not the weekday the text names with it ("friday the
+    // 13th" when the 13th is a Wednesday): rather than another day, the user is left to choose.
     if (!reading->date) return std::nullopt;
+    if (const auto named = weekday_word(words); named && weekday{*reading->date} != *named) return std::nullopt;
     date = reading->date;
     for (const auto& span : reading->spans) clock_text.replace(span.position, span.length, span.length, ' ');
   }
@@ -484,7 +554,7 @@ bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
 
 std::string anchor_wall_clock_rfc3339(std::string_view text, const UtcOffsetAt& offset_at) {
   const auto trimmed = trim(text);
-  if (const auto parsed = parse_rfc3339(trimmed); parsed && parsed->offset_minutes == 0) {
+  if (const auto parsed = parse_start(trimmed); parsed && parsed->offset_minutes == 0) {
     if (const auto local = resolve_wall_clock(parsed->wall, offset_at); local.offset_minutes != 0) {
       return format_rfc3339(local.wall, clamp_offset_minutes(local.offset_minutes));
     }

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "scheduling/reference_time.h"
+
 namespace voro::scheduling {
 
-// 10:00 local on the first Monday-to-Friday day after today, in the offset as given (not clamped).
+// 10:00 local on the first Monday-to-Friday day after today (today as `offset_minutes`, the offset of `now`, makes
+// it). The offset written is that day's own in the zone of `offset_at` (a Monday after the clocks changed over the
+// weekend is not booked an hour off), else `offset_minutes`; it is not clamped.
 std::string default_outbound_meeting_start_iso(std::int32_t offset_minutes,
-                                               std::chrono::system_clock::time_point now);
+                                               std::chrono::system_clock::time_point now,
+                                               const UtcOffsetAt& offset_at = {});
 
 }  // namespace voro::scheduling

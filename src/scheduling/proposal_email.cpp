@@ -54,19 +54,23 @@ std::string_view closing(SchedulingProposalStyle style) {
   return "Reply with whichever works best for you. If none of these times work, please suggest a time that does.";
 }
 
-// The zone's label at a slot's start, in the offset booking gives that start.
+// The zone's label at a slot's start, saying the offset in which the slot's written wall-clock time is the instant
+// booking gives it: the recipient, and the user booking the reply from wherever they are then, read the instant from
+// the label alone. That offset is the zone's own at the start, except for a time the clocks skip: booked forward past
+// the change, it is the time read in the offset before it.
 std::string slot_zone_label(const protocol::ProposedSlot& slot, std::string_view tz_label,
                             const ReferenceTime& reference) {
-  const auto start = parse_rfc3339(trim(slot.start_iso));
-  if (!start) return std::string(tz_label);
+  const auto start = parse_start(trim(slot.start_iso));
+  if (!start) return label_stating_offset(tz_label, reference.offset_minutes);
   const UtcOffsetAt zone = offsets_of(reference);
-  // The offset booking gives the start: a UTC start is a wall-clock time of the zone, any other keeps its own.
-  const Rfc3339DateTime booked = start->offset_minutes == 0 ? resolve_wall_clock(start->wall, zone) : *start;
-  if (booked.offset_minutes == reference.offset_minutes) return std::string(tz_label);
-  const auto instant = instant_of(booked);
+  // The instant booking gives the start: a UTC start is a wall-clock time of the zone, any other keeps its own.
+  const auto instant = instant_of(start->offset_minutes == 0 ? resolve_wall_clock(start->wall, zone) : *start);
+  const auto told = static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::minutes>(instant_of({start->wall, 0}) - instant).count());
+  if (told == reference.offset_minutes) return label_stating_offset(tz_label, told);
   std::optional<std::string> name;
-  if (reference.name_at && zone(instant) == booked.offset_minutes) name = reference.name_at(instant);
-  return tz_label_in_other_season(name, booked.offset_minutes);
+  if (reference.name_at && zone(instant) == told) name = reference.name_at(instant);
+  return label_stating_offset(tz_label_in_other_season(name, told), told);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ std::string relabelled_slot(std::string_view label, std::string_view tz_label);
 
 // Every slot's label relabelled in the zone as it stands at that slot's start, in the offset booking gives that start,
 // in place: `tz_label` (today's) while that offset is today's, else the label of the other season ("ACST", "UTC-4"),
-// so a slot after the clocks change tells the customer the offset it is booked in. A start that cannot be read takes
-// `tz_label`; a blank `tz_label` changes nothing.
+// so a slot after the clocks change tells the customer the offset it is booked in. A zone name is followed by that
+// offset ("Mon Apr 5, 10:00 AM NZST (UTC+12)"), so the label alone reads back to the same instant from any zone. A
+// start that cannot be read takes `tz_label` with today's offset; a blank `tz_label` changes nothing.
 void normalize_slot_labels(std::vector<protocol::ProposedSlot>& slots, std::string_view tz_label,
                            const ReferenceTime& reference);
 

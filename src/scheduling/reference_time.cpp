@@ -32,6 +32,16 @@ std::optional<std::string> local_zone_name(std::chrono::system_clock::time_point
   return std::string(buffer);
 }
 
+bool is_start_date(const std::chrono::year_month_day& date) {
+  return date.ok() && date.year() >= kFirstStartYear && date.year() <= kLastStartYear;
+}
+
+std::optional<Rfc3339DateTime> parse_start(std::string_view text) {
+  const auto parsed = parse_rfc3339(text);
+  if (!parsed || !is_start_date(parsed->wall.date)) return std::nullopt;
+  return parsed;
+}
+
 UtcOffsetAt fixed_offset(std::int32_t offset_minutes) {
   return [offset_minutes](std::chrono::system_clock::time_point) { return offset_minutes; };
 }

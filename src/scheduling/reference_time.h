@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/clock.h"
 #include "base/rfc3339.h"
@@ -32,10 +33,20 @@ struct ReferenceTime {
 // The offsets a reference gives at other times: its zone's rules, or its one offset.
 UtcOffsetAt offsets_of(const ReferenceTime& reference);
 
-// A wall-clock time as it happens in a zone. The clocks show most times once; a time they show twice (they went
-// back) is the first of the two, still in the offset before the change; a time they skip (they went forward) is
-// moved forward by the skipped stretch, into the offset after it. The page's date fields read typed times the same
-// way, so a time shown on a card and the time booked agree.
+// The years a meeting start may fall in. Instants are counted in nanoseconds from 1970, which run out in April 2262,
+// and a zone is asked for its offset a day either side of a start: every reader of a written date or a start refuses
+// other years, so no start is ever worked out from a count that wrapped.
+inline constexpr std::chrono::year kFirstStartYear{1970};
+inline constexpr std::chrono::year kLastStartYear{2199};
+// A date that exists and lies within those years.
+bool is_start_date(const std::chrono::year_month_day& date);
+// A complete RFC 3339 date-time whose date lies within those years, or none.
+std::optional<Rfc3339DateTime> parse_start(std::string_view text);
+
+// A wall-clock time (its date within the start years) as it happens in a zone. The clocks show most times once; a
+// time they show twice (they went back) is the first of the two, still in the offset before the change; a time they
+// skip (they went forward) is moved forward by the skipped stretch, into the offset after it. The page's date fields
+// read typed times the same way, so a time shown on a card and the time booked agree.
 Rfc3339DateTime resolve_wall_clock(const WallClock& wall, const UtcOffsetAt& zone);
 // The instant a date-time names.
 std::chrono::system_clock::time_point instant_of(const Rfc3339DateTime& time);

@@ -107,17 +107,17 @@ TEST(SchedulingBook, EachSlotIsLabelledInTheOffsetItIsBookedIn) {
       {"America/Santiago", march, "UTC-3", "2027-04-05T10:00:00Z", "UTC-4", "2027-04-05T10:00:00-04:00"},
       // A start with an offset of its own keeps it, and the label names it.
       {"America/Santiago", march, "UTC-3", "2027-04-05T10:00:00-03:00", "UTC-3", "2027-04-05T10:00:00-03:00"},
-      {"Australia/Adelaide", march, "ACDT", "2027-04-02T10:00:00Z", "ACDT", "2027-04-02T10:00:00+10:30"},
-      {"Australia/Adelaide", march, "ACDT", "2027-04-05T10:00:00Z", "ACST", "2027-04-05T10:00:00+09:30"},
+      {"Australia/Adelaide", march, "ACDT", "2027-04-02T10:00:00Z", "ACDT (UTC+10:30)", "2027-04-02T10:00:00+10:30"},
+      {"Australia/Adelaide", march, "ACDT", "2027-04-05T10:00:00Z", "ACST (UTC+9:30)", "2027-04-05T10:00:00+09:30"},
       {"Pacific/Chatham", march, "UTC+13:45", "2027-04-02T10:00:00Z", "UTC+13:45", "2027-04-02T10:00:00+13:45"},
       {"Pacific/Chatham", march, "UTC+13:45", "2027-04-05T10:00:00Z", "UTC+12:45", "2027-04-05T10:00:00+12:45"},
       {"Africa/Casablanca", january, "UTC+1", "2027-02-20T10:00:00Z", "UTC", "2027-02-20T10:00:00Z"},
       {"Asia/Tehran", march, "UTC+3:30", "2027-04-05T10:00:00Z", "UTC+3:30", "2027-04-05T10:00:00+03:30"},
-      {"Pacific/Auckland", march, "NZDT", "2027-04-02T10:00:00Z", "NZDT", "2027-04-02T10:00:00+13:00"},
-      {"Pacific/Auckland", march, "NZDT", "2027-04-05T10:00:00Z", "NZST", "2027-04-05T10:00:00+12:00"},
+      {"Pacific/Auckland", march, "NZDT", "2027-04-02T10:00:00Z", "NZDT (UTC+13)", "2027-04-02T10:00:00+13:00"},
+      {"Pacific/Auckland", march, "NZDT", "2027-04-05T10:00:00Z", "NZST (UTC+12)", "2027-04-05T10:00:00+12:00"},
       {"Australia/Lord_Howe", march, "UTC+11", "2027-04-05T10:00:00Z", "UTC+10:30", "2027-04-05T10:00:00+10:30"},
       {"Europe/Dublin", march, "GMT", "2027-03-25T10:00:00Z", "GMT", "2027-03-25T10:00:00Z"},
-      {"Europe/Dublin", march, "GMT", "2027-04-02T10:00:00Z", "IST", "2027-04-02T10:00:00+01:00"},
+      {"Europe/Dublin", march, "GMT", "2027-04-02T10:00:00Z", "IST (UTC+1)", "2027-04-02T10:00:00+01:00"},
   };
   for (const auto& row : rows) {
     voro::testing::ScopedTimeZone zone(row.zone);
@@ -390,6 +390,16 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
       // Booked where the offset is zero: the instant keeps the offset it was told in, not a UTC wall-clock reading.
       {"Europe/London", -300, "2027-01-10T15:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM ET",
        "2027-01-20T10:00:00-05:00"},
+      // A label that says its offset is read in it, across the clock changes on both sides and without the
+      // proposal's offset: Auckland's first NZST Monday is 22:00 UTC, whatever offset Auckland had when it was made.
+      {"Europe/London", 780, "2027-04-01T00:00:00Z", "2027-04-05T10:00:00Z", "Mon Apr 5, 10:00 AM NZST (UTC+12)",
+       "2027-04-04T23:00:00+01:00"},
+      {"Europe/London", std::nullopt, "2027-04-01T00:00:00Z", "2027-04-05T10:00:00Z",
+       "Mon Apr 5, 10:00 AM NZST (UTC+12)", "2027-04-04T23:00:00+01:00"},
+      {"America/New_York", 60, "2027-03-20T10:00:00Z", "2027-03-30T10:00:00Z", "Tue, Mar 30, 10:00 AM CEST (UTC+2)",
+       "2027-03-30T04:00:00-04:00"},
+      {"Pacific/Auckland", 0, "2027-03-24T12:00:00Z", "2027-03-30T10:00:00Z", "Tue, Mar 30, 10:00 AM BST (UTC+1)",
+       "2027-03-30T22:00:00+13:00"},
   };
   const json book = {{"proposalId", "p1"}, {"title", "Demo"}, {"durationMinutes", 30},
                      {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}};
@@ -418,17 +428,25 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
 
   // A new reply says nothing of the proposal's zone: its label still tells the instant.
   const voro::testing::ScopedTimeZone new_york("America/New_York");
-  const json notification = {
-      {"proposal_id", "p2"}, {"recipient_name", "Dana"}, {"reply_snippet", "2 works"}, {"ambiguous", false},
-      {"slot_index", 0}, {"duration_minutes", 30}, {"recipient_email", "dana@acme.io"},
-      {"proposed_slots", {{{"start_iso", "2027-03-16T14:00:00Z"}, {"end_iso", "2027-03-16T14:30:00Z"},
-                           {"label", "Tue 14:00 UTC"}}}},
-      {"selected_start_iso", "2027-03-16T14:00:00Z"}};
-  service.script_json("POST", "/v1/scheduling/check-replies", 200,
-                      {{"connected", true}, {"notifications", json::array({notification})}});
-  const json reply = json::parse(probe.call("voro_scheduling_check_replies")).at(0);
-  EXPECT_EQ(reply.at("selected_start_iso"), std::string("2027-03-16T10:00:00-04:00"));
-  EXPECT_EQ(reply.at("slots").at(0).at("end_iso"), std::string("2027-03-16T10:30:00-04:00"));
+  const auto notification = [](const char* start, const char* end, const char* label) {
+    return json{{"proposal_id", "p2"}, {"recipient_name", "Dana"}, {"reply_snippet", "2 works"},
+                {"ambiguous", false}, {"slot_index", 0}, {"duration_minutes", 30},
+                {"recipient_email", "dana@acme.io"},
+                {"proposed_slots", {{{"start_iso", start}, {"end_iso", end}, {"label", label}}}},
+                {"selected_start_iso", start}};
+  };
+  service.script_json(
+      "POST", "/v1/scheduling/check-replies", 200,
+      {{"connected", true},
+       {"notifications",
+        json::array({notification("2027-03-16T14:00:00Z", "2027-03-16T14:30:00Z", "Tue 14:00 UTC"),
+                     notification("2027-04-05T10:00:00Z", "2027-04-05T10:30:00Z",
+                                  "Mon Apr 5, 10:00 AM NZST (UTC+12)")})}});
+  const json replies = json::parse(probe.call("voro_scheduling_check_replies"));
+  EXPECT_EQ(replies.at(0).at("selected_start_iso"), std::string("2027-03-16T10:00:00-04:00"));
+  EXPECT_EQ(replies.at(0).at("slots").at(0).at("end_iso"), std::string("2027-03-16T10:30:00-04:00"));
+  EXPECT_EQ(replies.at(1).at("selected_start_iso"), std::string("2027-04-04T18:00:00-04:00"));
+  EXPECT_EQ(replies.at(1).at("slots").at(0).at("end_iso"), std::string("2027-04-04T18:30:00-04:00"));
 }
 
 }  // namespace

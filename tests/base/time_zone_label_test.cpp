@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <tuple>
 
 #include "support/temp_dir.h"
 
@@ -36,6 +37,23 @@ TEST(TimeZoneLabel, OffsetStatedAtTheEnd) {
       {"10:00 UTC+", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [label, minutes] : cases) EXPECT_EQ(offset_stated_by_label(label), minutes) << label;
+}
+
+// A zone name is followed by its offset, so the label alone names the instant; a label that states it stays.
+TEST(TimeZoneLabel, LabelsStateTheirOffset) {
+  const std::tuple<const char*, long, const char*> cases[] = {
+      {"NZST", 720, "NZST (UTC+12)"},     {" BST ", 60, "BST (UTC+1)"},      {"CEST", 120, "CEST (UTC+2)"},
+      {"ET", -300, "ET (UTC-5)"},         {"ACST", 570, "ACST (UTC+9:30)"},  {"WET", 0, "WET (UTC)"},
+      {"UTC+5:45", 345, "UTC+5:45"},      {"UTC", 0, "UTC"},                 {"GMT", 0, "GMT"},
+      {"UTC+1", 120, "UTC+1 (UTC+2)"},    {"", -240, "UTC-4"},
+  };
+  for (const auto& [zone, minutes, label] : cases) {
+    EXPECT_EQ(label_stating_offset(zone, minutes), label) << zone;
+    EXPECT_EQ(offset_stated_by_label(std::string("Mon Apr 5, 10:00 AM ") + label), minutes) << label;
+  }
+  for (const char* unread : {"10:00 (UTC+4", "10:00 UTC+4)", "10:00 ()", "10:00 (NZST)"}) {
+    EXPECT_EQ(offset_stated_by_label(unread), std::nullopt) << unread;
+  }
 }
 
 TEST(TimeZoneLabel, TakesTheFirstUsableAbbreviation) {

@@ -150,7 +150,7 @@ TEST(MeetingTime, ReadsWrittenDates) {
           {"friday the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
           {"the 2nd interview friday at 3pm", -300, "2026-03-06T15:00:00-05:00"},
           {"on the 3rd with Dana at 9", -300, "2026-04-03T09:00:00-05:00"},
-          {"tuesday june 8 at 3pm", -300, "2026-06-08T15:00:00-05:00"},
+          {"monday june 8 at 3pm", -300, "2026-06-08T15:00:00-05:00"},
           {"next thursday at 9am", -300, "2026-03-12T09:00:00-05:00"},
           {"next friday at 9am", -300, "2026-03-06T09:00:00-05:00"},
           {"a 1/2 hour call tomorrow at 3", -300, "2026-03-06T15:00:00-05:00"},
@@ -200,9 +200,49 @@ TEST(MeetingTime, RollsPastDatesAndSkipsDatesThatDoNotExist) {
   expect_rows({{"feb 29 3pm", -300, "2028-02-29T15:00:00-05:00"}}, january_2028);
   // Rolled to 2029, which has no 29 February.
   expect_rows({{"feb 29 3pm", -300, std::nullopt}}, march_2028);
-  // Near the end of what the clock can hold the year still rolls over.
-  const auto late = sys_days{std::chrono::year{2262} / 3 / 1} + 12h;
-  expect_rows({{"jan 5th 3pm", 0, "2263-01-05T15:00:00+00:00"}}, late);
+  // In the last year a meeting may fall in, a date rolled past it is no start.
+  const auto late = sys_days{std::chrono::year{2199} / 3 / 1} + 12h;
+  expect_rows({{"dec 5th 3pm", 0, "2199-12-05T15:00:00+00:00"}, {"jan 5th 3pm", 0, std::nullopt}}, late);
+}
+
+// A date the user names that does not fit what else they wrote gives no time, so the request goes on to proposing
+// times rather than booking another day: a weekday that is not that date, a month with no day, a year no meeting
+// falls in. A clock written with a leading zero is a 24-hour clock, and minutes told past or to an hour are kept.
+TEST(MeetingTime, ReadsWhatTheUserMeantOrNothing) {
+  expect_rows(
+      {
+          {"friday the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
+          {"wednesday the 13th at 3pm", -300, std::nullopt},
+          {"on Friday, the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
+          {"thursday march 20 at 3pm", -300, std::nullopt},
+          {"fri march 20 at 3pm", -300, "2026-03-20T15:00:00-05:00"},
+          {"tue 3/10 at 10am", -300, "2026-03-10T10:00:00-05:00"},
+          {"wed 3/10 at 10am", -300, std::nullopt},
+          {"monday 2026-03-09 at 10am", -300, "2026-03-09T10:00:00-05:00"},
+          {"sunday 2026-03-09 at 10am", -300, std::nullopt},
+          {"call this month on the 13th at 3pm", -300, "2026-03-13T15:00:00-05:00"},
+          {"in March at 3pm", -300, std::nullopt},
+          {"sometime in may at 10am", -300, std::nullopt},
+          {"early june at 10am", -300, std::nullopt},
+          {"october at 3pm", -300, std::nullopt},
+          {"call with April at 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"may we talk at 3pm", -300, "2026-03-05T15:00:00-05:00"},
+          {"with Jan tomorrow at 3pm", -300, "2026-03-06T15:00:00-05:00"},
+          {"on 2027-03-28 at 01:30", -300, "2027-03-28T01:30:00-05:00"},
+          {"tomorrow at 07:00", -300, "2026-03-06T07:00:00-05:00"},
+          {"tomorrow at 7:00", -300, "2026-03-06T19:00:00-05:00"},
+          {"quarter past 4", -300, "2026-03-05T16:15:00-05:00"},
+          {"tomorrow at half past 10", -300, "2026-03-06T10:30:00-05:00"},
+          {"quarter to 5 pm", -300, "2026-03-05T16:45:00-05:00"},
+          {"friday at 20 past 3", -300, "2026-03-06T15:20:00-05:00"},
+          {"10 minutes past 9 tomorrow", -300, "2026-03-06T09:10:00-05:00"},
+          {"tomorrow from 1 to 2pm", -300, "2026-03-06T13:00:00-05:00"},
+          {"12/03/2287 at 9", -300, std::nullopt},
+          {"3/12/9999 at 10am", -300, std::nullopt},
+          {"on 2263-12-18 at 9", -300, std::nullopt},
+          {"12/03/2199 at 9", -300, "2199-12-03T09:00:00-05:00"},
+      },
+      kNow);
 }
 
 TEST(MeetingTime, NeverFailsOnOddText) {
@@ -223,9 +263,11 @@ TEST(MeetingTime, NeverFailsOnOddText) {
       kNow);
 }
 
+// An offset of thousands of years puts local today outside the years a meeting may fall in: no start, no overflow.
 TEST(MeetingTime, SurvivesOffsetsFarOutOfRange) {
-  EXPECT_TRUE(parse_meeting_datetime("friday 3pm", INT32_MAX, kNow).value_or("").ends_with("T15:00:00+14:00"));
-  EXPECT_TRUE(parse_meeting_datetime("at 3", INT32_MIN, kNow).value_or("").ends_with("T15:00:00-12:00"));
+  EXPECT_EQ(parse_meeting_datetime("friday 3pm", INT32_MAX, kNow), std::nullopt);
+  EXPECT_EQ(parse_meeting_datetime("at 3", INT32_MIN, kNow), std::nullopt);
+  EXPECT_TRUE(parse_meeting_datetime("at 3", 60 * 24 * 365, kNow).value_or("").ends_with("T15:00:00+14:00"));
 }
 
 TEST(MeetingTime, ReadsClockTokens) {
@@ -235,7 +277,8 @@ TEST(MeetingTime, ReadsClockTokens) {
       {"11a", TimeOfDay{11, 0}},   {"3", TimeOfDay{15, 0}},     {"0", TimeOfDay{0, 0}},
       {"8", TimeOfDay{8, 0}},      {"1530", TimeOfDay{15, 30}}, {"700", TimeOfDay{19, 0}},
       {"10:30", TimeOfDay{10, 30}}, {"+3pm", TimeOfDay{15, 0}}, {"3:+05", TimeOfDay{15, 5}},
-      {"10:30PM", TimeOfDay{22, 30}},
+      {"10:30PM", TimeOfDay{22, 30}}, {"01:30", TimeOfDay{1, 30}}, {"0130", TimeOfDay{1, 30}},
+      {"07", TimeOfDay{7, 0}},     {"1:30", TimeOfDay{13, 30}},
       {"25:00", std::nullopt},     {"3:75", std::nullopt},      {"999", std::nullopt},
       {"12345", std::nullopt},     {"pm", std::nullopt},        {"a", std::nullopt},
       {"10:30:00", std::nullopt},  {":30", std::nullopt},       {"3rd", std::nullopt},
@@ -255,6 +298,12 @@ TEST(MeetingTime, FindsTheClockInText) {
       {"march 15, 2pm", TimeOfDay{13, 52}},
       // With no readable token, the text without white space is tried as one token.
       {"2: 30", TimeOfDay{14, 30}},
+      {"at quarter past 4", TimeOfDay{16, 15}},
+      {"half past 12", TimeOfDay{12, 30}},
+      {"quarter to 1", TimeOfDay{12, 45}},
+      {"quarter to 12am", TimeOfDay{23, 45}},
+      {"half to 5", TimeOfDay{17, 0}},
+      {"5 to 6pm", TimeOfDay{17, 0}},
       {"lunch", std::nullopt},
   };
   for (const auto& [text, clock] : cases) EXPECT_EQ(parse_clock_from_text(text), clock) << text;

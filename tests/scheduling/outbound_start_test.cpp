@@ -32,6 +32,26 @@ TEST(OutboundStart, IsTenOnTheNextWorkingDay) {
   }
 }
 
+// Asked on the Friday (noon UTC) before the clocks change, the Monday start takes Monday's offset, north and south.
+TEST(OutboundStart, TakesTheOffsetOfItsOwnDay) {
+  const std::tuple<const char*, sys_days, const char*> cases[] = {
+      {"America/New_York", sys_days{year{2027} / 3 / 12}, "2027-03-15T10:00:00-04:00"},
+      {"America/New_York", sys_days{year{2027} / 11 / 5}, "2027-11-08T10:00:00-05:00"},
+      {"Europe/London", sys_days{year{2027} / 3 / 26}, "2027-03-29T10:00:00+01:00"},
+      {"Europe/London", sys_days{year{2027} / 10 / 29}, "2027-11-01T10:00:00+00:00"},
+      {"Pacific/Auckland", sys_days{year{2027} / 4 / 2}, "2027-04-05T10:00:00+12:00"},
+      {"Australia/Adelaide", sys_days{year{2027} / 10 / 1}, "2027-10-04T10:00:00+10:30"},
+      {"Asia/Kathmandu", sys_days{year{2027} / 3 / 26}, "2027-03-29T10:00:00+05:45"},
+  };
+  for (const auto& [zone, friday, expected] : cases) {
+    testing::ScopedTimeZone tz(zone);
+    const auto now = friday + 12h;
+    EXPECT_EQ(default_outbound_meeting_start_iso(local_utc_offset_minutes(now), now, local_utc_offset_minutes),
+              expected)
+        << zone;
+  }
+}
+
 TEST(ReferenceTime, TakesTheClockAndTheLocalOffset) {
   const std::tuple<const char*, sys_days, std::int32_t> cases[] = {
       {"<+0530>-5:30", sys_days{year{2026} / 3 / 5}, 330},

@@ -13,6 +13,9 @@ using Style = SchedulingProposalStyle;
 using protocol::ProposedSlot;
 using protocol::SchedulingTeamMember;
 
+// Sunday 2025-03-09, five hours behind UTC all year.
+const ReferenceTime kMarch9{std::chrono::sys_days{std::chrono::year{2025} / 3 / 9}, -300};
+
 ProposedSlot slot(std::string label) { return {"2025-03-10T10:00:00Z", "2025-03-10T10:30:00Z", std::move(label)}; }
 
 SchedulingTeamMember member(std::string name, bool required) {
@@ -84,23 +87,29 @@ TEST(ProposalEmail, NoRequiredMemberLeavesOutTheTeamSentence) {
   EXPECT_EQ(with_optional_only.body, without_team.body);
 }
 
+// Cut at the last " UTC", then the zone, which says its offset in the e-mail: a zone name alone may stand for more
+// than one offset.
 TEST(ProposalEmail, NormalisesSlotLabelsInTheUsersZone) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"Tue 10:00 AM UTC", "ET", "Tue 10:00 AM ET"},
-      {"Tue 10:00 AM UTC-05:00", " ET ", "Tue 10:00 AM ET"},
-      {"Tue 10:00 UTC then UTC+1", "IST", "Tue 10:00 UTC then IST"},
-      {"Tue 10:00 utc", "ET", "Tue 10:00 utc"},
-      {"Tue 10:00 UTC", "  ", "Tue 10:00 UTC"},
-      {"Tue 10:00", "ET", "Tue 10:00"},
+  const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+      {"Tue 10:00 AM UTC", "ET", "Tue 10:00 AM ET", "Tue 10:00 AM ET (UTC-5)"},
+      {"Tue 10:00 AM UTC-05:00", " ET ", "Tue 10:00 AM ET", "Tue 10:00 AM ET (UTC-5)"},
+      {"Tue 10:00 UTC then UTC+1", "EST", "Tue 10:00 UTC then EST", "Tue 10:00 UTC then EST (UTC-5)"},
+      {"Tue 10:00 AM UTC", "UTC-5", "Tue 10:00 AM UTC-5", "Tue 10:00 AM UTC-5"},
+      {"Tue 10:00 utc", "ET", "Tue 10:00 utc", "Tue 10:00 utc"},
+      {"Tue 10:00 UTC", "  ", "Tue 10:00 UTC", "Tue 10:00 UTC"},
+      {"Tue 10:00", "ET", "Tue 10:00", "Tue 10:00"},
   };
-  for (const auto& [label, zone, expected] : cases) {
-    EXPECT_EQ(relabelled_slot(label, zone), expected);
-    std::vector<ProposedSlot> slots = {slot(label), slot("Wed 9:00 UTC")};
-    normalize_slot_labels(slots, zone, ReferenceTime{});
-    EXPECT_EQ(slots[0].label, expected);
+  for (const auto& [label, zone, relabelled, normalised] : cases) {
+    EXPECT_EQ(relabelled_slot(label, zone), relabelled);
+    std::vector<ProposedSlot> slots = {slot(label)};
+    normalize_slot_labels(slots, zone, kMarch9);
+    EXPECT_EQ(slots[0].label, normalised);
     EXPECT_EQ(slots[0].start_iso, "2025-03-10T10:00:00Z");  // only labels change
-    EXPECT_EQ(slots[1].label, relabelled_slot("Wed 9:00 UTC", zone));
   }
+  // A start that cannot be read is labelled with today's offset.
+  std::vector<ProposedSlot> unread = {{"not a time", "", "Wed 9:00 UTC"}};
+  normalize_slot_labels(unread, "ET", kMarch9);
+  EXPECT_EQ(unread[0].label, "Wed 9:00 ET (UTC-5)");
 }
 
 }  // namespace

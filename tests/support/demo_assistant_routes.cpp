@@ -2,6 +2,7 @@
 // account memory, Drive, attachments and the actions run through the connected services. Every action succeeds
 // and nothing leaves the machine.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -145,32 +146,61 @@ void install_mail_actions(FakeVoroService& service) {
   service.route("DELETE", "/v1/attachments/*", [](const ServerRequest&) { return ok({{"deleted", true}}); });
 }
 
-// Meeting times offered to the demo customer: three slots tomorrow, proposals kept until the service stops.
+// Meeting times offered to the demo customer: three slots tomorrow (or on the day the run asks for), proposals kept
+// until the service stops.
 struct SchedulingData {
   std::mutex mutex;
   std::vector<protocol::SchedulingProposalResponse> proposals;
 };
+
+// The demo customer's answer to a proposal sent during the run, when the run asks her to answer: the last time. She
+// answers in the thread the inbox shows as her scheduling reply, so the answer takes the place of the one she gave
+// before the demo and the inbox's "book" opens it.
+protocol::SchedulingReplyNotification answer_proposal(protocol::SchedulingProposalResponse& proposal) {
+  proposal.id = std::string(kDemoRepliedProposalId);
+  proposal.status = "replied";
+  proposal.reply_snippet = "The last of those times works for me.";
+  if (!proposal.proposed_slots.empty()) {
+    proposal.selected_slot_index = static_cast<std::int32_t>(proposal.proposed_slots.size() - 1);
+    proposal.selected_start_iso = proposal.proposed_slots.back().start_iso;
+  }
+  protocol::SchedulingReplyNotification reply;
+  reply.proposal_id = proposal.id;
+  reply.recipient_name = proposal.recipient_name;
+  reply.company_name = proposal.company_name;
+  reply.reply_snippet = *proposal.reply_snippet;
+  if (proposal.selected_slot_index) reply.slot_index = static_cast<std::uint64_t>(*proposal.selected_slot_index);
+  reply.selected_start_iso = proposal.selected_start_iso;
+  reply.duration_minutes = proposal.duration_minutes;
+  reply.recipient_email = proposal.recipient_email;
+  reply.proposed_slots = proposal.proposed_slots;
+  reply.internal_team = proposal.internal_team;
+  reply.subject = proposal.subject;
+  reply.calendar_checked = true;
+  return reply;
+}
 
 // A proposal has a reply once the recipient answered it, until its meeting is booked.
 bool replied(const protocol::SchedulingProposalResponse& proposal) {
   return proposal.reply_snippet.has_value() && proposal.status != "booked";
 }
 
-std::vector<protocol::ProposedSlot> tomorrow_slots(const Clock& clock) {
+std::vector<protocol::ProposedSlot> offered_slots(const Clock& clock, const DemoScheduling& scheduling) {
   using namespace std::chrono;
-  const auto day = floor<days>(clock.wall_now()) + days(1);
+  const auto day = scheduling.offered_day.value_or(floor<days>(clock.wall_now()) + days(1));
+  const std::string day_name = scheduling.offered_day ? format_rfc3339_utc(day).substr(0, 10) : "Tomorrow";
   std::vector<protocol::ProposedSlot> slots;
   for (const int hour : {10, 14, 16}) {
     const auto start = day + hours(hour);
     slots.push_back({format_rfc3339_utc(start), format_rfc3339_utc(start + minutes(30)),
-                     "Tomorrow " + std::to_string(hour) + ":00 UTC"});
+                     day_name + " " + std::to_string(hour) + ":00 UTC"});
   }
   return slots;
 }
 
 // The intro call offered to the demo customer the day before, which she answered without choosing between two of
 // the times (the inbox lists her reply as a booking to make).
-protocol::SchedulingProposalResponse answered_proposal(const Clock& clock) {
+protocol::SchedulingProposalResponse answered_proposal(const Clock& clock, const DemoScheduling& scheduling) {
   protocol::SchedulingProposalResponse proposal;
   proposal.id = std::string(kDemoRepliedProposalId);
   proposal.contact_id = std::string(kDemoContactId);
@@ -179,7 +209,7 @@ protocol::SchedulingProposalResponse answered_proposal(const Clock& clock) {
   proposal.recipient_name = "Jane Doe";
   proposal.company_name = "Acme Corp";
   proposal.subject = "Acme Corp <> Voro Demo: Intro";
-  proposal.proposed_slots = tomorrow_slots(clock);
+  proposal.proposed_slots = offered_slots(clock, scheduling);
   proposal.body = "Hi Jane,\n\nWould one of these times work for a 30-minute intro?\n\nBest,\nDemo User";
   proposal.duration_minutes = 30;
   proposal.tz_offset_minutes = 0;
@@ -190,11 +220,12 @@ protocol::SchedulingProposalResponse answered_proposal(const Clock& clock) {
   return proposal;
 }
 
-void install_scheduling(FakeVoroService& service, const Clock& clock, std::shared_ptr<BookedProposals> booked) {
+void install_scheduling(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
+                        std::shared_ptr<BookedProposals> booked) {
   const auto data = std::make_shared<SchedulingData>();
-  data->proposals.push_back(answered_proposal(clock));
-  service.route("POST", "/v1/scheduling/suggest-slots", [&clock](const ServerRequest&) {
-    return ok(json::to_value(protocol::SchedulingSuggestSlotsResponse{true, tomorrow_slots(clock)}));
+  data->proposals.push_back(answered_proposal(clock, scheduling));
+  service.route("POST", "/v1/scheduling/suggest-slots", [&clock, scheduling](const ServerRequest&) {
+    return ok(json::to_value(protocol::SchedulingSuggestSlotsResponse{true, offered_slots(clock, scheduling)}));
   });
   service.route("POST", "/v1/scheduling/proposals", [data, &clock](const ServerRequest& request) {
     auto read = read_body<protocol::SchedulingProposalCreateRequest>(request);
@@ -228,9 +259,25 @@ void install_scheduling(FakeVoroService& service, const Clock& clock, std::share
   };
   service.route("GET", "/v1/scheduling/proposals", [listed](const ServerRequest&) { return listed(false); });
   service.route("GET", "/v1/scheduling/proposals/replied", [listed](const ServerRequest&) { return listed(true); });
-  // Nobody answers the proposals sent during the demo, so no new reply ever comes.
-  service.route("POST", "/v1/scheduling/check-replies", [](const ServerRequest&) {
-    return ok(json::to_value(protocol::SchedulingCheckRepliesResponse{true, {}}));
+  // Unless the run asks the customer to answer, nobody answers the proposals sent during the demo; when she does,
+  // each is answered at the first check after it was sent.
+  service.route("POST", "/v1/scheduling/check-replies", [data, scheduling, booked](const ServerRequest&) {
+    protocol::SchedulingCheckRepliesResponse answer{true, {}};
+    std::lock_guard lock(data->mutex);
+    auto& proposals = data->proposals;
+    const auto sent = std::find_if(proposals.begin(), proposals.end(),
+                                   [](const protocol::SchedulingProposalResponse& p) { return p.status == "sent"; });
+    // One answer per check: the inbox shows one reply.
+    if (scheduling.customer_answers && sent != proposals.end()) {
+      auto answered = std::move(*sent);
+      proposals.erase(sent);
+      std::erase_if(proposals, [](const auto& earlier) { return earlier.id == kDemoRepliedProposalId; });
+      answer.notifications.push_back(answer_proposal(answered));
+      // Her new answer is one to book, whatever became of the one before.
+      booked->remove(answered.id);
+      proposals.push_back(std::move(answered));
+    }
+    return ok(json::to_value(answer));
   });
   const auto change = [data](const ServerRequest& request, auto apply) {
     const std::string id = segment_at(request.path, 3);
@@ -390,10 +437,11 @@ void install_drive(FakeVoroService& service, const Clock& clock) {
 
 }  // namespace
 
-void install_assistant_routes(FakeVoroService& service, const Clock& clock, std::shared_ptr<BookedProposals> booked) {
+void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
+                              std::shared_ptr<BookedProposals> booked) {
   install_answers(service);
   install_mail_actions(service);
-  install_scheduling(service, clock, std::move(booked));
+  install_scheduling(service, clock, scheduling, std::move(booked));
   install_memory(service, clock);
   install_drive(service, clock);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "support/demo_service.h"
 #include "support/fake_voro_service.h"
 
 namespace voro::testing::demo {
@@ -23,6 +24,10 @@ class BookedProposals {
     std::lock_guard lock(mutex_);
     ids_.insert(std::move(id));
   }
+  void remove(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    ids_.erase(id);
+  }
   bool contains(const std::string& id) const {
     std::lock_guard lock(mutex_);
     return ids_.contains(id);
@@ -35,7 +40,8 @@ class BookedProposals {
 
 // The assistant: questions, plans, drafts, the inbox's actions, the morning brief, scheduling, the account memory,
 // Drive, attachments and the actions run through the connected services.
-void install_assistant_routes(FakeVoroService& service, const Clock& clock, std::shared_ptr<BookedProposals> booked);
+void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
+                              std::shared_ptr<BookedProposals> booked);
 
 // The workspace's own records: deals and the pipeline, custom fields, the CRM mirror, heat and promises, mentions,
 // the playbook, dictation settings and the pre-call nudge.

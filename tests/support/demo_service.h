@@ -17,6 +17,8 @@
 //   FakeVoroService service;
 //   install_demo_service(service);             // voro-dev-service does this when it runs on its own
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "base/clock.h"
@@ -35,9 +37,17 @@ inline constexpr std::string_view kDemoMeetingId = "demo-meeting-jane";
 inline constexpr std::string_view kDemoRepliedProposalId = "demo-proposal-jane-intro";
 inline constexpr std::string_view kDemoUserEmail = "me@demo.example";
 
+// What a run asks of the meeting times, to walk a proposal through its reply: the day the times are offered on (a
+// day past a clock change), and whether the demo customer answers the proposals sent to her (one at each check for
+// replies, in the thread the inbox shows as her scheduling reply).
+struct DemoScheduling {
+  std::optional<std::chrono::sys_days> offered_day;  // none: tomorrow
+  bool customer_answers = false;
+};
+
 // `clock` must outlive the service.
 // `otp` is the one-time code the e-mail sign-in accepts.
 void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock(),
-                          std::string_view otp = kDevOtp);
+                          std::string_view otp = kDevOtp, const DemoScheduling& scheduling = {});
 
 }  // namespace voro::testing

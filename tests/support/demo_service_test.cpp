@@ -36,6 +36,7 @@
 #include "protocol/pipeline_insights.h"
 #include "protocol/precall_dossier.h"
 #include "protocol/scheduling_proposal.h"
+#include "protocol/scheduling_reply.h"
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/demo_call_data.h"
@@ -341,6 +342,61 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
     ASSERT_TRUE(sent) << action << ": " << sent.error().text();
     EXPECT_EQ(act::humanize_composio_result(action, sent->message, false), "Email sent.") << action;
   }
+}
+
+// A run that walks a proposal through its reply: the times on the day asked for, and the customer's answer at the
+// first check after the proposal went out, once; without them nobody answers.
+TEST_F(DemoServiceTest, TheCustomerAnswersAProposalOnlyWhenTheRunAsksHer) {
+  auto client = signed_in_client();
+  const auto check = [&] {
+    return runtime.block_on([&] {
+      return client.post_json<protocol::SchedulingCheckRepliesResponse>("/v1/scheduling/check-replies",
+                                                                        Json::object(), client::Auth::Bearer);
+    });
+  };
+  const auto propose = [&] {
+    protocol::SchedulingSuggestSlotsRequest ask{780, "NZDT", 30, protocol::SchedulingProposalStyle::kDefault};
+    auto slots = runtime.block_on([&] { return client.scheduling_suggest_slots(ask); });
+    EXPECT_TRUE(slots) << slots.error().text();
+    protocol::SchedulingProposalCreateRequest proposal;
+    proposal.recipient_email = std::string(crm::kDemoContactEmail);
+    proposal.recipient_name = "Jane Doe";
+    proposal.proposed_slots = slots->slots;
+    EXPECT_TRUE(runtime.block_on([&] {
+      return client.post_json<protocol::SchedulingProposalResponse>("/v1/scheduling/proposals", proposal,
+                                                                    client::Auth::Bearer);
+    }));
+    return slots->slots;
+  };
+  propose();
+  EXPECT_TRUE(check()->notifications.empty());
+
+  install_demo_service(service, clock, kDevOtp,
+                       DemoScheduling{std::chrono::sys_days{std::chrono::year{2027} / 4 / 5}, true});
+  client = signed_in_client();
+  // The reply from before the demo booked: her answer to the next proposal is a booking the inbox offers again.
+  post(client, "/v1/scheduling/proposals/" + std::string(kDemoRepliedProposalId) + "/booked", Json::object());
+  const auto bookings = [&] {
+    auto stack = runtime.block_on([&] {
+      return client.get_json<protocol::InboxCommandStackResponse>("/v1/inbox/command-stack", client::Auth::Bearer);
+    });
+    EXPECT_TRUE(stack) << stack.error().text();
+    return stack ? std::count_if(stack->rows.begin(), stack->rows.end(),
+                                 [](const auto& row) { return row.proposal_id == kDemoRepliedProposalId; })
+                 : -1;
+  };
+  EXPECT_EQ(bookings(), 0);
+  const auto slots = propose();
+  ASSERT_EQ(slots.size(), 3U);
+  EXPECT_EQ(slots.back().start_iso, "2027-04-05T16:00:00+00:00");
+  EXPECT_EQ(slots.back().label, "2027-04-05 16:00 UTC");
+  const auto answered = check();
+  ASSERT_EQ(answered->notifications.size(), 1U);
+  EXPECT_EQ(answered->notifications[0].proposal_id, kDemoRepliedProposalId);  // the inbox's scheduling reply
+  EXPECT_EQ(answered->notifications[0].slot_index, 2U);
+  EXPECT_EQ(answered->notifications[0].selected_start_iso, slots.back().start_iso);
+  EXPECT_EQ(bookings(), 1);
+  EXPECT_TRUE(check()->notifications.empty());
 }
 
 // The scripted stream, the demo voice and the polish, read by the readers the program uses. The program waits for

@@ -2,6 +2,8 @@
 // an account: run `voro-dev-service --port 8787`, then start the program with VORO_API_URL=http://127.0.0.1:8787.
 // It prints the address it listens on and runs until SIGTERM or SIGINT. It signs in without an account and
 // starts with demo data (see support/demo_service.h); `--otp CODE` sets the one-time code of the e-mail sign-in.
+// To walk a proposal through its reply, `--slots-on YYYY-MM-DD` offers the meeting times on that day (one past a
+// clock change, say) and `--customer-answers` has the demo customer take the last time of each proposal sent to her.
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include <pthread.h>
 
+#include "base/rfc3339.h"
 #include "base/write_signals.h"
 #include "support/demo_service.h"
 #include "support/dev_auth_routes.h"
@@ -20,8 +23,10 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: voro-dev-service [--port N] [--otp CODE]   (N = 0 or absent: a free port;\n"
-                       "       CODE: the one-time code the e-mail sign-in accepts, 123456 when absent)\n");
+  std::fprintf(stderr, "usage: voro-dev-service [--port N] [--otp CODE] [--slots-on YYYY-MM-DD]\n"
+                       "                        [--customer-answers]\n"
+                       "       (N = 0 or absent: a free port; CODE: the one-time code the e-mail sign-in accepts,\n"
+                       "       123456 when absent; the meeting times are offered tomorrow unless a day is given)\n");
   return 2;
 }
 
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
   voro::treat_write_signals_as_errors();
   voro::testing::FakeServiceOptions options;
   std::string otp(voro::testing::kDevOtp);
+  voro::testing::DemoScheduling scheduling;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--port" && i + 1 < argc) {
@@ -40,6 +46,12 @@ int main(int argc, char** argv) {
       options.port = static_cast<std::uint16_t>(port);
     } else if (argument == "--otp" && i + 1 < argc) {
       otp = argv[++i];
+    } else if (argument == "--slots-on" && i + 1 < argc) {
+      const auto day = voro::parse_rfc3339(std::string(argv[++i]) + "T00:00:00Z");
+      if (!day) return usage();
+      scheduling.offered_day = std::chrono::sys_days{day->wall.date};
+    } else if (argument == "--customer-answers") {
+      scheduling.customer_answers = true;
     } else {
       return usage();
     }
@@ -54,7 +66,7 @@ int main(int argc, char** argv) {
 
   try {
     voro::testing::FakeVoroService service(options);
-    voro::testing::install_demo_service(service, voro::system_clock(), otp);
+    voro::testing::install_demo_service(service, voro::system_clock(), otp, scheduling);
     std::printf("voro-dev-service listening on %s\n", service.base_url().c_str());
     std::fflush(stdout);
     int received = 0;
