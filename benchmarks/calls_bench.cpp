@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "calls/call_roster.h"
 #include "platform/linux/proc_scan.h"
@@ -33,8 +37,45 @@ void BM_ProcessTableRead(benchmark::State& state) {
     table.refresh();
     benchmark::DoNotOptimize(table.processes().size());
   }
+  state.counters["processes"] = static_cast<double>(table.processes().size());
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
+
+extern "C" char** environ;
+
+// What the table pays for each process the machine starts: `range(0)` processes start (each running a program of
+// its own, as a build's do) between two reads and exit before the next, which finds them gone. The figure per new
+// process holds the two reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few
+// enough are looked up one by one, more are found by listing the process root from the first of them on.
+void BM_ProcessTableNewProcesses(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  ProcessTable table(static_cast<std::int32_t>(::getpid()));
+  table.refresh();
+  std::vector<pid_t> started;
+  char sleep_program[] = "/bin/sleep";
+  char seconds[] = "60";
+  char* argv[] = {sleep_program, seconds, nullptr};
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = 0;
+      // Returns once the child runs the program.
+      if (::posix_spawn(&pid, sleep_program, nullptr, nullptr, argv, environ) == 0) started.push_back(pid);
+    }
+    state.ResumeTiming();
+    table.refresh();
+    state.PauseTiming();
+    for (const auto pid : started) ::kill(pid, SIGKILL);
+    for (const auto pid : started) ::waitpid(pid, nullptr, 0);
+    started.clear();
+    state.ResumeTiming();
+    table.refresh();
+  }
+  state.counters["per_new_process"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProcessTableNewProcesses)->Arg(8)->Arg(32)->Arg(128)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomUdpScan(benchmark::State& state) {
   ProcessTable table(static_cast<std::int32_t>(::getpid()));

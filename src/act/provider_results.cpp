@@ -8,12 +8,14 @@
 #include "base/text.h"
 #include "base/web_hosts.h"
 #include "net/redact.h"
+#include "protocol/composio.h"
 
 namespace voro::act {
 namespace {
 
 constexpr int kDeepestEvidence = 12;
 constexpr std::string_view kEmailSent = "Email sent.";
+constexpr std::string_view kEmailQueued = "Email queued for delivery.";
 
 bool is_gmail_send(std::string_view action) {
   return action == "composio_gmail_send" || action == "composio_gmail_reply" ||
@@ -66,17 +68,23 @@ bool evidence_at(const nlohmann::json& value, int depth) {
 
 std::string meet_prefix() { return fmt::format("https://{}/", kMeetHost); }
 
+// The service a step runs through, as the user knows it: never the step's internal name.
+std::string_view service_name(std::string_view action) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kServices{{
+      {"composio_drive_attach_to_gmail", "Gmail"},
+      {"composio_gmail_", "Gmail"},
+      {"composio_calendar_", "Google Calendar"},
+      {"composio_drive_", "Google Drive"},
+  }};
+  for (const auto& [prefix, name] : kServices) {
+    if (action.starts_with(prefix)) return name;
+  }
+  return "The connected service";
+}
+
 }  // namespace
 
 bool gmail_message_has_sent_evidence(const nlohmann::json& value) { return evidence_at(value, 0); }
-
-bool gmail_message_is_pending(std::string_view text) {
-  const std::string lowered = ascii_lower(trim(text));
-  for (const std::string_view marker : {"email queued", "send status pending", "finishing send", "retry send"}) {
-    if (contains(lowered, marker)) return true;
-  }
-  return false;
-}
 
 bool looks_like_raw_calendar_payload(std::string_view message) {
   const std::string_view text = trim(message);
@@ -167,21 +175,16 @@ std::string humanize_composio_result(std::string_view action, std::string_view m
 std::string failed_step_text(std::string_view action, std::string_view message) {
   const std::string_view reason = trim(message);
   if (!reason.empty()) return net::redact_text(reason);
-  // Without a reason the user is told which service refused, never the step's internal name.
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kServices{{
-      {"composio_drive_attach_to_gmail", "Gmail"},
-      {"composio_gmail_", "Gmail"},
-      {"composio_calendar_", "Google Calendar"},
-      {"composio_drive_", "Google Drive"},
-  }};
-  std::string_view service = "The connected service";
-  for (const auto& [prefix, name] : kServices) {
-    if (action.starts_with(prefix)) {
-      service = name;
-      break;
-    }
+  return fmt::format("{} couldn't complete this action. Try again in a moment.", service_name(action));
+}
+
+std::string pending_step_text(std::string_view action, std::string_view message) {
+  const std::string_view words = trim(message);
+  if (is_gmail_send(action)) {
+    return protocol::gmail_message_is_pending(words) ? net::redact_text(words) : std::string(kEmailQueued);
   }
-  return fmt::format("{} couldn't complete this action. Try again in a moment.", service);
+  if (!words.empty() && !looks_like_raw_calendar_payload(words)) return net::redact_text(words);
+  return fmt::format("{} hasn't confirmed this yet. Check it before trying again.", service_name(action));
 }
 
 std::string provider_label(std::string_view provider) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the integration tools answer, turned into one short sentence for the user: proof that Gmail sent a
-// message, a send the provider only queued, raw calendar payloads reduced to "Calendar invite sent." with the Meet
-// link when there is one, and the display names of integration providers.
+// message, an action the provider took but has yet to carry out, raw calendar payloads reduced to "Calendar invite
+// sent." with the Meet link when there is one, and the display names of integration providers.
 
 #include <optional>
 #include <string>
@@ -19,10 +19,14 @@ std::string humanize_composio_result(std::string_view action, std::string_view m
 // in a moment.").
 std::string failed_step_text(std::string_view action, std::string_view message);
 
+// What a step the service reported as pending says: never that it is done, nor that it failed, so the user checks
+// before doing it again. A Gmail send gives the provider's words when they say the send is queued, else "Email
+// queued for delivery."; any other step its provider's sentence, or when it gives none a sentence naming the
+// service ("Google Calendar hasn't confirmed this yet. Check it before trying again."). Credentials are redacted.
+std::string pending_step_text(std::string_view action, std::string_view message);
+
 // A provider answer that is data rather than a sentence (JSON, event links, bare "ok").
 bool looks_like_raw_calendar_payload(std::string_view message);
-// The provider reports the send as queued or still in progress.
-bool gmail_message_is_pending(std::string_view text);
 // A message object that is labelled sent and has an id, or has an id and a thread, anywhere in the value (at most
 // 12 levels deep; object members tried in key order).
 bool gmail_message_has_sent_evidence(const nlohmann::json& value);

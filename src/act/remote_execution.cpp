@@ -42,12 +42,19 @@ net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, co
   net::CancelToken no_limit;  // named, with every argument: GCC 12 destroys co_await operand temporaries twice
   auto answer = co_await run.client.composio_execute(std::move(request), std::move(no_limit));
   if (!answer) co_return err(answer.error().text());
-  if (auto failure = protocol::execute_failure(*answer)) co_return err(failed_step_text(step.action, *failure));
+  const protocol::ExecuteOutcome outcome = protocol::execute_outcome(*answer);
+  switch (outcome.state) {
+    case protocol::ExecuteState::kFailed:
+      co_return err(failed_step_text(step.action, outcome.reason));
+    case protocol::ExecuteState::kPending:
+      // Taken but not carried out yet: the run goes on, and the user is told to check rather than to send again.
+      co_return pending_step_text(step.action, answer->message);
+    case protocol::ExecuteState::kDone:
+      break;
+  }
   std::string text =
       net::redact_text(humanize_composio_result(step.action, answer->message, meet_requested(step.params)));
-  if (is_gmail_send(step.action) && text != "Email sent." && !gmail_message_is_pending(text)) {
-    co_return err(std::string(kNoGmailConfirmation));
-  }
+  if (is_gmail_send(step.action) && text != "Email sent.") co_return err(std::string(kNoGmailConfirmation));
   co_return text;
 }
 

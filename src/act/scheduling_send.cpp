@@ -83,9 +83,13 @@ net::Task<Result<std::string, std::string>> send_scheduling_proposal(ClientSourc
   net::CancelToken no_send_limit;
   auto sent = co_await client->composio_execute(std::move(send), std::move(no_send_limit));
   if (!sent) co_return err(sent.error().text());
-  if (auto failure = protocol::execute_failure(*sent)) co_return err(failed_step_text("composio_gmail_send", *failure));
+  // A send the provider queued goes out later: the proposal is registered as for a sent one, so that its reply is
+  // watched and the user is not led to send it twice.
+  if (const auto outcome = protocol::execute_outcome(*sent); outcome.state == protocol::ExecuteState::kFailed) {
+    co_return err(failed_step_text("composio_gmail_send", outcome.reason));
+  }
 
-  // The e-mail has gone out; from here a failure is reported but not undone.
+  // The e-mail has gone out, or will; from here a failure is reported but not undone.
   protocol::SchedulingProposalCreateRequest registration =
       proposal_registration(std::move(proposal), extract_gmail_ids(sent->message));
   std::string path = "/v1/scheduling/proposals";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -198,6 +199,13 @@ Result<std::string, std::error_code> read_picked_file(const std::filesystem::pat
   auto file = open_regular_file(target, O_RDONLY, kUserOnlyMode, info);
   if (!file) return err(file.error());
   return read_bounded(*file, info, limit);
+}
+
+Result<std::filesystem::path, std::error_code> move_aside_as_unusable(const std::filesystem::path& path) {
+  auto aside = path;
+  aside += ".unusable-" + new_uuid_v4().substr(0, kTempSuffixLength);
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) return err(last_error());
+  return aside;
 }
 
 void remove_interrupted_writes(const std::filesystem::path& path) {

@@ -64,6 +64,11 @@ Result<std::string, std::error_code> read_owned_file(const std::filesystem::path
 // it stands. A FIFO or device still answers at once.
 Result<std::string, std::error_code> read_picked_file(const std::filesystem::path& path, std::size_t limit);
 
+// Moves what stands at `path` (a link as the link, never followed; a folder with all it holds) to
+// "<name>.unusable-<8 hex digits>" beside it, replacing nothing there; answers the new name. A thing of ours that is
+// not what we keep there is set aside this way rather than removed: it may be the user's.
+Result<std::filesystem::path, std::error_code> move_aside_as_unusable(const std::filesystem::path& path);
+
 // Removes the temporary siblings that writes of `path` interrupted by a crash or a kill left behind. Call it at
 // start, before this process writes `path`.
 void remove_interrupted_writes(const std::filesystem::path& path);

@@ -45,10 +45,7 @@ void register_calls_commands(ipc::Dispatcher& commands, CallCommandPorts ports) 
       state<SharedCallState>("state"));
   commands.sync(
       "get_detected_call_snapshot",
-      [](SharedCallState& calls) -> nlohmann::json {
-        const auto snapshot = get_detected_call_snapshot(calls);
-        return snapshot ? to_json(*snapshot) : nlohmann::json(nullptr);
-      },
+      [](SharedCallState& calls) { return get_detected_call_snapshot(calls); },
       state<SharedCallState>("state"));
   commands.sync(
       "force_call_end",
@@ -59,11 +56,9 @@ void register_calls_commands(ipc::Dispatcher& commands, CallCommandPorts ports) 
       app_handle(), state<SharedCallState>("state"));
   commands.sync(
       "start_manual_call",
-      [&clock](ipc::App& app, SharedCallState& calls) -> Result<nlohmann::json, std::string> {
+      [&clock](ipc::App& app, SharedCallState& calls) {
         AppEventSink events(app);
-        auto started = manual_call_start_inner(events, calls, clock);
-        if (!started) return err(std::move(started.error()));
-        return to_json(*started);
+        return manual_call_start_inner(events, calls, clock);
       },
       app_handle(), state<SharedCallState>("state"));
   commands.sync(

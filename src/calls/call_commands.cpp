@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "protocol/json/record.h"
 
 namespace voro::calls {
 namespace {
@@ -48,7 +49,7 @@ Result<CallStartedEvent, std::string> manual_call_start_inner(EventSink& events,
       event = *started_event(calls.state);
     }
   }
-  if (auto sent = events.emit(kCallStartedEvent, to_json(event)); !sent) {
+  if (auto sent = events.emit(kCallStartedEvent, protocol::json::to_raw(event)); !sent) {
     return err(fmt::format("emit manual call start: {}", sent.error()));
   }
   return event;
@@ -65,7 +66,7 @@ Result<void, std::string> simulate_call_start(EventSink& events, SharedCallState
     event = *started_event(calls.state);
   }
   log::info(kLogTarget, "demo call started");
-  static_cast<void>(events.emit(kCallStartedEvent, to_json(event)));
+  static_cast<void>(events.emit(kCallStartedEvent, protocol::json::to_raw(event)));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "calls/call_classifiers.h"
 #include "calls/call_probes.h"
 #include "calls/restart_suppression.h"
+#include "protocol/json/record.h"
 
 namespace voro::calls {
 namespace {
@@ -245,7 +246,7 @@ void CallDetector::poll_once() {
     result = decide(calls_.state, ev, now, clock_);
   }
   // Emit failures leave the state change standing; the web interface reads the state again when it reloads.
-  if (result.started) static_cast<void>(events_.emit(kCallStartedEvent, to_json(*result.started)));
+  if (result.started) static_cast<void>(events_.emit(kCallStartedEvent, protocol::json::to_raw(*result.started)));
   if (result.ended) static_cast<void>(events_.emit(kCallEndedEvent, call_ended_payload(*result.ended)));
   if (result.counts_toward_end) return;
 

@@ -1,27 +1,37 @@
 #include "calls/call_events.h"
 
-namespace voro::calls {
-namespace {
+#include <vector>
 
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+#include "protocol/json/record.h"
+
+namespace voro::calls {
+
+namespace json = protocol::json;
+
+const json::EnumDesc& describe(json::Tag<CallPlatform>) {
+  static const json::EnumDesc desc{[] {
+    std::vector<std::string_view> wire_names;
+    for (const auto& names : kCallPlatforms) wire_names.push_back(names.wire);
+    return wire_names;
+  }()};
+  return desc;
 }
 
-}  // namespace
-
-nlohmann::json to_json(const CallStartedEvent& event) {
-  return {
-      {"platform", wire_name(event.platform)},
-      {"meeting_url", optional_text(event.meeting_url)},
-      {"window_title", optional_text(event.window_title)},
-      {"detector_session_id", event.detector_session_id},
-      {"started_at_ms", event.started_at_ms},
-      {"manual", event.manual},
-  };
+const json::RecordDesc& describe(json::Tag<CallStartedEvent>) {
+  static const json::RecordDesc desc = json::record<CallStartedEvent>("CallStartedEvent", {
+      json::required<&CallStartedEvent::platform>("platform"),
+      json::optional<&CallStartedEvent::meeting_url>("meeting_url").null_when_none(),
+      json::optional<&CallStartedEvent::window_title>("window_title").null_when_none(),
+      json::required<&CallStartedEvent::detector_session_id>("detector_session_id"),
+      json::required<&CallStartedEvent::started_at_ms>("started_at_ms"),
+      json::required<&CallStartedEvent::manual>("manual"),
+  });
+  return desc;
 }
 
 nlohmann::json call_ended_payload(const std::optional<std::string>& detector_session_id) {
-  return {{"detector_session_id", optional_text(detector_session_id)}};
+  return {{"detector_session_id",
+           detector_session_id ? nlohmann::json(*detector_session_id) : nlohmann::json(nullptr)}};
 }
 
 }  // namespace voro::calls

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
 #include "ipc/app_handle.h"
+#include "platform/event_emitter.h"
 
 namespace voro::calls {
 
@@ -16,14 +15,14 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   // Sends a named event to every window; the error text is the shell's.
-  virtual Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) = 0;
+  virtual Result<void, std::string> emit(std::string_view name, const platform::WebJson& payload) = 0;
 };
 
 // Call events go to every window through the application's emitter.
 class AppEventSink final : public EventSink {
  public:
   explicit AppEventSink(ipc::App& app) : app_(app) {}
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
+  Result<void, std::string> emit(std::string_view name, const platform::WebJson& payload) override {
     return app_.events->emit(name, payload);
   }
 

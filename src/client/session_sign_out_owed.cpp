@@ -18,14 +18,34 @@ constexpr std::string_view kOwedText = "sign-out owed\n";
 
 std::mutex owed_mutex;
 bool owed = false;                          // guarded by owed_mutex
+bool kept_on_disk = true;                   // guarded by owed_mutex: the file says what `owed` says
 std::optional<std::filesystem::path> kept;  // guarded by owed_mutex
 
-// Whether the file is there as one of ours. A file we cannot tell about (unreadable, a link in its place) counts
-// as owed: starting signed out is the safe side of the doubt.
-bool file_says_owed(const std::filesystem::path& file) {
+// What stands where the file is kept: nothing, the file as one of ours, or something we cannot tell about
+// (unreadable, a link or a folder in its place), which counts as owed: starting signed out is the safe side of the
+// doubt.
+enum class OwedOnDisk { Nothing, Ours, Doubtful };
+
+OwedOnDisk what_stands_at(const std::filesystem::path& file) {
   auto opened = open_owned_file(file, O_RDONLY);
-  if (opened) return true;
-  return opened.error() != std::make_error_code(std::errc::no_such_file_or_directory);
+  if (opened) return OwedOnDisk::Ours;
+  if (opened.error() == std::make_error_code(std::errc::no_such_file_or_directory)) return OwedOnDisk::Nothing;
+  return OwedOnDisk::Doubtful;
+}
+
+// A folder in the file's place would stay there (a sign-out could neither be kept nor settled), so every start
+// would be a signed-out one: it goes aside, kept for whoever put it there.
+void set_aside_a_folder(const std::filesystem::path& file) {
+  std::error_code checking;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(file, checking))) return;
+  auto aside = move_aside_as_unusable(file);
+  if (!aside) {
+    log::warn(kLogTarget, "a folder stands where the owed sign-out is kept and could not be set aside",
+              {{"error", aside.error().message()}});
+    return;
+  }
+  log::warn(kLogTarget, "a folder stood where the owed sign-out is kept; kept it aside",
+            {{"kept_as", aside->string()}});
 }
 
 }  // namespace
@@ -37,10 +57,13 @@ void keep_owed_sign_out_in(std::filesystem::path file) {
     return;
   }
   remove_interrupted_writes(file);
-  const bool found = file_says_owed(file);
+  const OwedOnDisk found = what_stands_at(file);
+  if (found == OwedOnDisk::Doubtful) set_aside_a_folder(file);
   std::lock_guard lock(owed_mutex);
   kept = std::move(file);
-  owed = owed || found;
+  owed = owed || found != OwedOnDisk::Nothing;
+  // Owed out of doubt, the next sign-out's file is written anew.
+  kept_on_disk = found != OwedOnDisk::Doubtful;
 }
 
 bool sign_out_owed() {
@@ -48,19 +71,29 @@ bool sign_out_owed() {
   return owed;
 }
 
-void owe_sign_out() {
+bool owe_sign_out() {
   std::lock_guard lock(owed_mutex);
+  const bool before = owed;
   owed = true;
-  if (!kept) return;
-  if (auto written = write_file_atomically(*kept, kOwedText, kUserOnlyMode); !written) {
-    log::warn(kLogTarget, "could not keep the owed sign-out in the data folder",
+  if (!kept || (before && kept_on_disk)) return before;
+  auto written = write_file_atomically(*kept, kOwedText, kUserOnlyMode);
+  kept_on_disk = written.ok();
+  if (!written) {
+    log::warn(kLogTarget, "could not keep the owed sign-out in the data folder; it holds for this run only",
               {{"error", written.error().message()}});
   }
+  return before;
+}
+
+bool owed_sign_out_kept() {
+  std::lock_guard lock(owed_mutex);
+  return !owed || kept_on_disk;
 }
 
 void sign_out_paid() {
   std::lock_guard lock(owed_mutex);
   owed = false;
+  kept_on_disk = true;
   if (!kept) return;
   std::error_code failure;
   if (!std::filesystem::remove(*kept, failure) && failure) {

@@ -45,6 +45,15 @@ void install_keychain(std::shared_ptr<platform::Keychain> keychain) {
   installed_keychain = std::move(keychain);
 }
 
+void abandon_keychain_calls() {
+  std::shared_ptr<platform::Keychain> keychain;
+  {
+    std::lock_guard lock(keychain_mutex);
+    keychain = installed_keychain;
+  }
+  if (keychain) keychain->abandon_calls();
+}
+
 Result<void, SessionError> initialize_session_service(std::string_view app_identifier) {
   int wanted = 0;
   if (app_identifier == kProductionAppIdentifier) wanted = 1;
@@ -92,6 +101,10 @@ Result<void, SessionError> delete_secret(std::string_view account) {
 Result<SessionStore, SessionError> SessionStore::load() {
   // What the keychain may still hold is the session the user signed out of.
   if (sign_out_owed()) return SessionStore{};
+  return load_signed_out_of();
+}
+
+Result<SessionStore, SessionError> SessionStore::load_signed_out_of() {
   auto access = read_secret(kSessionJwtAccount);
   if (!access) return err(std::move(access.error()));
   auto refresh = read_secret(kRefreshTokenAccount);

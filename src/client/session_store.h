@@ -46,6 +46,10 @@ struct SessionError {
 // The secret store every session operation uses, chosen once at start-up (tests install a fake). Until one is
 // installed every operation fails.
 void install_keychain(std::shared_ptr<platform::Keychain> keychain);
+// As the program quits, before it waits for its threads: the installed store gives up every call under way and
+// to come, so no thread is left waiting on a keyring that does not answer. A sign-out the store has not taken
+// stays owed in the data folder.
+void abandon_keychain_calls();
 
 // Chooses the keychain service from the application identifier, once per process. Same identifier again:
 // success; the other one afterwards: "Keychain service is already initialized as {}"; any other identifier:
@@ -71,6 +75,9 @@ class SessionStore {
   // empty one. Fails as a whole with the first read that failed. While a sign-out is owed (session_sign_out_owed.h)
   // nothing is read and the session is empty.
   static Result<SessionStore, SessionError> load();
+  // The same read while a sign-out is owed too: the session the user signs out of, which the sign-out revokes at
+  // the service before the keychain lets go of it.
+  static Result<SessionStore, SessionError> load_signed_out_of();
   // The stored feature names; none when the item is missing, unreadable or not a JSON array of strings, or while a
   // sign-out is owed.
   static std::optional<std::vector<std::string>> load_features();

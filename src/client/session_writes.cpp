@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -95,6 +96,14 @@ class Writer {
     return true;
   }
 
+  // The owed clear is tried at once, and its back-off starts over.
+  void try_owed_clear_now() {
+    std::lock_guard lock(mutex_);
+    owed_retry_ = kOwedClearRetryFirst;
+    wake_owed_retry_ = true;
+    changed_.notify_all();
+  }
+
   bool adopt_unless_cleared(std::uint64_t generation, const std::function<void()>& adopt) {
     std::lock_guard lock(mutex_);
     if (clears_ != generation) return false;
@@ -119,13 +128,15 @@ class Writer {
     std::unique_lock lock(mutex_);
     const auto queued = [this] { return !jobs_.empty(); };
     for (;;) {
+      const auto queued_or_woken = [&] { return queued() || wake_owed_retry_; };
       if (!sign_out_owed()) {
         changed_.wait(lock, queued);
-      } else if (!changed_.wait_for(lock, owed_retry_, queued)) {
+      } else if (!changed_.wait_for(lock, owed_retry_, queued_or_woken) || (wake_owed_retry_ && !queued())) {
         jobs_.push_back(Job{[] { (void)settle_owed(); }, std::nullopt});
         ++queued_;
         owed_retry_ = std::min(owed_retry_ * 2, kOwedClearRetryLongest);
       }
+      wake_owed_retry_ = false;
       run_front(lock);
     }
   }
@@ -166,6 +177,7 @@ class Writer {
   std::chrono::steady_clock::time_point running_since_;
   bool worker_started_ = false;
   std::chrono::seconds owed_retry_ = kOwedClearRetryFirst;
+  bool wake_owed_retry_ = false;
 };
 
 // Queues `read` and answers what it gave, or none when the keyring held the queue past the limit. The answer is
@@ -211,6 +223,13 @@ Result<SessionStore, SessionError> load_session_after_writes() {
   return std::move(*loaded);
 }
 
+Result<SessionStore, SessionError> load_signed_out_session_after_writes() {
+  auto loaded =
+      queue_and_wait<Result<SessionStore, SessionError>>([] { return SessionStore::load_signed_out_of(); }, false);
+  if (!loaded) return err(keyring_timeout());
+  return std::move(*loaded);
+}
+
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory) {
   // Owed before it is asked: a quit before the keychain took it leaves the next start signed out all the same.
   owe_sign_out();
@@ -223,6 +242,29 @@ Result<void, SessionError> clear_stored_session(const std::function<void()>& for
       true, forget_memory);
   if (!cleared) return err(keyring_timeout());
   return std::move(*cleared);
+}
+
+namespace {
+
+std::mutex return_mutex;
+// Replaced at each return, so that a token taken after it waits for the next one.
+net::CancelSource next_return;  // guarded by return_mutex
+
+}  // namespace
+
+void keychain_may_answer_again() {
+  Writer::instance().try_owed_clear_now();
+  net::CancelSource returned;
+  {
+    std::lock_guard lock(return_mutex);
+    returned = std::exchange(next_return, net::CancelSource{});
+  }
+  returned.cancel();
+}
+
+net::CancelToken next_keychain_return() {
+  std::lock_guard lock(return_mutex);
+  return next_return.token();
 }
 
 Result<void, SessionError> settle_owed_sign_out() {

@@ -22,6 +22,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "client/session_store.h"
+#include "net/cancel.h"
 
 namespace voro::client {
 
@@ -47,6 +48,9 @@ bool wait_for_session_writes();
 // within the limit answers keyring_timeout().
 Result<SessionStore, SessionError> load_session_after_writes();
 
+// The same for the session a sign-out revokes (SessionStore::load_signed_out_of), read while the sign-out is owed.
+Result<SessionStore, SessionError> load_signed_out_session_after_writes();
+
 // Deletes the three items of the stored session (SessionStore::clear) after every write queued before it, and
 // answers its result, or keyring_timeout() when the keyring did not answer within the limit (the clear then stays
 // queued and runs when it does). Writes queued with an older generation are dropped from here on. The sign-out is
@@ -56,6 +60,13 @@ Result<SessionStore, SessionError> load_session_after_writes();
 // `forget_memory` (short, memory only) runs in the same step as the generation moves on, so no renewal can put
 // tokens back in between.
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory = {});
+
+// The keychain may answer again (its bus came back): an owed sign-out is tried again now, and then as after a
+// first failure, and every wait for the next try at the keychain ends (next_keychain_return()).
+void keychain_may_answer_again();
+// Fires at the next keychain_may_answer_again(): whoever waits to try the keychain again takes it before the try
+// and waits on it after, so a return during the try is not missed.
+net::CancelToken next_keychain_return();
 
 // While a sign-out is owed, clears the stored session in its turn and answers how that went (keyring_timeout()
 // past the limit); with nothing owed, succeeds at once.

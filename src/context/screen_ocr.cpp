@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -30,14 +29,32 @@ std::string random_name() {
   return name + ".png";
 }
 
+bool is_private_dir(const std::filesystem::path& dir) {
+  struct stat info {};
+  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 0077) == 0;
+}
+
 // A file only we can read, under a name nobody else can have guessed or planted: created new, never followed
-// through a link, removed when the capture ends on whichever path.
+// through a link, removed when the capture ends on whichever path. It goes into $XDG_RUNTIME_DIR, private to the
+// user, else into a folder of its own made under the temporary directory with mode 0700 and removed with it: a
+// folder kept for the run would stay behind after it, one a run.
 class PrivateImageFile {
  public:
   static std::optional<PrivateImageFile> write(const std::string& bytes) {
-    const auto dir = private_temp_dir();
-    if (!dir) return std::nullopt;
-    PrivateImageFile file(*dir / random_name());
+    PrivateImageFile file;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime != '\0' && is_private_dir(runtime)) {
+      file.path_ = std::filesystem::path(runtime) / random_name();
+    } else {
+      std::error_code ec;
+      const auto base = std::filesystem::temp_directory_path(ec);
+      if (ec) return std::nullopt;
+      std::string pattern = (base / "voro-ocr-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;  // mkdtemp makes it 0700
+      file.folder_ = pattern;
+      file.path_ = file.folder_ / random_name();
+    }
     const int fd = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       file.path_.clear();
@@ -53,23 +70,20 @@ class PrivateImageFile {
     if (written != bytes.size()) return std::nullopt;  // the destructor removes the partial file
     return file;
   }
-  PrivateImageFile(PrivateImageFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  PrivateImageFile(PrivateImageFile&& other) noexcept
+      : path_(std::exchange(other.path_, {})), folder_(std::exchange(other.folder_, {})) {}
   PrivateImageFile& operator=(PrivateImageFile&&) = delete;
   ~PrivateImageFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
   }
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  explicit PrivateImageFile(std::filesystem::path path) : path_(std::move(path)) {}
+  PrivateImageFile() = default;
   std::filesystem::path path_;
+  std::filesystem::path folder_;  // made for the file; empty in $XDG_RUNTIME_DIR
 };
-
-bool is_private_dir(const std::filesystem::path& dir) {
-  struct stat info {};
-  return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-         (info.st_mode & 0077) == 0;
-}
 
 }  // namespace
 
@@ -85,23 +99,6 @@ bool image_is_mostly_black(const platform::RgbImage& image) {
     sum += 299U * pixel[0] + 587U * pixel[1] + 114U * pixel[2];
   }
   return sum < kBlackLuminance * 1000 * samples;
-}
-
-std::optional<std::filesystem::path> private_temp_dir() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-    if (is_private_dir(runtime)) return std::filesystem::path(runtime);
-  }
-  static std::mutex mutex;
-  static std::optional<std::filesystem::path> made;
-  const std::scoped_lock lock(mutex);
-  if (made && is_private_dir(*made)) return made;
-  std::error_code ec;
-  const auto base = std::filesystem::temp_directory_path(ec);
-  if (ec) return std::nullopt;
-  std::string pattern = (base / "voro-ocr-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;  // mkdtemp makes it 0700
-  made = std::filesystem::path(pattern);
-  return made;
 }
 
 ScreenOcrExtractor::ScreenOcrExtractor(std::shared_ptr<platform::WindowList> windows,

@@ -6,7 +6,6 @@
 // Only the window that was checked is read: when the window in front no longer belongs to the application and
 // title the capture was decided for (a password manager raised meanwhile), nothing is grabbed.
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +31,6 @@ inline constexpr std::int32_t kProbeSide = 2;
 // Mean luminance (0.299 R + 0.587 G + 0.114 B) of about 4096 evenly spaced pixels below 8. An empty image is not
 // black.
 bool image_is_mostly_black(const platform::RgbImage& image);
-
-// The directory OCR images are written to: $XDG_RUNTIME_DIR (private to the user), else a directory of our own
-// made under the temporary directory with mode 0700, once per process. None when neither can be had.
-std::optional<std::filesystem::path> private_temp_dir();
 
 class ScreenOcrExtractor final : public OcrExtractor {
  public:

@@ -113,9 +113,9 @@ Answer<std::string> send_reply(net::Runtime& runtime, GatewayHandle& gateway, st
     co_return err(std::move(outcome.error().text));
   }
   // The page discards the draft and its attachments once the reply counts as sent, so only a reply the service
-  // reports as done may count.
-  if (auto failure = protocol::execute_failure(*outcome)) {
-    log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", net::redact_text(*failure)}});
+  // reports as done or queued may count: a queued reply goes out without being sent again.
+  if (const auto sent = protocol::execute_outcome(*outcome); sent.state == protocol::ExecuteState::kFailed) {
+    log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", net::redact_text(sent.reason)}});
     co_return err(std::string(kReplyNotSent));
   }
   co_return net::redact_text(outcome->message);

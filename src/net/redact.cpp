@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -101,7 +102,7 @@ std::string redact_url(std::string_view url) {
         result += part.substr(0, equals + 1);
         result += kRedacted;
       } else {
-        result += part;
+        result += redact_text(part);  // an address nested in it may carry its own secrets, percent-encoded
       }
       if (amp == std::string_view::npos) break;
       query.remove_prefix(amp + 1);
@@ -199,66 +200,72 @@ std::optional<Cut> scheme_credential_at(std::string_view text, std::size_t i) {
 // The key before a ':' or '=' at `separator`, and how it is written.
 struct Key {
   std::string_view name;
-  bool quoted = false;   // a JSON key: "name": …
-  bool escaped = false;  // a JSON key inside JSON text held in a string: \"name\": …
+  char quote = 0;         // a quoted key: "name": … (JSON) or 'name': … (a dict as services print it)
+  bool escaped = false;   // a JSON key inside JSON text held in a string: \"name\": …
   bool in_query = false;  // after '?', '&', '#' or ';'
 };
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 std::optional<Key> key_before(std::string_view text, std::size_t separator) {
   std::size_t end = separator;
-  if (text[separator] == ':') {
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  }
+  while (end > 0 && is_blank(text[end - 1])) --end;
   Key key;
-  if (end > 0 && text[end - 1] == '"') {
-    key.quoted = true;
+  if (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'')) {
+    key.quote = text[end - 1];
     --end;
-    key.escaped = end > 0 && text[end - 1] == '\\';
+    key.escaped = key.quote == '"' && end > 0 && text[end - 1] == '\\';
     if (key.escaped) --end;
-  } else if (end != separator) {
-    return std::nullopt;  // "name : value" is prose
+  } else if (end != separator && text[separator] == ':') {
+    return std::nullopt;  // "name : value" is prose; "password = …" is not
   }
   std::size_t start = end;
   while (start > 0 && is_name_char(text[start - 1])) --start;
   if (start == end) return std::nullopt;
-  if (key.quoted) {
-    const std::size_t quote_width = key.escaped ? 2 : 1;
-    if (start < quote_width || text.substr(start - quote_width, quote_width) != (key.escaped ? "\\\"" : "\"")) {
-      return std::nullopt;
-    }
+  if (key.quote != 0) {
+    const std::string opening = key.escaped ? std::string("\\\"") : std::string(1, key.quote);
+    if (start < opening.size() || text.substr(start - opening.size(), opening.size()) != opening) return std::nullopt;
   }
   key.in_query = start > 0 && std::string_view("?&#;").find(text[start - 1]) != std::string_view::npos;
   key.name = text.substr(start, end - start);
   return key;
 }
 
+// The content of a string that opens with `quote` at `start`, up to its closing quote or the end of the text.
+std::optional<Cut> quoted_content(std::string_view text, std::size_t start, std::string_view quote) {
+  const std::size_t content = start + quote.size();
+  std::size_t end = content;
+  const bool backslash_escapes = quote.size() == 1;  // inside escaped JSON text a backslash belongs to the quote
+  while (end < text.size() && text.substr(end, quote.size()) != quote) {
+    end += backslash_escapes && text[end] == '\\' ? 2U : 1U;  // an escaped quotation mark does not end the string
+  }
+  end = std::min(end, text.size());
+  if (end == content) return std::nullopt;
+  return Cut{content, end};
+}
+
 // The value after a secret key's separator.
 std::optional<Cut> value_after(std::string_view text, std::size_t separator, const Key& key) {
-  std::size_t start = separator + 1;
-  if (text[separator] == ':') start = end_of_run(text, start, [](char c) { return c == ' ' || c == '\t'; });
+  const std::size_t start = end_of_run(text, separator + 1, is_blank);
   if (start >= text.size()) return std::nullopt;
-  const std::string_view quote = key.escaped ? "\\\"" : "\"";
-  if (text.substr(start, quote.size()) == quote) {  // a string: its content
-    const std::size_t content = start + quote.size();
-    std::size_t end = content;
-    while (end < text.size() && text.substr(end, quote.size()) != quote) {
-      end += !key.escaped && text[end] == '\\' ? 2U : 1U;  // an escaped quotation mark does not end the string
-    }
-    end = std::min(end, text.size());
-    if (end == content) return std::nullopt;
-    return Cut{content, end};
+  if (key.escaped && text.substr(start, 2) == "\\\"") return quoted_content(text, start, "\\\"");
+  if (!key.escaped && (text[start] == '"' || text[start] == '\'')) {
+    return quoted_content(text, start, text.substr(start, 1));
   }
   if (text[start] == '{' || text[start] == '[') return std::nullopt;  // its own keys are looked at one by one
-  if (!key.quoted && text[separator] == ':' && listed(kCredentialHeaders, ascii_lower(key.name))) {
-    const auto end = text.find_first_of("\r\n\"\\)]}", start);
-    return Cut{start, end == std::string_view::npos ? text.size() : end};
+  if (key.quote == 0 && text[separator] == ':' && listed(kCredentialHeaders, ascii_lower(key.name))) {
+    const auto end = std::min(text.find_first_of("\r\n\"\\)]}", start), text.size());
+    if (end == start) return std::nullopt;
+    return Cut{start, end};
   }
   std::size_t end = start;
   while (end < text.size() && !ends_value(text[end])) ++end;
   const std::string_view value = text.substr(start, end - start);
-  if (value.empty() || value == "null" || value == "true" || value == "false") return std::nullopt;
-  // A number or a bare word under a JSON key becomes a string, so that the JSON still reads.
-  if (key.quoted) return Cut{start, end, key.escaped ? R"(\"[redacted]\")" : R"("[redacted]")"};
+  if (value.empty() || value == "null" || value == "true" || value == "false" || value == "None") return std::nullopt;
+  // A number or a bare word under a quoted key becomes a string, so that the JSON or the dict still reads.
+  if (key.escaped) return Cut{start, end, R"(\"[redacted]\")"};
+  if (key.quote == '"') return Cut{start, end, R"("[redacted]")"};
+  if (key.quote == '\'') return Cut{start, end, "'[redacted]'"};
   return Cut{start, end};
 }
 
@@ -267,7 +274,7 @@ std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
   const auto key = key_before(text, i);
   if (!key) return std::nullopt;
   bool secret = false;
-  if (key->quoted) {
+  if (key->quote != 0) {
     secret = is_secret_key(key->name);
   } else if (text[i] == '=') {
     secret = key->in_query ? is_secret_query_key(key->name) : is_secret_key(key->name);
@@ -278,11 +285,9 @@ std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
   return secret ? value_after(text, i, *key) : std::nullopt;
 }
 
-}  // namespace
-
-std::string redact_text(std::string_view text) {
-  std::string out;
-  std::size_t copied = 0;
+// Every stretch to replace in one reading of `text`, in order and apart.
+std::vector<Cut> cuts_in(std::string_view text) {
+  std::vector<Cut> cuts;
   std::size_t i = 0;
   while (i < text.size()) {
     std::optional<Cut> cut = user_information_at(text, i);
@@ -293,9 +298,94 @@ std::string redact_text(std::string_view text) {
       ++i;
       continue;
     }
-    out.append(text.substr(copied, cut->start - copied));
-    out.append(cut->replacement);
-    copied = i = cut->end;
+    cuts.push_back(*cut);
+    i = cut->end;
+    // A cut that ends on a key's sign ("Bearer next=client_secret=", "token=password=") took the key with it: the
+    // value after the sign is that key's all the same.
+    while (text[i - 1] == '=' || text[i - 1] == ':') {
+      const auto value = secret_value_at(text, i - 1);
+      if (!value || value->end <= i) break;
+      cuts.push_back(*value);
+      i = value->end;
+    }
+  }
+  return cuts;
+}
+
+// A text with its %XX escapes decoded, each byte knowing where in the original text its escape (or itself) starts;
+// `from` has one more entry, the end of the original text.
+struct Decoded {
+  std::string text;
+  std::vector<std::size_t> from;
+};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One more level of decoding, or none when nothing in the text is escaped.
+std::optional<Decoded> decoded_once(const Decoded& layer) {
+  Decoded next;
+  bool changed = false;
+  const std::string& text = layer.text;
+  for (std::size_t i = 0; i < text.size();) {
+    next.from.push_back(layer.from[i]);
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      next.text.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      changed = true;
+      i += 3;
+    } else {
+      next.text.push_back(text[i]);
+      ++i;
+    }
+  }
+  next.from.push_back(layer.from.back());
+  if (!changed) return std::nullopt;
+  return next;
+}
+
+// Secrets travel percent-encoded inside other parameters ("next=%2Fhome%3Ftoken%3D…", a sign-in redirect inside
+// a redirect, a form body sent as text), sometimes twice: each level is decoded and read as well, and what it
+// finds is cut from the text as written.
+constexpr int kDeepestEncoding = 3;
+
+// Cuts that overlap become one, which hides the whole of both.
+std::vector<Cut> merged(std::vector<Cut> cuts) {
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.start < b.start; });
+  std::vector<Cut> result;
+  for (const Cut& cut : cuts) {
+    if (!result.empty() && cut.start < result.back().end) {
+      if (cut.end > result.back().end) result.back() = {result.back().start, cut.end};
+    } else {
+      result.push_back(cut);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string redact_text(std::string_view text) {
+  std::vector<Cut> cuts = cuts_in(text);
+  if (text.find('%') != std::string_view::npos) {
+    Decoded layer{std::string(text), {}};
+    for (std::size_t i = 0; i <= text.size(); ++i) layer.from.push_back(i);
+    for (int level = 0; level < kDeepestEncoding; ++level) {
+      auto next = decoded_once(layer);
+      if (!next) break;
+      layer = std::move(*next);
+      for (const Cut& cut : cuts_in(layer.text)) cuts.push_back({layer.from[cut.start], layer.from[cut.end]});
+    }
+  }
+  std::string out;
+  std::size_t copied = 0;
+  for (const Cut& cut : merged(std::move(cuts))) {
+    out.append(text.substr(copied, cut.start - copied));
+    out.append(cut.replacement);
+    copied = cut.end;
   }
   out.append(text.substr(copied));
   return out;

@@ -30,14 +30,17 @@ bool is_secret_query_key(std::string_view key);
 
 // "name: value" lines joined by "; ", secret values replaced.
 std::string redact_headers(const Headers& headers);
-// The URL with the user information and the values of secret query parameters replaced and the fragment dropped,
-// cut after 160 characters ("…") so that it stays readable inside an error text.
+// The URL with the user information and the values of secret query parameters replaced (also those of an address
+// nested, percent-encoded, in another parameter) and the fragment dropped, cut after 160 characters ("…") so that
+// it stays readable inside an error text.
 std::string redact_url(std::string_view url);
 
 // A text a service sent (an error body, a provider's message), with every credential in it replaced before it is
-// shown or logged: the values of secret keys in URL queries and fragments, forms ("token=…"), JSON ("\"token\":…",
-// also inside escaped JSON text; the JSON stays readable), headers ("Authorization: …", "X-Api-Key: …"), the user
-// information of URLs, bearer and basic credentials ("Bearer eyJ…") and bare JSON web tokens. Everything else is
+// shown or logged: the values of secret keys in URL queries and fragments, forms ("token=…", "password = …"), JSON
+// ("\"token\":…", also inside escaped JSON text; the JSON stays readable) and dicts as services print them
+// ("{'token': '…'}"), headers ("Authorization: …", "X-Api-Key: …"), the user information of URLs, bearer and basic
+// credentials ("Bearer eyJ…") and bare JSON web tokens; also when they are percent-encoded, once or more, inside
+// another value ("next=%2Fhome%3Ftoken%3D…"), where the escaped value is replaced as written. Everything else is
 // kept as it is, and a redacted text comes back unchanged.
 std::string redact_text(std::string_view text);
 

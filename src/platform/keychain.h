@@ -41,6 +41,9 @@ class Keychain {
                                             std::string_view secret) = 0;
   // Removes the item; a missing item counts as removed.
   virtual Result<void, KeychainError> remove(std::string_view service, std::string_view account) = 0;
+  // The program quits: every call under way gives up now and every later one fails at once with the store out of
+  // reach, so that the quit waits on nothing the store does. What the store holds stays as it is.
+  virtual void abandon_calls() = 0;
 };
 
 }  // namespace voro::platform

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "client/jwt.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
@@ -51,7 +52,11 @@ constexpr Cleanup kLocalSessionCleanup{"stop live capture before clearing sessio
 constexpr Cleanup kAuthStateCleanup{"stop live capture before clearing auth state: ", true};
 
 Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
+  // Owed before the boundary, which can wait (the keyring, the live capture): a kill meanwhile leaves the next start
+  // signed out all the same.
+  const bool owed_before = owe_sign_out();
   if (auto crossed = prepare_account_boundary(app); !crossed) {
+    if (!owed_before) sign_out_paid();  // nothing was cleared: the session stays
     return err(std::string(cleanup.boundary_failure) + crossed.error());
   }
   const SessionHooks hooks = session_hooks(app);
@@ -67,8 +72,10 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   // A clear the keychain did not take (no answer in time, the bus or keyring away) stays owed and is done when it
   // can be, at the latest at the next start: the user is signed out all the same, so the clean-up goes on and says
   // so at its end.
+  // Without the data folder to keep it owed in either, it holds for this run only, and the answer says so.
   std::optional<std::string> not_cleared;
   if (!cleared) not_cleared = fmt::format("clear session: {}", cleared.error().text());
+  if (!cleared && !owed_sign_out_kept()) not_cleared = fmt::format("{}: {}", kSignOutNotKeptText, *not_cleared);
   if (hooks.clear_tray_meeting) {
     if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", meeting_cleared.error()));
@@ -136,11 +143,13 @@ net::Task<Result<void, std::string>> persist_auth_session(net::Runtime& runtime,
       });
   // Signed in, whatever the keychain answers.
   (void)app.events->emit(kSignedInEvent, nlohmann::json(nullptr));
-  // Off the runtime's threads and within the keyring's limit: a write still unanswered then (an unlock prompt
-  // nobody answers yet) lands in its turn, and the page goes on.
-  if (co_await runtime.run_blocking(wait_for_session_writes) && *refused) {
-    co_return err(fmt::format("{}: {}", kSessionNotKeptText, **refused));
+  // Off the runtime's threads and within the keyring's limit. A write still unanswered then (a stopped keyring, an
+  // unlock prompt nobody answers) lands in its turn if the keyring ever answers before the quit; until it has, the
+  // session is not kept, and the answer says so.
+  if (!co_await runtime.run_blocking(wait_for_session_writes)) {
+    co_return err(fmt::format("{}: {}", kSessionNotKeptText, keyring_timeout().text()));
   }
+  if (*refused) co_return err(fmt::format("{}: {}", kSessionNotKeptText, **refused));
   co_return Result<void, std::string>{};
 }
 

@@ -22,6 +22,9 @@ inline constexpr std::string_view kSignedOutEvent = "auth:signed-out";
 // The start of persist_auth_session's answer when the keychain refused the session: the user is signed in now, and
 // will not be at the next start.
 inline constexpr std::string_view kSessionNotKeptText = "signed in, but the session could not be kept";
+// The start of a sign-out's answer when neither the keychain took its clear nor the data folder could keep it owed:
+// the user is signed out now, and a quit before the keychain answers makes the next start signed in.
+inline constexpr std::string_view kSignOutNotKeptText = "signed out for this run only";
 
 // What the pages need to decide whether to load the team's members and hand-offs.
 struct SessionAuthorization {
@@ -36,13 +39,14 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorizat
 // hotkeys off, the onboarding window opened and "auth:signed-out" emitted. Stops at the first failing step with
 // its text; the steps already done stay done. A keychain that does not take the clear is no failure of it (the
 // sign-out is owed and the clear done when it can be, at the latest at the next start): every step runs, and the
-// answer is "clear session: {}".
+// answer is "clear session: {}", after "signed out for this run only: " when the data folder could not keep the
+// sign-out owed either. The sign-out is owed before the boundary is crossed, and no longer when that fails.
 Result<void, std::string> clear_local_auth_state(ipc::App& app);
 
 // Makes the session signed in through the browser or by e-mail survive a restart: a fresh memory session (else
 // nothing) is written to the keychain by the session's writer, "auth:signed-in" is emitted, and the answer waits for
 // the write within the keyring's limit, off the runtime's threads: "signed in, but the session could not be kept:
-// {}" with the keychain's error when it refused the session. A clear queued after this write runs after it, and
+// {}" with the keychain's error when it refused the session or did not answer in time. A clear queued after this write runs after it, and
 // one that came first drops it.
 net::Task<Result<void, std::string>> persist_auth_session(net::Runtime& runtime, ipc::App& app);
 

@@ -11,6 +11,7 @@
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
+#include "client/session_store.h"
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
 #include "crm/pending_targets.h"
@@ -213,6 +214,7 @@ int run_headless() {
     log::info(kTarget, "Voro stopped");
     stop_call_detection(app);
     end_live_sessions(app);
+    client::abandon_keychain_calls();
     runtime.reset();
   });
 }

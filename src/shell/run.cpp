@@ -15,6 +15,7 @@
 #include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/guide.h"
@@ -201,6 +202,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     app.desktop.reset();
     app.events = std::make_shared<platform::NoWindowEmitter>();
     end_live_sessions(app);
+    client::abandon_keychain_calls();
     runtime.reset();
   });
   return status != 0 ? status : exit_status;
@@ -221,6 +223,10 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   platform::linux_adapter::session_connection().connection();
   // The session is kept in the desktop's Secret Service from the first moment anything reads it.
   client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // A bus that comes back brings its keyring: the moment to read the session, or clear one signed out of.
+  platform::linux_adapter::session_connection().watch([](GDBusConnection* bus) {
+    if (bus != nullptr) client::keychain_may_answer_again();
+  });
   client::keep_owed_sign_out_in(app_support_path(client::kSignOutOwedFileName));
   // Read once, off the main thread, and served from memory from then on: no command waits on the store.
   client::load_stored_session_in_background();

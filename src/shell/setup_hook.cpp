@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
@@ -129,13 +130,15 @@ Outcome show_onboarding_if_needed(ipc::App& app) {
 }
 
 // A restore that did not succeed in time is tried once more without a limit, after the keychain could be read (a
-// keyring that did not answer at start-up is asked again until it does); a session found then promotes the surface
-// with its stored features.
+// keyring that did not answer at start-up is asked again until it does, and at once when its bus comes back); a
+// session found then promotes the surface with its stored features.
 void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
   runtime.spawn([&app, &runtime]() -> net::Task<void> {
-    for (auto wait = kKeychainAskAgainFirst; !co_await runtime.run_blocking(client::reload_unread_stored_session);
-         wait = std::min(wait * 2, kKeychainAskAgainLongest)) {
-      if (!co_await runtime.sleep_for(wait)) co_return;
+    for (auto wait = kKeychainAskAgainFirst;;) {
+      const net::CancelToken back = client::next_keychain_return();
+      if (co_await runtime.run_blocking(client::reload_unread_stored_session)) break;
+      const bool slept = co_await runtime.sleep_for(wait, back);
+      wait = slept ? std::min(wait * 2, kKeychainAskAgainLongest) : kKeychainAskAgainFirst;
     }
     auto restored = co_await client::restore_session(runtime);
     if (!restored || !*restored) co_return;

@@ -58,6 +58,7 @@
 #include "shell/setup_hook.h"
 #include "shell/surface_gate.h"
 #include "shell/wake_sources.h"
+#include "sign_in/browser_sign_in.h"
 #include "webapp/generated_context.h"
 
 namespace {
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The declared windows on the fake desktop; this thread is its main thread.
+  // The declared windows on the fake desktop; this thread is its main thread. It has no browser: a link opened
+  // there would be said to open and never come back, and a browser sign-in would wait for it for ever.
   auto desktop = std::make_shared<platform::fake::FakeDesktopShell>();
+  desktop->refuses_urls = std::string(client::kNoDesktopForBrowser);
   for (const auto& declaration : app.context->windows) (void)desktop->fake_windows.create(declaration);
   app.desktop = desktop;
   platform::fake::FakePointer pointer;

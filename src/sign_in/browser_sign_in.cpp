@@ -26,7 +26,7 @@ std::string flow_error(const ClientError& error, std::string_view base_url, std:
 
 BrowserOpener desktop_browser_opener(const ipc::App& app) {
   return [desktop = app.desktop](std::string_view url) -> Result<void, std::string> {
-    if (!desktop) return err(std::string("no desktop session to open a browser in"));
+    if (!desktop) return err(std::string(kNoDesktopForBrowser));
     return desktop->open_url(url);
   };
 }

@@ -27,7 +27,10 @@ inline constexpr std::string_view kGoogleExchangePath = "/auth/google/exchange";
 // Opens a URL in the user's default browser; the error is the opener's own text.
 using BrowserOpener = std::function<Result<void, std::string>(std::string_view url)>;
 
-// The desktop shell's URL opener; without a desktop session every URL is refused with a text saying so.
+// Why a URL cannot be opened where there is no desktop session.
+inline constexpr std::string_view kNoDesktopForBrowser = "no desktop session to open a browser in";
+
+// The desktop shell's URL opener; without a desktop session every URL is refused with kNoDesktopForBrowser.
 BrowserOpener desktop_browser_opener(const ipc::App& app);
 
 // The whole flow, waiting up to five minutes on the runtime's clock for the browser to come back. Answers the new

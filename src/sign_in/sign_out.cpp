@@ -5,6 +5,7 @@
 #include "base/device_id.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
 #include "client/session_writes.h"
@@ -25,16 +26,16 @@ void clear_pending_act(ipc::App& app) {
 
 // A client holding the keychain's session, read in turn after the session writes queued before; a keyring that
 // does not answer in time is an error like any other. The wait is on a thread of the blocking pool, never on one
-// that carries the service's traffic.
-net::Task<Result<VoroClient, ClientError>> stored_session_client(net::Runtime& runtime) {
-  auto session = co_await runtime.run_blocking(load_session_after_writes);
+// that carries the service's traffic. `read` is load_session_after_writes, or its sign-out form.
+net::Task<Result<VoroClient, ClientError>> stored_session_client(net::Runtime& runtime,
+                                                                 Result<SessionStore, SessionError> (*read)()) {
+  auto session = co_await runtime.run_blocking(read);
   if (!session) co_return err(ClientError(std::move(session.error())));
   co_return VoroClient::with_session(runtime, {}, std::move(*session));
 }
 
-// The keychain's session, revoked at the service; any failure is only logged.
-net::Task<void> revoke_server_session(net::Runtime& runtime) {
-  auto client = co_await stored_session_client(runtime);
+// The session signed out of, revoked at the service; any failure is only logged.
+net::Task<void> revoke_server_session(net::Runtime& runtime, Result<VoroClient, ClientError> client) {
   if (!client) co_return;
   protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
   std::string path(kLogoutPath);
@@ -48,11 +49,18 @@ net::Task<void> revoke_server_session(net::Runtime& runtime) {
 }  // namespace
 
 net::Task<Result<void, std::string>> sign_out(net::Runtime& runtime, ipc::App& app) {
+  // Owed before anything that can wait (the keyring, the live capture): a quit or a kill from here on leaves the
+  // next start signed out, and the stored session counts as none.
+  const bool owed_before = owe_sign_out();
+  // The session to revoke, read first: the owed clear, tried again on its own, may take it from the keychain soon.
+  auto revoking = co_await stored_session_client(runtime, load_signed_out_session_after_writes);
   if (auto crossed = prepare_account_boundary(app); !crossed) {
+    // Nothing was cleared, and the user stays signed in.
+    if (!owed_before) sign_out_paid();
     co_return err(fmt::format("stop live capture before sign out: {}", crossed.error()));
   }
   clear_pending_act(app);
-  co_await revoke_server_session(runtime);
+  co_await revoke_server_session(runtime, std::move(revoking));
   // The clean-up waits for the keychain's clear, within the keyring's limit: off the runtime's threads. Named before
   // it is awaited: GCC 12 destroys a temporary of a co_await operand twice.
   auto clean_up = [app = &app] { return clear_local_auth_state(*app); };
@@ -65,7 +73,7 @@ net::Task<Result<void, std::string>> delete_account(net::Runtime& runtime, ipc::
     co_return err(fmt::format("stop live capture before account deletion: {}", crossed.error()));
   }
   clear_pending_act(app);
-  auto client = co_await stored_session_client(runtime);
+  auto client = co_await stored_session_client(runtime, load_session_after_writes);
   if (!client) co_return err(client.error().text());
   protocol::DeleteAccountRequest request{std::move(confirm)};
   std::string path(kDeleteAccountPath);

@@ -5,11 +5,13 @@
 #include <fstream>
 
 #include "act/act_fixture.h"
+#include "act/provider_results.h"
 #include "act/remote_execution.h"
 #include "base/rfc3339.h"
 #include "protocol/json/record.h"
 #include "scheduling/reference_time.h"
 #include "support/contract_case.h"
+#include "support/execute_outcomes.h"
 #include "support/fake_voro_service.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -264,6 +266,39 @@ TEST_F(ConfirmTest, AnswersEachOutcomeWithItsStateAndWhatStaysPending) {
   store(plan_of({"wait"}));
   f_.state_fails = true;
   EXPECT_EQ(confirm().error().message, "The action completed, but Voro couldn't reset the notch: notch window is gone");
+}
+
+// A confirmed Gmail send through each answer of the shared table: done is "Email sent.", pending is accepted with
+// words the card shows as "Send status pending" (never the error that invites a second send), failed gives the
+// service's reason. Nothing is left pending to send again.
+TEST_F(ConfirmTest, AGmailSendIsDonePendingOrFailedAsTheSharedTableSays) {
+  for (const auto& row : voro::testing::kGmailSendOutcomes) {
+    store(plan_of({"composio_gmail_send"}));
+    replies_.push_back(net::ServerResponse::json(200, json::parse(row.answer)));
+    const auto confirmed = confirm();
+    switch (row.outcome) {
+      case protocol::ExecuteState::kDone:
+        ASSERT_TRUE(confirmed) << row.answer << ": " << confirmed.error().message;
+        EXPECT_EQ(*confirmed, "Email sent.");
+        break;
+      case protocol::ExecuteState::kPending:
+        ASSERT_TRUE(confirmed) << row.answer << ": " << confirmed.error().message;
+        EXPECT_TRUE(protocol::gmail_message_is_pending(*confirmed)) << row.answer << ": " << *confirmed;
+        break;
+      case protocol::ExecuteState::kFailed:
+        ASSERT_FALSE(confirmed) << row.answer;
+        EXPECT_EQ(confirmed.error().message, failed_step_text("composio_gmail_send", row.reason)) << row.answer;
+        EXPECT_FALSE(confirmed.error().retain_confirmation);
+        break;
+    }
+    EXPECT_FALSE(f_.act.take_pending().pending) << row.answer;
+    EXPECT_EQ(f_.states.back(), VoroState::Capturing) << row.answer;
+  }
+  // What the page's fake native side answers for a queued send is what the program answers.
+  store(plan_of({"composio_gmail_send"}));
+  replies_.push_back(
+      net::ServerResponse::json(200, {{"status", "queued"}, {"message", "Email queued for delivery."}}));
+  EXPECT_EQ(json(*confirm()), voro::testing::contract_case("commands/voro_act_confirm.json", "queued").at("result"));
 }
 
 TEST_F(ConfirmTest, SendsTheEditedInboxComposeOnceWithItsConfirmationId) {

@@ -41,15 +41,34 @@ TEST(ProviderResults, TurnsEachAnswerIntoOneSentence) {
   for (const auto& [action, text] : unexplained) EXPECT_EQ(failed_step_text(action, " "), text) << action;
 }
 
-TEST(ProviderResults, FindsMeetLinksAndQueuedSends) {
+// A step the provider took but has not carried out says neither that it is done nor that it failed; a Gmail send's
+// text always holds the words the confirm card shows as "Send status pending".
+TEST(ProviderResults, APendingStepSaysItIsNotConfirmedYet) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"composio_gmail_send", " Email queued for delivery ", "Email queued for delivery"},
+      {"composio_gmail_reply", "Finishing send to https://h/t?access_token=ya29",
+       "Finishing send to https://h/t?access_token=[redacted]"},
+      {"composio_gmail_send", R"({"id":"m1","labelIds":["SENT"]})", "Email queued for delivery."},
+      {"composio_drive_attach_to_gmail", "", "Email queued for delivery."},
+      {"composio_calendar_create_event", "Invite will go out shortly", "Invite will go out shortly"},
+      {"composio_calendar_create_event", "ok",
+       "Google Calendar hasn't confirmed this yet. Check it before trying again."},
+      {"composio_calendar_delete_event", R"({"id":"e1"})",
+       "Google Calendar hasn't confirmed this yet. Check it before trying again."},
+      {"composio_slack_post", " ", "The connected service hasn't confirmed this yet. Check it before trying again."},
+  };
+  for (const auto& [action, message, expected] : cases) {
+    EXPECT_EQ(pending_step_text(action, message), expected) << action << " " << message;
+  }
+}
+
+TEST(ProviderResults, FindsMeetLinksAndSentEvidence) {
   EXPECT_EQ(extract_meet_url("join https://meet.google.com/abc-defg-hij."), "https://meet.google.com/abc-defg-hij");
   EXPECT_EQ(extract_meet_url("(https://meet.google.com/abc,)"), "https://meet.google.com/abc");
   EXPECT_EQ(extract_meet_url("no link"), std::nullopt);
   EXPECT_EQ(extract_google_meet_link(nlohmann::json::parse(
                 R"({"a":{"uri":"https://meet.google.com/x-y"},"b":"https://meet.google.com/z"})")),
             "https://meet.google.com/x-y");
-  EXPECT_TRUE(gmail_message_is_pending("  Email QUEUED for delivery"));
-  EXPECT_FALSE(gmail_message_is_pending("Email sent"));
   nlohmann::json deep = {{"id", "m"}, {"threadId", "t"}};
   for (int i = 0; i < 13; ++i) deep = nlohmann::json::array({deep});
   EXPECT_FALSE(gmail_message_has_sent_evidence(deep));

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "act/act_commands.h"
+#include "act/provider_results.h"
 #include "act/scheduling_replies.h"
 #include "act/scheduling_send.h"
 #include "ask/gateway.h"
@@ -16,6 +17,7 @@
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
+#include "support/execute_outcomes.h"
 #include "support/temp_dir.h"
 
 namespace voro::act {
@@ -280,6 +282,34 @@ TEST_F(SchedulingCommandsTest, SendsRegistersAndFollowsTheReplies) {
   service.script_json("POST", "/v1/scheduling/check-replies", 200, {{"connected", false}});
   EXPECT_EQ(probe.call("voro_scheduling_check_replies"), "[]");
   EXPECT_EQ(probe.events->sent().size(), 1u);
+}
+
+// A proposal whose e-mail went out or was queued by the provider is registered, so its reply is watched and the
+// user is not led to send it again; one whose send failed is not, as the shared table of execute answers says.
+TEST_F(SchedulingCommandsTest, RegistersAProposalWhoseSendIsDoneOrQueued) {
+  services::set_enabled({"scheduling_act"});
+  service.route("POST", "/v1/composio/connections", [](const net::ServerRequest&) {
+    return net::ServerResponse::json(200,
+                                     {{"connections", {{{"id", "gm-1"}, {"provider", "gmail"}, {"status", "ok"}}}}});
+  });
+  service.route("POST", "/v1/scheduling/proposals", [](const net::ServerRequest&) {
+    return net::ServerResponse::json(
+        200, {{"id", "p1"}, {"recipient_email", "dana@acme.io"}, {"recipient_name", "Dana"}, {"subject", "Demo"},
+              {"body", "Hi Dana"}, {"proposed_slots", json::array()}, {"duration_minutes", 30},
+              {"internal_team", json::array()}, {"status", "sent"}, {"created_at", "2026-03-01T00:00:00Z"},
+              {"calendar_checked", false}, {"calendar_conflict", false}, {"alternative_slots", json::array()}});
+  });
+  std::size_t registered = 0;
+  for (const auto& row : voro::testing::kGmailSendOutcomes) {
+    service.script_json("POST", "/v1/composio/execute", 200, json::parse(row.answer));
+    const std::string answer = probe.call("voro_act_scheduling_send", kSend);
+    const bool failed = row.outcome == protocol::ExecuteState::kFailed;
+    registered += failed ? 0 : 1;
+    EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals").size(), registered) << row.answer;
+    EXPECT_EQ(answer, failed ? "error: " + json(failed_step_text("composio_gmail_send", row.reason)).dump()
+                             : json(std::string(kProposalSentText)).dump())
+        << row.answer;
+  }
 }
 
 TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {

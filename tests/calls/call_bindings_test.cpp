@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "calls/call_state.h"
@@ -90,13 +92,22 @@ TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
   EXPECT_EQ(probe.call("simulate_call_start"), "null");
   EXPECT_EQ(probe.call("simulate_call_start"), "error: \"a call is already active\"");
   EXPECT_EQ(answer("get_call_state"), expected("get_call_state", "demo"));
-  auto snapshot = answer("get_detected_call_snapshot");
+  // The snapshot and the event keep their keys in the contract's order.
+  auto snapshot = nlohmann::ordered_json::parse(probe.call("get_detected_call_snapshot"));
+  const auto demo = voro::testing::ordered_contract_case("commands/get_detected_call_snapshot.json", "demo");
   // Each call has a fresh session id; the rest is what the contract says.
   EXPECT_EQ(snapshot.at("detector_session_id").get<std::string>().size(), 36u);
-  snapshot["detector_session_id"] = expected("get_detected_call_snapshot", "demo").at("detector_session_id");
-  EXPECT_EQ(snapshot, expected("get_detected_call_snapshot", "demo"));
+  snapshot["detector_session_id"] = demo.at("result").at("detector_session_id");
+  EXPECT_EQ(snapshot, demo.at("result"));
   ASSERT_EQ(probe.events->sent().size(), 1U);
   EXPECT_EQ(probe.events->sent()[0].event, "voro://call-started");
+  const auto keys = [](const nlohmann::ordered_json& object) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : object.items()) names.push_back(key);
+    return names;
+  };
+  EXPECT_EQ(keys(nlohmann::ordered_json::parse(probe.events->sent()[0].payload)),
+            keys(voro::testing::ordered_contract_case("events/call-started.json", "zoom_untitled").at("payload")));
   EXPECT_EQ(answer("simulate_call_end"), expected("simulate_call_end", "ended"));
   EXPECT_EQ(probe.call("simulate_call_end"),
             "error: " + contract_case("commands/simulate_call_end.json", "no_call").at("error").dump());
@@ -109,8 +120,8 @@ TEST_F(CallBindingsTest, DemoCallIsAnnouncedAndAnswered) {
 TEST_F(CallBindingsTest, ManualCallStartFailsWhenItCannotBeAnnounced) {
   probe.app.states.emplace<SharedCallState>();
   using voro::testing::contract_case;
-  const auto expected = contract_case("commands/start_manual_call.json", "started").at("result");
-  auto started = nlohmann::json::parse(probe.call("start_manual_call"));
+  const auto expected = voro::testing::ordered_contract_case("commands/start_manual_call.json", "started").at("result");
+  auto started = nlohmann::ordered_json::parse(probe.call("start_manual_call"));
   // Each start has a fresh session id; the rest is what the contract says.
   EXPECT_EQ(started.at("detector_session_id").get<std::string>().size(), 36u);
   started["detector_session_id"] = expected.at("detector_session_id");

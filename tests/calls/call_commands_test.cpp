@@ -36,8 +36,8 @@ TEST_F(CallCommandsTest, ManualCallIsReportedAndReannouncedWithTheSameSession) {
 
   const auto started = events.named(kCallStartedEvent);
   ASSERT_EQ(started.size(), 2U);
-  EXPECT_EQ(started[0].payload, nlohmann::json::parse(R"({"platform":"other","meeting_url":null,"window_title":null,
-      "detector_session_id":")" + first->detector_session_id + R"(","started_at_ms":1800000000000,"manual":true})"));
+  EXPECT_EQ(started[0].text, R"({"platform":"other","meeting_url":null,"window_title":null,"detector_session_id":")" +
+                                 first->detector_session_id + R"(","started_at_ms":1800000000000,"manual":true})");
 }
 
 TEST_F(CallCommandsTest, ManualStartReportsAFailedAnnouncementButKeepsTheCall) {

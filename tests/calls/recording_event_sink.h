@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "calls/event_sink.h"
 
 namespace voro::calls::testing {
@@ -11,6 +13,7 @@ namespace voro::calls::testing {
 struct EmittedEvent {
   std::string name;
   nlohmann::json payload;
+  std::string text;  // the payload as the page receives it
 };
 
 class RecordingEventSink final : public EventSink {
@@ -18,8 +21,9 @@ class RecordingEventSink final : public EventSink {
   std::vector<EmittedEvent> emitted;
   std::optional<std::string> failure;
 
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json& payload) override {
-    emitted.push_back({std::string(name), payload});
+  Result<void, std::string> emit(std::string_view name, const platform::WebJson& payload) override {
+    auto text = platform::web_json_text(payload);
+    emitted.push_back({std::string(name), nlohmann::json::parse(text), std::move(text)});
     if (failure) return err(*failure);
     return {};
   }

@@ -138,6 +138,38 @@ TEST_F(ScreenOcrTest, FailedAndBlackCapturesMarkTheEngineDegradedWithoutRunningT
   EXPECT_FALSE(images_left());
 }
 
+// Without a private $XDG_RUNTIME_DIR (none, or one others may read) each image goes into a folder of its own under
+// the temporary directory, private to us, which goes with the image: nothing is left there, whether the helper
+// read the image or failed.
+TEST_F(ScreenOcrTest, WithoutAPrivateRuntimeFolderEachImageGetsAFolderOfItsOwnThatGoesWithIt) {
+  voro::testing::TempDir temp;
+  voro::testing::TempDir shared_runtime;
+  ::chmod(shared_runtime.path().c_str(), 0755);
+  voro::testing::ScopedEnv temp_env{"TMPDIR", temp.path().string()};
+  const std::vector<std::optional<std::string>> runtimes{std::nullopt, shared_runtime.path().string()};
+  for (const auto& runtime : runtimes) {
+    voro::testing::ScopedEnv runtime_env_now{"XDG_RUNTIME_DIR", runtime};
+    const auto read = [&](const std::string& helper) {
+      return extractor(helper).extract("com.example.mail", "Mail", "Inbox");
+    };
+    EXPECT_TRUE(read(helper_printing("Quarterly pipeline review notes")));
+    EXPECT_FALSE(read(helper_printing("helper failed", 1)));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << runtime.value_or("unset");
+    EXPECT_TRUE(std::filesystem::is_empty(shared_runtime.path())) << runtime.value_or("unset");
+  }
+  const auto lines = seen();
+  ASSERT_EQ(lines.size(), 4U);
+  std::set<std::string> folders;
+  for (const auto& line : lines) {
+    const std::filesystem::path image = line.substr(4);
+    EXPECT_EQ(line.substr(0, 4), "600 ") << line;
+    EXPECT_EQ(image.parent_path().parent_path(), temp.path()) << line;
+    EXPECT_EQ(image.parent_path().filename().string().substr(0, 9), "voro-ocr-") << line;
+    folders.insert(image.parent_path().string());
+  }
+  EXPECT_EQ(folders.size(), 4U);
+}
+
 TEST_F(ScreenOcrTest, TwoCapturesAtOnceWriteTwoImages) {
   auto ocr = extractor(helper_printing("Quarterly pipeline review notes"));
   auto first = std::async(std::launch::async, [&] { return ocr.extract("com.example.mail", "Mail", "Inbox"); });

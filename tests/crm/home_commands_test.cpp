@@ -24,6 +24,7 @@
 #include "session/session_fixture.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
+#include "support/execute_outcomes.h"
 #include "support/temp_dir.h"
 
 namespace voro::crm {
@@ -275,7 +276,7 @@ TEST_F(HomeCommandsTest, SendReply) {
   (void)call("home_send_reply", {{"emailId", "e"}, {"body", "b"}, {"attachmentTokens", Json::array()}});
   EXPECT_THAT(service.requests().back().body, Not(HasSubstr("attachment_tokens")));
 
-  // Only a reply the service reports as done is sent: otherwise the page keeps the draft, and the log has the
+  // Only a reply the service reports as done or queued is sent: otherwise the page keeps the draft, and the log has the
   // service's reason without the credentials in it.
   const Json refusals[] = {
       {{"status", "FAILED"}, {"message", "mailbox full"}},
@@ -303,6 +304,21 @@ TEST_F(HomeCommandsTest, SendReply) {
   EXPECT_THAT(log, HasSubstr("error decoding response body"));
   EXPECT_THAT(log, HasSubstr("api 401 Unauthorized: token expired"));
   EXPECT_THAT(log, HasSubstr("Gmail reply failed"));
+}
+
+// A reply the service reports as done or queued counts as sent, with the service's words (a queued reply goes out
+// without the user sending it again); one that failed is the one sentence, as the shared table of execute answers
+// says.
+TEST_F(HomeCommandsTest, AReplyIsSentWhenDoneOrQueuedAsTheSharedTableSays) {
+  sign_in();
+  const Json args = {{"emailId", "loop-reply"}, {"body", "Thanks"}};
+  for (const auto& row : testing::kGmailSendOutcomes) {
+    const Json answer = Json::parse(row.answer);
+    service.script_json("POST", "/v1/composio/execute", 200, answer);
+    const bool failed = row.outcome == protocol::ExecuteState::kFailed;
+    EXPECT_EQ(call("home_send_reply", args), failed ? std::string(kReplyNotSent) : answer.at("message").dump())
+        << row.answer;
+  }
 }
 
 TEST_F(HomeCommandsTest, ThreadAskAndDraftRecords) {

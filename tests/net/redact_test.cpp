@@ -31,6 +31,11 @@ TEST(RedactTest, SecretQueryValuesAndFragmentsAreReplaced) {
       {"https://ann:pw@h:8443/v1?x=1", "https://[redacted]@h:8443/v1?x=1"},
       {"http://ann@127.0.0.1", "http://[redacted]@127.0.0.1"},
       {"https://h/v1/a@b", "https://h/v1/a@b"},
+      // An address nested in a parameter, percent-encoded once or twice.
+      {"https://h/login?next=%2Fhome%3Ftoken%3Dt0k%26tab%3D2&lang=en",
+       "https://h/login?next=%2Fhome%3Ftoken%3D[redacted]%26tab%3D2&lang=en"},
+      {"https://h/sso?return=https%253A%252F%252Fapp%252Fcb%253Fcode%253D4%252F0AX",
+       "https://h/sso?return=https%253A%252F%252Fapp%252Fcb%253Fcode%253D[redacted]"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_url(c.url), c.expected) << c.url;
 }
@@ -95,6 +100,29 @@ TEST(RedactTest, CredentialsInServiceTextsAreReplaced) {
        "Google Calendar API: 403 Forbidden (state=open, code=42, author: Dana)"},
       {R"({"code":"invalid_grant","state":"failed","message":"Bearer token expired"})",
        R"({"code":"invalid_grant","state":"failed","message":"Bearer token expired"})"},
+      // Percent-encoded inside another value: a redirect's next page, a sign-in redirect inside a redirect (also
+      // encoded twice), a form body sent as text. The value is replaced as it was written.
+      {"GET /login?next=%2Fhome%3Ftoken%3Dabc123%26tab%3D2&lang=en failed",
+       "GET /login?next=%2Fhome%3Ftoken%3D[redacted]%26tab%3D2&lang=en failed"},
+      {"redirect_uri=https%3A%2F%2Fapp.example%2Fcb%3Fcode%3D4%2F0AX%26state%3Dxyz%26scope%3Demail",
+       "redirect_uri=https%3A%2F%2Fapp.example%2Fcb%3Fcode%3D[redacted]%26state%3D[redacted]%26scope%3Demail"},
+      {"next=%2Fsso%3Freturn%3Dhttps%253A%252F%252Fh%252Fcb%253Faccess_token%253Dya29.a0%2526x%253D1",
+       "next=%2Fsso%3Freturn%3Dhttps%253A%252F%252Fh%252Fcb%253Faccess_token%253D[redacted]%2526x%253D1"},
+      {"invalid form: client_id=voro&client_secret%3Ds3cr3t%26scope%3Dmail",
+       "invalid form: client_id=voro&client_secret%3D[redacted]%26scope%3Dmail"},
+      {"body: refresh_token%3D1%2F%2F0g", "body: refresh_token%3D[redacted]"},
+      {"%7B%22access_token%22%3A%22ya29%22%7D", "%7B%22access_token%22%3A%22[redacted]%22%7D"},
+      // A dict as services print it, and a sign with blanks around it.
+      {"{'access_token': 'ya29.a0', 'expires_in': 3599, 'api_key': 42, 'refresh_token': None}",
+       "{'access_token': '[redacted]', 'expires_in': 3599, 'api_key': '[redacted]', 'refresh_token': None}"},
+      {R"({'password': "it's", 'user': 'ann'})", R"({'password': "[redacted]", 'user': 'ann'})"},
+      {"login failed for password = hunter2 user = ann", "login failed for password = [redacted] user = ann"},
+      {"set client_secret\t=\t's3 cr3t' and retry", "set client_secret\t=\t'[redacted]' and retry"},
+      // A credential whose run ends on a key's sign leaves that key's value to be hidden as well.
+      {"Bearer next=client_secret='s3 cr3t' sent", "Bearer [redacted]'[redacted]' sent"},
+      // Escapes and signs that carry nothing secret stay as they are.
+      {"progress 100%25 done, 50% left, a = b, token usage = 40%", "progress 100%25 done, 50% left, a = b, token "
+                                                                   "usage = 40%"},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // Rows of the service fault table (service_faults_test.cpp, which includes this after its helpers): a sign-out the
-// keychain could not take, and the next start, which must be signed out; and service clients built while the
-// keyring does not answer. The session is that of the probe (session_restart_probe.cpp), and the next start is the
-// program's own, on the same home.
+// keychain could not take, ended by a quit or a kill, and the next start, which must be signed out; a keyring
+// restarted locked under a stored session; a quit while the keychain's reads wait; and service clients built while
+// the keyring does not answer. The sign-out's session is that of the probe (session_restart_probe.cpp), and the next
+// start is the program's own, on the same home.
 
 // ---- Sign-outs the keychain could not take.
 
@@ -78,9 +79,99 @@ void sign_out_without_the_bus_row(const char*, Fault fault) {
   expect_a_signed_out_start(program, keychain, quit_while_away);
 }
 
-// A sign-out while the keyring is stopped, then a quit: the answer comes within the keyring's limit, the quit ends
-// the program at once, the keyring goes on with the session still in it, and the next start is signed out.
-void sign_out_then_quit_row(const char*, Fault) {
+// A sign-out while the keyring is stopped, then the program ended before the keyring answers: killed at once, after
+// 2 s or after 4 s, quit after 1 s, or quit once the sign-out answered (within the keyring's limit, saying that the
+// keyring could not be cleared). The sign-out holds from its first instant: the next start, against the keyring
+// going on with the session still in it, is signed out every time.
+void sign_out_then_end_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  voro::testing::TempDir keyring_home;
+  Keyring keyring(keyring_home.path());
+  ASSERT_TRUE(eventually(Keyring::named));
+  SecretServiceKeychain keychain;
+  struct End {
+    const char* name;
+    std::optional<std::chrono::milliseconds> after;  // none: once the sign-out answered
+    bool kill;                                       // else a quit
+  };
+  for (const End end : {End{"killed after 0.5 s", std::chrono::milliseconds(500), true},
+                        End{"killed after 2 s", std::chrono::seconds(2), true},
+                        End{"killed after 4 s", std::chrono::seconds(4), true},
+                        End{"quit after 1 s", std::chrono::seconds(1), false},
+                        End{"quit once it answered", std::nullopt, false}}) {
+    SCOPED_TRACE(end.name);
+    ProgramRun program;
+    store_session(keychain);
+    SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
+    ASSERT_EQ(probe.next_line(), "started: signed in");
+    {
+      const Hang hang(keyring.pid());
+      const auto asked = std::chrono::steady_clock::now();
+      probe.tell("sign out");
+      if (end.after) {
+        std::this_thread::sleep_for(*end.after);
+      } else {
+        EXPECT_EQ(probe.next_line(),
+                  "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
+      }
+      if (end.kill) {
+        probe.kill();
+      } else {
+        EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+      }
+      EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
+    }
+    EXPECT_TRUE(eventually([&] { return keyring_holds_session(keychain); })) << "the keyring kept the session";
+    expect_a_signed_out_start(program, keychain, true);
+  }
+}
+
+// ---- The keyring as the program starts.
+
+// The program stored its session, then the keyring restarted without unlocking its collection, as after a reboot
+// whose login did not unlock it: the start knows the keyring is locked (its log and the sign-in page say so)
+// instead of taking it for an empty one.
+void locked_keyring_start_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  std::optional<Keyring> keyring(std::in_place, program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  store_session();
+  keyring.reset();
+  ASSERT_TRUE(eventually([] { return !Keyring::named(); }));
+  keyring.emplace(program.home(), false);
+  ASSERT_TRUE(eventually(Keyring::named));
+
+  const auto socket = program.home() / "voro-control";
+  const ScopedEnv control_env("VORO_E2E_CONTROL", socket.string());
+  ChildProcess running({voro::testing::test_path_text(VORO_E2E_PROGRAM)});
+  std::unique_ptr<voro::testing::ProgramControl> control;
+  ASSERT_TRUE(eventually([&] {
+    control = std::make_unique<voro::testing::ProgramControl>(socket);
+    return control->connected();
+  })) << program.log();
+  EXPECT_TRUE(eventually([&] { return program.logged("the keyring is locked"); })) << program.log();
+  EXPECT_FALSE(program.logged("session restored from keychain")) << program.log();
+  EXPECT_TRUE(eventually([&] {
+    const auto shown = control->ask({{"op", "eval"},
+                                     {"window", "onboarding"},
+                                     {"script", "return document.body.innerText.includes('Your keyring is locked');"}});
+    return shown.value("value", false);
+  })) << program.log();
+}
+
+// The keyring stopped before the program starts, so that its reads of the keychain wait on it: a quit ends the
+// program at once all the same.
+void quit_with_keychain_reads_blocked_row(const char*, Fault) {
   if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
     GTEST_SKIP() << "no desktop services installed";
   }
@@ -89,22 +180,12 @@ void sign_out_then_quit_row(const char*, Fault) {
   ProgramRun program;
   Keyring keyring(program.home());
   ASSERT_TRUE(eventually(Keyring::named));
-  SecretServiceKeychain keychain;
-  store_session(keychain);
-  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
-  ASSERT_EQ(probe.next_line(), "started: signed in");
-  {
-    const Hang hang(keyring.pid());
-    const auto asked = std::chrono::steady_clock::now();
-    probe.tell("sign out");
-    EXPECT_EQ(probe.next_line(),
-              "signed out: clear session: keychain: Couldn't access platform secure storage: no answer within 5 s");
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeyringAnswerLimit);
-    EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
-    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
-  }
-  EXPECT_TRUE(eventually([&] { return keyring_holds_session(keychain); })) << "the keyring kept the session";
-  expect_a_signed_out_start(program, keychain, true);
+  store_session();
+  const Hang hang(keyring.pid());
+  program.start();
+  // Shown once start-up gave up on the keyring; its read of the session still waits on it.
+  ASSERT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
+  EXPECT_TRUE(program.ends_on_term_within(kQuitLimit)) << program.log();
 }
 
 // ---- Service clients while the keyring does not answer.

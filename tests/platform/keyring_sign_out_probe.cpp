@@ -1,7 +1,7 @@
 // A sign-out while the keyring never answers, ended as the program ends. It holds a session in memory, writes it
 // to the Secret Service of the session bus (a write that hangs there), signs out, and waits for SIGTERM or SIGINT;
-// then it stops the runtime as the program does and exits 0. It prints "signing out" as the sign-out starts (the
-// write queued before it) and "signed out: <null or the error text>" when the sign-out answered.
+// then it lets go of the keychain, stops the runtime as the program does and exits 0. It prints "signing out" as
+// the sign-out starts (the write queued before it) and "signed out: <null or the error text>" when it answered.
 //   keyring_sign_out_probe
 
 #include <cstdio>
@@ -46,6 +46,7 @@ int main() {
   });
 
   shell.run_until_terminated();
+  client::abandon_keychain_calls();
   runtime.reset();
   return 0;
 }

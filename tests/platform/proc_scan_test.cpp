@@ -53,9 +53,10 @@ class FakeProc {
     fs::remove(link);
     fs::create_symlink(target, link);
   }
-  // A stat kept open reads nothing once its process has gone, as in /proc.
+  // A file kept open reads nothing once its process has gone, as in /proc.
   void gone(int pid) {
     fs::resize_file(root() / std::to_string(pid) / "stat", 0);
+    fs::resize_file(root() / std::to_string(pid) / "comm", 0);
     fs::rename(root() / std::to_string(pid), exited_.path() / std::to_string(exited_count_++));
   }
   void hand_out(int pid) {
@@ -152,9 +153,9 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
   EXPECT_TRUE(missing.processes().empty());
 }
 
-// The table keeps a process's names while its stat says it is the same process running the same program, and a
-// kernel thread's while its directory is the same; a reused pid, another program or a process gone shows in the
-// next read. Without an uptime every process counts as young.
+// The table keeps a process's names while its kernel name stays, and a kernel thread's while its directory is the
+// same; a reused pid, another program or a process gone shows in the next read, and another program under the same
+// kernel name in the next full read.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
   ManualClock clock;
@@ -173,10 +174,11 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
          proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200);
        }, 20, {"zoom", "bash"}},
       {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, 20, {"zoom"}},
-      {"the same program run again", [&] {
+      {"another program of the same kernel name run", [&] {
          proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200, 8192);
          proc.exe(20, "/opt/zoom/zoom.real");
-       }, 20, {"zoom.real", "zoom"}},
+       }, 20, {"zoom"}},
+      {"the next full read", [&] { clock.advance(kFullReadEvery); }, 20, {"zoom.real", "zoom"}},
       {"another process gone", [&] { proc.gone(21); }, 21, {}},
       {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, 30,
        {"kworker/0:1-events"}},
@@ -187,64 +189,65 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   });
 }
 
-// With an uptime to tell ages by, a process that has run a while is read again only in a full read, every
-// kFullReadEvery: a program it runs long after its start shows within that, while one run by a young process, and
-// a new process, show at the next read.
-TEST(ProcScanTest, ASettledProcessIsReadAgainOnlyNowAndThen) {
+// Processes of any age that run a meeting program and run something else in its place: whether the meeting
+// program's name runs after the next read. A wrapper runs it long after its own start (the stat's start time says
+// an hour after boot, the uptime two), a shell gives the program it runs a meeting program's name, and a meeting
+// program's process runs another program. One that does so under the same kernel name changes nothing a read
+// reads: the answer itself, resting on that process, reads its stat again.
+TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsAtTheNextReadWhateverItsAge) {
   const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
+  const int an_hour_after_boot = 3600 * ticks;
   FakeProc proc;
   ManualClock clock;
-  const auto uptime = [&](int seconds) {
-    std::ofstream(proc.root() / "uptime") << seconds << ".25 " << seconds / 2 << ".00\n";
-  };
-  uptime(1000);
-  proc.process(20, 1, "bash", "/bin/bash\0"s);  // started just after boot
-  proc.process(21, 1, "launcher", "/usr/bin/launcher\0"s, 998 * ticks);  // 2 s old
-  ProcessTable table(5, proc.root(), {}, clock);
+  std::ofstream(proc.root() / "uptime") << "7200.00 3600.00\n";
+  proc.process(40, 1, "join-meeting", "/bin/bash\0/usr/local/bin/join-meeting\0"s, an_hour_after_boot);
+  proc.process(41, 1, "bash", "/bin/bash\0"s, an_hour_after_boot);
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock);
   table.refresh();
 
-  read_after_each(table, {
-      {"an old process runs another program", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s); }, 20,
-       {"bash"}},
-      {"a young process runs another program, read again once its age has doubled", [&] {
-         proc.process(21, 1, "zoom", "/opt/zoom/zoom\0"s, 998 * ticks);
-         uptime(1003);
-       }, 21, {"zoom"}},
-      {"the young process read once more as it settles", [&] { uptime(1009); }, 21, {"zoom"}},
-      {"the settled process runs another program", [&] {
-         proc.process(21, 1, "teams", "/usr/bin/teams\0"s, 998 * ticks);
-       }, 21, {"zoom"}},
-      {"a moment short of the bound", [&] {
-         clock.advance(kFullReadEvery - 1s);
-         uptime(1035);
-       }, 20, {"bash"}},
-      {"the bound reached", [&] {
-         clock.advance(1s);
-         uptime(1036);
-       }, 20, {"zoom"}},
-      {"the other settled process as well", [] {}, 21, {"teams"}},
-      {"a new process", [&] { proc.process(22, 20, "CptHost", "/opt/zoom/cpthost\0"s); }, 22,
-       {"cpthost", "CptHost"}},
-  });
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    bool running;
+  };
+  const std::vector<Row> rows{
+      {"a wrapper waits", [] {}, false},
+      {"the wrapper runs the meeting program",
+       [&] { proc.process(40, 1, "CptHost", "/opt/zoom/CptHost\0-key\0"s, an_hour_after_boot, 8192); }, true},
+      {"the meeting program runs another program",
+       [&] { proc.process(40, 1, "zoom", "/opt/zoom/zoom\0"s, an_hour_after_boot, 12288); }, false},
+      {"a shell runs a program under a meeting program's name",
+       [&] { proc.process(41, 1, "sleep", "CptHost\0"s "600\0"s, an_hour_after_boot, 8192); }, true},
+      {"which runs another program of the same kernel name",
+       [&] { proc.process(41, 1, "sleep", "sleep\0"s "600\0"s, an_hour_after_boot, 12288); }, false},
+      {"and then the meeting program again",
+       [&] { proc.process(41, 1, "CptHost", "/opt/zoom/CptHost\0"s, an_hour_after_boot, 16384); }, true},
+      {"which exits", [&] { proc.gone(41); }, false},
+  };
+  for (const auto& row : rows) {
+    row.change();
+    table.refresh();
+    EXPECT_EQ(table.runs("cpthost"), row.running) << row.what;
+  }
 }
 
-// The reads of the stats in a fake root, as the kernel reports them: each read of a file of a watched directory.
-class StatReads {
+// The reads of the files in a fake root, as the kernel reports them: each read of a file of a watched directory.
+class FileReads {
  public:
-  StatReads() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-  ~StatReads() { ::close(fd_); }
-  StatReads(const StatReads&) = delete;
-  StatReads& operator=(const StatReads&) = delete;
-  void watch(int pid, const fs::path& dir) { pids_[::inotify_add_watch(fd_, dir.c_str(), IN_ACCESS)] = pid; }
-  // The stats read since the last call: how many times each pid's was.
-  std::map<int, int> take() {
-    std::map<int, int> reads;
+  FileReads() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~FileReads() { ::close(fd_); }
+  FileReads(const FileReads&) = delete;
+  FileReads& operator=(const FileReads&) = delete;
+  void watch(const fs::path& dir) { ::inotify_add_watch(fd_, dir.c_str(), IN_ACCESS); }
+  // The reads since the last call, by file name.
+  std::map<std::string, int> take() {
+    std::map<std::string, int> reads;
     alignas(inotify_event) char buffer[65536];
     for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->len > 0 && std::string_view(event->name) == "stat") ++reads[pids_.at(event->wd)];
+        if (event->len > 0) ++reads[event->name];
       }
     }
     return reads;
@@ -252,53 +255,45 @@ class StatReads {
 
  private:
   int fd_;
-  std::map<int, int> pids_;
 };
 
-// A machine that builds software: a dozen processes start between two reads, half a second apart, and stay young
-// for ten seconds. A read reads the stats of the new processes and of those whose age has doubled since their
-// last read, not of every young one; and a process that runs another program shows no later than at twice the age
-// it did so.
-TEST(ProcScanTest, AYoungProcessIsReadAgainOnceItsAgeHasDoubled) {
-  const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
+// A machine that builds software: a dozen processes start between two reads, half a second apart, and some run
+// another program, young or old. A read reads every known process's kernel name once and the stats of the new
+// processes and of those whose kernel name changed, no other; and a process that runs another program shows at
+// the next read.
+TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherProgram) {
   FakeProc proc;
   ManualClock clock;
-  StatReads reads;
+  FileReads reads;
   ProcessTable table(5, proc.root(), {}, clock);
   constexpr int kPerRead = 12;
   constexpr int kReads = 24;
-  // Started at the first read, with the read at which each runs another program: its age then is half a second
-  // for each read since its start.
-  const std::map<int, int> execs{{100, 1}, {101, 3}, {102, 6}, {103, 13}};
-  std::map<int, int> seen_at;
+  // The read at which each process, started at the first read, runs another program.
+  const std::map<int, int> execs{{100, 1}, {101, 3}, {102, 6}, {103, 13}, {104, 23}};
+  int known = 0;
   for (int read = 0; read < kReads; ++read) {
-    const int now = 1000 * ticks + read * ticks / 2;  // in the clock ticks of a stat
-    std::ofstream(proc.root() / "uptime") << now / ticks << "." << (now % ticks) * 100 / ticks << " 0.00\n";
     clock.advance(500ms);
     for (int i = 0; i < kPerRead; ++i) {
       const int pid = 100 + read * kPerRead + i;
-      proc.process(pid, 1, "cc1plus", "/usr/libexec/cc1plus\0"s, now);
-      reads.watch(pid, proc.root() / std::to_string(pid));
+      proc.process(pid, 1, "cc1plus", "/usr/libexec/cc1plus\0"s);
+      reads.watch(proc.root() / std::to_string(pid));
     }
+    int ran_another = 0;
     for (const auto& [pid, at] : execs) {
-      if (at == read) proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s, 1000 * ticks);
+      if (at != read) continue;
+      proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s);
+      ++ran_another;
     }
     table.refresh();
-    const auto read_now = reads.take();
-    int stats = 0;
-    for (const auto& [pid, count] : read_now) stats += count;
-    // The new dozen, and a dozen of each age read again: half a second, one, two, four, eight, and ten as they
-    // settle. Read at every read, all the young ones would be twenty dozen by the end.
-    EXPECT_LE(stats, 7 * kPerRead) << "read " << read;
+    auto read_now = reads.take();
+    EXPECT_EQ(read_now["stat"], kPerRead + ran_another) << "read " << read;
+    EXPECT_EQ(read_now["comm"], known) << "read " << read;
+    known += kPerRead;
     for (const auto& [pid, at] : execs) {
-      if (!seen_at.contains(pid) && table.processes().at(pid).names == std::vector<std::string>{"zoom"}) {
-        seen_at[pid] = read;
-      }
+      EXPECT_EQ(table.processes().at(pid).names,
+                at <= read ? std::vector<std::string>{"zoom"} : std::vector<std::string>{"cc1plus"})
+          << pid << " at read " << read;
     }
-  }
-  for (const auto& [pid, at] : execs) {
-    ASSERT_TRUE(seen_at.contains(pid)) << pid;
-    EXPECT_LE(seen_at.at(pid), 2 * at) << pid;
   }
 }
 
@@ -307,7 +302,6 @@ TEST(ProcScanTest, AYoungProcessIsReadAgainOnceItsAgeHasDoubled) {
 TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowAndThen) {
   FakeProc proc;
   ManualClock clock;
-  std::ofstream(proc.root() / "uptime") << "1000.00 500.00\n";
   proc.process(60, 1, "slack", "/usr/bin/slack\0"s);  // from before the pids wrapped around
   proc.process(20, 1, "bash", "/bin/bash\0"s);
   ProcessTable table(5, proc.root(), {}, clock);
@@ -334,7 +328,7 @@ TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowA
        beyond_look_ups + 1, {}},
       {"its process shown", [&] { unannounced(beyond_look_ups + 1, "CptHost"); }, beyond_look_ups + 1,
        {"CptHost"}},
-      {"a settled process's pid handed out again, to a thread", [&] {
+      {"a process's pid handed out again, to a thread", [&] {
          proc.gone(60);
          proc.thread(60, 20, "pool-worker");
        }, 60, {}},
@@ -342,12 +336,11 @@ TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowA
 }
 
 // The keys of the running names follow the processes that come, change program and go, a key staying while any
-// process still goes by it. A settled process that exits is noticed as soon as an answer rests on it, any other at
-// the next full read.
+// process still goes by it. A process that exits is noticed as soon as an answer rests on it, any other at the next
+// read.
 TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   FakeProc proc;
   ManualClock clock;
-  std::ofstream(proc.root() / "uptime") << "1000.00 500.00\n";
   proc.process(22, 1, "bash", "/bin/bash\0"s);
   proc.process(20, 1, "Zoom", "/opt/zoom/Zoom\0"s);
   proc.process(21, 1, "zoom", "/usr/bin/zoom\0"s);
@@ -372,7 +365,6 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
 
   proc.gone(23);
-  clock.advance(kFullReadEvery);
   table.refresh();
   EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));
@@ -412,6 +404,45 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
     const auto& names = processes.at(child).names;
     EXPECT_NE(std::find(names.begin(), names.end(), processes.at(child).comm), names.end()) << threads_gone;
   }
+}
+
+// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name,
+// which the next read finds, and ends, which the next read finds too. The kernel-name file kept open follows the
+// process through the program it runs, and answers no more once it has been reaped.
+TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    static_cast<void>(::read(go[0], &byte, 1));
+    ::execl("/bin/sleep", "CptHost", "600", nullptr);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ::close(go[0]);
+  ProcessTable table(1, kProcRoot, [](std::string_view name) { return ascii_lower(name); });
+  table.refresh();
+  EXPECT_TRUE(table.processes().contains(child));
+  EXPECT_FALSE(table.runs("cpthost"));
+
+  ::close(go[1]);
+  const auto comm = [&] {
+    std::ifstream in(kProcRoot / std::to_string(child) / "comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (comm() != "sleep" && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  table.refresh();
+  EXPECT_TRUE(table.runs("cpthost"));
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  table.refresh();
+  EXPECT_FALSE(table.processes().contains(child));
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

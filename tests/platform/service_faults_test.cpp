@@ -168,7 +168,7 @@ class ForeignRecorder {
 
 class RecordedEvents final : public calls::EventSink {
  public:
-  Result<void, std::string> emit(std::string_view name, const nlohmann::json&) override {
+  Result<void, std::string> emit(std::string_view name, const platform::WebJson&) override {
     std::lock_guard lock(mutex_);
     names_.emplace_back(name);
     return {};
@@ -763,6 +763,13 @@ class SignOutProbe {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
+  // Ends it at once, as a crash or a kill does.
+  void kill() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
   // Sends SIGTERM; whether it then exited with status 0 within `limit`.
   bool ends_on_term_within(std::chrono::seconds limit) {
     ::kill(pid_, SIGTERM);
@@ -807,18 +814,22 @@ void secret_service_row(Fault) {
 
 using voro::testing::ScopedEnv;
 
-// A keyring of the test's own (the Secret Service) on the session bus at hand, unlocked, in `home`.
+// A keyring of the test's own (the Secret Service) on the session bus at hand, in `home`: unlocked with its
+// password, or, with `unlock` false, started as after a reboot whose login did not unlock it, its collections
+// (kept in $XDG_DATA_HOME) locked.
 class Keyring {
  public:
   static constexpr const char* kDaemon = "/usr/bin/gnome-keyring-daemon";
   static bool available() { return ::access(kDaemon, X_OK) == 0; }
 
-  explicit Keyring(const std::filesystem::path& home) {
+  explicit Keyring(const std::filesystem::path& home, bool unlock = true) {
     const auto password = home / "keyring-password";
     std::ofstream(password) << "keyring-test-password";
     // Started in the foreground with exec, so the process the test holds is the daemon itself.
     daemon_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/bin/sh", "-c", "exec \"$0\" --foreground --unlock --components=secrets --control-directory=\"$1\" < \"$2\"",
+        "/bin/sh", "-c",
+        unlock ? "exec \"$0\" --foreground --unlock --components=secrets --control-directory=\"$1\" < \"$2\""
+               : "exec \"$0\" --foreground --components=secrets --control-directory=\"$1\" < /dev/null",
         kDaemon, home.string(), password.string()});
   }
   pid_t pid() const { return daemon_->pid(); }
@@ -858,6 +869,8 @@ class ProgramRun {
   void start() {
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
   }
+  // Quits it as the desktop does; whether it then exited with status 0 within `limit`.
+  bool ends_on_term_within(std::chrono::milliseconds limit) { return program_->ends_on_term_within(limit); }
   // A second start of the program ends by itself, having handed over to the running one or not.
   bool second_start_ends() const {
     ChildProcess again({voro::testing::test_path_text(VORO_PROGRAM)});
@@ -925,6 +938,11 @@ void store_session(SecretServiceKeychain& keychain) {
     return keychain.write(client::kProductionKeychainService, client::kSessionJwtAccount, token).ok();
   }));
   ASSERT_TRUE(keychain.write(client::kProductionKeychainService, client::kRefreshTokenAccount, "refresh-1"));
+}
+// The same through a keychain of its own, for a row that does not read the keyring afterwards.
+void store_session() {
+  SecretServiceKeychain keychain;
+  store_session(keychain);
 }
 
 void program_start_row(const char* service, Fault fault) {
@@ -1112,8 +1130,11 @@ const Row kRows[] = {
     {"SoundServer", Fault::Hung, [](const char*, Fault) { page_microphone_while_the_sound_server_hangs("level"); }, "WhileCheckingTheMicLevel"},
     {"SessionBus", Fault::Absent, sign_out_without_the_bus_row, "DuringSignOutThenQuit"},
     {"SessionBus", Fault::Restarted, sign_out_without_the_bus_row, "DuringSignOut"},
-    {"SecretService", Fault::Hung, sign_out_then_quit_row, "DuringSignOutThenQuit"},
     {"SecretService", Fault::Hung, service_clients_row, "WhileBuildingServiceClients"},
+    {"SecretService", Fault::Hung, sign_out_then_end_row, "DuringSignOutThenKillOrQuit"},
+    {"SecretService", Fault::Restarted, locked_keyring_start_row, "LockedThenStart"},
+    {"SecretService", Fault::Hung, quit_with_keychain_reads_blocked_row, "AtStartThenQuit"},
+    {"SessionBus", Fault::Hung, session_bus_back_row, "AtStartPastTheKeychainRetry"},
 };
 
 std::string row_name(const Row& row) {

@@ -1,6 +1,7 @@
 // The fault table's rows for the session bus as the program starts (included by service_faults_test.cpp, whose
-// helpers they use): a bus that is slow to answer at start is connected to once it answers, and a sign-in then
-// keeps its session in the keyring on it; an address that only asks for a bus to be started starts none.
+// helpers they use): a bus that is slow to answer at start is connected to once it answers, a sign-in then keeps
+// its session in the keyring on it, and a session already there is read as soon as the bus answers; an address that
+// only asks for a bus to be started starts none.
 
 // ---- The session bus slow at start, then a sign-in.
 
@@ -63,6 +64,32 @@ void session_bus_slow_start_row(const char*, Fault) {
   for (const auto& answer : answers) EXPECT_EQ(answer.dump().find("no session bus"), std::string::npos);
   EXPECT_FALSE(program.logged("secure storage: no session bus")) << program.log();
   EXPECT_FALSE(program.logged("keychain persist after sign-in failed")) << program.log();
+}
+
+// The session bus stopped as the program starts, with the keyring on it holding the session, and kept away past the
+// second step of the keychain's retry (1 s, then 2 s more): once the bus answers, the session is back within 2 s,
+// not at the retry's next step.
+void session_bus_back_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  Keyring keyring(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  store_session();
+  {
+    const Hang hang(desktop.bus_pid());
+    program.start();
+    ASSERT_TRUE(eventually([&] { return program.shows_a_window(); })) << program.log();
+    EXPECT_TRUE(program.logged("the session bus does not answer yet")) << program.log();
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+  }
+  const auto back_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return program.logged("session restored from keychain after start-up"); }))
+      << program.log();
+  EXPECT_LT(std::chrono::steady_clock::now() - back_at, std::chrono::seconds(2)) << program.log();
 }
 
 // ---- An address that asks for a session bus to be started.

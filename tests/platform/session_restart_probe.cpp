@@ -5,7 +5,7 @@
 //   "sign out"  signs out and prints "signed out: <null or the error text>";
 //   "clients"   builds two service clients and, beside them, runs an unrelated task on the runtime, printing
 //               "client: <ok or the error text>" for each and "unrelated: ran" as each ends.
-// SIGTERM or SIGINT stops the runtime as the program does, and it exits 0.
+// SIGTERM or SIGINT lets go of the keychain and stops the runtime as the program does, and it exits 0.
 //   session_restart_probe
 
 #include <glib-unix.h>
@@ -81,6 +81,7 @@ int main() {
   }).detach();
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
+  client::abandon_keychain_calls();
   runtime.reset();
   return 0;
 }

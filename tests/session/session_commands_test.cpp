@@ -1,5 +1,6 @@
 #include "session/session_commands.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/atomic_file.h"
 #include "client/keychain_fixture.h"
 #include "client/session_sign_out_owed.h"
 #include "client/session_tokens.h"
@@ -17,6 +19,7 @@
 #include "session/session_hooks.h"
 #include "support/command_probe.h"
 #include "support/contract_case.h"
+#include "support/temp_dir.h"
 #include "support/test_jwt.h"
 
 namespace voro::client {
@@ -230,6 +233,7 @@ TEST_F(SessionCommandsTest, CleanupsStopAtTheFirstFailingStep) {
     EXPECT_EQ(memory_session_token_any().has_value(), !c.session_cleared) << c.failing;
     EXPECT_EQ(stored(kSessionJwtAccount).has_value(), !c.session_cleared) << c.failing;
     EXPECT_EQ(steps.back(), c.failing);
+    EXPECT_FALSE(sign_out_owed()) << c.failing;
   }
 }
 
@@ -242,16 +246,60 @@ TEST_F(SessionCommandsTest, TheKeychainIsClearedEvenWhenItsSessionCannotBeRead) 
 }
 
 // A keychain that refuses the clear: the user is signed out all the same (every step runs), the answer says that
-// the keychain was not cleared, and the sign-out is owed until it is.
+// the keychain was not cleared, and the sign-out is owed until it is. When the data folder cannot keep it owed
+// either, the answer says that the sign-out holds for this run only.
 TEST_F(SessionCommandsTest, AFailedKeychainClearIsOwedAndReportedAfterEveryStep) {
-  sign_in_everywhere();
-  keychain_->fail_account(std::string(kRefreshTokenAccount), platform::KeychainError{"locked"});
-  EXPECT_EQ(probe.call("clear_local_session"), R"(error: "clear session: keychain: locked")");
-  EXPECT_EQ(memory_session_token_any(), std::nullopt);
-  EXPECT_EQ(services::enabled_list().size(), 5u);
-  EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
-  EXPECT_THAT(event_names(), ElementsAre("auth:account-boundary", "auth:signed-out"));
+  testing::TempDir data;
+  ASSERT_TRUE(write_file_atomically(data.path() / "not-a-folder", "", kUserOnlyMode));
+  struct Case {
+    std::filesystem::path owed_file;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {data.path() / std::string(kSignOutOwedFileName), R"(error: "clear session: keychain: locked")"},
+      {data.path() / "not-a-folder" / std::string(kSignOutOwedFileName),
+       R"(error: "signed out for this run only: clear session: keychain: locked")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owed_file.string());
+    testing::CommandProbe case_probe;
+    register_session_commands(case_probe.commands, clock);
+    keep_owed_sign_out_in(c.owed_file);
+    sign_in_everywhere();
+    keychain_->fail_account(std::string(kRefreshTokenAccount), platform::KeychainError{"locked"});
+    EXPECT_EQ(case_probe.call("clear_local_session"), c.answer);
+    EXPECT_EQ(memory_session_token_any(), std::nullopt);
+    EXPECT_EQ(services::enabled_list().size(), 5u);
+    EXPECT_EQ(stored(kSessionJwtAccount), std::nullopt);
+    EXPECT_EQ(case_probe.events->sent().back().event, "auth:signed-out");
+    EXPECT_TRUE(sign_out_owed());
+    keychain_->fail_account(std::string(kRefreshTokenAccount), std::nullopt);
+    ASSERT_TRUE(settle_owed_sign_out());
+    keep_owed_sign_out_in({});
+  }
+}
+
+// Something that is not the owed sign-out's file in its place: a folder with files in it, which no sign-out could
+// replace or remove, is set aside; the start counts the sign-out as owed once (the safe side of the doubt), and
+// the next start finds nothing owed.
+TEST_F(SessionCommandsTest, AFolderInPlaceOfTheOwedSignOutIsSetAside) {
+  testing::TempDir data;
+  const auto owed_file = data.path() / std::string(kSignOutOwedFileName);
+  ASSERT_TRUE(write_file_atomically(owed_file / "the user's note", "keep me", kUserOnlyMode));
+  keep_owed_sign_out_in(owed_file);
   EXPECT_TRUE(sign_out_owed());
+  EXPECT_FALSE(std::filesystem::exists(owed_file));
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(data.path())) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(aside[0].filename().string().starts_with("sign-out-owed.unusable-"));
+  EXPECT_EQ(read_file(aside[0] / "the user's note").value_or(""), "keep me");
+
+  ASSERT_TRUE(settle_owed_sign_out());
+  keep_owed_sign_out_in({});
+  keep_owed_sign_out_in(owed_file);
+  EXPECT_FALSE(sign_out_owed());
+  keep_owed_sign_out_in({});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/device_id.h"
 #include "base/log.h"
+#include "client/session_sign_out_owed.h"
 #include "client/session_writes.h"
 #include "ipc/runtime_spawner.h"
 #include "net/url.h"
@@ -365,7 +366,11 @@ TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
                               [&] { return run([&] { return persist_auth_session(runtime, probe.app); }); });
   keychain_->wait_until_holding();
   keyring_time.clock.advance(kKeyringWaitLimit);
-  EXPECT_TRUE(persisted.get()) << "a write the keyring holds is not known to have failed";
+  const auto persist_answer = persisted.get();
+  ASSERT_FALSE(persist_answer) << "a write the keyring holds has not kept the session";
+  EXPECT_EQ(persist_answer.error(),
+            "signed in, but the session could not be kept: keychain: Couldn't access platform secure storage: no "
+            "answer within 5 s");
 
   const auto signed_out = run([&] { return sign_out(runtime, probe.app); });
   ASSERT_FALSE(signed_out);
@@ -375,6 +380,7 @@ TEST_F(SignInFlowTest, ASignOutDoesNotWaitOnAKeyringThatNeverAnswers) {
   for (const auto& event : probe.events->sent()) sent.push_back(event.event);
   EXPECT_THAT(sent, ElementsAre("auth:signed-in", "auth:account-boundary", "auth:account-boundary", "auth:signed-out"));
   EXPECT_THAT(service.requests_to("POST", std::string(kLogoutPath)), IsEmpty()) << "nothing stored could be read";
+  EXPECT_TRUE(sign_out_owed());
 
   keychain_->release();
   time_session_writes_with(system_clock());
@@ -396,6 +402,34 @@ TEST_F(SignInFlowTest, SignOutRevokesThisDevicesStoredSession) {
   EXPECT_EQ(service.requests_to("POST", std::string(kLogoutPath)).size(), 1u);
 }
 
+// A sign-out is owed from its first instant: while it still waits (here on a live capture that takes its time to
+// stop), a kill would leave the next start signed out. The session it signs out of is revoked all the same.
+TEST_F(SignInFlowTest, ASignOutIsOwedBeforeAnythingItWaitsOn) {
+  const std::string access = account_token(system_clock(), 3600s);
+  store(kSessionJwtAccount, access);
+  remember_session_token(access);
+  service.script_json("POST", std::string(kLogoutPath), 200, {{"revoked_sessions", 1}});
+  std::promise<void> stopping;
+  std::promise<void> stopped;
+  install_session_hooks(app, [&](SessionHooks& hooks) {
+    hooks.stop_live_capture = [&, first = std::make_shared<bool>(true)](ipc::App&) -> Result<void, std::string> {
+      if (std::exchange(*first, false)) {
+        stopping.set_value();
+        stopped.get_future().wait();
+      }
+      return {};
+    };
+  });
+  auto signed_out = std::async(std::launch::async, [&] { return run([&] { return sign_out(runtime, app); }); });
+  stopping.get_future().wait();
+  EXPECT_TRUE(sign_out_owed());
+  EXPECT_EQ(SessionStore::load()->access_token(), std::nullopt) << "the session signed out of counts as none";
+  stopped.set_value();
+  ASSERT_TRUE(signed_out.get());
+  EXPECT_EQ(service.requests_to("POST", std::string(kLogoutPath)).at(0).header("authorization"), "Bearer " + access);
+  EXPECT_FALSE(sign_out_owed());
+}
+
 TEST_F(SignInFlowTest, SignOutFailsAndKeepsTheSessionWhenLiveCaptureWillNotStop) {
   const std::string access = account_token(system_clock(), 3600s);
   store(kSessionJwtAccount, access);
@@ -408,6 +442,7 @@ TEST_F(SignInFlowTest, SignOutFailsAndKeepsTheSessionWhenLiveCaptureWillNotStop)
   EXPECT_EQ(Json(signed_out.error()), testing::contract_case("commands/sign_out.json", "capture_would_not_stop").at("error"));
   EXPECT_EQ(stored(kSessionJwtAccount), access);
   EXPECT_EQ(memory_session_token_any(), access);
+  EXPECT_FALSE(sign_out_owed()) << "the user stays signed in, at the next start too";
 }
 
 TEST_F(SignInFlowTest, DeleteAccountNeedsTheTypedConfirmation) {

@@ -57,6 +57,11 @@ class ChildProcess {
     pid_ = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  // Sends SIGTERM, as a quit does; as succeeded_within() from then on.
+  bool ends_on_term_within(std::chrono::milliseconds limit) {
+    if (pid_ != 0) ::kill(pid_, SIGTERM);
+    return succeeded_within(limit);
+  }
 
  private:
   pid_t pid_ = 0;

@@ -22,4 +22,11 @@ inline nlohmann::json contract_case(const std::string& file, const std::string& 
   return contract_cases(file).at(name);
 }
 
+// The same case with each object's keys in the order the file writes them, for a test of the order too
+// (ordered_json values are equal only with their keys in the same order).
+inline nlohmann::ordered_json ordered_contract_case(const std::string& file, const std::string& name) {
+  std::ifstream in(test_path(VORO_CONTRACTS_DIR) / file);
+  return nlohmann::ordered_json::parse(in).at("cases").at(name);
+}
+
 }  // namespace voro::testing

@@ -98,19 +98,20 @@ void install_answers(FakeVoroService& service) {
 }
 
 // What the inbox and the confirm card do to mail: every change is accepted, every send reports the provider's
-// proof that the message went out.
-void install_mail_actions(FakeVoroService& service) {
-  service.route("POST", "/v1/composio/execute", [](const ServerRequest& request) {
+// proof that the message went out, or that the provider queued it.
+void install_mail_actions(FakeVoroService& service, DemoMail mail) {
+  service.route("POST", "/v1/composio/execute", [mail](const ServerRequest& request) {
     auto read = read_body<protocol::ComposioExecuteRequest>(request);
     if (!read) return read.error();
-    std::string message = "Done.";
+    protocol::ComposioExecuteResponse answer{"success", "Done.", std::nullopt, std::nullopt, std::nullopt};
     if (read->action.starts_with("composio_gmail_") || read->action == "composio_drive_attach_to_gmail") {
-      message = Json{{"id", "demo-message-" + new_uuid_v4()}, {"threadId", "demo-thread"}, {"labelIds", {"SENT"}}}
-                    .dump();
+      answer.message =
+          Json{{"id", "demo-message-" + new_uuid_v4()}, {"threadId", "demo-thread"}, {"labelIds", {"SENT"}}}.dump();
+      if (mail == DemoMail::kQueued) answer = {"queued", "Email queued for delivery.", {}, {}, {}};
     } else if (read->action.starts_with("composio_calendar_")) {
-      message.clear();  // the calendar's own confirmation
+      answer.message.clear();  // the calendar's own confirmation
     }
-    return ok(json::to_value(protocol::ComposioExecuteResponse{"success", message, std::nullopt, std::nullopt}));
+    return ok(json::to_value(answer));
   });
   service.route("POST", "/v1/inbox/loops/*/action", [](const ServerRequest& request) {
     auto read = read_body<protocol::InboxLoopActionRequest>(request);
@@ -438,9 +439,9 @@ void install_drive(FakeVoroService& service, const Clock& clock) {
 }  // namespace
 
 void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
-                              std::shared_ptr<BookedProposals> booked) {
+                              DemoMail mail, std::shared_ptr<BookedProposals> booked) {
   install_answers(service);
-  install_mail_actions(service);
+  install_mail_actions(service, mail);
   install_scheduling(service, clock, scheduling, std::move(booked));
   install_memory(service, clock);
   install_drive(service, clock);

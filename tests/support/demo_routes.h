@@ -39,9 +39,9 @@ class BookedProposals {
 };
 
 // The assistant: questions, plans, drafts, the inbox's actions, the morning brief, scheduling, the account memory,
-// Drive, attachments and the actions run through the connected services.
+// Drive, attachments and the actions run through the connected services, Gmail's sends answered as `mail` says.
 void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
-                              std::shared_ptr<BookedProposals> booked);
+                              DemoMail mail, std::shared_ptr<BookedProposals> booked);
 
 // The workspace's own records: deals and the pipeline, custom fields, the CRM mirror, heat and promises, mentions,
 // the playbook, dictation settings and the pre-call nudge.

@@ -563,7 +563,7 @@ void install_home_routes(FakeVoroService& service, const Clock& clock) {
 }  // namespace
 
 void install_demo_service(FakeVoroService& service, const Clock& clock, std::string_view otp,
-                          const DemoScheduling& scheduling) {
+                          const DemoScheduling& scheduling, DemoMail mail) {
   install_dev_auth_routes(service, DevAccount{.role = "owner",
                                               .features = {"act_automation", "scheduling_act", "handoff_workflows"},
                                               .otp = std::string(otp)});
@@ -576,7 +576,7 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
   const auto booked = std::make_shared<demo::BookedProposals>();
   install_inbox_routes(service, clock, booked);
   install_home_routes(service, clock);
-  demo::install_assistant_routes(service, clock, scheduling, booked);
+  demo::install_assistant_routes(service, clock, scheduling, mail, booked);
   demo::install_workspace_routes(service, clock);
 }
 

@@ -45,9 +45,14 @@ struct DemoScheduling {
   bool customer_answers = false;
 };
 
+// How the demo's Gmail answers a send: with the provider's proof that the message went out, or as queued for later
+// delivery (`voro-dev-service --mail queued`), so that a send whose status is still pending can be tried too.
+enum class DemoMail { kSent, kQueued };
+
 // `clock` must outlive the service.
 // `otp` is the one-time code the e-mail sign-in accepts.
 void install_demo_service(FakeVoroService& service, const Clock& clock = system_clock(),
-                          std::string_view otp = kDevOtp, const DemoScheduling& scheduling = {});
+                          std::string_view otp = kDevOtp, const DemoScheduling& scheduling = {},
+                          DemoMail mail = DemoMail::kSent);
 
 }  // namespace voro::testing

@@ -26,6 +26,7 @@
 #include "net/url.h"
 #include "net/websocket_client.h"
 #include "protocol/auth.h"
+#include "protocol/composio.h"
 #include "protocol/json/record.h"
 #include "protocol/live_notes.h"
 #include "protocol/contact_dossier.h"
@@ -41,6 +42,7 @@
 #include "support/command_probe.h"
 #include "support/demo_call_data.h"
 #include "support/demo_call_routes.h"
+#include "support/demo_routes.h"
 
 namespace voro::testing {
 namespace {
@@ -341,7 +343,16 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
     });
     ASSERT_TRUE(sent) << action << ": " << sent.error().text();
     EXPECT_EQ(act::humanize_composio_result(action, sent->message, false), "Email sent.") << action;
+    EXPECT_EQ(protocol::execute_outcome(*sent).state, protocol::ExecuteState::kDone) << action;
   }
+
+  // Started with mail queued (`voro-dev-service --mail queued`), every send is taken but not yet sent.
+  demo::install_assistant_routes(service, clock, {}, DemoMail::kQueued);
+  const auto queued = runtime.block_on([&] {
+    return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
+  });
+  ASSERT_TRUE(queued) << queued.error().text();
+  EXPECT_EQ(protocol::execute_outcome(*queued).state, protocol::ExecuteState::kPending);
 }
 
 // A run that walks a proposal through its reply: the times on the day asked for, and the customer's answer at the

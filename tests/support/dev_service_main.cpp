@@ -4,6 +4,7 @@
 // starts with demo data (see support/demo_service.h); `--otp CODE` sets the one-time code of the e-mail sign-in.
 // To walk a proposal through its reply, `--slots-on YYYY-MM-DD` offers the meeting times on that day (one past a
 // clock change, say) and `--customer-answers` has the demo customer take the last time of each proposal sent to her.
+// `--mail queued` has every Gmail send answered as queued by the provider instead of sent.
 
 #include <csignal>
 #include <cstdio>
@@ -24,9 +25,10 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: voro-dev-service [--port N] [--otp CODE] [--slots-on YYYY-MM-DD]\n"
-                       "                        [--customer-answers]\n"
+                       "                        [--customer-answers] [--mail sent|queued]\n"
                        "       (N = 0 or absent: a free port; CODE: the one-time code the e-mail sign-in accepts,\n"
-                       "       123456 when absent; the meeting times are offered tomorrow unless a day is given)\n");
+                       "       123456 when absent; the meeting times are offered tomorrow unless a day is given;\n"
+                       "       --mail: how Gmail answers a send, sent when absent)\n");
   return 2;
 }
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   voro::testing::FakeServiceOptions options;
   std::string otp(voro::testing::kDevOtp);
   voro::testing::DemoScheduling scheduling;
+  voro::testing::DemoMail mail = voro::testing::DemoMail::kSent;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--port" && i + 1 < argc) {
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
       scheduling.offered_day = std::chrono::sys_days{day->wall.date};
     } else if (argument == "--customer-answers") {
       scheduling.customer_answers = true;
+    } else if (argument == "--mail" && i + 1 < argc) {
+      const std::string_view answer = argv[++i];
+      if (answer != "sent" && answer != "queued") return usage();
+      mail = answer == "queued" ? voro::testing::DemoMail::kQueued : voro::testing::DemoMail::kSent;
     } else {
       return usage();
     }
@@ -66,7 +73,7 @@ int main(int argc, char** argv) {
 
   try {
     voro::testing::FakeVoroService service(options);
-    voro::testing::install_demo_service(service, voro::system_clock(), otp, scheduling);
+    voro::testing::install_demo_service(service, voro::system_clock(), otp, scheduling, mail);
     std::printf("voro-dev-service listening on %s\n", service.base_url().c_str());
     std::fflush(stdout);
     int received = 0;

@@ -114,6 +114,8 @@ test('chat asks a question, then plans, confirms and sends an e-mail', async ({ 
   await page.getByRole('button', { name: 'Send', exact: true }).click();
   await page.clock.runFor(500);
   await expect(page.getByText('Sent successfully')).toBeVisible();
+  // Out of view, not only out of reach of assistive technology: the form may not offer another send.
+  expect(await page.locator('textarea[aria-label="Body"]').isVisible()).toBe(false);
   expect((await app.calls('voro_act_confirm')).map((call) => call.args)).toEqual([commandContract('voro_act_confirm').cases.sent.args]);
   await page.clock.runFor(1_300);
   await expect(state(app)).toHaveAttribute('data-state', 'idle');

@@ -329,6 +329,7 @@ class FakeDesktopShell final : public DesktopShell {
   }
   using DesktopShell::open_url;
   Result<void, std::string> open_url(std::string_view url, OpenerFailed failed) override {
+    if (refuses_urls) return err(*refuses_urls);
     {
       std::lock_guard lock(mutex_);
       opened_urls_.emplace_back(url);
@@ -342,6 +343,8 @@ class FakeDesktopShell final : public DesktopShell {
   }
   // Set: the browser launches but then fails with this text instead of browsing.
   std::optional<std::string> browser_fails;
+  // Set: there is no desktop to open a link in, and opening one answers this error.
+  std::optional<std::string> refuses_urls;
   // What the user's browser does with an opened URL, for flows that come back through a loopback listener.
   std::function<void(const std::string&)> browse;
 

@@ -24,6 +24,7 @@ class FakeKeychain final : public Keychain {
 
   Result<std::optional<std::string>, KeychainError> read(std::string_view service, std::string_view account) override {
     std::lock_guard lock(mutex_);
+    if (abandoned_) return err(keychain_unavailable("abandoned"));
     if (auto failure = failure_for(account)) return err(*failure);
     const auto found = items_.find(Key(service, account));
     if (found == items_.end()) return std::optional<std::string>{};
@@ -34,6 +35,7 @@ class FakeKeychain final : public Keychain {
                                     std::string_view secret) override {
     take_time();
     std::lock_guard lock(mutex_);
+    if (abandoned_) return err(keychain_unavailable("abandoned"));
     if (auto failure = failure_for(account)) return err(*failure);
     items_[Key(service, account)] = std::string(secret);
     return {};
@@ -42,9 +44,19 @@ class FakeKeychain final : public Keychain {
   Result<void, KeychainError> remove(std::string_view service, std::string_view account) override {
     take_time();
     std::lock_guard lock(mutex_);
+    if (abandoned_) return err(keychain_unavailable("abandoned"));
     if (auto failure = failure_for(account)) return err(*failure);
     items_.erase(Key(service, account));
     return {};
+  }
+
+  // Releases every held call; from here on every call fails.
+  void abandon_calls() override {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+    }
+    release();
   }
 
   // Test controls.
@@ -107,6 +119,7 @@ class FakeKeychain final : public Keychain {
 
   mutable std::mutex mutex_;
   bool secure_ = true;
+  bool abandoned_ = false;
   std::atomic<std::int64_t> delay_us_{0};
   std::mutex hold_mutex_;
   std::condition_variable hold_changed_;

@@ -29,7 +29,6 @@ struct StatIdentity {
   bool kernel_thread = false;
   // One of a process's threads answering under a pid of its own, which /proc does without listing it.
   bool thread = false;
-  double started_seconds = 0;  // after boot
 };
 
 namespace {
@@ -174,15 +173,11 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   const auto flags_text = line->field(kFlags);
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
-  const auto start_text = line->field(kStartTime);
-  unsigned long long start_ticks = 0;
-  std::from_chars(start_text.data(), start_text.data() + start_text.size(), start_ticks);
-  static const auto ticks_per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
   return StatIdentity{.comm = std::string(line->comm),
-                      .identity = fmt::format("{}\n{}\n{}", line->comm, start_text, line->field(kStartCode)),
+                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime),
+                                              line->field(kStartCode)),
                       .kernel_thread = (flags & kKernelThreadFlag) != 0,
-                      .thread = line->field(kExitSignal) == "-1",
-                      .started_seconds = static_cast<double>(start_ticks) / ticks_per_second};
+                      .thread = line->field(kExitSignal) == "-1"};
 }
 
 // A file of the process root read at every read, through `file`, opened at the first and dropped when it fails.
@@ -191,16 +186,6 @@ std::optional<std::string> read_kept_open(std::optional<FileDescriptor>& file, c
   auto text = file ? read_from_start(*file) : std::nullopt;
   if (!text) file.reset();
   return text;
-}
-
-// Seconds since boot, the clock a stat's start time counts on; none when the root has no uptime to read.
-std::optional<double> uptime_seconds(std::optional<FileDescriptor>& file, const std::filesystem::path& proc_root) {
-  const auto text = read_kept_open(file, proc_root / "uptime");
-  if (!text) return std::nullopt;
-  double seconds = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
-  if (ec != std::errc{}) return std::nullopt;
-  return seconds;
 }
 
 std::optional<std::int32_t> parent_of(std::int32_t pid, const std::filesystem::path& proc_root) {
@@ -312,7 +297,6 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
 
 void ProcessTable::refresh() {
   ++pass_;
-  uptime_.reset();
   const auto now = clock_.now();
   // Read before the root is looked at: a pid handed out meanwhile is looked up at the next read.
   const auto last_pid = last_pid_handed_out();
@@ -329,6 +313,7 @@ void ProcessTable::refresh() {
     const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
     list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
+  read_changed_names();
   previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
 
@@ -345,41 +330,22 @@ void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
   if (!range) place_past_pid_ = dirs.place_past_pid;
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
-    // The same directory is the same process (a reused pid gets a new one), and a process past its start runs the
-    // program it will run: it is read again only in a full read, a young one when it is due. A kernel thread runs
-    // no program at all.
-    if (const auto known = processes_.find(pid);
-        known != processes_.end() && known->second.dir_inode == inode &&
-        (known->second.kernel_thread || (!whole && !young_and_due(pid)))) {
+    // The same directory is the same process (a reused pid gets a new one), whose kernel name tells whether it ran
+    // another program: it is read again only in a full read.
+    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode &&
+                                                 (known->second.kernel_thread || !whole)) {
       known->second.seen_in_pass = pass_;
       continue;
     }
     read(pid, inode);
   }
-  // A listing of a range of pids tells nothing of the processes outside it, and their young ones are read as at
-  // every read.
+  // A listing of a range of pids tells nothing of the processes outside it.
   std::vector<std::int32_t> gone;
   for (const auto& [pid, process] : processes_) {
     if (process.seen_in_pass != pass_ && (!range || (pid >= range->from && pid <= range->to))) gone.push_back(pid);
   }
   for (const auto pid : gone) forget(pid);
-  read_young_due();
   pending_pids_.clear();
-}
-
-bool ProcessTable::young_and_due(std::int32_t pid) {
-  const auto at = young_.find(pid);
-  if (at == young_.end()) return false;
-  const auto booted_for = uptime();
-  return !booted_for || at->second <= *booted_for;
-}
-
-void ProcessTable::read_young_due() {
-  std::vector<std::int32_t> due;
-  for (const auto& [pid, from] : young_) {
-    if (processes_.at(pid).seen_in_pass != pass_ && young_and_due(pid)) due.push_back(pid);
-  }
-  for (const auto pid : due) read(pid, processes_.at(pid).dir_inode);
 }
 
 void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
@@ -392,48 +358,74 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
     forget(pid);
     if (pid == self_) continue;
     // The stat a process is read by also tells a thread's pid from it, and one that shows nothing yet.
-    auto file = open_file(process_dir(root_, pid) / "stat");
-    const auto stat = file ? read_from_start(*file) : std::nullopt;
+    const auto stat = read_whole(process_dir(root_, pid) / "stat");
     auto identity = stat ? stat_identity(*stat) : std::nullopt;
     struct stat dir {};
     if (!identity) {
       if (i >= looked_up_before) pending_pids_.push_back(pid);
     } else if (!identity->thread && ::stat(process_dir(root_, pid).c_str(), &dir) == 0) {
-      take(pid, dir.st_ino, std::move(*file), std::move(*identity));
+      take(pid, dir.st_ino, std::move(*identity));
     }
   }
-  read_young_due();
+}
+
+void ProcessTable::read_changed_names() {
+  std::vector<std::int32_t> changed;
+  std::vector<std::int32_t> gone;
+  for (auto& [pid, process] : processes_) {
+    if (process.kernel_thread || process.read_in_pass == pass_) continue;
+    const auto comm = current_comm(pid, process);
+    if (!comm) {
+      gone.push_back(pid);
+    } else if (*comm != process.comm) {
+      changed.push_back(pid);
+    }
+  }
+  for (const auto pid : gone) forget(pid);
+  for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
+}
+
+std::optional<std::string> ProcessTable::current_comm(std::int32_t pid, RunningProcess& process) {
+  std::optional<FileDescriptor> opened;
+  if (!process.comm_file) {
+    opened = open_file(process_dir(root_, pid) / "comm");
+    if (!opened) {
+      if (errno == ENOENT || errno == ESRCH) return std::nullopt;
+      return process.comm;
+    }
+    if (comms_kept_open_ < kMostCommsKeptOpen) {
+      process.comm_file = std::move(opened);
+      ++comms_kept_open_;
+    }
+  }
+  const auto text = read_from_start(process.comm_file ? *process.comm_file : *opened);
+  // A process that has been reaped answers no more; one that has exited but not been reaped still goes by its name.
+  if (!text) return errno == ESRCH ? std::nullopt : std::optional(process.comm);
+  if (text->empty()) return std::nullopt;
+  return std::string(trim(*text));
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
-  std::optional<FileDescriptor> file;
-  if (const auto known = processes_.find(pid); known != processes_.end() && known->second.stat_file) {
-    // The stat kept open is the process's that had the directory: a new directory is another process's.
-    if (known->second.dir_inode == inode) file = std::move(known->second.stat_file);
-    known->second.stat_file.reset();
-    --stats_kept_open_;
-  }
-  if (!file) file = open_file(process_dir(root_, pid) / "stat");
-  const auto stat = file ? read_from_start(*file) : std::nullopt;
+  const auto stat = read_whole(process_dir(root_, pid) / "stat");
   auto identity = stat ? stat_identity(*stat) : std::nullopt;
   if (!identity) {
     forget(pid);
     return;
   }
-  take(pid, inode, std::move(*file), std::move(*identity));
+  take(pid, inode, std::move(*identity));
 }
 
-void ProcessTable::take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity) {
+void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity identity) {
   auto& process = processes_[pid];
   if (process.names.empty() || process.identity != identity.identity) {
     file_keys(pid, process, false);
+    close_comm(process);
     process = RunningProcess{};
     process.names = names_in(process_dir(root_, pid), trim(identity.comm));
-    process.comm = std::move(identity.comm);
+    process.comm = std::string(trim(identity.comm));
     process.identity = std::move(identity.identity);
     if (process.names.empty()) {
       processes_.erase(pid);
-      young_.erase(pid);
       return;
     }
     for (const auto& name : process.names) {
@@ -444,42 +436,31 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, FileDescriptor fi
     }
     file_keys(pid, process, true);
   }
-  const auto booted_for = uptime();
-  const double age = booted_for ? *booted_for - identity.started_seconds : 0;
-  const auto settled_at = identity.started_seconds + static_cast<double>(kSettledAfter.count());
   process.kernel_thread = identity.kernel_thread;
-  process.settled = booted_for && *booted_for >= settled_at;
-  if (process.settled || process.kernel_thread) {
-    young_.erase(pid);
-  } else {
-    // Once its age has doubled, and at the latest as it settles; at once without ages.
-    young_[pid] = booted_for ? std::min(*booted_for + std::max(age, 0.0), settled_at) : 0;
-    if (stats_kept_open_ < kMostStatsKeptOpen) {
-      process.stat_file = std::move(file);
-      ++stats_kept_open_;
-    }
-  }
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
+  process.read_in_pass = pass_;
 }
 
 bool ProcessTable::runs(const std::string& key) {
   const auto at = pids_by_key_.find(key);
   if (at == pids_by_key_.end()) return false;
-  // Between listings a process that exited shows only in its own directory, gone once it has been reaped.
-  for (const auto pid : std::vector(at->second)) {
-    if (::access(process_dir(root_, pid).c_str(), F_OK) != 0) forget(pid);
-  }
+  for (const auto pid : std::vector(at->second)) read(pid, processes_.at(pid).dir_inode);
   return pids_by_key_.contains(key);
 }
 
 void ProcessTable::forget(std::int32_t pid) {
   const auto at = processes_.find(pid);
   if (at == processes_.end()) return;
-  if (at->second.stat_file) --stats_kept_open_;
-  young_.erase(pid);
+  close_comm(at->second);
   file_keys(pid, at->second, false);
   processes_.erase(at);
+}
+
+void ProcessTable::close_comm(RunningProcess& process) {
+  if (!process.comm_file) return;
+  process.comm_file.reset();
+  --comms_kept_open_;
 }
 
 void ProcessTable::file_keys(std::int32_t pid, const RunningProcess& process, bool in) {
@@ -492,11 +473,6 @@ void ProcessTable::file_keys(std::int32_t pid, const RunningProcess& process, bo
     }
     if (pids.empty()) pids_by_key_.erase(key);
   }
-}
-
-std::optional<double> ProcessTable::uptime() {
-  if (!uptime_) uptime_ = uptime_seconds(uptime_file_, root_);
-  return *uptime_;
 }
 
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root) {

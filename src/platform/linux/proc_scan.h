@@ -41,28 +41,26 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
-  // Whether it was past kSettledAfter when last read: it runs the program it will run.
-  bool settled = false;
-  // A young process's stat, kept open while it is young: opening the file costs twice reading it.
-  std::optional<FileDescriptor> stat_file;
+  // Its kernel name's file, kept open: read at every read, it tells at once that the process ran another program
+  // (which names the process after it) or has gone.
+  std::optional<FileDescriptor> comm_file;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
+  std::uint64_t read_in_pass = 0;  // its stat
 };
 
-// How long after its start a process may still run another program: a launcher or a shell script execs what it
-// starts within moments, while a process that runs for a while keeps its program.
-inline constexpr std::chrono::seconds kSettledAfter{10};
 // How often the table is read whole all the same: the root listed and every process's stat read. It is the longest
-// a process that runs another program long after its start goes unseen: conferencing programs start their meeting
-// helpers as new processes, which the next read finds, and an old process turning into one is rare enough for half
-// a minute's wait, while reading the stat of a few hundred processes more often would cost more than everything
-// else the table does. It is also the longest the table keeps a process that exited where no answer rests on it.
+// a process that runs another program under the same kernel name goes unseen (its names but one are the same), and
+// the longest a process the kernel never said it handed a pid to goes unlisted; reading the stat of a few hundred
+// processes more often would cost more than everything else the table does.
 inline constexpr std::chrono::seconds kFullReadEvery{30};
 // The most new pids looked up one by one; more since the last read, and listing the root is as cheap.
 inline constexpr std::int32_t kMostPidsLookedUp = 32;
-// The most stats of young processes kept open: a machine that builds software runs many young processes at once,
-// and each open file takes one of the program's descriptors.
-inline constexpr std::size_t kMostStatsKeptOpen = 64;
+// The most kernel-name files kept open. A desktop runs a few hundred processes besides the kernel's threads; a
+// process past the bound has its file opened at each read instead, which costs about seven times the read, and
+// keeps it once another process's has been closed. Each open file takes one of the program's descriptors, of which
+// a desktop session gives it 1024.
+inline constexpr std::size_t kMostCommsKeptOpen = 512;
 
 // The processes other than `self`, kept between reads. The call detector asks about the processes twice a second,
 // while on a desktop of a few hundred processes hardly any start, exit or run another program in half a second:
@@ -74,17 +72,15 @@ inline constexpr std::size_t kMostStatsKeptOpen = 64;
 //    threads by the next read) are found by listing the root from the first of them on, where the root places its
 //    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
-//  - a young process (younger than kSettledAfter when last read) may still run another program: its stat is read
-//    again once its age has doubled since the last read, and as it settles (through the file kept open), and the
-//    names again only when the stat says it is another process. A launcher or a script runs what it starts within
-//    moments, which the first reads see, and one that waits longer shows no later than at twice the age it had
-//    when it ran the program, while a machine that builds software keeps dozens of young processes, whose stats
-//    read at every read made a quarter of the detector's reads there. A settled one's stat is read at each full read
-//    (every kFullReadEvery). A root without an uptime gives no ages, and then every process is young and read at
-//    each read;
-//  - a process that exited is forgotten when its stat cannot be read, when a listing misses it, or as soon as an
-//    answer of runs() would rest on it. A pid it leaves is handed out again only after the pids have wrapped around,
-//    so a process that processes() still lists is never another under its pid.
+//  - a process that runs another program takes the kernel name of that program's file, and that is all that
+//    changes at once and is cheap to read: every read reads each process's kernel name through its file kept open,
+//    a third of what reading its stat costs, and reads its stat, and its names when the stat says so, only when
+//    the kernel name changed. So a process is seen to run a meeting program at the next read, whatever its age (a
+//    wrapper that waits before it runs one), and to run something else in its place the same way. A kernel thread
+//    runs no program and is not read again;
+//  - a process that exited is forgotten at the next read, whose read of its kernel name fails. A pid it leaves is
+//    handed out again only after the pids have wrapped around, so a process that processes() lists is never
+//    another under its pid.
 //
 // The table also keeps the processes going by each key of a name (`key`, e.g. a name folded the way the caller
 // compares names), updated only for the processes that came, went or changed: on a machine that builds software a
@@ -100,30 +96,35 @@ class ProcessTable {
 
   // Reads the table again.
   void refresh();
-  // The processes of the last read; between full reads it may hold one that has exited since.
+  // The processes of the last read.
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
-  // Whether a process goes by a name whose key is `key` (the name itself without a key function). The processes
-  // that go by it are checked to be still there.
+  // Whether a process goes by a name whose key is `key` (the name itself without a key function). The stat of each
+  // process that goes by it is read again first: an answer rests on it still being there and running the program
+  // it was read with, even one of the same kernel name.
   bool runs(const std::string& key);
 
  private:
-  // Lists the root, reading the processes with a new directory and the young ones due, and all the others when
-  // `whole`; only the processes of a range of pids when given (the root places entries by pid).
+  // Lists the root, reading the processes with a new directory, and all the others when `whole`; only the
+  // processes of a range of pids when given (the root places entries by pid).
   void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  // Whether a known process is young and its time to be read again has come.
-  bool young_and_due(std::int32_t pid);
-  void read_young_due();
+  // Reads the kernel name of each process not read in this pass, and the stat of one whose name changed; forgets
+  // the ones that have gone.
+  void read_changed_names();
+  // The process's kernel name now, read through its file; none when the process has gone, and its last known name
+  // when the file cannot be opened for another reason (out of descriptors).
+  std::optional<std::string> current_comm(std::int32_t pid, RunningProcess& process);
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
   // pid; forgets it when it has gone.
   void read(std::int32_t pid, std::uint64_t inode);
-  // Keeps what the process's stat, read from `file`, tells.
-  void take(std::int32_t pid, std::uint64_t inode, FileDescriptor file, StatIdentity identity);
+  // Keeps what the process's stat tells.
+  void take(std::int32_t pid, std::uint64_t inode, StatIdentity identity);
   std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
+  // Closes the kernel-name file kept for the process, if any.
+  void close_comm(RunningProcess& process);
   // Files the process's keys under it, or takes them out.
   void file_keys(std::int32_t pid, const RunningProcess& process, bool in);
-  std::optional<double> uptime();
 
   std::int32_t self_;
   std::filesystem::path root_;
@@ -131,11 +132,8 @@ class ProcessTable {
   const Clock& clock_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
-  // The young processes, with the seconds after boot from which each is to be read again: walking all the
-  // processes for them would cost a quiet read most.
-  std::unordered_map<std::int32_t, double> young_;
   std::uint64_t pass_ = 0;
-  std::size_t stats_kept_open_ = 0;
+  std::size_t comms_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
   std::optional<std::int32_t> previous_last_pid_;  // handed out before the read before it
   // Where the root's listing places a process's entry past its pid, as the last whole listing showed: /proc places
@@ -145,10 +143,8 @@ class ProcessTable {
   // shows under it): looked up once more at the next read.
   std::vector<std::int32_t> pending_pids_;
   std::chrono::steady_clock::time_point next_full_read_{};
-  // Kept open: they are read at every read.
+  // Kept open: it is read at every read.
   std::optional<FileDescriptor> loadavg_;
-  std::optional<FileDescriptor> uptime_file_;
-  std::optional<std::optional<double>> uptime_;  // of the read under way, read once when needed
 };
 
 // The name of the process's executable (the file name of its exe link, else its comm); none when it is gone.

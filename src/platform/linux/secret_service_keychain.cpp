@@ -22,11 +22,14 @@ constexpr const char* kAccountAttribute = "account";
 // Whether this process asked the desktop to unlock the keyring already.
 std::atomic<bool> unlock_asked{false};
 
+// Items are found by their two attributes alone. A search that also names the schema ("xdg:schema") finds none of
+// them while their collection is locked (a keyring restarted without unlocking, as after a reboot whose login did
+// not unlock it), and a locked keyring would read as an empty one.
 const SecretSchema& session_schema() {
   static const SecretSchema schema = [] {
     SecretSchema s{};
     s.name = "so.voro.desktop.Secret";
-    s.flags = SECRET_SCHEMA_NONE;
+    s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     s.attributes[0] = {kServiceAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
     s.attributes[1] = {kAccountAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
     return s;
@@ -64,13 +67,14 @@ struct AttributesDeleter {
 
 // The items holding the session, their secrets loaded where they can be read. A search unlocks nothing, so it
 // shows no prompt of its own: a locked keyring is told from an empty one without the user being asked.
-Result<ItemList, KeychainError> matching_items(const std::string& service, const std::string& account) {
+Result<ItemList, KeychainError> matching_items(const std::string& service, const std::string& account,
+                                              GCancellable* cancel) {
   const std::unique_ptr<GHashTable, AttributesDeleter> attributes(secret_attributes_build(
       &session_schema(), kServiceAttribute, service.c_str(), kAccountAttribute, account.c_str(), nullptr));
   GError* raw_error = nullptr;
   ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(),
                                             static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                            nullptr, &raw_error));
+                                            cancel, &raw_error));
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));
   return found;
@@ -79,7 +83,7 @@ Result<ItemList, KeychainError> matching_items(const std::string& service, const
 // Shows the desktop's unlock prompt for the locked ones of `items`, unless it was shown before in this process.
 // The user's answer may take long or never come: the prompt waits for it on a thread of its own, and the reads
 // meanwhile answer that the keyring is locked; once the user has unlocked it, the next read finds the session.
-void ask_to_unlock(GList* items) {
+void ask_to_unlock(GList* items, GCancellable* cancel) {
   // Asked once: a user who dismissed the prompt is not asked again and again; the keyring unlocked some other way
   // is found by the next read.
   if (unlock_asked.exchange(true)) return;
@@ -88,9 +92,10 @@ void ask_to_unlock(GList* items) {
     if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
   }
   log::info(kLogTarget, "the keyring is locked; asking the desktop to unlock it");
-  auto prompt = [locked = ItemList(locked)] {
+  auto prompt = [locked = ItemList(locked), cancel = g_object_ref(cancel)] {
     GError* raw_error = nullptr;
-    const gint unlocked = secret_service_unlock_sync(nullptr, locked.get(), nullptr, nullptr, &raw_error);
+    const gint unlocked = secret_service_unlock_sync(nullptr, locked.get(), cancel, nullptr, &raw_error);
+    g_object_unref(cancel);
     const ErrorPtr error(raw_error);
     if (error || unlocked <= 0) {
       log::warn(kLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
@@ -121,14 +126,20 @@ std::optional<KeychainError> missing_session_bus() {
 SecretServiceKeychain::SecretServiceKeychain()
     : bus_watch_(session_connection().watch([](GDBusConnection* bus) {
         if (bus == nullptr) secret_service_disconnect();
-      })) {}
+      })),
+      cancel_(g_cancellable_new()) {}
 
-SecretServiceKeychain::~SecretServiceKeychain() { session_connection().unwatch(bus_watch_); }
+SecretServiceKeychain::~SecretServiceKeychain() {
+  session_connection().unwatch(bus_watch_);
+  g_object_unref(cancel_);
+}
+
+void SecretServiceKeychain::abandon_calls() { g_cancellable_cancel(cancel_); }
 
 Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(std::string_view service,
                                                                                std::string_view account) {
   if (auto missing = missing_session_bus()) return err(std::move(*missing));
-  auto found = matching_items(std::string(service), std::string(account));
+  auto found = matching_items(std::string(service), std::string(account), cancel_);
   if (!found) return err(std::move(found.error()));
   bool locked = false;
   for (GList* item = found->get(); item != nullptr; item = item->next) {
@@ -143,7 +154,7 @@ Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(st
     return std::optional<std::string>(std::string(bytes, length));
   }
   if (!locked) return std::optional<std::string>{};
-  ask_to_unlock(found->get());
+  ask_to_unlock(found->get(), cancel_);
   return err(keychain_unavailable("the keyring is locked"));
 }
 
@@ -158,7 +169,7 @@ Result<void, KeychainError> SecretServiceKeychain::write(std::string_view servic
   GError* raw_error = nullptr;
   const gboolean stored =
       secret_password_store_binary_sync(&session_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                                        nullptr, &raw_error, kServiceAttribute, service_text.c_str(),
+                                        cancel_, &raw_error, kServiceAttribute, service_text.c_str(),
                                         kAccountAttribute, account_text.c_str(), nullptr);
   const ErrorPtr error(raw_error);
   if (error || !stored) return err(describe(error.get()));
@@ -171,7 +182,7 @@ Result<void, KeychainError> SecretServiceKeychain::remove(std::string_view servi
   const std::string account_text(account);
   GError* raw_error = nullptr;
   // False without an error means there was nothing to remove.
-  secret_password_clear_sync(&session_schema(), nullptr, &raw_error, kServiceAttribute, service_text.c_str(),
+  secret_password_clear_sync(&session_schema(), cancel_, &raw_error, kServiceAttribute, service_text.c_str(),
                              kAccountAttribute, account_text.c_str(), nullptr);
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));

@@ -9,6 +9,8 @@
 // nothing falls back to a file. When the session bus restarts, the next operation reaches the Secret Service on the
 // new bus. Made on the main thread; the operations may run on any thread.
 
+#include <gio/gio.h>
+
 #include "platform/keychain.h"
 
 namespace voro::platform::linux_adapter {
@@ -25,9 +27,12 @@ class SecretServiceKeychain final : public Keychain {
   Result<void, KeychainError> write(std::string_view service, std::string_view account,
                                     std::string_view secret) override;
   Result<void, KeychainError> remove(std::string_view service, std::string_view account) override;
+  void abandon_calls() override;
 
  private:
   unsigned bus_watch_;
+  // Cancels every call of the store, under way or to come (the unlock prompt's wait too).
+  GCancellable* cancel_;
 };
 
 }  // namespace voro::platform::linux_adapter

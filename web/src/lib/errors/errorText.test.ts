@@ -7,6 +7,7 @@ import {
   KEYRING_UNREACHABLE_TEXT,
   NO_SESSION_BUS_TEXT,
   SESSION_NOT_KEPT_TEXT,
+  SIGN_OUT_NOT_KEPT_TEXT,
   SIGN_OUT_OWED_TEXT,
   userErrorText
 } from './errorText';
@@ -37,6 +38,16 @@ describe('userErrorText', () => {
       'a sign-out the keyring could not take yet',
       "clear session: keychain: Couldn't access platform secure storage: Could not connect: Connection refused",
       SIGN_OUT_OWED_TEXT
+    ],
+    [
+      'a sign-out neither the keyring nor the data folder could keep',
+      "signed out for this run only: clear session: keychain: Couldn't access platform secure storage: no session bus",
+      SIGN_OUT_NOT_KEPT_TEXT
+    ],
+    [
+      'a session the keyring did not answer for in time',
+      "signed in, but the session could not be kept: keychain: Couldn't access platform secure storage: no answer within 5 s",
+      SESSION_NOT_KEPT_TEXT
     ],
     ['a busy database', 'database busy (pool timed out)', 'Voro is busy syncing your mailbox — try again in a moment.'],
     ['an unreachable server', 'error: Connection refused (os error 61)', 'Voro server offline — start the Voro service, then try again.'],

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer, eventPayload, scenarioFromContracts } from '../../../tests/contracts';
-import { KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT } from '$lib/errors/errorText';
+import { KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT, SIGN_OUT_NOT_KEPT_TEXT } from '$lib/errors/errorText';
 import { LOCAL_SERVICE_URL, signInErrorBox } from './signInErrors';
 import { OnboardingWizard } from './wizard.svelte';
 import PermissionsStep from './PermissionsStep.svelte';
@@ -72,7 +72,12 @@ describe('sign-in error box', () => {
     ['Sign in before continuing', 'Session not ready', 'Click Continue again. If this persists, sign out and sign in once more.'],
     ['Enter a valid email', 'Invalid email address', null],
     [KEYRING_UNREACHABLE_TEXT, 'Voro can’t reach your keyring', 'Start or unlock your desktop’s keyring, then choose Try again.'],
-    [NO_SESSION_BUS_TEXT, 'Voro can’t reach your keyring', 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.']
+    [NO_SESSION_BUS_TEXT, 'Voro can’t reach your keyring', 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.'],
+    [
+      SIGN_OUT_NOT_KEPT_TEXT,
+      'Signed out for this run only',
+      'Voro could reach neither your keyring nor its data folder. If you quit before your keyring is back, the next start signs you in again.'
+    ]
   ])('%s → %s', (error, title, detail) => {
     expect(signInErrorBox(error)).toEqual({ title, detail });
   });

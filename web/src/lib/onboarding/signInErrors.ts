@@ -61,6 +61,11 @@ const RULES: Rule[] = [
     detail: 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.'
   },
   {
+    words: ['signed out for this run'],
+    title: 'Signed out for this run only',
+    detail: 'Voro could reach neither your keyring nor its data folder. If you quit before your keyring is back, the next start signs you in again.'
+  },
+  {
     words: ['you’re signed out'],
     title: 'Signed out',
     detail: 'Voro couldn’t reach your keyring yet; it removes your session from it as soon as it can.'
