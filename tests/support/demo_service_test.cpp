@@ -347,7 +347,7 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
   }
 
   // Started with mail queued (`voro-dev-service --mail queued`), every send is taken but not yet sent.
-  demo::install_assistant_routes(service, clock, {}, DemoMail::kQueued);
+  demo::install_assistant_routes(service, clock, {}, DemoMail::kQueued, std::make_shared<demo::BookedProposals>());
   const auto queued = runtime.block_on([&] {
     return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
   });
