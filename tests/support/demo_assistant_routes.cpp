@@ -221,7 +221,8 @@ protocol::SchedulingProposalResponse answered_proposal(const Clock& clock, const
   return proposal;
 }
 
-void install_scheduling(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling) {
+void install_scheduling(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
+                        std::shared_ptr<BookedProposals> booked) {
   const auto data = std::make_shared<SchedulingData>();
   data->proposals.push_back(answered_proposal(clock, scheduling));
   service.route("POST", "/v1/scheduling/suggest-slots", [&clock, scheduling](const ServerRequest&) {
@@ -261,7 +262,7 @@ void install_scheduling(FakeVoroService& service, const Clock& clock, const Demo
   service.route("GET", "/v1/scheduling/proposals/replied", [listed](const ServerRequest&) { return listed(true); });
   // Unless the run asks the customer to answer, nobody answers the proposals sent during the demo; when she does,
   // each is answered at the first check after it was sent.
-  service.route("POST", "/v1/scheduling/check-replies", [data, scheduling](const ServerRequest&) {
+  service.route("POST", "/v1/scheduling/check-replies", [data, scheduling, booked](const ServerRequest&) {
     protocol::SchedulingCheckRepliesResponse answer{true, {}};
     std::lock_guard lock(data->mutex);
     auto& proposals = data->proposals;
@@ -273,6 +274,8 @@ void install_scheduling(FakeVoroService& service, const Clock& clock, const Demo
       proposals.erase(sent);
       std::erase_if(proposals, [](const auto& earlier) { return earlier.id == kDemoRepliedProposalId; });
       answer.notifications.push_back(answer_proposal(answered));
+      // Her new answer is one to book, whatever became of the one before.
+      booked->remove(answered.id);
       proposals.push_back(std::move(answered));
     }
     return ok(json::to_value(answer));
@@ -298,8 +301,11 @@ void install_scheduling(FakeVoroService& service, const Clock& clock, const Demo
       proposal.status = "selected";
     });
   });
-  service.route("POST", "/v1/scheduling/proposals/*/booked", [change](const ServerRequest& request) {
-    return change(request, [](protocol::SchedulingProposalResponse& proposal) { proposal.status = "booked"; });
+  service.route("POST", "/v1/scheduling/proposals/*/booked", [change, booked](const ServerRequest& request) {
+    return change(request, [&booked](protocol::SchedulingProposalResponse& proposal) {
+      proposal.status = "booked";
+      booked->add(proposal.id);
+    });
   });
 }
 
@@ -433,10 +439,10 @@ void install_drive(FakeVoroService& service, const Clock& clock) {
 }  // namespace
 
 void install_assistant_routes(FakeVoroService& service, const Clock& clock, const DemoScheduling& scheduling,
-                              DemoMail mail) {
+                              DemoMail mail, std::shared_ptr<BookedProposals> booked) {
   install_answers(service);
   install_mail_actions(service, mail);
-  install_scheduling(service, clock, scheduling);
+  install_scheduling(service, clock, scheduling, std::move(booked));
   install_memory(service, clock);
   install_drive(service, clock);
 }

@@ -389,7 +389,8 @@ struct DemoLoop {
   protocol::InboxThreadMessage message;
 };
 
-std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now) {
+// The demo mailbox; the reply of a proposal whose meeting was booked is gone from it.
+std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now, const demo::BookedProposals& booked) {
   using namespace std::chrono;
   using protocol::InboxLoopPrimaryAction;
   using protocol::InboxLoopSegment;
@@ -449,40 +450,53 @@ std::vector<DemoLoop> demo_loops(std::chrono::system_clock::time_point now) {
   loops.push_back(loop("loop-newsletter", InboxLoopSegment::kMarketing, InboxLoopType::kConfirmDone,
                        InboxLoopStatusDot::kMuted, "Sales Weekly", "news@newsletter.example", "This week in sales",
                        "Five ways to shorten your sales cycle.", InboxLoopPrimaryAction::kMarkDone, minutes(600)));
+  std::erase_if(loops, [&booked](const DemoLoop& demo) {
+    return demo.row.proposal_id.has_value() && booked.contains(*demo.row.proposal_id);
+  });
   return loops;
 }
 
-protocol::InboxCommandStackResponse command_stack(std::chrono::system_clock::time_point now) {
+protocol::InboxCommandStackResponse command_stack(std::chrono::system_clock::time_point now,
+                                                  const demo::BookedProposals& booked) {
+  using protocol::InboxLoopSegment;
   protocol::InboxCommandStackResponse stack;
   stack.connected = true;
   stack.synced_at = rfc3339_utc(now);
-  stack.status_line = "2 need you";
-  stack.needs_you_count = 2;
-  stack.segments = {2, 0, 1, 1};
-  stack.inbox_total_count = 4;
   stack.coverage_complete = true;
-  for (auto& loop : demo_loops(now)) stack.rows.push_back(std::move(loop.row));
+  for (auto& loop : demo_loops(now, booked)) {
+    const auto& row = loop.row;
+    if (row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou) stack.needs_you_count += 1;
+    auto& counts = stack.segments;
+    (row.segment == InboxLoopSegment::kNow       ? counts.now
+     : row.segment == InboxLoopSegment::kWaiting ? counts.waiting
+     : row.segment == InboxLoopSegment::kPeople  ? counts.people
+                                                 : counts.marketing) += 1;
+    stack.rows.push_back(std::move(loop.row));
+  }
+  stack.status_line = fmt::format("{} need you", stack.needs_you_count);
+  stack.inbox_total_count = static_cast<std::uint32_t>(stack.rows.size());
   stack.marketing_preview = {1, {"Sales Weekly"}};
   return stack;
 }
 
-void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
-  const auto stack = [&clock](const ServerRequest&) {
-    return ServerResponse::json(200, json::to_value(command_stack(clock.wall_now())));
+void install_inbox_routes(FakeVoroService& service, const Clock& clock,
+                          const std::shared_ptr<const demo::BookedProposals>& booked) {
+  const auto stack = [&clock, booked](const ServerRequest&) {
+    return ServerResponse::json(200, json::to_value(command_stack(clock.wall_now(), *booked)));
   };
   service.route("GET", "/v1/inbox/command-stack", stack);
   service.route("POST", "/v1/inbox/sync-now", stack);
-  service.route("GET", "/v1/inbox/needs-you", [&clock](const ServerRequest&) {
+  service.route("GET", "/v1/inbox/needs-you", [&clock, booked](const ServerRequest&) {
     std::vector<protocol::InboxLoopRow> needs_you;
-    for (auto& loop : demo_loops(clock.wall_now())) {
+    for (auto& loop : demo_loops(clock.wall_now(), *booked)) {
       if (loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou) needs_you.push_back(std::move(loop.row));
     }
     return ServerResponse::json(200, json::to_value(needs_you));
   });
-  service.route("GET", "/v1/inbox/loops/*/thread", [&clock](const ServerRequest& request) {
+  service.route("GET", "/v1/inbox/loops/*/thread", [&clock, booked](const ServerRequest& request) {
     const std::string path = request.path.substr(0, request.path.rfind('/'));
     const std::string id = last_segment(path);
-    for (auto& loop : demo_loops(clock.wall_now())) {
+    for (auto& loop : demo_loops(clock.wall_now(), *booked)) {
       if (loop.row.id != id) continue;
       protocol::InboxThreadResponse thread;
       thread.reply_to = {*loop.message.sender_email};
@@ -501,11 +515,11 @@ void install_inbox_routes(FakeVoroService& service, const Clock& clock) {
     status.last_sync_at = rfc3339_utc(clock.wall_now());
     return ServerResponse::json(200, json::to_value(status));
   };
-  service.route("POST", "/v1/home/inbox-summary", [&clock](const ServerRequest&) {
+  service.route("POST", "/v1/home/inbox-summary", [&clock, booked](const ServerRequest&) {
     protocol::InboxSummaryResponse summary;
     summary.connected = true;
     summary.overview = "2 need you: Jane Doe asked for 8-seat pricing and answered your meeting times.";
-    for (const auto& loop : demo_loops(clock.wall_now())) {
+    for (const auto& loop : demo_loops(clock.wall_now(), *booked)) {
       summary.emails.push_back({loop.row.id, loop.row.sender_display, loop.row.subject, loop.row.summary,
                                 loop.row.status_dot == protocol::InboxLoopStatusDot::kNeedsYou});
     }
@@ -559,9 +573,10 @@ void install_demo_service(FakeVoroService& service, const Clock& clock, std::str
   install_connection_routes(service, data);
   install_calendar_routes(service, data, clock);
   install_demo_call_routes(service, clock);
-  install_inbox_routes(service, clock);
+  const auto booked = std::make_shared<demo::BookedProposals>();
+  install_inbox_routes(service, clock, booked);
   install_home_routes(service, clock);
-  demo::install_assistant_routes(service, clock, scheduling, mail);
+  demo::install_assistant_routes(service, clock, scheduling, mail, booked);
   demo::install_workspace_routes(service, clock);
 }
 

@@ -238,6 +238,21 @@ TEST_F(DemoServiceTest, InboxAndHomeReadAsTheirRecords) {
   EXPECT_EQ(booking->proposal_id, replied[0].id);
   EXPECT_EQ(replied[0].recipient_email, booking->sender_email);
   EXPECT_EQ(replied[0].proposed_slots.size(), 3u);
+  // Once its meeting is booked, the reply is gone from the inbox and from the replies, as the service drops them.
+  const auto booked = post(client, "/v1/scheduling/proposals/" + replied[0].id + "/booked", Json::object());
+  EXPECT_EQ(booked.at("status"), "booked");
+  const auto after_booking =
+      get("/v1/inbox/command-stack?segment=now", std::type_identity<protocol::InboxCommandStackResponse>{});
+  EXPECT_EQ(after_booking.rows.size(), 3u);
+  EXPECT_EQ(after_booking.needs_you_count, 1u);
+  EXPECT_EQ(after_booking.status_line, "1 need you");
+  EXPECT_EQ(after_booking.segments.now, 1u);
+  EXPECT_TRUE(std::none_of(after_booking.rows.begin(), after_booking.rows.end(), [](const protocol::InboxLoopRow& row) {
+    return row.loop_type == protocol::InboxLoopType::kScheduleBook;
+  }));
+  EXPECT_TRUE(get("/v1/scheduling/proposals/replied",
+                  std::type_identity<std::vector<protocol::SchedulingProposalResponse>>{})
+                  .empty());
   const auto thread =
       get("/v1/inbox/loops/" + needs_you[0].id + "/thread", std::type_identity<protocol::InboxThreadResponse>{});
   ASSERT_EQ(thread.messages.size(), 1u);
@@ -332,7 +347,7 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
   }
 
   // Started with mail queued (`voro-dev-service --mail queued`), every send is taken but not yet sent.
-  demo::install_assistant_routes(service, clock, {}, DemoMail::kQueued);
+  demo::install_assistant_routes(service, clock, {}, DemoMail::kQueued, std::make_shared<demo::BookedProposals>());
   const auto queued = runtime.block_on([&] {
     return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
   });
@@ -370,6 +385,18 @@ TEST_F(DemoServiceTest, TheCustomerAnswersAProposalOnlyWhenTheRunAsksHer) {
   install_demo_service(service, clock, kDevOtp,
                        DemoScheduling{std::chrono::sys_days{std::chrono::year{2027} / 4 / 5}, true});
   client = signed_in_client();
+  // The reply from before the demo booked: her answer to the next proposal is a booking the inbox offers again.
+  post(client, "/v1/scheduling/proposals/" + std::string(kDemoRepliedProposalId) + "/booked", Json::object());
+  const auto bookings = [&] {
+    auto stack = runtime.block_on([&] {
+      return client.get_json<protocol::InboxCommandStackResponse>("/v1/inbox/command-stack", client::Auth::Bearer);
+    });
+    EXPECT_TRUE(stack) << stack.error().text();
+    return stack ? std::count_if(stack->rows.begin(), stack->rows.end(),
+                                 [](const auto& row) { return row.proposal_id == kDemoRepliedProposalId; })
+                 : -1;
+  };
+  EXPECT_EQ(bookings(), 0);
   const auto slots = propose();
   ASSERT_EQ(slots.size(), 3U);
   EXPECT_EQ(slots.back().start_iso, "2027-04-05T16:00:00+00:00");
@@ -379,6 +406,7 @@ TEST_F(DemoServiceTest, TheCustomerAnswersAProposalOnlyWhenTheRunAsksHer) {
   EXPECT_EQ(answered->notifications[0].proposal_id, kDemoRepliedProposalId);  // the inbox's scheduling reply
   EXPECT_EQ(answered->notifications[0].slot_index, 2U);
   EXPECT_EQ(answered->notifications[0].selected_start_iso, slots.back().start_iso);
+  EXPECT_EQ(bookings(), 1);
   EXPECT_TRUE(check()->notifications.empty());
 }
 

@@ -31,6 +31,8 @@ export interface PageOptions {
   viewport?: { width: number; height: number };
   /** The window's size after a command, as the native side would set it (null: unchanged); the page follows it. */
   windowAfter?: (command: string, args: Record<string, unknown>) => { width: number; height: number } | null;
+  /** The events the native side sends after a command, delivered once the window has its size (none: nothing). */
+  eventsAfter?: (command: string, args: Record<string, unknown>) => [string, unknown][];
   clockAt?: Date;
   theme?: 'dark';
 }
@@ -55,7 +57,7 @@ async function openPage(context: BrowserContext, url: string, scenario: FakeScen
   const page = await context.newPage();
   if (options.viewport) await page.setViewportSize(options.viewport);
   if (options.clockAt) await page.clock.install({ time: options.clockAt });
-  if (options.windowAfter) await followWindowSize(page, options.windowAfter);
+  if (options.windowAfter) await followWindowSize(page, options.windowAfter, options.eventsAfter);
   const problems: string[] = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(message.text());
@@ -77,12 +79,19 @@ async function openPage(context: BrowserContext, url: string, scenario: FakeScen
   };
 }
 
-/** Resizes the page in the order its commands sized the window. */
-async function followWindowSize(page: Page, windowAfter: NonNullable<PageOptions['windowAfter']>): Promise<void> {
+/** Resizes the page in the order its commands sized the window, each followed by the events the native side sends. */
+async function followWindowSize(page: Page, windowAfter: NonNullable<PageOptions['windowAfter']>, eventsAfter?: PageOptions['eventsAfter']): Promise<void> {
   let resized = Promise.resolve();
   await page.exposeBinding('__voroFakeWindow', (_source, command: string, args: Record<string, unknown>) => {
     const size = windowAfter(command, args);
-    if (size) resized = resized.then(() => page.setViewportSize(size)).catch(() => {});
+    const events = eventsAfter?.(command, args) ?? [];
+    if (!size && events.length === 0) return;
+    resized = resized
+      .then(async () => {
+        if (size) await page.setViewportSize(size);
+        for (const [event, payload] of events) await page.evaluate(([name, value]) => window.__voroFake?.push(name, value), [event, payload] as const);
+      })
+      .catch(() => {});
   });
 }
 

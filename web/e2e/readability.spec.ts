@@ -483,11 +483,19 @@ test('the tab row reads clearly with its Review badge, and neither its hint nor 
     expect(overlaps((await hour.boundingBox())!, nowLabel), `the now label covers "${await hour.textContent()}"`).toBe(false);
   }
 
-  await workspaceTab(page, 'Inbox').hover();
   const hint = page.getByRole('tooltip').filter({ hasText: 'Drag to reorder' });
-  await expect(hint).toBeVisible();
-  await expectPopoverInside(page, hint, 'the tab hint');
-  expect(overlaps((await hint.boundingBox())!, (await heading.boundingBox())!), 'the tab hint covers the page title').toBe(false);
+  const header = page.locator('header.head');
+  // The header's own parts: the product name and its buttons, which the hint must leave in sight.
+  const headerParts = [header.getByText('Voro', { exact: true }), header.getByRole('button', { name: 'Pin workspace open' }), header.getByRole('button', { name: 'Settings' })];
+  for (const tab of ['Home', 'Inbox', 'Admin']) {
+    await workspaceTab(page, tab).hover();
+    await expect(hint).toBeVisible();
+    await expectPopoverInside(page, hint, 'the tab hint');
+    const shown = (await hint.boundingBox())!;
+    expect(overlaps(shown, (await heading.boundingBox())!), `the tab hint over ${tab} covers the page title`).toBe(false);
+    for (const part of headerParts) expect(overlaps(shown, (await part.boundingBox())!), `the tab hint over ${tab} covers "${await part.getAttribute('aria-label') ?? await part.textContent()}"`).toBe(false);
+  }
+  await workspaceTab(page, 'Inbox').hover();
   await shot(page, 'tab-hint.png');
 });
 

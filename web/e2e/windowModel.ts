@@ -55,6 +55,43 @@ const NOTCH_COMMANDS: Record<string, (args: Record<string, unknown>) => Size | n
   }
 };
 
+/**
+ * What the native side tells the notch's page after a command sized its window: the tier it set
+ * (`voro://notch-tier`) and whether the panel is open (`voro://notch-panel`), as src/notch/panel.cpp emits them.
+ */
+const PANEL_OPEN = (tier: string): [string, unknown][] => [
+  ['voro://notch-tier', tier],
+  ['voro://notch-panel', true]
+];
+const PANEL_CLOSED: [string, unknown][] = [
+  ['voro://notch-tier', 'small'],
+  ['voro://notch-panel', false]
+];
+const NOTCH_EVENTS: Record<string, (args: Record<string, unknown>) => [string, unknown][]> = {
+  notch_collapse: () => PANEL_CLOSED,
+  notch_expand: () => PANEL_OPEN('medium'),
+  notch_expand_answer: () => PANEL_OPEN('large'),
+  notch_expand_draft: () => PANEL_OPEN('large'),
+  notch_expand_call_log: () => PANEL_OPEN('large'),
+  notch_expand_call_panel: () => PANEL_OPEN('large'),
+  notch_expand_contact_detail: () => PANEL_OPEN('large'),
+  notch_expand_call_streaming: () => PANEL_OPEN('medium'),
+  notch_expand_call_status_panel: () => PANEL_OPEN('medium'),
+  notch_open_workspace: () => PANEL_OPEN('large'),
+  notch_call_mode: (args) => (args.active === true ? PANEL_OPEN('call_idle') : PANEL_CLOSED),
+  notch_set_tier: (args) => (args.tier === 'small' ? PANEL_CLOSED : TIERS[String(args.tier)] ? PANEL_OPEN(String(args.tier)) : [])
+};
+
+/** The events the native side sends the notch's page after a command, in order. */
+export function notchEventsAfter(command: string, args: Record<string, unknown>): [string, unknown][] {
+  return NOTCH_EVENTS[command]?.(args) ?? [];
+}
+
+/** The size the native side gives the notch when it sets a tier on its own (a shortcut held, the tray). */
+export function notchTierSize(tier: string, screen: Size): Size {
+  return fitScreen(TIERS[tier] ?? IDLE, screen);
+}
+
 export function fitScreen(size: Size, screen: Size): Size {
   return { width: Math.min(size.width, screen.width), height: Math.min(size.height, screen.height) };
 }

@@ -503,8 +503,7 @@ export class DictationController {
       return;
     }
     notch.s.transcribing = false;
-    notch.resetTransientPill();
-    notch.collapseNotch(true);
+    notch.closeTransientPill();
   }
 
   /**

@@ -317,6 +317,8 @@ export class InboxWorkspace {
       if (generation !== this.#generation) return;
       this.applyPage('inbox', page);
       this.everSynced = true;
+      // The rows are the latest: a failure told before them is past.
+      this.error = '';
       this.unreadable.delete('inbox');
     } catch (error) {
       if (generation !== this.#generation) return;

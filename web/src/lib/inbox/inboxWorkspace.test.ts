@@ -55,10 +55,16 @@ describe('inbox workspace', () => {
     expect(inbox.unreadableNotice).toBe('');
   });
 
-  it('says plainly that the first inbox could not be read', async () => {
-    const { inbox } = await open({ commands: { inbox_command_stack: { error: 'http: error decoding response body' }, ui_log: { result: null } } });
+  it('says plainly that the first inbox could not be read, until a sync brings its rows', async () => {
+    const { fake, inbox } = await open({ commands: { inbox_command_stack: { error: 'http: error decoding response body' }, ui_log: { result: null } } });
     expect(inbox.page).toBeNull();
     expect(inbox.error).toBe(UNREADABLE_FIRST_INBOX_TEXT);
+
+    fake.script({ inbox_sync_now: contractAnswer('inbox_command_stack#answered_proposal').answer });
+    void inbox.sync(false);
+    await drain();
+    expect(inbox.page!.rows.map((row) => row.id)).toEqual(['loop-dana-times']);
+    expect(inbox.error).toBe('');
   });
 
   it('puts a row whose mark-done failed back in its place with the failure', async () => {

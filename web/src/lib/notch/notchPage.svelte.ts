@@ -8,16 +8,19 @@ import {
   CALL_CARD_STATES,
   CALL_STATUS_PANEL_STATES,
   DISMISSED_INTO_IDLE,
+  cardBeneath,
   derivePillState,
   deriveTier,
   initialNotchState,
   readActiveContact,
   readNotchTier,
+  sizedByItsCard,
   type ActiveContact,
   type NotchStateRecord,
   type NotchTier,
   type PillState
 } from './pillState';
+import { reportSizesAgain } from './resizeReporter';
 
 /**
  * The notch page's controller: the state record, the pill state and tier derived from it, the reactions to a
@@ -161,6 +164,8 @@ export interface NotchHooks {
   contactDetailBack?(): void;
   /** Opens the workspace through its gate (hover, pin, navigation); answers once it is shown or refused. */
   openWorkspace?(): Promise<void>;
+  /** The native side set a tier smaller than the open workspace's: it asks for its own size again. */
+  workspaceSqueezed?(): void;
   /** The workspace closed by force (an armed hotkey). */
   closeWorkspace?(): void;
   /** Start-up: the window's detached and drag state as the native side has it. */
@@ -304,6 +309,11 @@ export class NotchPage {
       if (!tier) return;
       this.requestedTier = tier;
       void this.readCameraGutter();
+      // The native side sized the window on its own (a shortcut held, the tray, a collapse): a card shown now keeps
+      // its own size, else it would stay squeezed in a window no pointer or key could leave.
+      if (tier !== this.tier && !this.workspaceOpen && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
+      // The same for the open workspace; a collapse ("small") is the native side closing the notch, and stays.
+      if (this.workspaceOpen && (tier === 'medium' || tier === 'call_idle')) this.hooks.workspaceSqueezed?.();
     });
     this.handle(NotchEvents.hotkeyArmed, (payload) => {
       if (typeof payload === 'boolean') this.onHotkeyArmed(payload);
@@ -399,11 +409,22 @@ export class NotchPage {
     this.requestedTier = derived;
     if (derived !== 'small' && derived !== 'call_idle') this.expanded = true;
     invoke('notch_set_tier', { tier: derived, focus: false }).catch((error) => warn('notch_set_tier failed', error));
+    // The tier's size replaces the one the shown frame fitted: it fits the window to itself again.
+    if (again) reportSizesAgain();
+  }
+
+  /**
+   * A full frame was shown. A card that changed to it without changing its pill state (the reply's edit form) would
+   * keep the window a compact card fitted, so the frame's tier is asked for again.
+   */
+  fullFrameShown(): void {
+    if (!this.workspaceOpen && this.tier === 'large' && sizedByItsCard(this.pill)) this.requestTier('large', true);
   }
 
   private onPillChange(previous: PillState, next: PillState): void {
     const s = this.s;
-    if (next === 'call_log') {
+    // Back from a dictation the card only takes its size again: the focus stays in the field the text went to.
+    if (next === 'call_log' && previous !== 'recording') {
       this.expanded = true;
       ignoreFailure('notch_expand_call_log');
     }
@@ -417,7 +438,7 @@ export class NotchPage {
       this.expanded = true;
       if (CALL_STATUS_PANEL_STATES.has(next)) ignoreFailure('notch_expand_call_status_panel');
     }
-    if (CALL_CARD_STATES.has(previous) && !CALL_CARD_STATES.has(next) && next !== 'call_log' && !s.showCallLog) {
+    if (CALL_CARD_STATES.has(previous) && !CALL_CARD_STATES.has(next) && next !== 'call_log' && next !== 'recording' && !s.showCallLog) {
       this.collapseNotch(true);
     }
     if (next === 'confirm') this.expandForConfirm();
@@ -554,15 +575,27 @@ export class NotchPage {
     ) {
       return;
     }
+    this.closeTransientPill();
+  }
+
+  /**
+   * What a dictation, a feedback line, an answer or an error showed goes. A card that waits for the user beneath it
+   * comes back whole, at its own size; with none the notch collapses.
+   */
+  closeTransientPill(): void {
+    if (cardBeneath(this.s) !== null) {
+      this.resetTransientPill(true);
+      return;
+    }
     this.resetTransientPill();
     this.collapseNotch(true);
   }
 
-  resetTransientPill(): void {
+  /** Clears what the pill showed in passing; `keepCard` keeps the confirmation or reply the user has still to answer. */
+  resetTransientPill(keepCard = false): void {
     const s = this.s;
     this.cancelTimer('autoClose');
     this.hooks.closePickers?.();
-    this.actGeneration += 1;
     s.answer = '';
     s.actResult = '';
     s.error = '';
@@ -570,10 +603,13 @@ export class NotchPage {
     s.dictationFeedback = '';
     this.dictationTarget = null;
     this.dictationNeedsAccessibility = false;
-    s.actPreview = null;
-    s.schedulingReply = null;
-    this.schedulingEditing = false;
-    this.requestLabel = '';
+    if (!keepCard) {
+      this.actGeneration += 1;
+      s.actPreview = null;
+      s.schedulingReply = null;
+      this.schedulingEditing = false;
+      this.requestLabel = '';
+    }
     s.inputMode = 'voice';
     this.hotkeyInputActive = false;
     s.voroState = 'capturing';
@@ -588,6 +624,10 @@ export class NotchPage {
       this.hotkeyInputActive = false;
       this.hooks.stopDictation?.(true);
       this.s.busy = false;
+      if (cardBeneath(this.s) !== null) {
+        this.resetTransientPill(true);
+        return true;
+      }
       this.resetTransientPill();
       this.collapsing = true;
       this.startTimer('collapse', Delay.cancelCollapseMs, () => (this.collapsing = false));

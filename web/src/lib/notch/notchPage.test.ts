@@ -199,6 +199,78 @@ describe('notch page controller', () => {
     expect(sent('notch_camera_size')).toHaveLength(2);
   });
 
+  const pausedCall = { id: 'c1', title: 'Acme', duration: 60, platform: 'zoom', moment: 'paused' as const, failureReason: null, error: null };
+  // Each card that waits for the user, met by a dictation held into another application and then delivered.
+  it.each<[string, (page: NotchPage) => void, string, string]>([
+    ['the paused call', (page) => (page.s.savedCallSnapshot = pausedCall), 'call_paused', 'medium'],
+    ['the close-the-loop card', (page) => (page.s.showCallLog = true), 'call_log', 'large'],
+    ['a confirmation', (page) => (page.s.actPreview = { summary: 'Share the deck', drive: { file_name: 'deck.pdf' } }), 'confirm', 'large'],
+    ['a mention', (page) => (page.s.pendingMention = { note_id: 'n1' }), 'mention', 'medium']
+  ])('brings %s back at its own tier after a dictation, without collapsing', async (_, show, pill, tier) => {
+    show(notch);
+    await flush();
+    expect(notch.pill).toBe(pill);
+    const collapses = sent('notch_collapse').length;
+
+    // The shortcut: the native side opens its medium panel, the page records.
+    notch.hotkeyInputActive = true;
+    notch.s.recording = true;
+    fake.push('voro://notch-tier', 'medium');
+    await flush();
+    expect(notch.pill).toBe('recording');
+
+    notch.s.recording = false;
+    notch.s.transcribing = true;
+    notch.dictationTarget = { appName: 'Notes', appKind: 'generic' };
+    await flush();
+    notch.s.transcribing = false;
+    notch.closeTransientPill();
+    await flush();
+    expect(notch.pill).toBe(pill);
+    expect(notch.hotkeyInputActive).toBe(false);
+    expect(notch.dictationTarget).toBeNull();
+    expect(sent('notch_collapse')).toHaveLength(collapses);
+    expect(sent('notch_set_tier').at(-1)).toEqual({ tier, focus: false });
+  });
+
+  it('answers a tier the native side set on its own with the card\'s, and lets a passing card close', async () => {
+    notch.s.showCallLog = true;
+    await flush();
+    const asked = sent('notch_set_tier').length;
+    for (const tier of ['medium', 'small']) {
+      fake.push('voro://notch-tier', tier);
+      await flush();
+    }
+    expect(sent('notch_set_tier').slice(asked)).toEqual([
+      { tier: 'large', focus: false },
+      { tier: 'large', focus: false }
+    ]);
+
+    // An answer goes with the native side's collapse.
+    notch.s.showCallLog = false;
+    notch.s.answer = 'Dana is free at 3.';
+    await flush();
+    const before = sent('notch_set_tier').length;
+    fake.push('voro://notch-tier', 'small');
+    await flush();
+    expect(sent('notch_set_tier')).toHaveLength(before);
+  });
+
+  it('asks for the large tier again when a card takes the full frame without changing its state', async () => {
+    notch.s.schedulingReply = { proposal_id: 'p1' };
+    await flush();
+    const asked = sent('notch_set_tier').length;
+    notch.fullFrameShown();
+    expect(sent('notch_set_tier').slice(asked)).toEqual([{ tier: 'large', focus: false }]);
+    // The workspace's own frame asks for nothing: the workspace holds the window.
+    notch.s.schedulingReply = null;
+    notch.workspaceOpen = true;
+    await flush();
+    const open = sent('notch_set_tier').length;
+    notch.fullFrameShown();
+    expect(sent('notch_set_tier')).toHaveLength(open);
+  });
+
   it('keeps the default gutter for a camera width that is not a positive number', async () => {
     const gutter = async () => {
       const read = notch.readCameraGutter();

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../tests/fake-native';
-import { callHeaderName, contactLine, derivePillState, deriveTier, initialNotchState, readActiveContact, readNotchTier, type NotchStateRecord, type PillState } from './pillState';
+import { callHeaderName, cardBeneath, contactLine, derivePillState, deriveTier, initialNotchState, readActiveContact, readNotchTier, type NotchStateRecord, type PillState } from './pillState';
 import { dictationAppIcon, handoffLines, listeningStatus, signalIcon } from './pieces';
 import { reportSize } from './resizeReporter';
 
@@ -38,13 +38,13 @@ describe('pill state derivation', () => {
   const rows: [PillState, Partial<NotchStateRecord>][] = [
     ['call_consent', { liveCallState: 'awaiting_consent', savedCallSnapshot: snapshot('saving') }],
     ['call_streaming', { liveCallState: 'finalizing', savedCallSnapshot: snapshot('saving') }],
-    ['call_failed', { liveCallState: 'failed', liveCallId: 'c1', callPlatform: 'zoom', savedCallSnapshot: snapshot('saving') }],
-    ['call_saving', { savedCallSnapshot: snapshot('saving') }],
-    ['call_paused', { savedCallSnapshot: snapshot('paused') }],
-    ['call_saved', { savedCallSnapshot: snapshot('failed') }],
-    ['call_log', {}],
-    ['error', { showCallLog: false, liveCallState: 'failed', liveCallId: null, callPlatform: 'zoom' }],
-    ['recording', { showCallLog: false }],
+    ['recording', { liveCallState: 'failed', liveCallId: 'c1', callPlatform: 'zoom', savedCallSnapshot: snapshot('saving') }],
+    ['call_failed', { liveCallState: 'failed', liveCallId: 'c1', callPlatform: 'zoom', savedCallSnapshot: snapshot('saving'), recording: false }],
+    ['call_saving', { savedCallSnapshot: snapshot('saving'), recording: false }],
+    ['call_paused', { savedCallSnapshot: snapshot('paused'), recording: false }],
+    ['call_saved', { savedCallSnapshot: snapshot('failed'), recording: false }],
+    ['call_log', { recording: false }],
+    ['error', { showCallLog: false, liveCallState: 'failed', liveCallId: null, callPlatform: 'zoom', recording: false }],
     ['media_picker', { showCallLog: false, recording: false }],
     ['dictation_feedback', { showCallLog: false, recording: false, mediaPickerOpen: false }],
     ['draft_reply', { showCallLog: false, recording: false, mediaPickerOpen: false, dictationFeedback: '' }]
@@ -70,6 +70,26 @@ describe('pill state derivation', () => {
     ['idle', { precallNudge: null, upcomingMeeting: null, pendingHandoff: null, pendingMention: null }]
   ])('%s for %j', (expected, fields) => {
     expect(derivePillState(state({ ...quiet, ...fields }))).toBe(expected);
+  });
+});
+
+describe('the card beneath', () => {
+  // What a dictation, a feedback line, an answer or an error covers: the card comes back once they go.
+  const passing: Partial<NotchStateRecord> = { recording: true, transcribing: true, dictationFeedback: 'clipboard', answer: 'Yes.', error: 'boom', inputMode: 'chat' };
+  it.each<[PillState | null, Partial<NotchStateRecord>]>([
+    ['call_log', { showCallLog: true }],
+    ['call_paused', { savedCallSnapshot: snapshot('paused') }],
+    ['call_saved', { savedCallSnapshot: snapshot('failed') }],
+    ['confirm', { schedulingReply: {} }],
+    ['confirm', { actPreview: {} }],
+    ['draft_reply', { threadDraftOpen: true }],
+    ['mention', { pendingMention: {} }],
+    ['precall_nudge', { precallNudge: {} }],
+    [null, { pendingMention: {}, detectorPlatform: 'zoom' }],
+    [null, { savedCallSnapshot: snapshot('saving') }],
+    [null, {}]
+  ])('%s beneath %j', (expected, fields) => {
+    expect(cardBeneath(state({ ...passing, ...fields }))).toBe(expected);
   });
 });
 

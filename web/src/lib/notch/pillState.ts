@@ -104,13 +104,14 @@ const noDetectedCall = (state: NotchStateRecord) => !state.detectorPlatform;
 const PILL_ROWS: Row[] = [
   ['call_consent', (s) => s.liveCallState === 'awaiting_consent'],
   ['call_streaming', (s) => s.liveCallState === 'streaming' || s.liveCallState === 'finalizing'],
+  // The key held is the user's latest act: its pill shows over a card that waits for them, which comes back after.
+  ['recording', (s) => s.recording || s.transcribing],
   ['call_failed', (s) => s.liveCallState === 'failed' && !!s.liveCallId && !!s.callPlatform],
   ['call_saving', (s) => s.savedCallSnapshot?.moment === 'saving'],
   ['call_paused', (s) => s.savedCallSnapshot?.moment === 'paused'],
   ['call_saved', (s) => s.savedCallSnapshot !== null],
   ['call_log', (s) => s.showCallLog],
   ['error', (s) => s.liveCallState === 'failed'],
-  ['recording', (s) => s.recording || s.transcribing],
   ['media_picker', (s) => s.mediaPickerOpen],
   ['dictation_feedback', (s) => s.dictationFeedback !== ''],
   ['draft_reply', (s) => s.threadDraftOpen],
@@ -128,6 +129,51 @@ const PILL_ROWS: Row[] = [
 
 export function derivePillState(state: NotchStateRecord): PillState {
   return (PILL_ROWS.find(([, holds]) => holds(state)) as Row)[0];
+}
+
+/** Cards that wait for the user's own answer: a dictation, a feedback line or an error shown over one gives way to it. */
+const DECISION_CARDS: ReadonlySet<PillState> = new Set([
+  'call_failed',
+  'call_paused',
+  'call_saved',
+  'call_log',
+  'draft_reply',
+  'confirm',
+  'precall_nudge',
+  'upcoming',
+  'handoff',
+  'mention'
+]);
+
+/**
+ * The card that waits for the user beneath what a dictation or a passing message shows (its pill, feedback line,
+ * answer or error), or null when nothing but the idle pill is there.
+ */
+export function cardBeneath(state: NotchStateRecord): PillState | null {
+  const pill = derivePillState({
+    ...state,
+    recording: false,
+    transcribing: false,
+    mediaPickerOpen: false,
+    dictationFeedback: '',
+    answer: '',
+    actResult: '',
+    error: '',
+    inputMode: 'voice',
+    voroState: 'capturing'
+  });
+  return DECISION_CARDS.has(pill) ? pill : null;
+}
+
+/**
+ * States whose card the window is sized for until the card goes: a size the native side sets on its own (a shortcut,
+ * the tray, a collapse) is answered with the card's own tier. The passing ones (an answer, an error, a feedback
+ * line) close with the native collapse instead.
+ */
+const SIZED_BY_CARD: ReadonlySet<PillState> = new Set([...DECISION_CARDS, 'call_consent', 'call_saving', 'recording', 'media_picker']);
+
+export function sizedByItsCard(pill: PillState): boolean {
+  return SIZED_BY_CARD.has(pill);
 }
 
 export const NOTCH_TIERS = ['small', 'call_idle', 'medium', 'large'] as const;

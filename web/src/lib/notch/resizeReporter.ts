@@ -1,3 +1,4 @@
+import { getContext, setContext } from 'svelte';
 import { invoke } from '$lib/bridge/native';
 
 /**
@@ -27,6 +28,17 @@ function measure(element: HTMLElement, fitWidth: boolean): { height: number; wid
   };
 }
 
+/** The reporters of the frames shown now, each able to forget what it last reported. */
+const live = new Set<() => void>();
+
+/**
+ * The window was given another size than the one reported (the page asked for its tier again): each frame shown
+ * reports its size anew, even a size it reported before.
+ */
+export function reportSizesAgain(): void {
+  for (const forget of live) forget();
+}
+
 export function reportSize(element: HTMLElement, initial: ResizeReportOptions): ResizeReporter {
   let options = initial;
   let timer: ReturnType<typeof setTimeout> | null = null;
@@ -44,6 +56,11 @@ export function reportSize(element: HTMLElement, initial: ResizeReportOptions): 
     }, RESIZE_SETTLE_MS);
   };
 
+  const forget = () => {
+    last = null;
+    schedule();
+  };
+  live.add(forget);
   const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(schedule);
   observer?.observe(element);
   schedule();
@@ -54,9 +71,27 @@ export function reportSize(element: HTMLElement, initial: ResizeReportOptions): 
       schedule();
     },
     destroy() {
+      live.delete(forget);
       observer?.disconnect();
       if (timer !== null) clearTimeout(timer);
       timer = null;
     }
   };
+}
+
+/** What a full frame tells the notch page: it is shown, so the window needs the large tier's size for it. */
+export interface FullFrameSizing {
+  fullFrameShown(): void;
+}
+
+const FULL_FRAME_SIZING = Symbol('full frame sizing');
+
+/** Called by the page's component while it is created. */
+export function provideFullFrameSizing(sizing: FullFrameSizing): void {
+  setContext(FULL_FRAME_SIZING, sizing);
+}
+
+/** Called by a full frame while it is created: undefined outside the notch page. */
+export function fullFrameSizing(): FullFrameSizing | undefined {
+  return getContext<FullFrameSizing | undefined>(FULL_FRAME_SIZING);
 }

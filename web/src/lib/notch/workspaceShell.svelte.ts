@@ -125,6 +125,7 @@ export class WorkspaceShell {
     const tearDown = notch.hooks.tearDown;
     Object.assign(notch.hooks, {
       openWorkspace: () => this.openWorkspace(),
+      workspaceSqueezed: () => this.refit(),
       closeWorkspace: () => this.closeWorkspace(true),
       reconcileWindow: () => this.reconcileWindow(),
       takePendingNavigation: () => this.takePendingNavigation(),
@@ -172,11 +173,7 @@ export class WorkspaceShell {
     notch.workspaceEverOpened = true;
     notch.expanded = true;
     notch.requestedTier = 'large';
-    const command = notch.contactDetailOpen
-      ? 'notch_expand_contact_detail'
-      : notch.pill === 'call_streaming'
-        ? 'notch_open_live_call_workspace'
-        : 'notch_open_workspace';
+    const command = this.sizingCommand();
     try {
       await invoke(command);
     } catch (error) {
@@ -205,6 +202,20 @@ export class WorkspaceShell {
       this.revealPending = false;
       this.revealActive = false;
     }, WorkspaceDelay.revealMs);
+  }
+
+  /** The command that gives the window the open workspace's size. */
+  private sizingCommand(): string {
+    const notch = this.notch;
+    return notch.contactDetailOpen ? 'notch_expand_contact_detail' : notch.pill === 'call_streaming' ? 'notch_open_live_call_workspace' : 'notch_open_workspace';
+  }
+
+  /** The native side gave the open workspace's window a smaller tier of its own accord: it takes its size again. */
+  private refit(): void {
+    const notch = this.notch;
+    if (!notch.workspaceOpen || notch.closing || notch.detached) return;
+    const command = this.sizingCommand();
+    invoke(command).catch((error) => warn(`${command} failed`, error));
   }
 
   private stateLine(force: boolean): string {

@@ -75,6 +75,7 @@ export const ActText = {
   reviewQueueFailed: 'Voro could not queue that email.',
   reviewQueued: 'Email queued for delivery.',
   replyNotFound: 'Could not load that scheduling reply — try again in a moment.',
+  replyBooked: 'That meeting is already booked — the invite went out.',
   pickTime: 'Pick a time for the invite.',
   proposalSent: 'Proposal sent — waiting for their reply.',
   inviteSent: 'Invite sent.',
@@ -151,6 +152,8 @@ export class ActFlow {
   planningLine = $state('');
 
   private planningTimers: ReturnType<typeof setTimeout>[] = [];
+  /** Proposals whose meeting this page booked, for this account. */
+  private readonly booked = new Set<string>();
   private busyOwner = 0;
   private sendStartedAt = 0;
   private outcomeTimer: ReturnType<typeof setTimeout> | null = null;
@@ -195,7 +198,10 @@ export class ActFlow {
     const notch = this.notch;
     notch.hooks.confirmCarriesForm = () =>
       (this.drafts.length > 0 && this.card !== 'pick_attendees') || this.chosenUpdate !== null;
-    notch.hooks.resetCompose = () => this.resetCompose(false);
+    notch.hooks.resetCompose = () => {
+      this.resetCompose(false);
+      this.booked.clear();
+    };
     notch.handle('voro://scheduling-reply', () => void this.loadReplies());
     const tick = notch.hooks.minuteTick;
     notch.hooks.minuteTick = () => {
@@ -796,7 +802,8 @@ export class ActFlow {
       reply = fresh.find((entry) => entry.proposal_id === proposalId);
     }
     if (!reply) {
-      notch.showFailure(ActText.replyNotFound);
+      // The service drops a reply once its meeting is booked, while a row that offered it can still be on screen.
+      notch.showFailure(this.booked.has(proposalId) ? ActText.replyBooked : ActText.replyNotFound);
       return;
     }
     if (notch.s.actPreview !== null) return;
@@ -868,6 +875,7 @@ export class ActFlow {
       notch.s.schedulingReply = null;
       notch.s.voroState = 'capturing';
       this.replies = this.replies.filter((entry) => entry.proposal_id !== reply.proposal_id);
+      this.booked.add(reply.proposal_id);
       notch.scheduleAutoClose(Delay.answerMs);
     } catch (error) {
       if (!this.current(generation)) return;

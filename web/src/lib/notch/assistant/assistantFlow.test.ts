@@ -283,6 +283,35 @@ describe('ask and act in the notch', () => {
     expect(fake.callsOf('voro_act_scheduling_book')).toMatchObject([{ startIso: '2027-03-16T10:00:00-04:00' }]);
   });
 
+  it('says a reply booked before is booked when it is opened again, once the service no longer lists it', async () => {
+    const slots = [{ start_iso: '2027-03-16T10:00:00-04:00', end_iso: '2027-03-16T10:30:00-04:00', label: 'Tue 14:00 UTC' }];
+    const listed = { proposal_id: 'p1', recipient_name: 'Dana', recipient_email: 'dana@acme.io', slots, slot_index: 0, selected_start_iso: null };
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_check_replies: quiet,
+      scheduling_list_replied: { result: [listed] },
+      voro_act_scheduling_book: { result: 'Invite sent to Dana.' }
+    });
+    const opened = act.openReply('p1');
+    await flush();
+    await opened;
+    const booked = act.book();
+    await flush();
+    await booked;
+    expect(notch.s.actResult).toBe('Invite sent to Dana.');
+
+    // The service drops a booked reply from the replies; the inbox row that offered it may still be on screen.
+    fake.script({ scheduling_list_replied: { result: [] } });
+    const again = act.openReply('p1');
+    await flush();
+    await again;
+    expect(notch.s.error).toBe(ActText.replyBooked);
+    // A reply this page never booked is still one it could not load.
+    const unknown = act.openReply('p2');
+    await flush();
+    await unknown;
+    expect(notch.s.error).toBe(ActText.replyNotFound);
+  });
+
   it('queues a review-prepared e-mail through its review update, with the id kept inside the path', async () => {
     await setUp(['act_automation'], {
       voro_act_compose_email: { result: { email: { to: '', subject: '', body: '' } } },

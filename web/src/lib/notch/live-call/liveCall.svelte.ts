@@ -245,12 +245,11 @@ export class LiveCall {
     }
     if (this.inPostCallGuard(meetingUrl)) {
       console.info('ignoring call-started during post-call guard');
+      // Its end leaves the card shown as it is.
+      this.declinedSessionId = sessionId;
       // The detector leaves a call started by hand alone until it is ended: one this page will not show is ended
       // here, or detection would stay paused behind it.
-      if (payload.manual === true) {
-        this.declinedSessionId = sessionId;
-        await invoke('force_call_end').catch((error) => warn('force_call_end failed', error));
-      }
+      if (payload.manual === true) await invoke('force_call_end').catch((error) => warn('force_call_end failed', error));
       return;
     }
 
