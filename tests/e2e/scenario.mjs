@@ -3,8 +3,8 @@
 // pointer go through XTest (xdotool), so clicks, hotkeys, hover and paste take the program's own paths; the
 // pages are read and photographed through the test build's control socket (tests/e2e/control_socket.h).
 //
-// Each step has a deadline and no fixed sleeps (but the key hold); a step that misses its deadline fails with
-// its name and a snapshot of the window it was looking at.
+// Each step has a deadline and no fixed sleeps (the dictation key is held while a tone plays); a step that misses
+// its deadline fails with its name and a snapshot of the window it was looking at.
 
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -242,14 +242,16 @@ async function scenario() {
         xdotool('key', 'ctrl+a', 'BackSpace');
         await until('the entry to be cleared', () => entry.text === '', 30_000);
       }
-      const tone = playTone(3);
+      const tone = playTone(4);
       const clipboardChanges = entry.clipboard.length;
       xdotool('keydown', 'super+grave');
-      // The pill shows once the microphone records; a loaded machine can take a while to get there, and what
-      // the user says before it is not heard, so the hold counts from then on.
       await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
       if (round === 0) await snapshot('notch', '08-dictation-pill.png');
-      await sleep(1500);
+      // The key is held while the tone plays, as a user holds it while speaking. The pill shows at the key, not
+      // once the microphone hears: this desktop's microphone (the sink's monitor) sends its first audio a second
+      // or two after its stream opened, and a hold that ends before then is rightly refused as one that heard
+      // nothing.
+      await tone;
       xdotool('keyup', 'super+grave');
       const released = performance.now();
       await until('the dictated text to land in the entry', () => entry.text === DICTATED, 60_000).catch((failure) => {
@@ -262,7 +264,6 @@ async function scenario() {
         const changes = entry.clipboard.slice(clipboardChanges);
         return changes.length >= 2 && changes[changes.length - 1] === ENTRY_CLIPBOARD;
       }, 30_000);
-      await tone;
     }
     timings.sort((a, b) => a - b);
     figures.push(['hotkey release to the text in the entry (median of three)', timings[1]]);
