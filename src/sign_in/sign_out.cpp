@@ -35,7 +35,7 @@ net::Task<Result<VoroClient, ClientError>> stored_session_client(net::Runtime& r
 }
 
 // The session signed out of, revoked at the service; any failure is only logged.
-net::Task<void> revoke_server_session(net::Runtime& runtime, Result<VoroClient, ClientError> client) {
+net::Task<void> revoke_server_session(Result<VoroClient, ClientError> client) {
   if (!client) co_return;
   protocol::LogoutRequest request{device_id(), client->session().refresh_token(), false};
   std::string path(kLogoutPath);
@@ -60,7 +60,7 @@ net::Task<Result<void, std::string>> sign_out(net::Runtime& runtime, ipc::App& a
     co_return err(fmt::format("stop live capture before sign out: {}", crossed.error()));
   }
   clear_pending_act(app);
-  co_await revoke_server_session(runtime, std::move(revoking));
+  co_await revoke_server_session(std::move(revoking));
   // The clean-up waits for the keychain's clear, within the keyring's limit: off the runtime's threads. Named before
   // it is awaited: GCC 12 destroys a temporary of a co_await operand twice.
   auto clean_up = [app = &app] { return clear_local_auth_state(*app); };
