@@ -13,7 +13,7 @@
 namespace voro::actions {
 namespace {
 
-constexpr std::string_view kTarget = "voro_act::typing";
+constexpr std::string_view kTypingLogTarget = "voro_act::typing";
 
 ActError clipboard_error(const std::string& reason) { return ActError::exec(fmt::format("clipboard: {}", reason)); }
 
@@ -73,11 +73,11 @@ Result<void, ActError> paste_then_restore(const InputPorts& input, const Clipboa
   }
   input.clock.sleep_for(kPasteSettle);
   if (input.pasteboard.change_count() != ours) {
-    log::info(kTarget, "clipboard changed during paste; prior clipboard left as it is");
+    log::info(kTypingLogTarget, "clipboard changed during paste; prior clipboard left as it is");
     return {};
   }
   if (auto restored = restore_clipboard(input.pasteboard, snapshot); !restored) {
-    log::warn(kTarget, "paste succeeded but prior clipboard could not be restored",
+    log::warn(kTypingLogTarget, "paste succeeded but prior clipboard could not be restored",
               {{"error", restored.error().text()}});
   }
   return {};
@@ -134,7 +134,7 @@ bool clipboard_not_preserved(const ActError& error) {
 
 Result<void, ActError> restore_clipboard(platform::Pasteboard& pasteboard, const ClipboardSnapshot& snapshot) {
   if (auto written = pasteboard.write_items(snapshot.items); !written) {
-    log::debug(kTarget, "clipboard restore refused", {{"error", written.error()}});
+    log::debug(kTypingLogTarget, "clipboard restore refused", {{"error", written.error()}});
     return err(ActError::exec("restore rich clipboard failed"));
   }
   return {};
@@ -179,7 +179,7 @@ Result<void, ActError> paste_file(const InputPorts& input, const std::string& pa
   return preserving(input, [&]() -> Result<void, ActError> {
     if (!is_valid_utf8(path)) return err(ActError::invalid_params("attachment path is not valid UTF-8"));
     if (auto written = input.pasteboard.write_file(path); !written) {
-      log::debug(kTarget, "attachment refused by the clipboard", {{"error", written.error()}});
+      log::debug(kTypingLogTarget, "attachment refused by the clipboard", {{"error", written.error()}});
       return err(ActError::exec("could not place attachment on clipboard"));
     }
     return {};

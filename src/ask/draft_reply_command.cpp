@@ -18,7 +18,7 @@ namespace {
 using protocol::wiki_draft::ThreadDraftReplyRequest;
 using protocol::wiki_draft::ThreadDraftReplyResponse;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::draft_reply";
+constexpr std::string_view kDraftReplyCommandLogTarget = "voro_desktop_lib::draft_reply";
 
 // What the blocking steps found: the request, where the draft goes and the field it would be pasted into.
 struct PreparedDraft {
@@ -116,11 +116,11 @@ bool paste_into_probed_field(ipc::App& app, const std::string& probed_signature,
   if (!focus || !input) return false;
   const auto fields = focus->read_focused_fields();
   if (probed_signature.empty() || !fields || dictation::focus_signature(*fields) != probed_signature) {
-    log::info(kTarget, "focused field changed since the probe — notch fallback");
+    log::info(kDraftReplyCommandLogTarget, "focused field changed since the probe — notch fallback");
     return false;
   }
   if (auto pasted = actions::paste_preserving_clipboard(*input, body); !pasted) {
-    log::warn(kTarget, "inline paste failed — notch fallback", {{"paste_error", pasted.error().text()}});
+    log::warn(kDraftReplyCommandLogTarget, "inline paste failed — notch fallback", {{"paste_error", pasted.error().text()}});
     return false;
   }
   return true;

@@ -11,7 +11,7 @@
 namespace voro::ask {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::capture";
+constexpr std::string_view kVisionLogTarget = "voro_desktop_lib::capture";
 
 constexpr std::array<std::string_view, 18> kDeveloperApps{
     "cursor", "code",     "visual studio code", "xcode",          "iterm",    "iterm2",
@@ -34,7 +34,7 @@ std::optional<protocol::VisionPayload> capture_vision_payload(VisionCaptureHandl
   auto grabbed = output ? screen.grab(*output, platform::PointerInCapture::Hidden)
                         : Result<platform::RgbImage, std::string>(err(std::move(output.error())));
   if (!grabbed) {
-    log::warn(kLogTarget, "screencapture failed — grant Screen Recording in System Settings",
+    log::warn(kVisionLogTarget, "screencapture failed — grant Screen Recording in System Settings",
               {{"error", grabbed.error()}});
     return std::nullopt;
   }
@@ -42,7 +42,7 @@ std::optional<protocol::VisionPayload> capture_vision_payload(VisionCaptureHandl
   const auto jpeg = platform::encode_jpeg(platform::shrink_to_fit(*grabbed, kVisionMaxSide), kVisionJpegQuality);
   if (!jpeg || jpeg->empty()) return std::nullopt;
   if (jpeg->size() > kMaxVisionBytes) {
-    log::warn(kLogTarget, "screenshot still too large after compression — skipping vision", {{"bytes", jpeg->size()}});
+    log::warn(kVisionLogTarget, "screenshot still too large after compression — skipping vision", {{"bytes", jpeg->size()}});
     return std::nullopt;
   }
   return protocol::VisionPayload{base64_encode(*jpeg), "image/jpeg"};

@@ -9,7 +9,7 @@
 namespace voro::audio {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::audio_devices";
+constexpr std::string_view kAudioDevicesLogTarget = "voro_desktop_lib::audio_devices";
 
 bool is_own_or_aggregate(const std::string& id, const std::string& name) {
   const std::string lower_name = ascii_lower(name);
@@ -64,7 +64,7 @@ Result<std::string, std::string> resolve_output_uid(const platform::OutputDevice
   const std::string wanted = preferred ? std::string(trim(*preferred)) : std::string();
   if (!wanted.empty()) {
     if (device_exists_with_uid(outputs, wanted)) return wanted;
-    log::info(kLogTarget, "preferred speaker disconnected; using system default", {{"uid", wanted}});
+    log::info(kAudioDevicesLogTarget, "preferred speaker disconnected; using system default", {{"uid", wanted}});
   }
   if (!outputs.default_id || outputs.default_id->empty()) return err(std::string("no default output device"));
   return *outputs.default_id;

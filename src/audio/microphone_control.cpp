@@ -7,7 +7,7 @@
 namespace voro::audio {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::microphone_capture";
+constexpr std::string_view kMicrophoneControlLogTarget = "voro_desktop_lib::microphone_capture";
 
 MicrophoneCaptureStatus running_status(const MicrophoneCapture& capture, std::optional<std::string> reason) {
   const InputRoute route = capture.device_snapshot();
@@ -65,7 +65,7 @@ Result<MicrophoneCaptureStatus, std::string> start_native_microphone_capture(
                                           *target, *device, !preferred.has_value());
   if (!capture) {
     std::string reason = "native microphone capture failed: " + capture.error();
-    log::warn(kLogTarget, "native microphone capture unavailable", {{"reason", reason}});
+    log::warn(kMicrophoneControlLogTarget, "native microphone capture unavailable", {{"reason", reason}});
     state.last_error = reason;
     return inactive(std::move(reason));
   }

@@ -19,7 +19,7 @@
 namespace voro::audio {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::page_microphone";
+constexpr std::string_view kPageMicrophoneLogTarget = "voro_desktop_lib::page_microphone";
 
 struct MicrophoneUse {
   std::string_view name;
@@ -61,7 +61,7 @@ class PageFrames final : public platform::AudioCaptureSink {
 
   // The page hears that nothing more comes rather than waiting on a recording that went quiet.
   void on_ended() override {
-    log::warn(kLogTarget, "page microphone ended", {{"capture_id", capture_id_}});
+    log::warn(kPageMicrophoneLogTarget, "page microphone ended", {{"capture_id", capture_id_}});
     send(kMicrophoneEndedEvent, {{"captureId", capture_id_}});
   }
 
@@ -76,7 +76,7 @@ class PageFrames final : public platform::AudioCaptureSink {
 
   void send(std::string_view event, const nlohmann::json& payload) {
     if (auto sent = events_->emit_to(window_, event, payload); !sent) {
-      log::debug(kLogTarget, "microphone event not sent", {{"event", event}, {"error", sent.error()}});
+      log::debug(kPageMicrophoneLogTarget, "microphone event not sent", {{"event", event}, {"error", sent.error()}});
     }
   }
 };
@@ -105,7 +105,7 @@ struct PageMicrophone::Capture {
   std::unique_ptr<platform::AudioCaptureStream> stream;
 
   ~Capture() {
-    if (stream) stop_capture_stream(*stream, kLogTarget, "page microphone stop failed");
+    if (stream) stop_capture_stream(*stream, kPageMicrophoneLogTarget, "page microphone stop failed");
   }
 };
 
@@ -143,7 +143,7 @@ Result<PageMicrophoneStarted, std::string> PageMicrophone::start(platform::Audio
   const platform::CaptureRequest request{platform::CaptureSourceKind::Microphone, device->id, 48000, 1};
   auto opened = open_capture_stream(port, request, *capture->frames);
   if (!opened) {
-    log::warn(kLogTarget, "page microphone unavailable", {{"use", owner.use}, {"error", opened.error()}});
+    log::warn(kPageMicrophoneLogTarget, "page microphone unavailable", {{"use", owner.use}, {"error", opened.error()}});
     return err(std::string(kMicrophoneUnavailable));
   }
   capture->stream = std::move(opened.value());

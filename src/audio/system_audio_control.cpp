@@ -13,7 +13,7 @@
 namespace voro::audio {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::system_audio";
+constexpr std::string_view kSystemAudioControlLogTarget = "voro_desktop_lib::system_audio";
 
 constexpr std::array<std::string_view, 6> kPermissionPhrases{
     "permission", "not authorized", "not permitted", "user declined", "declined tcc", "tcc denied"};
@@ -98,7 +98,7 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
     auto capture = CustomerCapture::start(start.port, start.clock, *backend, start.stream.frames(),
                                           start.stream.events(), *target, start.preferred_speaker);
     if (!capture) {
-      log::info(kLogTarget, "system audio backend unavailable",
+      log::info(kSystemAudioControlLogTarget, "system audio backend unavailable",
                 {{"backend", std::string(backend->log_name)}, {"error", capture.error()}});
       errors.push_back(fmt::format("{}: {}", backend->name, capture.error()));
       continue;
@@ -114,10 +114,10 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
     const std::string platform_name = platform.value_or("unknown");
     const std::string source(backend->log_name);
     if (degraded) {
-      log::warn(kLogTarget, "system audio capture started without customer audio",
+      log::warn(kSystemAudioControlLogTarget, "system audio capture started without customer audio",
                 {{"backend", source}, {"platform", platform_name}, {"reason", *degraded}});
     } else {
-      log::info(kLogTarget, "system audio capture started", {{"backend", source}, {"platform", platform_name}});
+      log::info(kSystemAudioControlLogTarget, "system audio capture started", {{"backend", source}, {"platform", platform_name}});
     }
     return status_of(state, true);
   }
@@ -127,9 +127,9 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
   state.reason = reason;
   state.backend.reset();
   state.degraded_reason.reset();
-  log::warn(kLogTarget, "system audio capture unavailable", {{"reason", reason}});
+  log::warn(kSystemAudioControlLogTarget, "system audio capture unavailable", {{"reason", reason}});
   if (auto emitted = start.events.emit(kCallAudioStatusEvent, capture_start_failed_payload(*target)); !emitted) {
-    log::warn(kLogTarget, "failed to emit customer capture startup failure", {{"error", emitted.error()}});
+    log::warn(kSystemAudioControlLogTarget, "failed to emit customer capture startup failure", {{"error", emitted.error()}});
   }
   return status_of(state, false);
 }

@@ -8,7 +8,7 @@
 namespace voro::calls {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_detect";
+constexpr std::string_view kCallCommandsLogTarget = "voro_desktop_lib::call_detect";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ bool force_call_end(EventSink& events, SharedCallState& calls, const Clock& cloc
     session_id = calls.state.detector_session_id;
     end_call(calls.state, clock.now());
   }
-  log::info(kLogTarget, "call ended (manual)", {{"session_id", session_id.value_or("none")}});
+  log::info(kCallCommandsLogTarget, "call ended (manual)", {{"session_id", session_id.value_or("none")}});
   static_cast<void>(events.emit(kCallEndedEvent, call_ended_payload(session_id)));
   return true;
 }
@@ -65,7 +65,7 @@ Result<void, std::string> simulate_call_start(EventSink& events, SharedCallState
     begin_call(calls.state, std::move(start));
     event = *started_event(calls.state);
   }
-  log::info(kLogTarget, "demo call started");
+  log::info(kCallCommandsLogTarget, "demo call started");
   static_cast<void>(events.emit(kCallStartedEvent, protocol::json::to_raw(event)));
   return {};
 }
@@ -76,7 +76,7 @@ Result<void, std::string> simulate_call_end(EventSink& events, SharedCallState& 
     if (!calls.state.platform) return err(std::string("no active call"));
     end_call(calls.state, clock.now());
   }
-  log::info(kLogTarget, "demo call ended");
+  log::info(kCallCommandsLogTarget, "demo call ended");
   static_cast<void>(events.emit(kCallEndedEvent, call_ended_payload(std::nullopt)));
   return {};
 }

@@ -19,7 +19,7 @@
 namespace voro::calls {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_detect";
+constexpr std::string_view kCallDetectorLogTarget = "voro_desktop_lib::call_detect";
 
 // Everything one poll observed, gathered before the call state's lock is taken.
 struct PollEvidence {
@@ -110,7 +110,7 @@ void quiet_poll(CallState& state, std::chrono::steady_clock::time_point now) {
   if (!state.suppress_platform && !state.suppress_until) return;
   bump(state.suppress_clear_polls);
   if (state.suppress_clear_polls >= kSuppressionClearPolls && (!state.suppress_until || *state.suppress_until <= now)) {
-    log::debug(kLogTarget, "call detector cleared restart suppress (signal absent)");
+    log::debug(kCallDetectorLogTarget, "call detector cleared restart suppress (signal absent)");
     clear_suppression(state);
   }
 }
@@ -124,12 +124,12 @@ void present(CallState& state, const PollEvidence& ev) {
 PollResult missed(CallState& state, std::chrono::steady_clock::time_point now) {
   bump(state.missed_polls);
   if (state.missed_polls < kMissesToEnd) {
-    log::debug(kLogTarget, "call detector lost meeting signal; waiting before ending",
+    log::debug(kCallDetectorLogTarget, "call detector lost meeting signal; waiting before ending",
                {{"missed_polls", state.missed_polls}});
     return {std::nullopt, std::nullopt, true};
   }
   auto session_id = state.detector_session_id;
-  log::info(kLogTarget, "call ended", {{"session_id", describe(session_id)}});
+  log::info(kCallDetectorLogTarget, "call ended", {{"session_id", describe(session_id)}});
   end_call(state, now);
   return {std::nullopt, std::move(session_id), false};
 }
@@ -137,7 +137,7 @@ PollResult missed(CallState& state, std::chrono::steady_clock::time_point now) {
 PollResult start_attempt(CallState& state, const PollEvidence& ev, std::chrono::steady_clock::time_point now,
                          const Clock& clock) {
   if (should_suppress_restart(now, state, ev.signal, ev.conf)) {
-    log::debug(kLogTarget, "call detector suppressing restart until meeting signal clears",
+    log::debug(kCallDetectorLogTarget, "call detector suppressing restart until meeting signal clears",
                {{"suppress_url", describe(state.suppress_url)}, {"suppress_platform", describe(state.suppress_platform)}});
     state.pending_start_polls = 0;
     state.suppress_clear_polls = 0;
@@ -146,14 +146,14 @@ PollResult start_attempt(CallState& state, const PollEvidence& ev, std::chrono::
   const auto needed = ev.signal ? kHitsToStartWithSignal : kHitsToStartWithoutSignal;
   bump(state.pending_start_polls);
   if (state.pending_start_polls < needed) {
-    log::debug(kLogTarget, "call detector waiting before start",
+    log::debug(kCallDetectorLogTarget, "call detector waiting before start",
                {{"pending_start_polls", state.pending_start_polls},
                 {"hits_needed", needed},
                 {"platform_detected", ev.signal.has_value()}});
     return {};
   }
   auto start = new_call_start(ev.signal ? ev.signal->platform : CallPlatform::Other, clock);
-  log::info(kLogTarget, "call started",
+  log::info(kCallDetectorLogTarget, "call started",
             {{"platform", variant_name(start.platform)},
              {"mic", describe(ev.device_running)},
              {"session_id", start.detector_session_id}});
@@ -187,7 +187,7 @@ PollResult decide(CallState& state, const PollEvidence& ev, std::chrono::steady_
     } else if (state.host_mic_seen) {
       bump(state.quiet_polls);
       if (state.quiet_polls == kHostReleasePolls) {
-        log::info(kLogTarget, "call detector host app released the mic; ending session",
+        log::info(kCallDetectorLogTarget, "call detector host app released the mic; ending session",
                   {{"platform", variant_name(*running)}, {"quiet_polls", state.quiet_polls}});
       }
       host_ok = state.quiet_polls < kHostReleasePolls;
@@ -204,7 +204,7 @@ PollResult decide(CallState& state, const PollEvidence& ev, std::chrono::steady_
   }
   if (keep_alive && host_ok) {
     --state.sticky_polls;
-    log::debug(kLogTarget, "call detector browser sticky keep-alive", {{"sticky_polls", state.sticky_polls}});
+    log::debug(kCallDetectorLogTarget, "call detector browser sticky keep-alive", {{"sticky_polls", state.sticky_polls}});
     present(state, ev);
     return {};
   }
@@ -252,7 +252,7 @@ void CallDetector::poll_once() {
 
   const auto elapsed = clock_.now() - poll_start;
   if (elapsed > kPollBudget) {
-    log::warn(kLogTarget,
+    log::warn(kCallDetectorLogTarget,
               "call detector poll overran its cadence; poll-counted debounce windows are stretched by the same factor",
               {{"elapsed", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()},
                {"budget", kPollBudget.count()}});
@@ -288,7 +288,7 @@ std::shared_ptr<CallDetection> start_call_detection(std::shared_ptr<EventSink> e
     });
     return std::make_shared<CallDetection>(std::move(wake), std::move(thread));
   } catch (const std::system_error& error) {
-    log::error(kLogTarget, "failed to spawn thread", {{"error", error.what()}});
+    log::error(kCallDetectorLogTarget, "failed to spawn thread", {{"error", error.what()}});
     std::abort();
   }
 }

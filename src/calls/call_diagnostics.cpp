@@ -72,7 +72,7 @@ const json::RecordDesc& describe(json::Tag<CallDetectDiagnostics>) {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_detect";
+constexpr std::string_view kCallDiagnosticsLogTarget = "voro_desktop_lib::call_detect";
 constexpr std::string_view kScriptProgram = "osascript";
 
 constexpr std::array<std::string_view, 4> kRefusalMarks{"not allowed", "(-1743)", "not authorized", "(-1719)"};
@@ -170,20 +170,20 @@ MeetProbe meet_title_probe(platform::CallEvidence& evidence) {
 // The Zoom decision, step by step; only the deciding step logs.
 bool replay_zoom(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
   if (evidence.zoom_udp_media_active()) {
-    log::debug(kLogTarget, "zoom: UDP media stream detected");
+    log::debug(kCallDiagnosticsLogTarget, "zoom: UDP media stream detected");
     return true;
   }
   if (zoom_helper_running(evidence)) {
-    log::debug(kLogTarget, "zoom: native subprocess detected");
+    log::debug(kCallDiagnosticsLogTarget, "zoom: native subprocess detected");
     return true;
   }
   if (const auto tab = detect_zoom_browser_call(evidence, scripts)) {
-    log::debug(kLogTarget, "zoom: browser tab detected", {{"meeting_url", tab->url}});
+    log::debug(kCallDiagnosticsLogTarget, "zoom: browser tab detected", {{"meeting_url", tab->url}});
     return true;
   }
   for (const auto& title : collect_zoom_window_titles(evidence)) {
     if (!zoom_window_title_is_active_call(title)) continue;
-    log::debug(kLogTarget, "zoom: native window title detected", {{"title", title}});
+    log::debug(kCallDiagnosticsLogTarget, "zoom: native window title detected", {{"title", title}});
     return true;
   }
   if (evidence.input_device_running() != true &&
@@ -191,14 +191,14 @@ bool replay_zoom(platform::CallEvidence& evidence, platform::ScriptRunner& scrip
     return false;
   }
   if (const auto tab = detect_zoom_browser_call(evidence, scripts)) {
-    log::info(kLogTarget, "zoom: mic+url fallback detected joined call", {{"meeting_url", tab->url}});
+    log::info(kCallDiagnosticsLogTarget, "zoom: mic+url fallback detected joined call", {{"meeting_url", tab->url}});
     return true;
   }
   if (const auto lines = chromium_tab_lines(evidence, scripts, "Google Chrome")) {
     for (const auto line : script_lines(*lines)) {
       const auto url = split_tab_line(line).first;
       if (!zoom_url_is_active_call(url)) continue;
-      log::info(kLogTarget, "zoom: mic+url fallback detected joined call (url only)", {{"url", url}});
+      log::info(kCallDiagnosticsLogTarget, "zoom: mic+url fallback detected joined call (url only)", {{"url", url}});
       return true;
     }
   }
@@ -208,7 +208,7 @@ bool replay_zoom(platform::CallEvidence& evidence, platform::ScriptRunner& scrip
 // The Teams decision, step by step; only the deciding step logs.
 bool replay_teams(platform::CallEvidence& evidence, platform::ScriptRunner& scripts) {
   if (evidence.process_name_matches(kTeamsAudioProcess)) {
-    log::debug(kLogTarget, "teams: native audio subprocess detected");
+    log::debug(kCallDiagnosticsLogTarget, "teams: native audio subprocess detected");
     return true;
   }
   for (const auto host : {kTeamsWorkHost, kTeamsPersonalHost}) {
@@ -218,7 +218,7 @@ bool replay_teams(platform::CallEvidence& evidence, platform::ScriptRunner& scri
       if (!lines) continue;
       for (const auto line : script_lines(*lines)) {
         if (!teams_tab_line_is_call(line)) continue;
-        log::debug(kLogTarget, "teams: browser tab detected", {{"meeting_url", split_tab_line(line).first}});
+        log::debug(kCallDiagnosticsLogTarget, "teams: browser tab detected", {{"meeting_url", split_tab_line(line).first}});
         return true;
       }
     }
@@ -226,7 +226,7 @@ bool replay_teams(platform::CallEvidence& evidence, platform::ScriptRunner& scri
   for (const auto process : kTeamsAppProcesses) {
     for (const auto& title : evidence.window_titles(process)) {
       if (!teams_window_title_is_call(title)) continue;
-      log::debug(kLogTarget, "teams: native window title detected", {{"title", title}});
+      log::debug(kCallDiagnosticsLogTarget, "teams: native window title detected", {{"title", title}});
       return true;
     }
   }
@@ -267,7 +267,7 @@ std::optional<std::string> run_diagnostic_osascript(platform::ScriptRunner& scri
   auto ran = run_script(scripts, script);
   if (!ran) {
     if (ran.error().kind == platform::ScriptFailure::Kind::TimedOut) {
-      log::warn(kLogTarget, "diagnostic osascript timed out and was killed", {{"timeout", kDiagnosticScriptLimit}});
+      log::warn(kCallDiagnosticsLogTarget, "diagnostic osascript timed out and was killed", {{"timeout", kDiagnosticScriptLimit}});
     }
     return std::nullopt;
   }

@@ -9,7 +9,7 @@
 namespace voro::calls {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_prearm";
+constexpr std::string_view kCallPrearmLogTarget = "voro_desktop_lib::call_prearm";
 
 // Calendar stamps come from outside; arithmetic on them saturates instead of overflowing.
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
@@ -64,7 +64,7 @@ std::chrono::milliseconds run_prearm_pass(const CalendarFetcher& fetch, Detector
     case CalendarFetch::Status::TimedOut:
       return kPrearmPause;
     case CalendarFetch::Status::Failed:
-      log::debug(kLogTarget, "call pre-arm calendar fetch failed", {{"error", result.error}});
+      log::debug(kCallPrearmLogTarget, "call pre-arm calendar fetch failed", {{"error", result.error}});
       return kPrearmPause;
     case CalendarFetch::Status::NoClient:
     case CalendarFetch::Status::NotConnected:

@@ -5,7 +5,7 @@
 namespace voro::calls {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_wake";
+constexpr std::string_view kDetectorWakeLogTarget = "voro_desktop_lib::call_wake";
 
 }  // namespace
 
@@ -17,7 +17,7 @@ void DetectorWake::wake_hot(std::string_view reason) {
     state_.wake_pending = true;
     state_.hot_until = clock_.now() + kHotWindow;
   }
-  log::debug(kLogTarget, "call detector woken", {{"reason", reason}});
+  log::debug(kDetectorWakeLogTarget, "call detector woken", {{"reason", reason}});
   woken_.notify_all();
 }
 
@@ -30,7 +30,7 @@ void DetectorWake::arm_until(TimePoint deadline) {
     state_.wake_pending = true;
   }
   const auto seconds = deadline > now ? std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count() : 0;
-  log::debug(kLogTarget, "call detector calendar-armed", {{"arm_secs", seconds}});
+  log::debug(kDetectorWakeLogTarget, "call detector calendar-armed", {{"arm_secs", seconds}});
   woken_.notify_all();
 }
 

@@ -8,7 +8,7 @@
 namespace voro::calls {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::app_events";
+constexpr std::string_view kWakeSourcesLogTarget = "voro_desktop_lib::app_events";
 
 }  // namespace
 
@@ -30,10 +30,10 @@ void start_app_launch_observer(std::shared_ptr<DetectorWake> wake, platform::App
                          notice.kind == platform::AppNotice::Kind::Launched ? kAppLaunchedReason : kAppActivatedReason);
   });
   if (!started) {
-    log::warn(kTarget, "app launch listener registration failed", {{"error", started.error()}});
+    log::warn(kWakeSourcesLogTarget, "app launch listener registration failed", {{"error", started.error()}});
     return;
   }
-  log::info(kTarget, "app launch listener registered");
+  log::info(kWakeSourcesLogTarget, "app launch listener registered");
 }
 
 }  // namespace voro::calls

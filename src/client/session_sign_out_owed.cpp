@@ -12,7 +12,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionSignOutOwedLogTarget = "voro_desktop_lib::session";
 // What the file says: only that a sign-out is owed.
 constexpr std::string_view kOwedText = "sign-out owed\n";
 
@@ -40,11 +40,11 @@ void set_aside_a_folder(const std::filesystem::path& file) {
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(file, checking))) return;
   auto aside = move_aside_as_unusable(file);
   if (!aside) {
-    log::warn(kLogTarget, "a folder stands where the owed sign-out is kept and could not be set aside",
+    log::warn(kSessionSignOutOwedLogTarget, "a folder stands where the owed sign-out is kept and could not be set aside",
               {{"error", aside.error().message()}});
     return;
   }
-  log::warn(kLogTarget, "a folder stood where the owed sign-out is kept; kept it aside",
+  log::warn(kSessionSignOutOwedLogTarget, "a folder stood where the owed sign-out is kept; kept it aside",
             {{"kept_as", aside->string()}});
 }
 
@@ -79,7 +79,7 @@ bool owe_sign_out() {
   auto written = write_file_atomically(*kept, kOwedText, kUserOnlyMode);
   kept_on_disk = written.ok();
   if (!written) {
-    log::warn(kLogTarget, "could not keep the owed sign-out in the data folder; it holds for this run only",
+    log::warn(kSessionSignOutOwedLogTarget, "could not keep the owed sign-out in the data folder; it holds for this run only",
               {{"error", written.error().message()}});
   }
   return before;
@@ -97,7 +97,7 @@ void sign_out_paid() {
   if (!kept) return;
   std::error_code failure;
   if (!std::filesystem::remove(*kept, failure) && failure) {
-    log::warn(kLogTarget, "could not remove the owed sign-out from the data folder", {{"error", failure.message()}});
+    log::warn(kSessionSignOutOwedLogTarget, "could not remove the owed sign-out from the data folder", {{"error", failure.message()}});
   }
 }
 

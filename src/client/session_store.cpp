@@ -11,7 +11,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionStoreLogTarget = "voro_desktop_lib::session";
 
 // 0 until chosen, then 1 + the index into kServices. Written once; reads need no lock.
 constexpr std::string_view kServices[] = {kProductionKeychainService, kDevelopmentKeychainService};
@@ -116,7 +116,7 @@ std::optional<std::vector<std::string>> SessionStore::load_features() {
   if (sign_out_owed()) return std::nullopt;
   auto stored = read_secret(kEnabledFeaturesAccount);
   if (!stored) {
-    log::warn(kLogTarget, "failed to read the stored feature list", {{"error", stored.error().text()}});
+    log::warn(kSessionStoreLogTarget, "failed to read the stored feature list", {{"error", stored.error().text()}});
     return std::nullopt;
   }
   if (!*stored) return std::nullopt;

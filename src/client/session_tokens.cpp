@@ -16,7 +16,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionTokensLogTarget = "voro_desktop_lib::session";
 constexpr std::string_view kDevicePrefix = "device-";
 constexpr int kSnapshotAttempts = 3;
 
@@ -115,7 +115,7 @@ namespace {
 Result<std::optional<std::string>, SessionError> adopt_stored_session() {
   auto stored = SessionStore::load();
   if (!stored) {
-    log::warn(kLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
+    log::warn(kSessionTokensLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
     return err(std::move(stored.error()));
   }
   if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
@@ -129,11 +129,11 @@ Result<std::optional<std::string>, SessionError> adopt_stored_session() {
 void settle_sign_out_owed_by_an_earlier_run() {
   if (!sign_out_owed()) return;
   if (auto settled = settle_owed_sign_out(); !settled) {
-    log::warn(kLogTarget, "signed out before, but the keychain could not be cleared yet; starting signed out",
+    log::warn(kSessionTokensLogTarget, "signed out before, but the keychain could not be cleared yet; starting signed out",
               {{"error", settled.error().text()}});
     return;
   }
-  log::info(kLogTarget, "cleared the session signed out of before; starting signed out");
+  log::info(kSessionTokensLogTarget, "cleared the session signed out of before; starting signed out");
 }
 
 // The start-up read, when it was started.
@@ -167,7 +167,7 @@ void load_stored_session_in_background() {
                   }).share();
   } catch (const std::system_error&) {
     // No thread to spare: the readers go on reading the keychain themselves.
-    log::warn(kLogTarget, "could not start the session load; reading the keychain on demand");
+    log::warn(kSessionTokensLogTarget, "could not start the session load; reading the keychain on demand");
   }
 }
 

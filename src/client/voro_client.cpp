@@ -9,7 +9,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::client";
+constexpr std::string_view kVoroClientLogTarget = "voro_desktop_lib::client";
 constexpr std::string_view kDecodingFailure = "error decoding response body";
 
 HttpFailure from_transport(const net::HttpError& error) {
@@ -94,7 +94,7 @@ ClientError VoroClient::decoding_failed(std::string_view path, const protocol::j
   // A refused answer loses the service's whole reply, so the reader's reason is kept where whoever looks into it
   // reads first; the reason may quote what the service sent, so it is redacted. The error text stays the HTTP
   // client's plain wording.
-  log::warn(kLogTarget, "response body did not decode",
+  log::warn(kVoroClientLogTarget, "response body did not decode",
             {{"path", net::redact_text(path)}, {"reason", net::redact_text(reason.text())}});
   return HttpFailure{std::string(kDecodingFailure), false, false};
 }

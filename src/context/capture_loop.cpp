@@ -8,7 +8,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::context";
+constexpr std::string_view kCaptureLoopLogTarget = "voro_desktop_lib::context";
 
 std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
@@ -77,7 +77,7 @@ void CaptureLoop::try_capture(const platform::ForegroundApp& app) {
       record(app, a11y_len, CaptureDecision::Stored, start);
       break;
     case StoreOutcome::Duplicate:
-      log::debug(kTarget, "duplicate phash — skip", {{"app", app.app_name}});
+      log::debug(kCaptureLoopLogTarget, "duplicate phash — skip", {{"app", app.app_name}});
       record(app, a11y_len, CaptureDecision::DedupPhash, start);
       break;
     case StoreOutcome::Empty:

@@ -26,7 +26,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::context";
+constexpr std::string_view kDbLogTarget = "voro_desktop_lib::context";
 constexpr std::int64_t kMsPerHour = 3'600'000;
 constexpr int kDuplicateMaxDistance = 5;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
@@ -274,7 +274,7 @@ Result<std::shared_ptr<CaptureDb>, DbError> CaptureDb::open(const std::filesyste
   auto connection = connect(path);
   if (!connection) {
     if (!is_locked(connection.error())) return err(std::move(connection).error());
-    log::warn(kTarget, "the capture database is locked by another program; opening it when it is next used",
+    log::warn(kDbLogTarget, "the capture database is locked by another program; opening it when it is next used",
               {{"error", connection.error().text()}});
     return std::shared_ptr<CaptureDb>(new CaptureDb(Connection(nullptr, sqlite3_close), path, clock));
   }
@@ -287,7 +287,7 @@ Result<CaptureDb::Connection, DbError> CaptureDb::connect(const std::filesystem:
   if (!opened.error().unusable_file) return err(std::move(opened.error().error));
   const auto aside = set_aside(path);
   if (!aside) return err(std::move(opened.error().error));
-  log::warn(kTarget, "the capture database could not be used; kept it aside and started a new one",
+  log::warn(kDbLogTarget, "the capture database could not be used; kept it aside and started a new one",
             {{"error", opened.error().error.text()}, {"kept_as", aside->string()}});
   auto fresh = open_file(path);
   if (!fresh) return err(std::move(fresh.error().error));
@@ -359,7 +359,7 @@ Result<void, DbError> CaptureDb::attempt_once(const std::function<Result<void, D
     auto connection = connect(path_);
     if (!connection) return err(std::move(connection).error());
     connection_ = std::move(connection).value();
-    log::info(kTarget, "the capture database is open");
+    log::info(kDbLogTarget, "the capture database is open");
   }
   return attempt(connection_.get());
 }

@@ -9,7 +9,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::context";
+constexpr std::string_view kDiagnosticsLogTarget = "voro_desktop_lib::context";
 
 constexpr std::array<std::string_view, 6> kDecisionNames{"stored",       "dedup_phash", "empty",
                                                          "blocked",      "min_interval", "ocr_queued"};
@@ -71,7 +71,7 @@ std::vector<CaptureDebugEntry> EngineDiagnostics::recent(std::size_t limit) cons
 
 void mark_screen_recording_degraded(EngineDiagnostics* diagnostics, std::string_view reason) {
   if (diagnostics != nullptr) diagnostics->mark_degraded();
-  if (!g_degraded_warning_logged.exchange(true)) log::warn(kTarget, reason);
+  if (!g_degraded_warning_logged.exchange(true)) log::warn(kDiagnosticsLogTarget, reason);
 }
 
 }  // namespace voro::context

@@ -10,7 +10,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::context";
+constexpr std::string_view kEngineLogTarget = "voro_desktop_lib::context";
 
 std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
@@ -68,7 +68,7 @@ void ContextEngine::run_thread(CaptureLoop& loop) {
     try {
       loop.tick();
     } catch (const std::exception& error) {
-      log::warn(kTarget, "context capture round failed", {{"error", error.what()}});
+      log::warn(kEngineLogTarget, "context capture round failed", {{"error", error.what()}});
     }
     lock.lock();
   }
@@ -76,18 +76,18 @@ void ContextEngine::run_thread(CaptureLoop& loop) {
 
 // Said once per change: a resume repeats with every re-check of a granted permission.
 void ContextEngine::pause() {
-  if (!pause_->set_user_paused(true)) log::info(kTarget, "context engine paused");
+  if (!pause_->set_user_paused(true)) log::info(kEngineLogTarget, "context engine paused");
 }
 
 void ContextEngine::resume() {
-  if (pause_->set_user_paused(false)) log::info(kTarget, "context engine capturing");
+  if (pause_->set_user_paused(false)) log::info(kEngineLogTarget, "context engine capturing");
 }
 
 Result<std::optional<CaptureRecord>, DbError> ContextEngine::capture_now(const platform::ForegroundApp& app) {
   // Only the user's pause applies: an immediate capture may still find accessibility text without screen capture.
   if (pause_->user_paused()) return std::optional<CaptureRecord>{};
   if (blocklist_.is_blocked(app)) {
-    log::debug(kTarget, "blocked app — skip capture", {{"app", app.app_name}});
+    log::debug(kEngineLogTarget, "blocked app — skip capture", {{"app", app.app_name}});
     return std::optional<CaptureRecord>{};
   }
   if (last_capture_.within(kMinCaptureInterval)) return std::optional<CaptureRecord>{};
@@ -114,11 +114,11 @@ Result<std::optional<CaptureRecord>, DbError> ContextEngine::capture_now(const p
       break;
     case StoreOutcome::Duplicate:
       record(CaptureDecision::DedupPhash);
-      log::debug(kTarget, "duplicate phash — skip", {{"app", app.app_name}});
+      log::debug(kEngineLogTarget, "duplicate phash — skip", {{"app", app.app_name}});
       break;
     case StoreOutcome::Stored:
       record(CaptureDecision::Stored);
-      log::debug(kTarget, "captured frame", {{"id", stored->record->id}, {"app", app.app_name}});
+      log::debug(kEngineLogTarget, "captured frame", {{"id", stored->record->id}, {"app", app.app_name}});
       break;
   }
   return std::move(stored->record);

@@ -9,7 +9,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::context";
+constexpr std::string_view kOcrWorkerLogTarget = "voro_desktop_lib::context";
 
 std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
@@ -59,7 +59,7 @@ void OcrWorkerPool::run() {
     try {
       process(job);
     } catch (const std::exception& error) {
-      log::warn(kTarget, "ocr job failed", {{"app", job.app_name}, {"error", error.what()}});
+      log::warn(kOcrWorkerLogTarget, "ocr job failed", {{"app", job.app_name}, {"error", error.what()}});
     }
   }
 }
@@ -72,14 +72,14 @@ void OcrWorkerPool::process(const OcrJob& job) {
   const platform::ForegroundApp app{job.bundle_id, job.app_name, job.window_title};
   auto stored = store_frame(*db_, *last_capture_, app, content, kBackgroundLockWait);
   if (!stored) {
-    log::debug(kTarget, "ocr frame store failed", {{"app", job.app_name}, {"error", stored.error().text()}});
+    log::debug(kOcrWorkerLogTarget, "ocr frame store failed", {{"app", job.app_name}, {"error", stored.error().text()}});
     return;
   }
   // Every frame not stored counts as a duplicate here, too-short texts included.
   const auto decision =
       stored->outcome == StoreOutcome::Stored ? CaptureDecision::Stored : CaptureDecision::DedupPhash;
   if (decision == CaptureDecision::DedupPhash) {
-    log::debug(kTarget, "ocr frame duplicate phash — skip", {{"app", job.app_name}});
+    log::debug(kOcrWorkerLogTarget, "ocr frame duplicate phash — skip", {{"app", job.app_name}});
   }
   diagnostics_->record(job.app_name, job.window_title, length_of(job.a11y_text), ocr_len, decision,
                        clock_.now() - start);

@@ -19,7 +19,7 @@
 namespace voro::context {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_context::ocr";
+constexpr std::string_view kScreenOcrLogTarget = "voro_context::ocr";
 constexpr std::size_t kBlackSamples = 4096;
 constexpr std::uint64_t kBlackLuminance = 8;
 
@@ -118,7 +118,7 @@ std::optional<std::string> ScreenOcrExtractor::extract(const std::string& bundle
   auto grabbed = rect ? screen_->grab(*rect, platform::PointerInCapture::Hidden)
                       : Result<platform::RgbImage, std::string>(err(std::move(rect.error())));
   if (!grabbed) {
-    log::debug(kLogTarget, "window capture failed", {{"error", grabbed.error()}});
+    log::debug(kScreenOcrLogTarget, "window capture failed", {{"error", grabbed.error()}});
     mark_screen_recording_degraded(diagnostics_.get(), kWindowCaptureFailed);
     return std::nullopt;
   }
@@ -143,7 +143,7 @@ std::optional<std::string> ScreenOcrExtractor::read_text(const platform::RgbImag
   const auto output = run_program({helper_, file->path().string(), "stdout"}, {{"OMP_THREAD_LIMIT", "1"}});
   if (!output) return std::nullopt;
   if (output->exit_status != 0) {
-    log::debug(kLogTarget, "vision OCR failed", {{"stderr", to_valid_utf8(output->standard_error)}});
+    log::debug(kScreenOcrLogTarget, "vision OCR failed", {{"stderr", to_valid_utf8(output->standard_error)}});
     return std::nullopt;
   }
   const std::string text(trim(to_valid_utf8(output->standard_output)));

@@ -19,7 +19,7 @@ namespace json = protocol::json;
 using namespace std::chrono_literals;
 using Done = Result<void, std::string>;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::demo_voice";
+constexpr std::string_view kDemoVoiceLogTarget = "voro_desktop_lib::demo_voice";
 constexpr std::size_t kChunkBytes = 3200;  // 100 ms of 16 kHz mono 16-bit audio
 constexpr auto kChunkPause = 100ms;
 constexpr auto kLinePause = 900ms;
@@ -48,16 +48,16 @@ net::Task<Done> play_demo_customer_voice(net::Runtime& runtime, live::CallStream
   std::optional<nlohmann::json> body = nlohmann::json{{"contact_id", contact_id}};
   auto answer = co_await api_request(runtime, std::move(method), std::move(path), std::move(body));
   if (!answer) {
-    log::warn(kLogTarget, "demo customer voice request failed", {{"error", answer.error()}, {"contact_id", contact_id}});
+    log::warn(kDemoVoiceLogTarget, "demo customer voice request failed", {{"error", answer.error()}, {"contact_id", contact_id}});
     co_return err(std::move(answer.error()));
   }
   auto voice = json::from_value<DemoVoiceResponse>(*answer);
   if (!voice) co_return err(voice.error().text());
-  log::info(kLogTarget, "playing demo customer voice",
+  log::info(kDemoVoiceLogTarget, "playing demo customer voice",
             {{"contact", voice->contact_name}, {"model", voice->voice_model}, {"lines", voice->lines.size()}});
   for (std::size_t index = 0; index < voice->lines.size(); ++index) {
     if (!live::call_stream_target_is_current(stream, *target)) {
-      log::debug(kLogTarget, "demo customer voice stopped \u2014 call stream ended");
+      log::debug(kDemoVoiceLogTarget, "demo customer voice stopped \u2014 call stream ended");
       co_return Done{};
     }
     if (auto played = co_await play_line(runtime, stream, *target, voice->lines[index]); !played) co_return played;

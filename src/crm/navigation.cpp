@@ -8,7 +8,7 @@
 namespace voro::crm {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::crm";
+constexpr std::string_view kNavigationLogTarget = "voro_desktop_lib::crm";
 
 // The notch gate: only a user who may see the notch gets the workspace panel; during a drag it stays as it is.
 Result<void, std::string> open_workspace_if_allowed(ipc::App& app) {
@@ -31,7 +31,7 @@ Result<void, std::string> open_call_page(ipc::App& app, PendingCallPage& slot, C
   slot.set(target);
   if (auto opened = open_app(app, "call"); !opened) return opened;
   if (auto sent = emit(app, kCallPageOpenEvent, target); !sent) {
-    log::warn(kTarget, "failed to emit call-page-open event", {{"error", sent.error()}});
+    log::warn(kNavigationLogTarget, "failed to emit call-page-open event", {{"error", sent.error()}});
   }
   return {};
 }
@@ -45,7 +45,7 @@ Result<void, std::string> open_review_queue(ipc::App& app, PendingReviewQueueFil
   }
   if (auto opened = open_app(app, "review"); !opened) return opened;
   if (auto sent = emit(app, kReviewQueueEvent, ReviewQueueTarget{std::move(source_filter)}); !sent) {
-    log::warn(kTarget, "failed to emit crm-review-queue event", {{"error", sent.error()}});
+    log::warn(kNavigationLogTarget, "failed to emit crm-review-queue event", {{"error", sent.error()}});
   }
   return {};
 }
@@ -68,9 +68,9 @@ Result<void, std::string> open_notch_records(ipc::App& app, const std::string& s
   const NotchRecordsTarget target{sub_tab, std::move(contact_id)};
   store<PendingNotchRecords>(app, target);
   auto opened = open_workspace_if_allowed(app);
-  if (!opened) log::warn(kTarget, "failed to expand notch for records", {{"error", opened.error()}});
+  if (!opened) log::warn(kNavigationLogTarget, "failed to expand notch for records", {{"error", opened.error()}});
   if (auto sent = emit(app, kNotchRecordsOpenEvent, target); !sent) {
-    log::warn(kTarget, "failed to emit notch-records-open", {{"error", sent.error()}});
+    log::warn(kNavigationLogTarget, "failed to emit notch-records-open", {{"error", sent.error()}});
   }
   return opened;
 }

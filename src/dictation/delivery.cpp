@@ -9,7 +9,7 @@
 namespace voro::dictation {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
+constexpr std::string_view kDeliveryLogTarget = "voro_desktop_lib::dictation";
 
 // A field the probe found and the delivery's read then misses is read again this many times in all before the
 // text goes to the clipboard as if the user had moved: under load an application can miss an accessibility call's
@@ -29,7 +29,7 @@ struct CurrentTarget {
 void log_stage(DictationPorts& ports, std::string_view stage, std::chrono::steady_clock::time_point began,
                std::optional<std::chrono::milliseconds> limit) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ports.clock().now() - began);
-  log::info(kTarget, "dictation delivery stage",
+  log::info(kDeliveryLogTarget, "dictation delivery stage",
             {{"stage", stage}, {"took_ms", took.count()}, {"limit_ms", limit ? std::to_string(limit->count()) : "none"}});
 }
 
@@ -134,7 +134,7 @@ Result<PlannedDelivery, std::string> plan_delivery(DictationPorts& ports, Dictat
   auto running = session.active(session_id);
   if (!running) return err(std::string(kCancelledSession));
   // Its stages follow, each logged as it ends: one that never ends is the one after the last logged.
-  log::info(kTarget, "dictation delivery began", {{"reactivate", reactivate}});
+  log::info(kDeliveryLogTarget, "dictation delivery began", {{"reactivate", reactivate}});
   auto began = ports.clock().now();
   // Every wait below takes its share of one limit, so that however late the desktop answers each of them, they
   // never add up to more.
@@ -190,7 +190,7 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
   log_stage(ports, "clipboard", began, std::nullopt);
   if (failed) return err(std::move(*failed));
   // Why a dictation did not land where the user was typing; the applications are named, never the text.
-  log::info(kTarget, "dictation left on the clipboard",
+  log::info(kDeliveryLogTarget, "dictation left on the clipboard",
             {{"reason", plan.clipboard_reason()},
              {"target_app", planned->running.target.bundle_id},
              {"current_app", planned->current.bundle_id},
@@ -204,7 +204,7 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
 
 std::optional<std::string> clipboard_kept(const actions::ActError& paste_failure, const PlannedDelivery& planned) {
   if (!actions::clipboard_not_preserved(paste_failure)) return std::nullopt;
-  log::info(kTarget, "dictation not delivered: the clipboard could not be saved",
+  log::info(kDeliveryLogTarget, "dictation not delivered: the clipboard could not be saved",
             {{"error", paste_failure.text()},
              {"target_app", planned.running.target.bundle_id},
              {"current_app", planned.current.bundle_id}});

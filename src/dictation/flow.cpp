@@ -7,7 +7,7 @@
 namespace voro::dictation {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_input";
+constexpr std::string_view kFlowLogTarget = "voro_input";
 
 // Unicode scalar values of valid UTF-8: every byte that does not continue a sequence starts one.
 std::size_t count_chars(std::string_view text) {
@@ -32,7 +32,7 @@ Result<std::string, SttError> LocalWhisperStub::transcribe(std::span<const std::
 }
 
 Result<void, PasteError> StubPasteBackend::paste(const std::string& text) const {
-  log::info(kLogTarget, "flow paste stub", {{"text_chars", count_chars(text)}});
+  log::info(kFlowLogTarget, "flow paste stub", {{"text_chars", count_chars(text)}});
   return {};
 }
 

@@ -12,7 +12,7 @@
 namespace voro::dictation {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::dictation";
+constexpr std::string_view kSessionLogTarget = "voro_desktop_lib::dictation";
 
 // Waits are polled on the clock, so that a test's clock decides when they end.
 constexpr std::chrono::milliseconds kSlotPoll{2};
@@ -106,7 +106,7 @@ DictationStart DictationSession::current_or_capture_target(DictationPorts& ports
                                    [](const DictationFocusTarget& read) { return read.bundle_id.empty(); }));
   });
   if (!started) {
-    log::warn(kTarget, "dictation target probe thread could not start; using the frontmost application");
+    log::warn(kSessionLogTarget, "dictation target probe thread could not start; using the frontmost application");
     slot->publish(captured);
   }
   return {session.id, std::move(captured), false};

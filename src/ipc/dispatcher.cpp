@@ -10,7 +10,7 @@
 namespace voro::ipc {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kDispatcherLogTarget = "voro_desktop_lib::core";
 
 std::string_view kind_name(CommandKind kind) {
   switch (kind) {
@@ -26,7 +26,7 @@ std::string_view kind_name(CommandKind kind) {
 
 // A handler that throws must not leave its invocation unanswered nor let the exception reach the shell.
 Answer handler_failure(std::string_view command, std::string_view what) {
-  log::error(kTarget, "command handler failed", {{"command", command}, {"error", what}});
+  log::error(kDispatcherLogTarget, "command handler failed", {{"command", command}, {"error", what}});
   return error_answer(fmt::format("command {} failed: {}", command, what));
 }
 

@@ -33,7 +33,7 @@ using ipc::optional_arg;
 using ipc::state;
 using Done = Result<void, std::string>;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_stream";
+constexpr std::string_view kCallStreamCommandsLogTarget = "voro_desktop_lib::call_stream";
 constexpr auto kTranscriptionWait = 25s;
 constexpr auto kTranscriptionPoll = 25ms;
 constexpr auto kAcknowledgementWait = 8s;

@@ -8,10 +8,10 @@
 namespace voro::live {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_stream";
+constexpr std::string_view kCallStreamStateLogTarget = "voro_desktop_lib::call_stream";
 
 void log_stream_end(std::string_view message, const CallStreamState& state) {
-  log::info(kLogTarget, message, {{"suppressed_echo_frames", state.echo_gate.echo_count()}});
+  log::info(kCallStreamStateLogTarget, message, {{"suppressed_echo_frames", state.echo_gate.echo_count()}});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_stream";
+constexpr std::string_view kCallStreamTaskLogTarget = "voro_desktop_lib::call_stream";
 // The connection's own limits: none of them is a timer of the running stream.
 constexpr auto kConnectTimeout = 15s;
 constexpr auto kCloseLimit = 5s;
@@ -330,7 +330,7 @@ net::Task<void> run_and_tear_down(StreamTaskInputs inputs) {
 
   const CallStreamTarget& target = inputs.target;
   if (!ended) {
-    log::warn(kLogTarget, "live call stream ended with error", {{"error", ended.error()}, {"call_id", target.call_id}});
+    log::warn(kCallStreamTaskLogTarget, "live call stream ended with error", {{"error", ended.error()}, {"call_id", target.call_id}});
   }
   stop_capture_for_finished_stream(inputs.app, target);
   const bool cleared = clear_finished_stream_state(*inputs.state, target);
@@ -339,7 +339,7 @@ net::Task<void> run_and_tear_down(StreamTaskInputs inputs) {
   const CallStreamEndedEvent event{target.call_id, target.stream_generation,
                                    ended ? std::nullopt : std::optional<std::string>(kInterruptedText)};
   if (auto sent = inputs.app.events->emit(kCallStreamEndedEvent, protocol::json::to_raw(event)); !sent) {
-    log::warn(kLogTarget, "failed to emit call stream ended state", {{"emit_error", sent.error()}});
+    log::warn(kCallStreamTaskLogTarget, "failed to emit call stream ended state", {{"emit_error", sent.error()}});
   }
 }
 

@@ -7,7 +7,7 @@
 namespace voro::live {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_stream";
+constexpr std::string_view kOutboundLanesLogTarget = "voro_desktop_lib::call_stream";
 constexpr std::string_view kSignalsFlag = "signals_v1";
 
 struct ActivityChange {
@@ -32,7 +32,7 @@ std::optional<ActivityChange> observe_audio_activity(CallStreamState& state, con
 
 void emit_audio_activity(ipc::App& app, const AudioActivityEvent& event) {
   if (auto sent = app.events->emit(kAudioActivityEvent, protocol::json::to_raw(event)); !sent) {
-    log::warn(kLogTarget, "failed to emit audio activity", {{"error", sent.error()}});
+    log::warn(kOutboundLanesLogTarget, "failed to emit audio activity", {{"error", sent.error()}});
   }
 }
 

@@ -12,11 +12,11 @@ namespace {
 
 namespace wire = protocol::live;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::call_stream";
+constexpr std::string_view kStreamForwardingLogTarget = "voro_desktop_lib::call_stream";
 
 void emit_or_log(ipc::App& app, std::string_view event, const platform::WebJson& payload,
                  std::string_view failure) {
-  if (auto sent = app.events->emit(event, payload); !sent) log::warn(kLogTarget, failure, {{"error", sent.error()}});
+  if (auto sent = app.events->emit(event, payload); !sent) log::warn(kStreamForwardingLogTarget, failure, {{"error", sent.error()}});
 }
 
 struct Forwarder {
@@ -52,7 +52,7 @@ struct Forwarder {
   void operator()(const wire::SignalMessage& message) const {
     if (!services::is_enabled("signals_v1")) return;
     if (auto mismatch = signal_scope_mismatch(message.signal.scope, scope)) {
-      log::warn(kLogTarget, "dropping Signal outside the authenticated call scope", {{"scope_mismatch", *mismatch}});
+      log::warn(kStreamForwardingLogTarget, "dropping Signal outside the authenticated call scope", {{"scope_mismatch", *mismatch}});
       return;
     }
     (void)dispatch_signal_if_allowed(app, state, target, message.signal);
@@ -80,7 +80,7 @@ void forward_stream_message(ipc::App& app, const CallStreamScope& scope, const C
                             CallStreamState& state, std::string_view text) {
   auto message = protocol::json::parse<wire::CallStreamServerMessage>(text);
   if (!message) {
-    log::debug(kLogTarget, "dropping unrecognized call stream message",
+    log::debug(kStreamForwardingLogTarget, "dropping unrecognized call stream message",
                {{"payload_bytes", text.size()}, {"message_kind", dropped_message_kind(text)}});
     return;
   }

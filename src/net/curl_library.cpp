@@ -12,7 +12,7 @@
 namespace voro::net {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::http";
+constexpr std::string_view kCurlLibraryLogTarget = "voro_desktop_lib::http";
 // The soname of libcurl's current ABI; a fixed name, never taken from the environment.
 constexpr const char* kCurlFile = "libcurl.so.4";
 
@@ -68,7 +68,7 @@ const Result<CurlLibrary, std::string>& curl_library() {
         opened = err(fmt::format("cannot initialise libcurl: {}", opened->easy_strerror(code)));
       }
     }
-    if (!opened) log::error(kLogTarget, "network requests are unavailable", {{"error", opened.error()}});
+    if (!opened) log::error(kCurlLibraryLogTarget, "network requests are unavailable", {{"error", opened.error()}});
     return opened;
   }();
   return library;

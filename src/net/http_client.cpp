@@ -16,7 +16,7 @@
 namespace voro::net {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::http";
+constexpr std::string_view kHttpClientLogTarget = "voro_desktop_lib::http";
 constexpr int kIdlePollMillis = 1000;  // cancellation wakes the poll at once; this only bounds a lost wake-up
 constexpr long kMaxRedirects = 10;
 
@@ -174,7 +174,7 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request, con
   };
   arm_stall_timer();
 
-  log_request(kLogTarget, method_name(request.method), request.url, request.headers);
+  log_request(kHttpClientLogTarget, method_name(request.method), request.url, request.headers);
 
   const auto& library = curl_library();
   if (!library) return err(HttpError{HttpErrorKind::Transport, "error sending request: " + library.error(), true});

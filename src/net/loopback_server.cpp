@@ -26,7 +26,7 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::loopback";
+constexpr std::string_view kLoopbackServerLogTarget = "voro_desktop_lib::loopback";
 
 auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
@@ -160,7 +160,7 @@ class LoopbackServer::Impl {
     try {
       return handler_(request);
     } catch (const std::exception& failure) {
-      log::error(kLogTarget, "loopback handler failed", {{"path", request.path}, {"error", failure.what()}});
+      log::error(kLoopbackServerLogTarget, "loopback handler failed", {{"path", request.path}, {"error", failure.what()}});
       return ServerResponse::text(500, "internal error");
     }
   }

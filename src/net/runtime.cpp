@@ -11,7 +11,7 @@
 
 namespace voro::net {
 namespace {
-constexpr std::string_view kLogTarget = "voro_desktop_lib::runtime";
+constexpr std::string_view kRuntimeLogTarget = "voro_desktop_lib::runtime";
 }
 
 TimerHandle::TimerHandle(TimerHandle&& other) noexcept
@@ -48,9 +48,9 @@ Runtime::Runtime(RuntimeOptions options)
           io_.run();
           return;
         } catch (const std::exception& failure) {
-          log::error(kLogTarget, "runtime handler failed", {{"error", failure.what()}});
+          log::error(kRuntimeLogTarget, "runtime handler failed", {{"error", failure.what()}});
         } catch (...) {
-          log::error(kLogTarget, "runtime handler failed", {{"error", "unknown exception"}});
+          log::error(kRuntimeLogTarget, "runtime handler failed", {{"error", "unknown exception"}});
         }
       }
     });
@@ -87,7 +87,7 @@ void Runtime::finish_blocking_calls() {
   pool->stop();
   joiner.detach();
   static_cast<void>(blocking_.release());
-  log::warn(kLogTarget, "blocking calls left running at exit");
+  log::warn(kRuntimeLogTarget, "blocking calls left running at exit");
 }
 
 void Runtime::post(std::function<void()> fn) {
@@ -105,9 +105,9 @@ void Runtime::log_task_failure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    log::error(kLogTarget, "task failed", {{"error", error.what()}});
+    log::error(kRuntimeLogTarget, "task failed", {{"error", error.what()}});
   } catch (...) {
-    log::error(kLogTarget, "task failed", {{"error", "unknown exception"}});
+    log::error(kRuntimeLogTarget, "task failed", {{"error", "unknown exception"}});
   }
 }
 

@@ -27,7 +27,7 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::websocket";
+constexpr std::string_view kWebsocketClientLogTarget = "voro_desktop_lib::websocket";
 
 auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
@@ -242,7 +242,7 @@ Task<Result<WebSocket, WsError>> WebSocket::connect(Runtime& runtime, WsRequest 
     }
   }
   if (cancel.cancelled()) co_return err(WsError{WsErrorKind::Cancelled, "websocket operation cancelled"});
-  log_request(kLogTarget, "GET", request.url, request.headers);
+  log_request(kWebsocketClientLogTarget, "GET", request.url, request.headers);
 
   const Executor executor = co_await asio::this_coro::executor;
   std::shared_ptr<Impl> impl;

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::DesktopWindows;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kDragLogTarget = "voro_desktop_lib::notch";
 constexpr std::string_view kLabel = kNotchWindowLabel;
 constexpr auto kPollPeriod = 8ms;
 constexpr auto kReleaseTimeout = 160ms;
@@ -181,7 +181,7 @@ Result<void, std::string> notch_begin_detach_drag(ipc::App& app) {
     if (!watch.current) return;
     environment(app).clock.sleep_for(kSettleDelay);
     if (!app.desktop) {
-      log::warn(kTarget, "could not finish notch drag on main thread", {{"error", "no event loop"}});
+      log::warn(kDragLogTarget, "could not finish notch drag on main thread", {{"error", "no event loop"}});
       end_session(app, session.generation);
       return;
     }
@@ -240,7 +240,7 @@ void finish_notch_drag_session(ipc::App& app, const DragSession& session, bool p
                                     : finish_attached(app, *state, *windows, session, pulled);
   }
   if (decision.outcome == NotchDragOutcome::kFailed) {
-    log::warn(kTarget, "notch drag completion failed", {{"error", decision.error}});
+    log::warn(kDragLogTarget, "notch drag completion failed", {{"error", decision.error}});
   }
   state->drag_active.store(false, std::memory_order_release);
   emit_drag(app, false, decision.outcome);
@@ -278,7 +278,7 @@ Result<void, std::string> reattach_notch(ipc::App& app) {
   if (step) step = elevate_above_menu_bar(*windows);
   if (step) {
     if (auto moved = animate_window_to_camera_notch(*windows, idle); !moved) {
-      log::warn(kTarget, "native notch reattach animation failed; using direct placement", {{"error", moved.error()}});
+      log::warn(kDragLogTarget, "native notch reattach animation failed; using direct placement", {{"error", moved.error()}});
       step = windows->set_logical_size(kLabel, idle);
       if (step) step = position_notch_panel(*windows, idle.width);
     }

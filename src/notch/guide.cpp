@@ -20,7 +20,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::guide";
+constexpr std::string_view kGuideLogTarget = "voro_desktop_lib::guide";
 constexpr std::int32_t kFallbackHalf = 32;
 
 using platform::PhysicalPosition;
@@ -129,7 +129,7 @@ net::Task<Result<void, std::string>> fly(ipc::App& app, std::shared_ptr<GuideEnv
   const PhysicalPosition from = start.value();
   const PhysicalPosition to = end.value();
 
-  log::info(kTarget, "guide fly-out target",
+  log::info(kGuideLogTarget, "guide fly-out target",
             {{"nx", target.x}, {"ny", target.y}, {"end_x", to.x}, {"end_y", to.y},
              {"label", target.label.value_or("")}, {"bounds", describe(mapping.bounds)}});
   emit_phase(app, target.label, "start");
@@ -169,7 +169,7 @@ Result<void, std::string> configure_guide(ipc::App& app) {
   if (!services::is_enabled(services::kBuddyWindowFlag)) return {};
   auto* windows = window_named(app, kGuideWindowLabel);
   if (windows == nullptr) {
-    log::warn(kTarget, fmt::format("guide window missing from {}", webapp::kWindowDeclarationsFile));
+    log::warn(kGuideLogTarget, fmt::format("guide window missing from {}", webapp::kWindowDeclarationsFile));
     return {};
   }
   if (auto sized = windows->set_logical_size(kGuideWindowLabel, {kGuideSize, kGuideSize}); !sized) return sized;
@@ -180,12 +180,12 @@ void fly_to_target(ipc::App& app, protocol::GuideTarget target) {
   if (!services::is_enabled(services::kBuddyWindowFlag)) return;
   auto environment = app.states.get<GuideEnvironment>();
   if (!environment) {
-    log::debug(kTarget, "guide target dropped: the guide is not set up");
+    log::debug(kGuideLogTarget, "guide target dropped: the guide is not set up");
     return;
   }
   environment->runtime.spawn([&app, environment, target = std::move(target)]() mutable -> net::Task<void> {
     auto flown = co_await fly(app, std::move(environment), std::move(target));
-    if (!flown) log::warn(kTarget, "guide animation failed", {{"error", flown.error()}});
+    if (!flown) log::warn(kGuideLogTarget, "guide animation failed", {{"error", flown.error()}});
   });
 }
 

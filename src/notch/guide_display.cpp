@@ -13,7 +13,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::display";
+constexpr std::string_view kGuideDisplayLogTarget = "voro_desktop_lib::display";
 
 constexpr std::uint64_t kPixelLimit = std::uint64_t{1} << 31;
 
@@ -118,7 +118,7 @@ std::optional<CaptureBounds> guide_mapping_bounds(platform::Displays& displays, 
     if (!contains(display.bounds, *centre)) continue;
     const auto screen = display_rectangle(display);
     if (!screen || *screen == *main) return main;
-    log::warn(kTarget, "guide using foreground display bounds (differs from main capture)",
+    log::warn(kGuideDisplayLogTarget, "guide using foreground display bounds (differs from main capture)",
               {{"main", describe(main)}, {"screen", describe(screen)}});
     return screen;
   }

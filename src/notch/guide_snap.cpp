@@ -10,7 +10,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::a11y_snap";
+constexpr std::string_view kGuideSnapLogTarget = "voro_desktop_lib::a11y_snap";
 
 // Every interactive element of the frontmost window, depth first, one line each; the empty text on any error.
 constexpr std::string_view kElementsScript = R"(
@@ -155,7 +155,7 @@ protocol::GuideTarget snap_guide_target(platform::Displays& displays, platform::
     candidates = parse_snap_candidates(ran.value().standard_output, point_scale_of(*main));
   }
   if (candidates.empty()) {
-    log::debug(kTarget, "guide_snap_miss: no a11y candidates", {{"label", label}});
+    log::debug(kGuideSnapLogTarget, "guide_snap_miss: no a11y candidates", {{"label", label}});
     return target;
   }
   const SnapCandidate* best = nullptr;
@@ -170,11 +170,11 @@ protocol::GuideTarget snap_guide_target(platform::Displays& displays, platform::
     }
   }
   if (best == nullptr) {
-    log::debug(kTarget, "guide_snap_miss: no candidate within radius",
+    log::debug(kGuideSnapLogTarget, "guide_snap_miss: no candidate within radius",
                {{"label", label}, {"guess_x", guess.x}, {"guess_y", guess.y}});
     return target;
   }
-  log::info(kTarget, "guide_snap_hit",
+  log::info(kGuideSnapLogTarget, "guide_snap_hit",
             {{"score", best_score}, {"role", best->role}, {"title", best->title}, {"guess_x", guess.x},
              {"guess_y", guess.y}, {"snapped_x", best->x}, {"snapped_y", best->y}});
   return protocol::GuideTarget{fraction(best->x, bounds.origin_x, bounds.width),

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using platform::Shortcut;
 using platform::ShortcutState;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kHotkeysLogTarget = "voro_desktop_lib::notch";
 constexpr auto kHoldThreshold = 180ms;
 constexpr std::int64_t kSessionProbeIntervalMs = 2000;
 constexpr std::int64_t kUsableTokenSeconds = 60;
@@ -53,17 +53,17 @@ void ensure_hotkey_session(ipc::App& app) {
 }
 
 void on_cycle_state(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Super+Shift+S fired (state={})", state_name(state)));
+  log::info(kHotkeysLogTarget, fmt::format("⌨ Super+Shift+S fired (state={})", state_name(state)));
   if (state != ShortcutState::Pressed) return;
   if (const auto notch = app.states.get<NotchAppState>()) (void)cycle_state_with(app, *notch);
 }
 
 void on_ask(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Super+Shift+F fired (state={})", state_name(state)));
+  log::info(kHotkeysLogTarget, fmt::format("⌨ Super+Shift+F fired (state={})", state_name(state)));
   const Clock& clock = environment(app).clock;
   const auto token = client::load_session_token(clock);
   if (!token || client::jwt_expires_within(*token, kUsableTokenSeconds, clock)) {
-    log::warn(kTarget, "Super+Shift+F ignored — not signed in");
+    log::warn(kHotkeysLogTarget, "Super+Shift+F ignored — not signed in");
     return;
   }
   if (state == ShortcutState::Released) {
@@ -77,7 +77,7 @@ void on_ask(ipc::App& app, ShortcutState state) {
 void on_meeting_notes(ipc::App& app, ShortcutState state) {
   if (state != ShortcutState::Pressed) return;
   if (auto started = start_call_by_hand(app); !started) {
-    log::warn(kTarget, "manual meeting shortcut failed", {{"error", started.error()}});
+    log::warn(kHotkeysLogTarget, "manual meeting shortcut failed", {{"error", started.error()}});
   }
 }
 
@@ -87,7 +87,7 @@ void on_open_chat(ipc::App& app, ShortcutState state) {
   sync_gateway_session(app);
   if (!account_session(app)) {
     ensure_hotkey_session(app);
-    log::warn(kTarget, "Super+Shift+A ignored — not signed in");
+    log::warn(kHotkeysLogTarget, "Super+Shift+A ignored — not signed in");
     return;
   }
   set_hotkey_armed(app, false);
@@ -102,13 +102,13 @@ void start_hold(ipc::App& app, HotkeyState& flags, std::uint64_t generation) {
   flags.hold_active.store(true);
   if (!account_session(app)) return;
   set_hotkey_input(app, true);
-  log::info(kTarget, "Super+` hold → dictation");
+  log::info(kHotkeysLogTarget, "Super+` hold → dictation");
   if (const auto hook = app.states.get<DictationTargetHook>(); hook && hook->capture_target) hook->capture_target(app);
   emit(app, kDictationStartEvent, {{"purpose", "paste"}});
   // Without focus, so the frontmost application's field keeps it.
   if (account_session(app)) {
     if (auto opened = open_medium_panel(app, false); !opened) {
-      log::warn(kTarget, "dictation notch expand failed", {{"error", opened.error()}});
+      log::warn(kHotkeysLogTarget, "dictation notch expand failed", {{"error", opened.error()}});
     }
   }
 }
@@ -130,11 +130,11 @@ bool probe_session(ipc::App& app, HotkeyState& flags) {
 void backtick_down(ipc::App& app) {
   const auto flags = flags_of(app);
   if (!account_session(app) && !probe_session(app, *flags)) {
-    log::debug(kTarget, "Super+` ignored — no account session");
+    log::debug(kHotkeysLogTarget, "Super+` ignored — no account session");
     return;
   }
   if (flags->backtick_down.exchange(true)) return;  // auto-repeat, or a second press without a release
-  log::info(kTarget, "⌨ Super+` pressed");
+  log::info(kHotkeysLogTarget, "⌨ Super+` pressed");
   flags->hold_active.store(false);
   const std::uint64_t generation = flags->wait_generation.fetch_add(1) + 1;
   auto started = environment(app).start_thread("voro-hotkey-hold", [&app, flags, generation] {
@@ -145,7 +145,7 @@ void backtick_down(ipc::App& app) {
     if (app.desktop) app.desktop->run_on_main([&app, flags, generation] { start_hold(app, *flags, generation); });
   });
   if (!started) {
-    log::error(kTarget, "could not start the hold-to-dictate timer", {{"error", started.error()}});
+    log::error(kHotkeysLogTarget, "could not start the hold-to-dictate timer", {{"error", started.error()}});
     flags->backtick_down.store(false);
   }
 }
@@ -157,12 +157,12 @@ void backtick_up(ipc::App& app) {
   if (flags->hold_active.exchange(false)) {
     emit(app, kDictationStopEvent, nullptr);
   } else {
-    log::debug(kTarget, "Super+` tap ignored — hold to dictate");
+    log::debug(kHotkeysLogTarget, "Super+` tap ignored — hold to dictate");
   }
 }
 
 void on_dictate(ipc::App& app, ShortcutState state) {
-  log::info(kTarget, fmt::format("⌨ Super+` fired (state={})", state_name(state)));
+  log::info(kHotkeysLogTarget, fmt::format("⌨ Super+` fired (state={})", state_name(state)));
   if (state == ShortcutState::Pressed) {
     backtick_down(app);
   } else {
@@ -225,9 +225,9 @@ void register_notch_hotkeys(ipc::App& app) {
       auto registered = shortcuts.register_shortcut(
           definition.shortcut, [&app, handler = definition.handler](ShortcutState state) { handler(app, state); });
       if (registered) {
-        log::info(kTarget, definition.registered);
+        log::info(kHotkeysLogTarget, definition.registered);
       } else {
-        log::error(kTarget, fmt::format(fmt::runtime(definition.failed), registered.error()));
+        log::error(kHotkeysLogTarget, fmt::format(fmt::runtime(definition.failed), registered.error()));
       }
     }
     flags->registered.store(true);  // also after a failure: `reregister_hotkeys` retries
@@ -250,7 +250,7 @@ std::function<void(ipc::App&)> session_restorer(net::Runtime& runtime) {
     runtime.spawn([&app, &runtime]() -> net::Task<void> {
       auto restored = co_await client::restore_session(runtime);
       if (!restored) {
-        log::debug(kTarget, "hotkey session restore failed", {{"error", restored.error()}});
+        log::debug(kHotkeysLogTarget, "hotkey session restore failed", {{"error", restored.error()}});
         co_return;
       }
       if (!*restored) co_return;
@@ -259,7 +259,7 @@ std::function<void(ipc::App&)> session_restorer(net::Runtime& runtime) {
       app.desktop->run_on_main([&app] {
         if (!app.apply_surface) return;
         if (auto applied = app.apply_surface(app); !applied) {
-          log::warn(kTarget, "hotkey session restore failed to apply app surface", {{"error", applied.error()}});
+          log::warn(kHotkeysLogTarget, "hotkey session restore failed to apply app surface", {{"error", applied.error()}});
         }
       });
     });

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kHoverLogTarget = "voro_desktop_lib::notch";
 constexpr int kGeometryAttempts = 40;
 constexpr auto kGeometryPause = 150ms;
 constexpr auto kMainThreadLimit = 500ms;
@@ -79,13 +79,13 @@ bool HoverWatcher::start(const std::atomic<bool>& stop) {
     geometry_ = resolve_geometry_on_main(app_);
   }
   if (!geometry_) {
-    log::warn(kTarget, "notch hover watcher: no screen geometry, hover-expand disabled");
+    log::warn(kHoverLogTarget, "notch hover watcher: no screen geometry, hover-expand disabled");
     return false;
   }
   const auto state = panel_state(app_);
   generation_ = state ? state->geometry_generation.load(std::memory_order_acquire) : 0;
   hotkey_retry_at_ = clock.now() + kHotkeyRetryEvery;
-  log::info(kTarget, "notch hover watcher started",
+  log::info(kHoverLogTarget, "notch hover watcher started",
             {{"origin_x", geometry_->origin_x},
              {"origin_y", geometry_->origin_y},
              {"width", geometry_->width},
@@ -155,8 +155,8 @@ void HoverWatcher::tick() {
   }
   const bool in_zone = pointer_in_notch_zone(state.get(), *geometry_, x, y);
   if (state && state->sized_panel.get()) emit_event(app_, kCursorEvent, {x, y});
-  if (ticks_ % kTraceEvery == 0 && log::enabled(log::Level::Trace, kTarget)) {
-    log::trace(kTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
+  if (ticks_ % kTraceEvery == 0 && log::enabled(log::Level::Trace, kHoverLogTarget)) {
+    log::trace(kHoverLogTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
   }
   if (const auto now = env.clock.now(); now >= hotkey_retry_at_) {
     hotkey_retry_at_ = now + kHotkeyRetryEvery;
@@ -165,7 +165,7 @@ void HoverWatcher::tick() {
   if (in_zone) {
     if (!pointer_inside_) {
       pointer_inside_ = true;
-      log::info(kTarget, "notch hover: enter", {{"mx", x}, {"my", y}});
+      log::info(kHoverLogTarget, "notch hover: enter", {{"mx", x}, {"my", y}});
       emit_event(app_, kHoverEvent, true);
     }
     leave_deadline_.reset();
@@ -176,7 +176,7 @@ void HoverWatcher::tick() {
   if (!leave_deadline_) leave_deadline_ = now + kLeaveDelay;
   if (now >= *leave_deadline_) {
     pointer_inside_ = false;
-    log::info(kTarget, "notch hover: leave");
+    log::info(kHoverLogTarget, "notch hover: leave");
     emit_event(app_, kHoverEvent, false);
     leave_deadline_.reset();
   }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kNotchCommandsLogTarget = "voro_desktop_lib::notch";
 constexpr auto kRestoreLimit = 2s;
 
 // `notch_open_workspace` and `notch_open_menu`: the session is made sure of here, the panel opens on the main
@@ -36,11 +36,11 @@ net::Task<Result<void, std::string>> open_workspace(ipc::App& app, net::Runtime&
   if (!client::has_account_session(clock)) {
     co_return err(std::string("notch not ready (signed out or session refresh failed)"));
   }
-  log::info(kTarget, "notch_open_workspace invoked");
+  log::info(kNotchCommandsLogTarget, "notch_open_workspace invoked");
   if (!app.desktop) co_return Result<void, std::string>{};
   app.desktop->run_on_main([&app] {
     if (auto opened = open_workspace_panel(app); !opened) {
-      log::warn(kTarget, "notch_open_workspace expand failed", {{"error", opened.error()}});
+      log::warn(kNotchCommandsLogTarget, "notch_open_workspace expand failed", {{"error", opened.error()}});
     }
   });
   co_return Result<void, std::string>{};

@@ -15,7 +15,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kNotchStartupLogTarget = "voro_desktop_lib::notch";
 
 }  // namespace
 
@@ -24,14 +24,14 @@ Result<void, std::string> start_notch(ipc::App& app) {
   app.states.emplace<NotchPanelState>();
   if (auto* windows = notch_window(app)) {
     if (auto elevated = elevate_above_menu_bar(*windows); !elevated) {
-      log::warn(kTarget, "could not elevate notch above menu bar", {{"error", elevated.error()}});
+      log::warn(kNotchStartupLogTarget, "could not elevate notch above menu bar", {{"error", elevated.error()}});
     }
     if (auto hover = enable_notch_hover_events(*windows); !hover) {
-      log::warn(kTarget, "could not enable notch hover events", {{"error", hover.error()}});
+      log::warn(kNotchStartupLogTarget, "could not enable notch hover events", {{"error", hover.error()}});
     }
   }
   const auto geometry = notch_screen_geometry(app);
-  log::info(kTarget, "starting notch hover watcher", {{"resolved", geometry.has_value()}});
+  log::info(kNotchStartupLogTarget, "starting notch hover watcher", {{"resolved", geometry.has_value()}});
   auto watcher = std::make_shared<HoverThread>();
   try {
     watcher->start(app, geometry);

@@ -7,7 +7,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kPanelLogTarget = "voro_desktop_lib::notch";
 constexpr std::string_view kLabel = kNotchWindowLabel;
 
 bool flag(const std::shared_ptr<NotchPanelState>& state, Guarded<bool> NotchPanelState::*member) {
@@ -89,7 +89,7 @@ WindowResult expand_notch_sized(ipc::App& app, bool focus, Size size, bool sized
   if (focus) {
     if (auto focused = windows->focus(kLabel); !focused) return focused;
   } else if (auto hover = enable_notch_hover_events(*windows); !hover) {
-    log::warn(kTarget, "could not enable notch hover events", {{"error", hover.error()}});
+    log::warn(kPanelLogTarget, "could not enable notch hover events", {{"error", hover.error()}});
   }
   emit_event(app, kPanelEvent, true);
   return {};
@@ -171,7 +171,7 @@ void preload_notch(ipc::App& app) {
     auto* windows = notch_window(app);
     if (windows == nullptr) return;
     if (auto loaded = windows->preload(kLabel); !loaded) {
-      log::warn(kTarget, "could not start the notch page", {{"error", loaded.error()}});
+      log::warn(kPanelLogTarget, "could not start the notch page", {{"error", loaded.error()}});
     }
   });
 }

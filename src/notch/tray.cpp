@@ -11,7 +11,7 @@
 namespace voro::notch {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::notch";
+constexpr std::string_view kTrayLogTarget = "voro_desktop_lib::notch";
 
 using Kind = platform::TrayMenuEntry::Kind;
 
@@ -48,18 +48,18 @@ void handle_tray_menu(ipc::App& app, std::string_view entry_id) {
   } else if (entry_id == "open_contacts") {
     const auto& open_contacts = environment(app).open_contacts;
     if (auto opened = open_contacts ? open_contacts(app) : Result<void, std::string>{}; !opened) {
-      log::warn(kTarget, "failed to open notch records for contacts", {{"error", opened.error()}});
+      log::warn(kTrayLogTarget, "failed to open notch records for contacts", {{"error", opened.error()}});
     }
   } else if (entry_id == "start_meeting_notes") {
     if (auto started = start_call_by_hand(app); !started) {
-      log::warn(kTarget, "failed to start meeting notes from tray", {{"error", started.error()}});
+      log::warn(kTrayLogTarget, "failed to start meeting notes from tray", {{"error", started.error()}});
     }
   }
 }
 
 void handle_tray_click(ipc::App& app) {
   if (auto opened = expand_notch(app, true); !opened) {
-    log::warn(kTarget, "failed to open Voro from menu bar", {{"error", opened.error()}});
+    log::warn(kTrayLogTarget, "failed to open Voro from menu bar", {{"error", opened.error()}});
   }
 }
 

@@ -7,7 +7,7 @@
 namespace voro::services {
 
 namespace {
-constexpr std::string_view kLogTarget = "voro_desktop_lib::app_prefs";
+constexpr std::string_view kContentProtectionLogTarget = "voro_desktop_lib::app_prefs";
 }  // namespace
 
 bool content_protected_for(const AppPrefsHandle* prefs) {
@@ -16,7 +16,7 @@ bool content_protected_for(const AppPrefsHandle* prefs) {
 
 void apply_content_protection(platform::ContentProtection& windows, std::string_view label, bool protect) {
   if (auto applied = windows.set_content_protected(label, protect); !applied) {
-    log::warn(kLogTarget, "could not set window content protection", {{"error", applied.error()}, {"label", label}});
+    log::warn(kContentProtectionLogTarget, "could not set window content protection", {{"error", applied.error()}, {"label", label}});
   }
 }
 

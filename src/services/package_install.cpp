@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::updater";
+constexpr std::string_view kPackageInstallLogTarget = "voro_desktop_lib::updater";
 
 std::string os_error_text() { return std::error_code(errno, std::generic_category()).message(); }
 
@@ -55,7 +55,7 @@ Result<void, std::string> install_package(std::string_view archive, const Instal
   // The sibling now holds either the refused package or, after the swap, the previous version.
   std::error_code error;
   fs::remove_all(staging, error);
-  if (error) log::warn(kLogTarget, "could not remove the update's leftovers", {{"error", error.message()}});
+  if (error) log::warn(kPackageInstallLogTarget, "could not remove the update's leftovers", {{"error", error.message()}});
   return installed;
 }
 

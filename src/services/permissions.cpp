@@ -31,7 +31,7 @@ const json::RecordDesc& describe(json::Tag<PermissionStatus>) {
 
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::permissions";
+constexpr std::string_view kPermissionsLogTarget = "voro_desktop_lib::permissions";
 constexpr std::chrono::seconds kCalendarScriptLimit{10};
 constexpr std::string_view kCalendarScript =
     "ObjC.import('EventKit'); function run(){ var s = Number($.EKEventStore.authorizationStatusForEntityType(0)); "
@@ -135,7 +135,7 @@ Request request_microphone(ipc::App& app, PermissionPorts& ports) {
 
 void probe_system_audio(platform::AudioCapturePort& audio, net::OneShotSender<bool>& sender) {
   auto probed = audio.probe_process_tap();
-  if (!probed) log::info(kTarget, "system audio tap probe failed", {{"error", probed.error()}});
+  if (!probed) log::info(kPermissionsLogTarget, "system audio tap probe failed", {{"error", probed.error()}});
   sender.try_send(static_cast<bool>(probed));
 }
 

@@ -5,7 +5,7 @@
 namespace voro::services {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::relaunch";
+constexpr std::string_view kRelaunchLogTarget = "voro_desktop_lib::relaunch";
 
 }  // namespace
 
@@ -27,17 +27,17 @@ void relaunch(platform::ProcessControl& process) {
   const auto executable = process.executable_path();
   const auto bundle = executable ? bundle_path_of(*executable) : std::nullopt;
   if (!bundle) {
-    log::debug(kLogTarget, "not running from an .app bundle; using direct restart");
+    log::debug(kRelaunchLogTarget, "not running from an .app bundle; using direct restart");
     process.restart();
     return;
   }
   if (auto started = process.spawn_detached(bundle_relaunch_argv(*bundle, process.process_id())); !started) {
-    log::error(kLogTarget, "LaunchServices relaunch failed; falling back to direct restart",
+    log::error(kRelaunchLogTarget, "LaunchServices relaunch failed; falling back to direct restart",
                {{"error", started.error()}});
     process.restart();
     return;
   }
-  log::info(kLogTarget, "relaunching through LaunchServices", {{"bundle", bundle->string()}});
+  log::info(kRelaunchLogTarget, "relaunching through LaunchServices", {{"bundle", bundle->string()}});
   process.exit_app(0);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace json = protocol::json;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::updater";
+constexpr std::string_view kUpdaterLogTarget = "voro_desktop_lib::updater";
 
 PersistedUpdaterState read_persisted(const std::filesystem::path& file) {
   auto text = read_owned_file(file);
@@ -72,18 +72,18 @@ bool Updater::run_check() {
   bool failed = false;
   auto updater = setup_.build();
   if (!updater) {
-    log::warn(kLogTarget, "updater not configured", {{"error", updater.error()}});
+    log::warn(kUpdaterLogTarget, "updater not configured", {{"error", updater.error()}});
     apply_memory_and_persist(pending_update(), updater.error());
     failed = true;
   } else if (auto offer = updater->check(); !offer) {
-    log::warn(kLogTarget, "update check failed", {{"error", offer.error()}});
+    log::warn(kUpdaterLogTarget, "update check failed", {{"error", offer.error()}});
     apply_memory_and_persist(pending_update(), offer.error());
     failed = true;
   } else if (!offer->has_value()) {
-    log::info(kLogTarget, "app is up to date");
+    log::info(kUpdaterLogTarget, "app is up to date");
     apply_memory_and_persist(std::nullopt, std::nullopt);
   } else {
-    log::info(kLogTarget, "update available", {{"version", (*offer)->version}});
+    log::info(kUpdaterLogTarget, "update available", {{"version", (*offer)->version}});
     apply_memory_and_persist((*offer)->version, std::nullopt);
   }
   emit_status();
@@ -155,11 +155,11 @@ void Updater::save_persisted(const PersistedUpdaterState& state) const {
   std::error_code error;
   std::filesystem::create_directories(setup_.state_file.parent_path(), error);
   if (error) {
-    log::warn(kLogTarget, "could not create updater state directory", {{"error", error.message()}});
+    log::warn(kUpdaterLogTarget, "could not create updater state directory", {{"error", error.message()}});
     return;
   }
   if (auto written = write_state_file(setup_.state_file, json::to_text(state)); !written) {
-    log::warn(kLogTarget, "could not persist updater state", {{"error", written.error().message()}});
+    log::warn(kUpdaterLogTarget, "could not persist updater state", {{"error", written.error().message()}});
   }
 }
 

@@ -11,7 +11,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
+constexpr std::string_view kAccountBoundaryLogTarget = "voro_desktop_lib::auth";
 
 }  // namespace
 
@@ -20,7 +20,7 @@ Result<void, std::string> prepare_account_boundary(ipc::App& app) {
   // (a sign-out revokes what the keychain holds). A keyring that holds the write (its unlock prompt unanswered)
   // holds nothing else: what comes after is queued behind it.
   if (!wait_for_session_writes()) {
-    log::warn(kLogTarget, "the keyring has not finished an earlier session write; going on without it");
+    log::warn(kAccountBoundaryLogTarget, "the keyring has not finished an earlier session write; going on without it");
   }
   const SessionHooks hooks = session_hooks(app);
   if (hooks.cancel_dictation_stream) hooks.cancel_dictation_stream(app);

@@ -21,7 +21,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionCommandsLogTarget = "voro_desktop_lib::session";
 // The lifetime written beside a session persisted after sign-in; nothing reads it back.
 constexpr std::uint64_t kPersistedExpiresInSecs = 3600;
 
@@ -138,7 +138,7 @@ net::Task<Result<void, std::string>> persist_auth_session(net::Runtime& runtime,
         return written;
       },
       [refused](const SessionError& error) {
-        log::warn(kLogTarget, "keychain persist after sign-in failed", {{"error", error.text()}});
+        log::warn(kSessionCommandsLogTarget, "keychain persist after sign-in failed", {{"error", error.text()}});
         *refused = error.text();
       });
   // Signed in, whatever the keychain answers.

@@ -14,7 +14,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionKeeperLogTarget = "voro_desktop_lib::session";
 
 // Only account sessions close to their expiry are renewed here; the keeper never reads the keychain.
 bool needs_renewal(const Clock& clock) {
@@ -33,11 +33,11 @@ net::Task<void> keep_session_fresh(net::Runtime& runtime) {
     if (!needs_renewal(runtime.clock())) continue;
     auto renewed = co_await rotate_session(runtime, kKeeperWindowSeconds);
     if (!renewed) {
-      log::warn(kLogTarget, "background session renewal failed", {{"error", renewed.error()}});
+      log::warn(kSessionKeeperLogTarget, "background session renewal failed", {{"error", renewed.error()}});
     } else if (*renewed) {
-      log::debug(kLogTarget, "session renewed ahead of expiry");
+      log::debug(kSessionKeeperLogTarget, "session renewed ahead of expiry");
     } else {
-      log::debug(kLogTarget, "no refresh token to renew");
+      log::debug(kSessionKeeperLogTarget, "no refresh token to renew");
     }
   }
 }
@@ -59,10 +59,10 @@ net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& a
   if (account_boundary_generation() != boundary) co_return;
   auto rotated = co_await force_rotate(runtime);
   if (!rotated) {
-    log::warn(kLogTarget, "could not resolve session features; running on beta defaults", {{"error", rotated.error()}});
+    log::warn(kSessionKeeperLogTarget, "could not resolve session features; running on beta defaults", {{"error", rotated.error()}});
     co_return;
   }
-  log::info(kLogTarget, "resolved session features from keystone",
+  log::info(kSessionKeeperLogTarget, "resolved session features from keystone",
             {{"features", fmt::format("{}", fmt::join(rotated->features, ","))}});
   (void)app.events->emit(kFeaturesUpdatedEvent, nlohmann::json(nullptr));
 }

@@ -20,7 +20,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::session";
+constexpr std::string_view kSessionRenewalLogTarget = "voro_desktop_lib::session";
 constexpr std::string_view kWorkerStoppedText = "refresh session: rotation worker stopped";
 
 using RenewalOutcome = Result<protocol::AuthTokenResponse, std::string>;
@@ -134,13 +134,13 @@ bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uin
     services::sync_from_auth(response);
   });
   if (!adopted) {
-    log::info(kLogTarget, "signed out while the session was renewed; the renewed session is dropped");
+    log::info(kSessionRenewalLogTarget, "signed out while the session was renewed; the renewed session is dropped");
     return false;
   }
   queue_session_write(
       generation, [response] { return SessionStore::persist_keychain(response); },
       [](const SessionError& error) {
-        log::error(kLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
+        log::error(kSessionRenewalLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
                    {{"error", error.text()}});
       });
   return true;

@@ -45,7 +45,7 @@
 namespace voro::shell {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kAppLogTarget = "voro_desktop_lib::core";
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void handle_run_event(ipc::App& app, const platform::RunEvent& event) {
     case platform::RunEvent::Kind::Reopen:
       if (!app.restore_primary_window) break;
       if (auto restored = app.restore_primary_window(app); !restored) {
-        log::warn(kTarget, "failed to restore primary window on app reopen", {{"error", restored.error()}});
+        log::warn(kAppLogTarget, "failed to restore primary window on app reopen", {{"error", restored.error()}});
       }
       break;
   }
@@ -194,7 +194,7 @@ void end_live_sessions(ipc::App& app) {
   constexpr auto kExitLimit = std::chrono::seconds(3);
   if (const auto dictation = app.states.get<dictation::DictationStreamState>()) {
     if (!dictation::end_streams_at_exit(*dictation, kExitLimit)) {
-      log::warn(kTarget, "live dictation did not end before exit");
+      log::warn(kAppLogTarget, "live dictation did not end before exit");
     }
   }
 }
@@ -203,7 +203,7 @@ int run_headless() {
   // The loop takes charge of the termination signals before the work starts: one that comes during start-up ends
   // the loop as soon as it runs.
   platform::HeadlessShell shell;
-  log::info(kTarget, "starting Voro");
+  log::info(kAppLogTarget, "starting Voro");
   std::optional<net::Runtime> runtime(std::in_place);
   platform::linux_adapter::LinuxContentProtection windows(webapp::window_labels());
   platform::linux_adapter::AccessibilityHelper accessibility(platform::linux_adapter::accessibility_helper_beside_program());
@@ -216,7 +216,7 @@ int run_headless() {
   };
   return run_app(webapp::build_context, hook, [&](ipc::App& app) {
     shell.run_until_terminated();
-    log::info(kTarget, "Voro stopped");
+    log::info(kAppLogTarget, "Voro stopped");
     stop_call_detection(app);
     end_live_sessions(app);
     client::abandon_keychain_calls();

@@ -54,7 +54,7 @@
 namespace voro::shell {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kRunLogTarget = "voro_desktop_lib::core";
 // In the data folder; held by the running instance.
 constexpr std::string_view kInstanceLockFileName = "instance.lock";
 // How long each desktop bus may take to answer at start-up.
@@ -122,15 +122,15 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   auto deep_links = platform::linux_adapter::deep_links_in(args.subspan(1));
   switch (application.start(deep_links)) {
     case DesktopApplication::Start::Forwarded:
-      log::info(kTarget, "Voro is already running; handed over to it");
+      log::info(kRunLogTarget, "Voro is already running; handed over to it");
       return 0;
     case DesktopApplication::Start::AlreadyRunning:
-      log::warn(kTarget, "Voro is already running but cannot be reached on the session bus; not starting it again");
+      log::warn(kRunLogTarget, "Voro is already running but cannot be reached on the session bus; not starting it again");
       return 0;
     case DesktopApplication::Start::Primary:
       break;
   }
-  log::info(kTarget, "starting Voro");
+  log::info(kRunLogTarget, "starting Voro");
   platform::linux_adapter::PulseAudioCapture audio;
   platform::linux_adapter::X11AccessibilityTrust accessibility;
   // Built with the application's windows below; a panel asked for before then has no window to stay above.
@@ -199,7 +199,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   const int status = run_app(webapp::build_context, build, [&](ipc::App& app) {
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
-    log::info(kTarget, "Voro stopped");
+    log::info(kRunLogTarget, "Voro stopped");
     stop_call_detection(app);
     notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.
@@ -238,7 +238,7 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
     // The toolkit's accessibility bridge shows the windows and their pages to screen readers (desktop_buses.h
     // turned it off when the accessibility bus does not answer).
     if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
-    log::warn(kTarget, "the display could not be opened; running without windows");
+    log::warn(kRunLogTarget, "the display could not be opened; running without windows");
   }
   return run_headless();
 }

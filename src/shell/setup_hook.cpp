@@ -38,7 +38,7 @@
 namespace voro::shell {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kSetupHookLogTarget = "voro_desktop_lib::core";
 
 using Outcome = Result<void, std::string>;
 using RestoreResult = Result<bool, std::string>;
@@ -98,7 +98,7 @@ void apply_stored_features(net::Runtime& runtime, const net::Deadline& deadline)
     co_return co_await runtime.run_blocking(client::SessionStore::load_features);
   });
   if (!stored) {
-    log::warn(kTarget, "the keychain did not answer in time; the first surface has the default features");
+    log::warn(kSetupHookLogTarget, "the keychain did not answer in time; the first surface has the default features");
   } else if (*stored) {
     services::set_enabled(**stored);
   }
@@ -111,11 +111,11 @@ bool restore_within_limit(ipc::App& app, net::Runtime& runtime, const net::Deadl
     co_return co_await client::restore_session(runtime);
   });
   if (!outcome) {
-    log::warn(kTarget, "session restore timed out; continuing with cached session");
+    log::warn(kSetupHookLogTarget, "session restore timed out; continuing with cached session");
   } else if (!*outcome) {
-    log::warn(kTarget, "session restore failed", {{"error", outcome->error()}});
+    log::warn(kSetupHookLogTarget, "session restore failed", {{"error", outcome->error()}});
   } else if (**outcome) {
-    log::info(kTarget, "session restored from keychain");
+    log::info(kSetupHookLogTarget, "session restored from keychain");
     ask::sync_gateway_session(app);
     return true;
   }
@@ -142,13 +142,13 @@ void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
     }
     auto restored = co_await client::restore_session(runtime);
     if (!restored || !*restored) co_return;
-    log::info(kTarget, "session restored from keychain after start-up");
+    log::info(kSetupHookLogTarget, "session restored from keychain after start-up");
     if (auto features = co_await runtime.run_blocking(client::SessionStore::load_features)) {
       services::set_enabled(*features);
     }
     ask::sync_gateway_session(app);
     auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
-    if (!surfaced) log::warn(kTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
+    if (!surfaced) log::warn(kSetupHookLogTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
   });
 }
 

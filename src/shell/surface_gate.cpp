@@ -19,7 +19,7 @@
 namespace voro::shell {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kSurfaceGateLogTarget = "voro_desktop_lib::core";
 
 using Outcome = Result<void, std::string>;
 
@@ -56,7 +56,7 @@ Outcome gate(ipc::App& app, Surface surface) {
     team::close_onboarding_window(app);
     if (auto shown = notch::show_notch_home(app); !shown) return shown;
     if (auto started = start_voro(app); !started) {
-      log::error(kTarget,
+      log::error(kSurfaceGateLogTarget,
                  surface == Surface::Apply ? "Voro core failed to start; keeping UI available"
                                            : "Voro core failed to start while restoring primary window",
                  {{"error", started.error()}});
@@ -85,7 +85,7 @@ Outcome start_engine(ipc::App& app) {
   // the screen's context (screen questions, draft replies, the capture commands) waits for it: the permission
   // checks open it again.
   if (auto context = ensure_ask_services(app); !context) {
-    log::error(kTarget, "screen context failed to start; the rest of the engine starts without it",
+    log::error(kSurfaceGateLogTarget, "screen context failed to start; the rest of the engine starts without it",
                {{"error", context.error()}});
   }
   if (services::is_enabled("buddy_window")) {
@@ -101,7 +101,7 @@ Outcome start_engine(ipc::App& app) {
   if (ports.start_wake_sources) ports.start_wake_sources(app, wiring);
   notch::register_notch_hotkeys(app);
   app.states.emplace<CoreStarted>();
-  log::info(kTarget, kCoreStartedLog);
+  log::info(kSurfaceGateLogTarget, kCoreStartedLog);
   return {};
 }
 

@@ -11,7 +11,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
+constexpr std::string_view kSignInCompletionLogTarget = "voro_desktop_lib::auth";
 constexpr std::string_view kDevicePrefix = "device-";
 
 // Unlike auth_status_from_token, "signed_in" is decided even for a token without subject and team.
@@ -47,7 +47,7 @@ Result<AuthStatus, std::string> complete_sign_in(ipc::App& app, team::Onboarding
   // sign-in. The page learns whether the session can be kept when it persists it.
   if (status.has_account) {
     if (auto advanced = team::advance_after_sign_in(app, onboarding, status); !advanced) {
-      log::warn(kLogTarget, "signed in, but onboarding's progress could not be saved", {{"error", advanced.error()}});
+      log::warn(kSignInCompletionLogTarget, "signed in, but onboarding's progress could not be saved", {{"error", advanced.error()}});
     }
   }
   return status;

@@ -18,7 +18,7 @@
 namespace voro::client {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::auth";
+constexpr std::string_view kSignOutLogTarget = "voro_desktop_lib::auth";
 
 void clear_pending_act(ipc::App& app) {
   if (const auto clear = session_hooks(app).clear_pending_act) clear(app);
@@ -42,7 +42,7 @@ net::Task<void> revoke_server_session(Result<VoroClient, ClientError> client) {
   auto revoked =
       co_await client->post_json<protocol::LogoutResponse>(std::move(path), std::move(request), Auth::Bearer);
   if (!revoked) {
-    log::warn(kLogTarget, "server logout failed; clearing local session anyway", {{"error", revoked.error().text()}});
+    log::warn(kSignOutLogTarget, "server logout failed; clearing local session anyway", {{"error", revoked.error().text()}});
   }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 namespace json = protocol::json;
 
-constexpr std::string_view kTarget = "voro_desktop_lib::team";
+constexpr std::string_view kInviteLinksLogTarget = "voro_desktop_lib::team";
 constexpr std::string_view kInviteLinkPrefix = "voro://invite/accept";
 
 std::mutex pending_mutex;
@@ -122,7 +122,7 @@ net::Task<InviteAcceptOutcome> accept_invite_with_outcome(net::Runtime& runtime,
   auto joined = co_await client->post_json<protocol::TeamInviteResponse>(std::move(path), std::move(body),
                                                                          client::Auth::Bearer);
   if (joined) co_return accepted(std::move(joined.value()));
-  log::warn(kTarget, "team invite acceptance refused", {{"error", joined.error().text()}});
+  log::warn(kInviteLinksLogTarget, "team invite acceptance refused", {{"error", joined.error().text()}});
   co_return invite_outcome_from_error(token, joined.error());
 }
 
@@ -149,7 +149,7 @@ TeamAnswer<InviteAcceptOutcome> accept_pending_invite(net::Runtime& runtime, ipc
   auto joined = co_await client->post_json<protocol::TeamInviteResponse>(std::move(path), std::move(body),
                                                                          client::Auth::Bearer);
   if (!joined) {
-    log::warn(kTarget, "pending invite acceptance refused", {{"error", joined.error().text()}});
+    log::warn(kInviteLinksLogTarget, "pending invite acceptance refused", {{"error", joined.error().text()}});
     // A listed invitation has no token of its own: the outcome leaves the held one as it is.
     const auto held = peek_pending_invite();
     InviteAcceptOutcome refused = invite_outcome_from_error(held.value_or(""), joined.error());
@@ -164,13 +164,13 @@ TeamAnswer<InviteAcceptOutcome> accept_pending_invite(net::Runtime& runtime, ipc
 
   auto tokens = co_await client::force_rotate(runtime);
   if (!tokens) {
-    log::warn(kTarget, "could not refresh session after joining a team", {{"error", tokens.error()}});
+    log::warn(kInviteLinksLogTarget, "could not refresh session after joining a team", {{"error", tokens.error()}});
     co_return result;
   }
   if (const auto adopt = client::session_hooks(app).adopt_gateway_tokens) adopt(app, tokens.value());
   if (app.apply_surface) {
     if (auto surfaced = app.apply_surface(app); !surfaced) {
-      log::warn(kTarget, "could not refresh session after joining a team", {{"error", surfaced.error()}});
+      log::warn(kInviteLinksLogTarget, "could not refresh session after joining a team", {{"error", surfaced.error()}});
       co_return result;
     }
   }
@@ -194,11 +194,11 @@ void install_invite_links(ipc::App& app, net::Runtime& runtime) {
       InviteAcceptOutcome result = co_await confirm_invite_link(*rt, token);
       if (target.restore_primary_window) {
         if (auto restored = target.restore_primary_window(target); !restored) {
-          log::warn(kTarget, "could not surface window for invite outcome", {{"error", restored.error()}});
+          log::warn(kInviteLinksLogTarget, "could not surface window for invite outcome", {{"error", restored.error()}});
         }
       }
       if (auto sent = target.events->emit(kInviteAcceptEvent, json::to_raw(result)); !sent) {
-        log::warn(kTarget, "could not emit invite outcome to the UI", {{"error", sent.error()}});
+        log::warn(kInviteLinksLogTarget, "could not emit invite outcome to the UI", {{"error", sent.error()}});
       }
     });
   };

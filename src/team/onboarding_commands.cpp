@@ -14,7 +14,7 @@
 namespace voro::team {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::onboarding";
+constexpr std::string_view kOnboardingCommandsLogTarget = "voro_desktop_lib::onboarding";
 
 // The seams to the shell's surface gate and ask services; a seam not filled yet has nothing to do.
 Result<void, std::string> apply_surface(ipc::App& app) {
@@ -121,7 +121,7 @@ Result<OnboardingStatus, std::string> sync_onboarding_permissions(ipc::App& app,
 Result<void, std::string> enter_app_after_auth(ipc::App& app, std::optional<bool> signed_in) {
   if (signed_in == false || !is_onboarding_complete(app)) return {};
   if (!signed_in.has_value() && !client::has_account_session()) {
-    log::warn(kTarget, "enter_app_after_auth skipped: no account session in keychain");
+    log::warn(kOnboardingCommandsLogTarget, "enter_app_after_auth skipped: no account session in keychain");
     return {};
   }
   return apply_surface(app);

@@ -8,7 +8,7 @@
 namespace voro::team {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::onboarding";
+constexpr std::string_view kOnboardingWindowLogTarget = "voro_desktop_lib::onboarding";
 
 }  // namespace
 
@@ -37,13 +37,13 @@ void install_onboarding_close(ipc::App& app) {
       if (client::has_account_session() && is_onboarding_complete(app)) {
         // The notch takes over; the page comes back fresh if onboarding is ever shown again.
         if (auto unloaded = app.desktop->windows().unload(kOnboardingWindow); !unloaded) {
-          log::warn(kTarget, "could not drop the onboarding page", {{"error", unloaded.error()}});
+          log::warn(kOnboardingWindowLogTarget, "could not drop the onboarding page", {{"error", unloaded.error()}});
         }
         return;
       }
       if (app.desktop->windows().is_visible(kOnboardingWindow).value_or(true)) return;
       if (app.desktop->tray().shown()) return;
-      log::info(kTarget, "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");
+      log::info(kOnboardingWindowLogTarget, "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");
       app.desktop->quit();
     });
   });
@@ -55,7 +55,7 @@ void install_onboarding_window_hook(ipc::App& app) {
       if (!target.desktop) return {};
       target.desktop->run_on_main([&target] {
         if (auto opened = open_onboarding_window(target); !opened) {
-          log::warn(kTarget, "failed to open onboarding window", {{"error", opened.error()}});
+          log::warn(kOnboardingWindowLogTarget, "failed to open onboarding window", {{"error", opened.error()}});
         }
       });
       return {};

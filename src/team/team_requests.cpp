@@ -12,7 +12,7 @@
 namespace voro::team {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::team";
+constexpr std::string_view kTeamRequestsLogTarget = "voro_desktop_lib::team";
 
 using namespace frame;
 
@@ -100,7 +100,7 @@ TeamAnswer<protocol::ResetTeamDataResponse> reset_team_data(net::Runtime& runtim
   auto reset = co_await post<protocol::ResetTeamDataResponse>(runtime, std::move(path), std::move(body));
   if (!reset) co_return reset;
   if (auto sent = app.events->emit(kTeamDataResetEvent, protocol::json::to_raw(reset.value())); !sent) {
-    log::warn(kTarget, "team data reset refresh event could not be emitted", {{"error", sent.error()}});
+    log::warn(kTeamRequestsLogTarget, "team data reset refresh event could not be emitted", {{"error", sent.error()}});
   }
   co_return reset;
 }

@@ -10,7 +10,7 @@
 namespace voro::platform::desktop {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+constexpr std::string_view kEventHubLogTarget = "voro_desktop_lib::shell";
 
 bool is_json(std::string_view payload) {
   return nlohmann::json::accept(payload.begin(), payload.end());
@@ -48,7 +48,7 @@ bool EventHub::listens(std::string_view window_label, std::string_view event) co
 
 void EventHub::emit(std::string_view event, std::string_view payload) {
   if (!is_json(payload)) {
-    log::error(kTarget, "event payload is not JSON; dropped", {{"event", std::string(event)}});
+    log::error(kEventHubLogTarget, "event payload is not JSON; dropped", {{"event", std::string(event)}});
     return;
   }
   std::string script;
@@ -61,7 +61,7 @@ void EventHub::emit(std::string_view event, std::string_view payload) {
 
 void EventHub::emit_to(std::string_view window_label, std::string_view event, std::string_view payload) {
   if (!is_json(payload)) {
-    log::error(kTarget, "event payload is not JSON; dropped", {{"event", std::string(event)}});
+    log::error(kEventHubLogTarget, "event payload is not JSON; dropped", {{"event", std::string(event)}});
     return;
   }
   if (listens(window_label, event)) run_script_(window_label, event_delivery_script(event, payload));

@@ -21,7 +21,7 @@ namespace json = protocol::json;
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::accessibility";
+constexpr std::string_view kAccessibilityHelperLogTarget = "voro_desktop_lib::accessibility";
 constexpr std::string_view kHelperName = "voro-accessibility";
 
 Asked asked_from(HelperOutcome outcome) {
@@ -109,7 +109,7 @@ std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locke
   auto started = start_connected_program({program_.string()});
   if (!started) {
     if (!std::exchange(start_failed_, true)) {
-      log::error(kLogTarget, "the accessibility helper cannot be started; other programs' fields cannot be read",
+      log::error(kAccessibilityHelperLogTarget, "the accessibility helper cannot be started; other programs' fields cannot be read",
                  {{"path", program_.string()}});
     }
     return nullptr;
@@ -119,7 +119,7 @@ std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locke
   running->pid = started->pid;
   running->socket = started->socket;
   running->reader = std::thread([this, raw = running.get()] { read_answers(*raw); });
-  log::info(kLogTarget, "accessibility helper started", {{"pid", running->pid}});
+  log::info(kAccessibilityHelperLogTarget, "accessibility helper started", {{"pid", running->pid}});
   running_ = running;
   return running;
 }
@@ -129,7 +129,7 @@ void AccessibilityHelper::take_answer(Running& running, std::string_view line) {
   if (!answer) {
     // The helper is ours: an answer it cannot have meant leaves every later one in doubt, so it is ended, and the
     // questions it holds end as lost.
-    log::error(kLogTarget, "the accessibility helper's answer cannot be read; it is ended",
+    log::error(kAccessibilityHelperLogTarget, "the accessibility helper's answer cannot be read; it is ended",
                {{"error", answer.error().text()}});
     std::lock_guard lock(mutex_);
     end_locked(running);
@@ -170,7 +170,7 @@ void AccessibilityHelper::read_answers(Running& running) {
   std::lock_guard lock(mutex_);
   running.gone = true;
   if (!pending_.empty()) {
-    log::warn(kLogTarget, "the accessibility helper ended with questions unanswered; it is started again at the next",
+    log::warn(kAccessibilityHelperLogTarget, "the accessibility helper ended with questions unanswered; it is started again at the next",
               {{"pid", running.pid},
                {"signal", WIFSIGNALED(status) ? WTERMSIG(status) : 0},
                {"exit_status", WIFEXITED(status) ? WEXITSTATUS(status) : -1}});
@@ -209,7 +209,7 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
     pending->abandoned = true;
     ++abandoned_;
     if (!std::exchange(unanswered_, true)) {
-      log::warn(kLogTarget, "the accessibility bus did not answer in time; it is not asked again until it has",
+      log::warn(kAccessibilityHelperLogTarget, "the accessibility bus did not answer in time; it is not asked again until it has",
                 {{"limit_ms", limit.count()}});
     }
     return {Asked::Unanswered, {}};
@@ -219,10 +219,10 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
 
 AccessibilityHelper::Reply AccessibilityHelper::finish(Asked asked, HelperAnswer answer) {
   if (asked == Asked::Lost) {
-    if (!std::exchange(lost_, true)) log::warn(kLogTarget, "the accessibility helper was lost with a question");
+    if (!std::exchange(lost_, true)) log::warn(kAccessibilityHelperLogTarget, "the accessibility helper was lost with a question");
   } else {
     lost_ = false;
-    if (std::exchange(unanswered_, false)) log::info(kLogTarget, "the accessibility bus answers again");
+    if (std::exchange(unanswered_, false)) log::info(kAccessibilityHelperLogTarget, "the accessibility bus answers again");
   }
   return {asked, std::move(answer)};
 }

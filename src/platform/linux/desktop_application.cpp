@@ -18,7 +18,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+constexpr std::string_view kDesktopApplicationLogTarget = "voro_desktop_lib::shell";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kApplicationInterface = "org.freedesktop.Application";
@@ -46,12 +46,12 @@ std::optional<FileDescriptor> take_lock(const std::filesystem::path& path, bool&
   std::filesystem::create_directories(path.parent_path(), ignored);
   auto file = open_owned_file(path, O_RDWR | O_CREAT | O_CLOEXEC);
   if (!file) {
-    log::warn(kTarget, "could not open the instance lock", {{"error", file.error().message()}});
+    log::warn(kDesktopApplicationLogTarget, "could not open the instance lock", {{"error", file.error().message()}});
     return std::nullopt;
   }
   if (::flock(file->get(), LOCK_EX | LOCK_NB) == 0) return std::move(*file);
   held_elsewhere = errno == EWOULDBLOCK;
-  if (!held_elsewhere) log::warn(kTarget, "could not take the instance lock", {{"error", std::strerror(errno)}});
+  if (!held_elsewhere) log::warn(kDesktopApplicationLogTarget, "could not take the instance lock", {{"error", std::strerror(errno)}});
   return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ std::vector<std::string> deep_links_in(std::span<char* const> args) {
     // A link is text: the bus carries none other, and nothing we would open from it could be read out of bytes
     // that are not. The link itself may carry a sign-in code, so the line does not repeat it.
     if (!is_valid_utf8(arg)) {
-      log::warn(kTarget, "a voro: link on the command line is not UTF-8 text; it is not opened");
+      log::warn(kDesktopApplicationLogTarget, "a voro: link on the command line is not UTF-8 text; it is not opened");
       continue;
     }
     links.emplace_back(arg);
@@ -128,7 +128,7 @@ struct DesktopApplication::Impl {
     object_id = g_dbus_connection_register_object(connection, path.c_str(), node->interfaces[0], &vtable, this,
                                                   nullptr, &error);
     if (object_id == 0) {
-      log::warn(kTarget, "could not publish the running instance on the session bus", {{"error", error->message}});
+      log::warn(kDesktopApplicationLogTarget, "could not publish the running instance on the session bus", {{"error", error->message}});
       g_error_free(error);
       return false;
     }
@@ -155,13 +155,13 @@ struct DesktopApplication::Impl {
           GError* error = nullptr;
           GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
           if (reply == nullptr) {
-            log::warn(kTarget, "could not own the application's name on the session bus again",
+            log::warn(kDesktopApplicationLogTarget, "could not own the application's name on the session bus again",
                       {{"error", error->message}});
             g_error_free(error);
             return;
           }
           g_variant_unref(reply);
-          log::info(kTarget, "owning the application's name on the session bus again");
+          log::info(kDesktopApplicationLogTarget, "owning the application's name on the session bus again");
         },
         nullptr);
   }
@@ -174,7 +174,7 @@ struct DesktopApplication::Impl {
                                                   G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kAnswerMs, nullptr,
                                                   &error);
     if (reply == nullptr) {
-      log::warn(kTarget, "could not check for a running instance", {{"error", error->message}});
+      log::warn(kDesktopApplicationLogTarget, "could not check for a running instance", {{"error", error->message}});
       g_error_free(error);
       return std::nullopt;
     }
@@ -202,7 +202,7 @@ struct DesktopApplication::Impl {
                                                   deep_links.empty() ? "Activate" : "Open", arguments, nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, kAnswerMs, nullptr, &error);
     if (reply == nullptr) {
-      log::warn(kTarget, "the running instance did not answer", {{"error", error->message}});
+      log::warn(kDesktopApplicationLogTarget, "the running instance did not answer", {{"error", error->message}});
       g_error_free(error);
       return false;
     }

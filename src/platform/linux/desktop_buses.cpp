@@ -11,7 +11,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kDesktopBusesLogTarget = "voro_desktop_lib::core";
 
 bool answers_within(const std::string& address, std::chrono::steady_clock::time_point deadline) {
   GDBusConnection* bus = connect_bus_within(address, deadline);
@@ -31,7 +31,7 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
   DesktopBuses buses;
   settle_session_bus_address();
   if (const auto address = session_bus_address(); !address) {
-    log::warn(kTarget,
+    log::warn(kDesktopBusesLogTarget,
               "no session bus; running without one: a second start cannot hand over to this one, the tray uses the X "
               "system tray, notifications are not shown and the session cannot be kept in the keychain",
               {{"reason", "none is named (DBUS_SESSION_BUS_ADDRESS is unset or only asks for one to be started, and "
@@ -41,7 +41,7 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
   } else {
     // A bus that is slow to start answers a moment later: it is waited for beside the program, as after a restart.
     wait_for_session_bus();
-    log::warn(kTarget,
+    log::warn(kDesktopBusesLogTarget,
               "the session bus does not answer yet; connecting once it does: until then a second start cannot hand "
               "over to this one, the tray uses the X system tray and notifications and the keychain are out of reach");
   }
@@ -50,7 +50,7 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
   if (!buses.accessibility_bus) {
     // The toolkit reads this when it starts, and so do the web views' processes it starts later.
     ::setenv("NO_AT_BRIDGE", "1", 1);
-    log::warn(kTarget,
+    log::warn(kDesktopBusesLogTarget,
               "the accessibility bus does not answer; starting without the toolkit's accessibility bridge: dictated "
               "text is left on the clipboard");
   }

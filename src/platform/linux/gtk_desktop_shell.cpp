@@ -48,7 +48,7 @@ struct GtkDesktopShell::WindowEntry {
 
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+constexpr std::string_view kGtkDesktopShellLogTarget = "voro_desktop_lib::shell";
 // How often the web process weighs its own memory, in seconds (see the web context below).
 constexpr double kWebMemoryPollSeconds = 300;
 
@@ -490,7 +490,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
     if (first_view) webkit_web_view_load_uri(entry.view, "about:blank");
   }
   if (declaration.visible) gtk_widget_show(GTK_WIDGET(entry.window));
-  log::debug(kTarget, "window created", {{"label", declaration.label}, {"route", declaration.route}});
+  log::debug(kGtkDesktopShellLogTarget, "window created", {{"label", declaration.label}, {"route", declaration.route}});
   return {};
 }
 
@@ -584,11 +584,11 @@ gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
       return TRUE;
     case desktop::NavigationVerdict::OpenExternally:
       if (auto opened = entry->shell->open_url(target); !opened) {
-        log::warn(kTarget, "could not open link", {{"error", opened.error()}});
+        log::warn(kGtkDesktopShellLogTarget, "could not open link", {{"error", opened.error()}});
       }
       break;
     case desktop::NavigationVerdict::Refuse:
-      log::warn(kTarget, "navigation refused", {{"window", entry->declaration.label}, {"uri", target}});
+      log::warn(kGtkDesktopShellLogTarget, "navigation refused", {{"window", entry->declaration.label}, {"uri", target}});
       break;
   }
   webkit_policy_decision_ignore(decision);
@@ -600,7 +600,7 @@ gboolean GtkDesktopShell::on_permission_request(WebKitWebView*, WebKitPermission
   // No page is granted anything: a page has no capture of its own (see the view's settings), and nothing else it
   // could ask for is used.
   const auto* entry = static_cast<WindowEntry*>(data);
-  log::info(kTarget, "permission request denied", {{"window", entry->declaration.label}});
+  log::info(kGtkDesktopShellLogTarget, "permission request denied", {{"window", entry->declaration.label}});
   webkit_permission_request_deny(request);
   return TRUE;
 }

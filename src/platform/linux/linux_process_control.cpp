@@ -16,7 +16,7 @@ extern char** environ;
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::relaunch";
+constexpr std::string_view kLinuxProcessControlLogTarget = "voro_desktop_lib::relaunch";
 
 Result<std::filesystem::path, std::string> read_executable() {
   std::error_code error;
@@ -77,10 +77,10 @@ void LinuxProcessControl::restart() {
     if (argv.empty()) argv.push_back(executable_->string());
     auto c_argv = c_arguments(argv);
     ::execv(executable_->c_str(), c_argv.data());
-    log::error(kLogTarget, "direct restart failed",
+    log::error(kLinuxProcessControlLogTarget, "direct restart failed",
                {{"error", std::error_code(errno, std::generic_category()).message()}});
   } else {
-    log::error(kLogTarget, "direct restart failed", {{"error", executable_.error()}});
+    log::error(kLinuxProcessControlLogTarget, "direct restart failed", {{"error", executable_.error()}});
   }
   std::_Exit(EXIT_FAILURE);
 }

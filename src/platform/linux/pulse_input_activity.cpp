@@ -13,7 +13,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::mic_input";
+constexpr std::string_view kPulseInputActivityLogTarget = "voro_desktop_lib::mic_input";
 
 }  // namespace
 
@@ -63,7 +63,7 @@ struct PulseInputActivityMonitor::Listener {
   }
 
   void failed() {
-    log::warn(kLogTarget, "mic activity listener registration failed",
+    log::warn(kPulseInputActivityLogTarget, "mic activity listener registration failed",
               {{"status", pa_strerror(pa_context_errno(context))}});
     try_again();
   }
@@ -118,7 +118,7 @@ struct PulseInputActivityMonitor::Listener {
       if (auto* operation = pa_context_get_server_info(context, on_server_info, userdata)) {
         pa_operation_unref(operation);
       }
-      log::info(kLogTarget, "mic activity listener registered");
+      log::info(kPulseInputActivityLogTarget, "mic activity listener registered");
     } else if (state == PA_CONTEXT_FAILED) {
       // Also a server that went away: every listener on the sound server comes back when it does.
       self.failed();
@@ -138,7 +138,7 @@ void PulseInputActivityMonitor::start(std::function<void(InputActivity)> on_chan
   l.loop = pa_threaded_mainloop_new();
   if (l.loop == nullptr) return;
   l.connect();
-  if (pa_threaded_mainloop_start(l.loop) < 0) log::warn(kLogTarget, "mic activity listener thread could not start");
+  if (pa_threaded_mainloop_start(l.loop) < 0) log::warn(kPulseInputActivityLogTarget, "mic activity listener thread could not start");
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -15,7 +15,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kLogTarget = "voro_desktop_lib::keychain";
+constexpr std::string_view kSecretServiceKeychainLogTarget = "voro_desktop_lib::keychain";
 constexpr const char* kServiceAttribute = "service";
 constexpr const char* kAccountAttribute = "account";
 
@@ -91,23 +91,23 @@ void ask_to_unlock(GList* items, GCancellable* cancel) {
   for (GList* item = items; item != nullptr; item = item->next) {
     if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
   }
-  log::info(kLogTarget, "the keyring is locked; asking the desktop to unlock it");
+  log::info(kSecretServiceKeychainLogTarget, "the keyring is locked; asking the desktop to unlock it");
   auto prompt = [locked = ItemList(locked), cancel = g_object_ref(cancel)] {
     GError* raw_error = nullptr;
     const gint unlocked = secret_service_unlock_sync(nullptr, locked.get(), cancel, nullptr, &raw_error);
     g_object_unref(cancel);
     const ErrorPtr error(raw_error);
     if (error || unlocked <= 0) {
-      log::warn(kLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
+      log::warn(kSecretServiceKeychainLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
                 {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
       return;
     }
-    log::info(kLogTarget, "the keyring was unlocked");
+    log::info(kSecretServiceKeychainLogTarget, "the keyring was unlocked");
   };
   try {
     std::thread(std::move(prompt)).detach();
   } catch (const std::system_error&) {
-    log::warn(kLogTarget, "no thread to ask the desktop to unlock the keyring; it is read once it is unlocked");
+    log::warn(kSecretServiceKeychainLogTarget, "no thread to ask the desktop to unlock the keyring; it is read once it is unlocked");
   }
 }
 

@@ -11,7 +11,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::core";
+constexpr std::string_view kSessionConnectionLogTarget = "voro_desktop_lib::core";
 // The pause before the first try after the bus went away, doubled after each try that finds no bus up to the
 // longest: a restarting bus is usually back within a second, one that stays away costs a try every few seconds.
 constexpr guint kFirstPauseMs = 250;
@@ -39,7 +39,7 @@ GDBusConnection* SessionConnection::connection() {
   if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
     adopt(bus);
   } else {
-    log::warn(kTarget, "could not connect to the session bus; trying again", {{"error", error ? error->message : ""}});
+    log::warn(kSessionConnectionLogTarget, "could not connect to the session bus; trying again", {{"error", error ? error->message : ""}});
     g_clear_error(&error);
     g_clear_object(&bus);
     try_again_later();
@@ -75,7 +75,7 @@ void SessionConnection::adopt(GDBusConnection* bus) {
 void SessionConnection::closed() {
   GDBusConnection* old = std::exchange(bus_, nullptr);
   if (old == nullptr) return;
-  log::warn(kTarget, "the session bus connection closed; connecting again once the bus is back");
+  log::warn(kSessionConnectionLogTarget, "the session bus connection closed; connecting again once the bus is back");
   g_signal_handlers_disconnect_by_data(old, this);
   tell(nullptr);
   // Finished keychain calls leave references on the shared connection that nobody ever lets go of, and GLib would
@@ -102,7 +102,7 @@ void SessionConnection::ask_for_bus() {
         GDBusConnection* bus = g_bus_get_finish(result, nullptr);
         // A closed connection comes back while something still holds it; the next try may find it let go.
         if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
-          log::info(kTarget, "connected to the session bus");
+          log::info(kSessionConnectionLogTarget, "connected to the session bus");
           self->adopt(bus);
           return;
         }
@@ -126,7 +126,7 @@ void SessionConnection::ask_waited_bus() {
         if (answered == nullptr) return self->try_again_later();
         g_dbus_connection_close(answered, nullptr, nullptr, nullptr);
         g_object_unref(answered);
-        log::info(kTarget, "the session bus answers");
+        log::info(kSessionConnectionLogTarget, "the session bus answers");
         stop_waiting_for_session_bus();
         self->ask_for_bus();
       },

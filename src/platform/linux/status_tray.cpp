@@ -16,7 +16,7 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-constexpr std::string_view kTarget = "voro_desktop_lib::tray";
+constexpr std::string_view kStatusTrayLogTarget = "voro_desktop_lib::tray";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
@@ -288,7 +288,7 @@ struct StatusTray::Impl {
                              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                              if (reply) g_variant_unref(reply);
                              if (error) {
-                               log::warn(kTarget, "status notifier host refused the tray icon",
+                               log::warn(kStatusTrayLogTarget, "status notifier host refused the tray icon",
                                          {{"error", error->message}});
                                g_error_free(error);
                              }
@@ -327,7 +327,7 @@ struct StatusTray::Impl {
           g_clear_object(&self->menu_lookup);
           if (!self->host_present) return;
           if (on_the_bus || --self->menu_lookups_left <= 0) {
-            if (!on_the_bus) log::warn(kTarget, "the tray's menu is not on the bus; registering the icon without it");
+            if (!on_the_bus) log::warn(kStatusTrayLogTarget, "the tray's menu is not on the bus; registering the icon without it");
             self->register_with_host();
             return;
           }
@@ -357,7 +357,7 @@ struct StatusTray::Impl {
       show_fallback();
     });
     if (bus == nullptr) {
-      log::info(kTarget, "no session bus; using the X system tray");
+      log::info(kStatusTrayLogTarget, "no session bus; using the X system tray");
       show_fallback();
     }
   }
@@ -385,7 +385,7 @@ struct StatusTray::Impl {
     publish_menu();
     object_id = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable, this, nullptr, &error);
     if (object_id == 0) {
-      log::warn(kTarget, "could not publish the tray icon on the session bus", {{"error", error->message}});
+      log::warn(kStatusTrayLogTarget, "could not publish the tray icon on the session bus", {{"error", error->message}});
       g_clear_error(&error);
       show_fallback();
       return;

@@ -16,12 +16,12 @@ struct Watch {
   OpenerFailed failed;
 };
 
-constexpr std::string_view kTarget = "voro_desktop_lib::shell";
+constexpr std::string_view kUrlLauncherLogTarget = "voro_desktop_lib::shell";
 
 // The user hears what failed and what to do; the system's reason goes to the log with the link cut before its query,
 // whose values may be sign-in codes.
 std::string could_not_open(std::string_view url, const GError* error) {
-  log::warn(kTarget, "could not open a link",
+  log::warn(kUrlLauncherLogTarget, "could not open a link",
             {{"link", url.substr(0, url.find_first_of("?#"))},
              {"error", error != nullptr ? error->message : "unknown error"}});
   return "Voro could not open the link: the app your desktop opens such links with did not start. Check the default "
