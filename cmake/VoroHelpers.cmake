@@ -5,6 +5,12 @@ target_compile_options(voro_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+# A unity build compiles each source as a file included by its batch, and GCC takes a coroutine frame or lambda
+# that holds a type of the source's unnamed namespace for a header's mistake: the warning says nothing of the code.
+check_cxx_compiler_flag(-Wsubobject-linkage VORO_COMPILER_WARNS_SUBOBJECT_LINKAGE)
+if(VORO_COMPILER_WARNS_SUBOBJECT_LINKAGE AND CMAKE_UNITY_BUILD)
+  target_compile_options(voro_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # Precompiled headers, one set for the libraries and one for the tests, each built once and shared by every target
 # of its kind: the standard library, JSON, fmt and Boost.Asio headers (and GoogleTest's) that nearly every file

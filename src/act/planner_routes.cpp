@@ -14,8 +14,6 @@
 namespace voro::act {
 namespace {
 
-constexpr std::size_t kShortestQuery = 2;
-
 // Each planner is started before it is awaited: GCC 12 destroys temporaries of a co_await operand twice.
 net::Task<Result<ActPreview, std::string>> calendar_change(const SchedulingContext& context, const std::string& intent,
                                                            bool delete_it) {

@@ -17,11 +17,6 @@ constexpr int kDeepestEvidence = 12;
 constexpr std::string_view kEmailSent = "Email sent.";
 constexpr std::string_view kEmailQueued = "Email queued for delivery.";
 
-bool is_gmail_send(std::string_view action) {
-  return action == "composio_gmail_send" || action == "composio_gmail_reply" ||
-         action == "composio_drive_attach_to_gmail";
-}
-
 std::optional<nlohmann::json> parsed(std::string_view text) {
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
@@ -83,6 +78,11 @@ std::string_view service_name(std::string_view action) {
 }
 
 }  // namespace
+
+bool is_gmail_send(std::string_view action) {
+  return action == "composio_gmail_send" || action == "composio_gmail_reply" ||
+         action == "composio_drive_attach_to_gmail";
+}
 
 bool gmail_message_has_sent_evidence(const nlohmann::json& value) { return evidence_at(value, 0); }
 

@@ -31,6 +31,9 @@ bool looks_like_raw_calendar_payload(std::string_view message);
 // 12 levels deep; object members tried in key order).
 bool gmail_message_has_sent_evidence(const nlohmann::json& value);
 
+// A step that sends mail through Gmail, whose success needs the provider's proof.
+bool is_gmail_send(std::string_view action);
+
 // The first Meet link in a text, cut before white space or one of " ' ) < > ] and without trailing "." or ",".
 std::optional<std::string> extract_meet_url(std::string_view text);
 std::optional<std::string> extract_google_meet_link(const nlohmann::json& value);

@@ -16,11 +16,6 @@ namespace {
 constexpr std::string_view kNoGmailConfirmation =
     "Gmail did not return provider confirmation. Check Sent before trying again.";
 
-bool is_gmail_send(std::string_view action) {
-  return action == "composio_gmail_send" || action == "composio_gmail_reply" ||
-         action == "composio_drive_attach_to_gmail";
-}
-
 bool meet_requested(const nlohmann::json& params) {
   if (!params.is_object()) return false;
   const auto asked = params.find("add_meet");

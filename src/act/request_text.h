@@ -2,6 +2,7 @@
 // Clean-up of request text and the names and times read from it.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "scheduling/reference_time.h"
 
 namespace voro::act {
+
+// The fewest characters a contact or company search is made with: a shorter query would match most of them.
+inline constexpr std::size_t kShortestQuery = 2;
 
 // Words joined with single blanks, each without its leading '@'s ("ping  @@dana" gives "ping dana").
 std::string normalize_mention_tokens(std::string_view request);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int32_t kMeetingMinutes = 30;
 constexpr std::size_t kLongestFollowUpNote = 160;
-constexpr std::size_t kShortestQuery = 2;
 constexpr std::string_view kConnectGmail = "Connect Gmail in Settings → Agents to send scheduling proposals.";
 constexpr std::string_view kConnectCalendarForSlots =
     "Connect Google Calendar in Settings → Agents to suggest open times.";

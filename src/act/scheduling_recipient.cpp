@@ -10,8 +10,6 @@
 namespace voro::act {
 namespace {
 
-constexpr std::size_t kShortestQuery = 2;
-
 bool contains_at_sign(std::string_view text) { return text.find('@') != std::string_view::npos; }
 
 bool name_matches(std::string_view query, std::string_view full, std::string_view first) {

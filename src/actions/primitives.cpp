@@ -15,7 +15,7 @@
 namespace voro::actions {
 namespace {
 
-using nlohmann::json;
+using Params = nlohmann::json;
 using platform::ArrowKey;
 using platform::ElementKind;
 using platform::Key;
@@ -52,7 +52,7 @@ Result<void, ActError> press(const ActionPorts& ports, const Key& key, KeyModifi
   return err(ActError::exec(pressed.error().message));
 }
 
-Answer wait(const json& params, const ActionPorts& ports) {
+Answer wait(const Params& params, const ActionPorts& ports) {
   // std::clamp keeps the bounds for the huge values JSON allows (1e308); a NaN cannot be read from JSON.
   const double seconds = std::clamp(step_number(params, "seconds").value_or(1.0), kShortestWait, kLongestWait);
   ports.clock->sleep_for(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -60,7 +60,7 @@ Answer wait(const json& params, const ActionPorts& ports) {
   return fmt::format("Waited {:.1f}s", seconds);
 }
 
-Answer scroll(const json& params, const ActionPorts& ports) {
+Answer scroll(const Params& params, const ActionPorts& ports) {
   const std::string direction = step_text(params, "direction").value_or("down");
   const std::int64_t amount = step_int64(params, "amount").value_or(kDefaultScrollAmount);
   static constexpr std::array<std::pair<std::string_view, ArrowKey>, 4> kDirections{{
@@ -79,7 +79,7 @@ Answer scroll(const json& params, const ActionPorts& ports) {
   return fmt::format("Scrolled {} {} times", direction, amount);
 }
 
-Answer open_app(const json& params, const ActionPorts& ports) {
+Answer open_app(const Params& params, const ActionPorts& ports) {
   const auto app = step_text(params, "app");
   if (!app) return err(ActError::invalid_params("open_app requires 'app' param"));
   auto opened = ports.applications->open(*app);
@@ -88,7 +88,7 @@ Answer open_app(const json& params, const ActionPorts& ports) {
   return fmt::format("Opened {}", *app);
 }
 
-Answer open_url(const json& params, const ActionPorts& ports) {
+Answer open_url(const Params& params, const ActionPorts& ports) {
   const auto url = step_text(params, "url");
   if (!url) return err(ActError::invalid_params("open_url requires 'url' param"));
   const std::string lowered = ascii_lower(*url);
@@ -104,12 +104,12 @@ Answer open_url(const json& params, const ActionPorts& ports) {
 
 // Shortcuts of the user's automation app have no counterpart here, and a program of that name found on the
 // search path is not ours to start.
-Answer run_shortcut(const json& params, const ActionPorts&) {
+Answer run_shortcut(const Params& params, const ActionPorts&) {
   if (!step_text(params, "name")) return err(ActError::invalid_params("run_shortcut requires 'name' param"));
   return err(ActError::exec("shortcuts run: not available on this system"));
 }
 
-Answer notification(const json& params, const ActionPorts& ports) {
+Answer notification(const Params& params, const ActionPorts& ports) {
   const std::string title = step_text(params, "title").value_or("Voro");
   const auto message = step_text(params, "message");
   if (!message) return err(ActError::invalid_params("notification requires 'message' param"));
@@ -138,7 +138,7 @@ ElementClass element_class(std::string_view role) {
   return {ElementKind::kButton, "button"};
 }
 
-Answer click_element(const json& params, const ActionPorts& ports) {
+Answer click_element(const Params& params, const ActionPorts& ports) {
   const auto element = step_text(params, "element");
   if (!element) return err(ActError::invalid_params("click_element requires 'element' param"));
   const ElementClass type = element_class(step_text(params, "a11y_role").value_or("AXButton"));
@@ -164,7 +164,7 @@ Result<void, ActError> add_modifier(std::string_view piece, KeyModifiers& modifi
   return {};
 }
 
-Answer keyboard_shortcut(const json& params, const ActionPorts& ports) {
+Answer keyboard_shortcut(const Params& params, const ActionPorts& ports) {
   const auto keys = step_text(params, "keys");
   if (!keys) return err(ActError::invalid_params("keyboard_shortcut requires 'keys' param"));
   std::vector<std::string_view> pieces;
@@ -191,7 +191,7 @@ Answer keyboard_shortcut(const json& params, const ActionPorts& ports) {
 }  // namespace
 
 Result<std::string, ActError> dispatch(const protocol::ActionStep& step, const ActionPorts& ports) {
-  using Action = Answer (*)(const json&, const ActionPorts&);
+  using Action = Answer (*)(const Params&, const ActionPorts&);
   static constexpr std::array<std::pair<std::string_view, Action>, 8> kActions{{
       {"wait", wait},
       {"scroll", scroll},

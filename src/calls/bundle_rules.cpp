@@ -42,8 +42,6 @@ constexpr std::array kConferencingRules{
     BundleRule{CallPlatform::Other, Match::Contains, "skype"},
 };
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // A reverse-DNS id ("us.zoom.xos", "com.example.zoomhelper") names its maker and product in labels, so a part of it
 // may name the product. A program known only by a bare name, as Linux knows a program by its executable, is one
 // word of someone's choosing: only the whole of it names a product, so "zoomer" is not Zoom.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/phrase_rule.h"
 #include "base/text.h"
 #include "base/web_hosts.h"
 
@@ -36,15 +37,6 @@ constexpr std::size_t kShortSegment = 8;
 bool is_one_of(std::string_view text, const auto& list) {
   for (const auto entry : list) {
     if (text == entry) return true;
-  }
-  return false;
-}
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool contains_any(std::string_view text, const auto& list) {
-  for (const auto entry : list) {
-    if (contains(text, entry)) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <fmt/chrono.h>
 
 #include "base/log.h"
+#include "base/phrase_rule.h"
 #include "base/text.h"
 #include "base/web_hosts.h"
 #include "calls/bundle_rules.h"
@@ -77,10 +78,6 @@ constexpr std::string_view kScriptProgram = "osascript";
 
 constexpr std::array<std::string_view, 4> kRefusalMarks{"not allowed", "(-1743)", "not authorized", "(-1719)"};
 constexpr std::array<std::string_view, 2> kMissingTargetMarks{"(-1728)", "Can't get application"};
-
-bool contains_any(std::string_view text, const auto& marks) {
-  return std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) { return contains(text, mark); });
-}
 
 Result<platform::ScriptOutput, platform::ScriptFailure> run_script(platform::ScriptRunner& scripts,
                                                                  const std::string& script) {

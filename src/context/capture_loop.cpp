@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "base/log.h"
+#include "context/diagnostics.h"
 #include "context/extract.h"
 
 namespace voro::context {
 namespace {
 
 constexpr std::string_view kCaptureLoopLogTarget = "voro_desktop_lib::context";
-
-std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ enum class CaptureDecision : std::uint8_t { Stored, DedupPhash, Empty, Blocked, 
 
 // "stored", "dedup_phash", "empty", "blocked", "min_interval", "ocr_queued".
 std::string_view decision_name(CaptureDecision decision);
+
+// The length a capture is logged with: that of its text, or 0 when it has none.
+inline std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
 struct LoggedCapture {
   std::string app_name;

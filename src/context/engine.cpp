@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "context/diagnostics.h"
 #include "context/extract.h"
 #include "context/thread_name.h"
 
@@ -11,8 +12,6 @@ namespace voro::context {
 namespace {
 
 constexpr std::string_view kEngineLogTarget = "voro_desktop_lib::context";
-
-std::uint64_t length_of(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ constexpr std::string_view kDownloadFailed = "Could not download this GIPHY resu
 constexpr std::string_view kUnusable = "GIPHY did not return a usable media asset";
 constexpr std::string_view kTooLarge = "This GIPHY result is too large to paste";
 constexpr std::string_view kUnsupported = "GIPHY returned an unsupported media format";
-constexpr std::string_view kInterrupted = "The GIPHY download was interrupted";
+constexpr std::string_view kDownloadInterrupted = "The GIPHY download was interrupted";
 constexpr std::string_view kEmpty = "GIPHY returned an empty media asset";
 constexpr std::string_view kClipboardRefused = "Could not place GIPHY media on the clipboard";
 
@@ -85,7 +85,7 @@ std::string_view image_target(std::string_view content_type) {
 
 std::string_view download_error(const net::HttpError& error) {
   if (error.kind == net::HttpErrorKind::TooLarge) return kTooLarge;
-  return error.answered ? kInterrupted : kDownloadFailed;
+  return error.answered ? kDownloadInterrupted : kDownloadFailed;
 }
 
 }  // namespace

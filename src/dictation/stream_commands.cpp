@@ -22,7 +22,7 @@ constexpr std::uint32_t kMaxSampleRate = 48'000;
 // The longest padded base64 text that can decode to kMaxAudioChunkBytes: anything longer is refused before decoding.
 constexpr std::size_t kMaxAudioChunkText = (kMaxAudioChunkBytes + 2) / 3 * 4;
 
-constexpr std::string_view kInterrupted = "Live dictation was interrupted. Voro will retry with its batch fallback.";
+constexpr std::string_view kStreamInterrupted = "Live dictation was interrupted. Voro will retry with its batch fallback.";
 constexpr std::string_view kStreamClosed = "dictation stream closed";
 constexpr std::string_view kSessionChanged = "dictation session changed";
 
@@ -52,7 +52,7 @@ net::Task<void> streaming_task(net::Runtime& runtime, DictationStreamState& stat
                                [[maybe_unused]] RunningTask running) {
   auto outcome = co_await run_stream(runtime, std::move(snapshot), sample_rate, std::move(outbound), std::move(ready),
                                      std::move(abandon), limits);
-  FinalResult value = outcome ? FinalResult(std::move(*outcome)) : FinalResult(err(Message(kInterrupted)));
+  FinalResult value = outcome ? FinalResult(std::move(*outcome)) : FinalResult(err(Message(kStreamInterrupted)));
   static_cast<void>(result.try_send(std::move(value)));
   std::lock_guard lock(state.mutex);
   if (state.active && state.active->session_id == session_id && state.active->final_result) state.active.reset();

@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "net/loopback_upgrade.h"
 #include "net/url.h"
+#include "net/with_error.h"
 
 namespace voro::net {
 namespace {
@@ -27,8 +28,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 constexpr std::string_view kLoopbackServerLogTarget = "voro_desktop_lib::loopback";
-
-auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
 ServerRequest to_request(const http::request<http::string_body>& raw) {
   ServerRequest request;

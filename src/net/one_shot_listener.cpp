@@ -9,14 +9,14 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/write.hpp>
 
+#include "net/with_error.h"
+
 namespace voro::net {
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
-
-auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
 void close_socket(tcp::socket& socket) {
   error_code ignored;

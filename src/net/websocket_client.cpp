@@ -17,6 +17,7 @@
 
 #include "net/redact.h"
 #include "net/url.h"
+#include "net/with_error.h"
 
 namespace voro::net {
 namespace {
@@ -28,8 +29,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 constexpr std::string_view kWebsocketClientLogTarget = "voro_desktop_lib::websocket";
-
-auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
 std::string host_header(const ParsedUrl& url) {
   const bool ipv6 = url.host.find(':') != std::string::npos;

@@ -56,7 +56,7 @@ std::optional<Point> front_window_centre(platform::ScriptRunner& scripts) {
   return Point{fields[0] + fields[2] * 0.5, fields[1] + fields[3] * 0.5};
 }
 
-bool contains(const platform::DisplayRect& r, Point p) {
+bool covers(const platform::DisplayRect& r, Point p) {
   return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
 }
 
@@ -115,7 +115,7 @@ std::optional<CaptureBounds> guide_mapping_bounds(platform::Displays& displays, 
   const auto active = displays.active_displays();
   if (!active) return main;
   for (const auto& display : *active) {
-    if (!contains(display.bounds, *centre)) continue;
+    if (!covers(display.bounds, *centre)) continue;
     const auto screen = display_rectangle(display);
     if (!screen || *screen == *main) return main;
     log::warn(kGuideDisplayLogTarget, "guide using foreground display bounds (differs from main capture)",

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/linux/atspi_refs.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
 
 // A window of a misbehaving application could be endless; the search stops here.
-constexpr int kMostVisited = 10'000;
-constexpr int kDeepest = 64;
+constexpr int kMostControlsVisited = 10'000;
+constexpr int kDeepestControl = 64;
 
 bool roles_match(ElementKind kind, AtspiRole role) {
   switch (kind) {
@@ -36,7 +37,7 @@ std::string name_of(AtspiAccessible* accessible) {
 }
 
 // The children of an accessible, each owned by the caller.
-std::vector<AtspiAccessible*> children_of(AtspiAccessible* accessible) {
+std::vector<AtspiAccessible*> children_to_release(AtspiAccessible* accessible) {
   std::vector<AtspiAccessible*> children;
   const gint count = atspi_accessible_get_child_count(accessible, nullptr);
   for (gint i = 0; i < count; ++i) {
@@ -50,20 +51,13 @@ void release(std::vector<AtspiAccessible*>& accessibles) {
   accessibles.clear();
 }
 
-bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-  const bool found = states && atspi_state_set_contains(states, state);
-  if (states) g_object_unref(states);
-  return found;
-}
-
 // The first control of the kind and name, depth first in document order; a new reference or null.
 AtspiAccessible* find_control(AtspiAccessible* root, ElementKind kind, std::string_view name, int depth, int& visited) {
-  if (depth > kDeepest) return nullptr;
-  auto children = children_of(root);
+  if (depth > kDeepestControl) return nullptr;
+  auto children = children_to_release(root);
   AtspiAccessible* found = nullptr;
   for (AtspiAccessible* child : children) {
-    if (++visited > kMostVisited) break;
+    if (++visited > kMostControlsVisited) break;
     if (roles_match(kind, atspi_accessible_get_role(child, nullptr)) && name_of(child) == name) {
       found = ATSPI_ACCESSIBLE(g_object_ref(child));
     } else {
@@ -81,13 +75,13 @@ Result<bool, std::string> click_control(const ClickControl& click) {
   const auto& [app, kind, name] = click;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) return false;
-  auto applications = children_of(desktop);
+  auto applications = children_to_release(desktop);
   g_object_unref(desktop);
 
   AtspiAccessible* target = nullptr;
   for (AtspiAccessible* application : applications) {
     if (target || ascii_lower(name_of(application)) != ascii_lower(app)) continue;
-    auto windows = children_of(application);
+    auto windows = children_to_release(application);
     AtspiAccessible* window = nullptr;
     for (AtspiAccessible* candidate : windows) {
       if (has_state(candidate, ATSPI_STATE_ACTIVE)) window = candidate;

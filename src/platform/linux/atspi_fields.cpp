@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "platform/linux/atspi_refs.h"
 
 namespace voro::platform::linux_adapter {
 namespace {
@@ -21,23 +22,10 @@ constexpr gint kMostCharacters = 16'000;
 constexpr int kMostVisited = 5'000;
 constexpr int kDeepest = 64;
 
-struct Unref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <class T>
-using Ref = std::unique_ptr<T, Unref>;
-
 std::string take_text(gchar* text) {
   std::string out = text != nullptr ? to_valid_utf8(text) : "";
   g_free(text);
   return out;
-}
-
-bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
-  Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-  return states && atspi_state_set_contains(states.get(), state);
 }
 
 std::vector<Ref<AtspiAccessible>> children_of(AtspiAccessible* accessible) {

@@ -24,7 +24,7 @@ Gathering& gathering(void* userdata) { return *static_cast<Gathering*>(userdata)
 
 std::string text_or_empty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
-void on_server(pa_context*, const pa_server_info* info, void* userdata) {
+void note_server(pa_context*, const pa_server_info* info, void* userdata) {
   auto& g = gathering(userdata);
   if (info != nullptr) {
     g.devices.default_source = text_or_empty(info->default_source_name);
@@ -33,7 +33,7 @@ void on_server(pa_context*, const pa_server_info* info, void* userdata) {
   --g.pending;
 }
 
-void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+void note_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   auto& g = gathering(userdata);
   if (eol < 0) g.failed = true;
   if (eol != 0) {
@@ -44,7 +44,7 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata)
       {text_or_empty(info->name), text_or_empty(info->description), info->monitor_of_sink != PA_INVALID_INDEX});
 }
 
-void on_sink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+void note_sink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
   auto& g = gathering(userdata);
   if (eol < 0) g.failed = true;
   if (eol != 0) {
@@ -82,9 +82,9 @@ Result<ServerDevices, std::string> ask_devices(pa_context* context, std::chrono:
                                                const Turn& turn) {
   const auto deadline = SteadyClock::now() + limit;
   Gathering g;
-  track(pa_context_get_server_info(context, on_server, &g), g);
-  track(pa_context_get_source_info_list(context, on_source, &g), g);
-  track(pa_context_get_sink_info_list(context, on_sink, &g), g);
+  track(pa_context_get_server_info(context, note_server, &g), g);
+  track(pa_context_get_source_info_list(context, note_source, &g), g);
+  track(pa_context_get_sink_info_list(context, note_sink, &g), g);
   while (g.pending > 0 && !g.failed) {
     // A connection that ends drops its questions without answering them.
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
@@ -97,7 +97,7 @@ Result<ServerDevices, std::string> ask_devices(pa_context* context, std::chrono:
   return std::move(g.devices);
 }
 
-void on_change(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
+void note_change(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
   *static_cast<bool*>(userdata) = true;
 }
 
@@ -197,7 +197,7 @@ bool SoundServerWatch::follow_server() {
     return false;
   }
   const auto& context = *connected;
-  pa_context_set_subscribe_callback(context.get(), on_change, &changed);
+  pa_context_set_subscribe_callback(context.get(), note_change, &changed);
   const auto changes = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
                                                            PA_SUBSCRIPTION_MASK_SOURCE);
   if (auto* operation = pa_context_subscribe(context.get(), changes, nullptr, nullptr)) pa_operation_unref(operation);

@@ -59,6 +59,9 @@ std::string window_title(X11Connection& x, XWindow window);
 // does not give are left out.
 std::vector<std::string> program_names(X11Connection& x, XWindow window);
 
+// Far more windows than any desktop shows; bounds what a hostile window manager's stacking list could make us read.
+inline constexpr long kMostStackedWindows = 4096;
+
 // One window property: 8-bit items up to `max_bytes`, or 32-bit items (as the longs Xlib hands out) up to
 // `max_items`, longer values cut there. None when it is missing, of another type or format, or the window is gone.
 std::optional<std::vector<unsigned char>> window_property_bytes(X11Connection& x, XWindow window, XAtom property,

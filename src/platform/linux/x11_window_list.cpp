@@ -10,9 +10,6 @@
 namespace voro::platform::linux_adapter {
 namespace {
 
-// Far more windows than any desktop shows; bounds what a hostile window manager property could make us read.
-constexpr long kMaxWindows = 4096;
-
 // Topmost first. Without a window manager, every child of the root, on screen or not: `stacking_order` keeps what
 // shows, the frontmost lookup asks only the windows it passes.
 struct Stacking {
@@ -21,7 +18,7 @@ struct Stacking {
 };
 
 Stacking stacked_windows(X11Connection& x) {
-  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMaxWindows)) {
+  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
     return {std::vector<XWindow>(stacked->rbegin(), stacked->rend()), true};
   }
   Window root = None;

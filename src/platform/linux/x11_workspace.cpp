@@ -18,12 +18,11 @@ namespace {
 constexpr int kIconSide = 32;
 // No icon needs more: a hostile window cannot make us read tens of megabytes.
 constexpr long kMaxIconItems = 1L << 20;
-constexpr long kMaxWindows = 4096;
 
 // The windows front to back: the window manager's stacking list, else the root's mapped children.
 std::vector<Window> windows_front_to_back(X11Connection& x) {
   std::vector<Window> windows;
-  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMaxWindows)) {
+  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
     for (const long window : *stacked) windows.push_back(static_cast<Window>(window));
   } else {
     Window root = None;
