@@ -13,6 +13,8 @@
 #include "platform/linux/proc_scan.h"
 #include "platform/linux/sound_server.h"
 
+extern char** environ;
+
 namespace {
 
 using voro::platform::linux_adapter::ProcessTable;
@@ -40,8 +42,6 @@ void BM_ProcessTableRead(benchmark::State& state) {
   state.counters["processes"] = static_cast<double>(table.processes().size());
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
-
-extern "C" char** environ;
 
 // What the table pays for each process the machine starts: `range(0)` processes start (each running a program of
 // its own, as a build's do) between two reads and exit before the next, which finds them gone. The figure per new

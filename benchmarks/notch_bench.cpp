@@ -34,6 +34,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+// Nothing here uses Xlib's None, Bool or Status: without them, the sources compiled after this one in a batch keep
+// the enumerators of those names.
+#undef None
+#undef Bool
+#undef Status
 
 namespace voro::notch {
 namespace {

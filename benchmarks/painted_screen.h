@@ -3,6 +3,11 @@
 // white, as a mail or chat window would: the screen-picture benchmarks grab, shrink, encode and read it.
 
 #include <X11/Xlib.h>
+// Nothing here uses Xlib's None, Bool or Status: without them, the headers read after this one (and in a batch, the
+// other sources) keep the enumerators of those names.
+#undef None
+#undef Bool
+#undef Status
 
 #include <string>
 

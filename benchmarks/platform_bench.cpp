@@ -23,6 +23,11 @@
 
 #include "support/key_window.h"  // last: it brings Xlib's macros
 #include <X11/Xatom.h>
+// Nothing here uses Xlib's None, Bool or Status: without them, the sources compiled after this one in a batch keep
+// the enumerators of those names.
+#undef None
+#undef Bool
+#undef Status
 
 namespace voro::bench {
 namespace {

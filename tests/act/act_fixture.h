@@ -15,6 +15,9 @@
 
 namespace voro::act::testing {
 
+// `testing::` written inside voro::act finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
+
 class NoMail final : public actions::MailComposer {
  public:
   Result<std::string, actions::MailError> prepare_compose(const actions::MailComposeParams&) override {

@@ -5,7 +5,12 @@
 
 #include "scheduling/reference_time.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::act::testing {
+
+// `testing::` written inside voro::act finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 inline scheduling::ReferenceTime thursday_morning() {
   using namespace std::chrono_literals;

@@ -13,7 +13,12 @@
 #include "audio/stop_signal.h"
 #include "base/clock.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::audio::testing {
+
+// `testing::` written inside voro::audio finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 class RecordingFrameSink final : public LaneFrameSink {
  public:

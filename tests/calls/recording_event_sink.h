@@ -8,7 +8,12 @@
 
 #include "calls/event_sink.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::calls::testing {
+
+// `testing::` written inside voro::calls finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 struct EmittedEvent {
   std::string name;

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "context/capture_loop.h"
 #include "context/fake/fake_extractors.h"
+#include "mail_window.h"
 #include "platform/fake/fake_window_list.h"
 #include "support/temp_dir.h"
 
@@ -15,8 +16,8 @@ namespace voro::context {
 namespace {
 
 using platform::ForegroundApp;
+using testing::kMail;
 
-const ForegroundApp kMail{"com.example.mail", "Mail", "Inbox"};
 const ForegroundApp kNotes{"com.example.notes", "Notes", "Ideas"};
 
 class CaptureLoopTest : public ::testing::Test {

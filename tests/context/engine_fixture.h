@@ -8,7 +8,12 @@
 #include "context/fake/fake_extractors.h"
 #include "platform/fake/fake_window_list.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::context::testing {
+
+// `testing::` written inside voro::context finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 struct FakeDesktop {
   ManualClock clock;

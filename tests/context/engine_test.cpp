@@ -6,6 +6,7 @@
 
 #include "context/engine.h"
 #include "engine_fixture.h"
+#include "mail_window.h"
 #include "other_writer.h"
 #include "support/temp_dir.h"
 
@@ -13,9 +14,8 @@ namespace voro::context {
 namespace {
 
 using std::chrono::milliseconds;
-
-const platform::ForegroundApp kMail{"com.example.mail", "Mail", "Inbox"};
-const std::string kSeen = "Mail — Inbox:\nQuarterly numbers for the Acme account";
+using testing::kMail;
+using testing::kSeen;
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -7,13 +7,14 @@
 #include "base/clock.h"
 #include "context/fake/fake_extractors.h"
 #include "context/ocr_worker.h"
+#include "mail_window.h"
 #include "other_writer.h"
 #include "support/temp_dir.h"
 
 namespace voro::context {
 namespace {
 
-const std::string kSeen = "Mail — Inbox:\nQuarterly numbers for the Acme account";
+using testing::kSeen;
 
 class OcrWorkerTest : public ::testing::Test {
  protected:

@@ -14,7 +14,12 @@
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_workspace.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::dictation::testing {
+
+// `testing::` written inside voro::dictation finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 using Press = platform::fake::FakeKeyStrokes::Press;
 inline const Press kCtrlV{U'v', {.control = true}};

@@ -19,7 +19,12 @@
 #include <thread>
 #include <vector>
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::dictation::testing {
+
+// `testing::` written inside voro::dictation finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 class RawHttpServer {
  public:

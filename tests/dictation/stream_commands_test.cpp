@@ -14,13 +14,11 @@
 namespace voro::dictation {
 namespace {
 
-// The raw server's helpers have a namespace of that name in dictation too.
-namespace testing = ::voro::testing;
-using RawHttpServer = dictation::testing::RawHttpServer;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing::FakeSocket;
 using testing::FrameKind;
+using testing::RawHttpServer;
 
 constexpr const char* kInterrupted =
     R"(error: "Live dictation was interrupted. Voro will retry with its batch fallback.")";

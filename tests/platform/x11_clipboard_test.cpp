@@ -29,17 +29,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // A plain X client of the test's own: a connection and an invisible window that hears its property changes.
-class TestClient {
+class ClipboardClient {
  public:
-  TestClient() : display_(XOpenDisplay(nullptr)) {
+  ClipboardClient() : display_(XOpenDisplay(nullptr)) {
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
                             CWEventMask, &attributes);
   }
-  ~TestClient() { XCloseDisplay(display_); }
-  TestClient(const TestClient&) = delete;
-  TestClient& operator=(const TestClient&) = delete;
+  ~ClipboardClient() { XCloseDisplay(display_); }
+  ClipboardClient(const ClipboardClient&) = delete;
+  ClipboardClient& operator=(const ClipboardClient&) = delete;
   Window window() const { return window_; }
 
  protected:
@@ -89,7 +89,7 @@ class TestClient {
 
 // Reads the clipboard (or another selection) the way a program pasting does: it converts the selection to a target
 // and reads the answer, following INCR.
-class PastingClient : public TestClient {
+class PastingClient : public ClipboardClient {
  public:
   explicit PastingClient(const char* selection = "CLIPBOARD") : selection_(selection) {}
   bool has_owner() { return XGetSelectionOwner(display_, atom(selection_)) != None; }
@@ -119,7 +119,7 @@ class PastingClient : public TestClient {
 
 // A client that owns a selection and answers its requests on a thread of its own until it stops. Derived classes
 // start serving last in their constructor and stop first in their destructor.
-class SelectionServer : public TestClient {
+class SelectionServer : public ClipboardClient {
  protected:
   // What the reply names as the property (None refuses), or nothing to send no reply.
   using Answer = std::function<std::optional<Atom>(const XSelectionRequestEvent&)>;
@@ -207,7 +207,7 @@ class ClipboardManager : public SelectionServer {
 };
 
 // A program that owns the clipboard and never answers a request for it, as a hung or very slow one does.
-class SilentOwner : public TestClient {
+class SilentOwner : public ClipboardClient {
  public:
   SilentOwner() {
     XSetSelectionOwner(display_, atom("CLIPBOARD"), window_, CurrentTime);

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// Compiled in one batch with other X11 tests, an earlier source has already defined Xlib's None, which would
+// rename base64's padding enumerator: our headers are read without it.
+#pragma push_macro("None")
+#undef None
 #include "base/base64.h"
 #include "base/clock.h"
 #include "context/act_screenshot.h"
@@ -22,6 +26,7 @@
 #include "platform/linux/x11_window_list.h"
 #include "support/desktop_session.h"
 #include "support/temp_dir.h"
+#pragma pop_macro("None")
 
 // After the test framework: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>

@@ -23,10 +23,10 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 // A plain client of the test's own, playing the other programs on the desktop.
-class TestClient {
+class DesktopClient {
  public:
-  TestClient() : display_(XOpenDisplay(nullptr)) {}
-  ~TestClient() {
+  DesktopClient() : display_(XOpenDisplay(nullptr)) {}
+  ~DesktopClient() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
   Display* display() const { return display_; }
@@ -79,7 +79,7 @@ TEST_F(X11Test, ErrorsOnOurConnectionsFailTheCallAndOthersReachThePreviousHandle
   EXPECT_EQ(ours->take_error(), std::nullopt) << "an error is answered once";
   EXPECT_EQ(foreign_errors, 0);
 
-  TestClient other;
+  DesktopClient other;
   XGetWindowAttributes(other.display(), 0x7fffff, &attributes);
   XSync(other.display(), False);
   EXPECT_EQ(foreign_errors, 1);
@@ -100,7 +100,7 @@ TEST_F(X11Test, IdentityNamesEveryWindowByOneRule) {
   char* argv[] = {sleep_path, seconds, nullptr};
   ASSERT_EQ(posix_spawn(&sleeper, sleep_path, nullptr, nullptr, argv, environ), 0);
 
-  TestClient client;
+  DesktopClient client;
   struct Case {
     const char* name;
     std::optional<long> pid;
@@ -152,7 +152,7 @@ TEST_F(X11Test, IdentityNamesEveryWindowByOneRule) {
 }
 
 TEST_F(X11Test, TheFrontmostWindowIsTheActiveOneElseTheFocusedTopLevel) {
-  TestClient client;
+  DesktopClient client;
   X11Connection x = std::move(X11Connection::open().value());
   // Xvfb starts with the focus following the pointer.
   EXPECT_EQ(frontmost_top_level(x), std::nullopt);

@@ -29,12 +29,12 @@ TEST(InboxAttentionRecords, MinimalObjectsWriteExactly) {
 const std::string kRequiredSix =
     R"("decision_id":"d","thread_revision":"r","queue":"waiting","action":"wait","priority":"low",)"
     R"("visibility":"team_relationship")";
-const std::string kNoEffects =
+const std::string kNoEffectsField =
     R"("allowed_effects":{"mailbox_disposition":false,"complete_shared":false,"draft_reply":false})";
 
 TEST(InboxAttentionRecords, Decision) {
   const OutcomeRow rows[] = {
-      {"{" + kRequiredSix + "}", "{" + kRequiredSix + "," + kNoEffects + "}"},
+      {"{" + kRequiredSix + "}", "{" + kRequiredSix + "," + kNoEffectsField + "}"},
       {R"({"decision_id":"d","thread_revision":"r","queue":"voro_handled","action":"none","priority":"none",)"
        R"("visibility":"owner_private","reason_code":"rc","explanation":"ex","allowed_effects":{"draft_reply":true},)"
        R"("assignee_user_id":"u","due_at":"2025-01-01","label_mutation_pending":false,"extra":[1]})",
@@ -43,7 +43,7 @@ TEST(InboxAttentionRecords, Decision) {
        R"({"mailbox_disposition":false,"complete_shared":false,"draft_reply":true},)"
        R"("assignee_user_id":"u","due_at":"2025-01-01","label_mutation_pending":false})"},
       {"{" + kRequiredSix + R"(,"label_mutation_pending":null,"reason_code":null})",
-       "{" + kRequiredSix + "," + kNoEffects + "}"},
+       "{" + kRequiredSix + "," + kNoEffectsField + "}"},
       {R"({"decision_id":"d","thread_revision":"r","queue":"waiting","action":"wait","visibility":"owner_private"})",
        "missing field `priority`"},
       {R"({"decision_id":"d","thread_revision":"r","queue":"waiting","action":"wait","priority":"low"})",
@@ -55,7 +55,7 @@ TEST(InboxAttentionRecords, Decision) {
       {"{" + kRequiredSix + R"(,"allowed_effects":null})",
        "invalid type: null, expected struct AttentionAllowedEffects"},
       // The array form must reach `visibility`; what follows takes none or its default.
-      {R"(["d","r","waiting","wait","low","team_relationship"])", "{" + kRequiredSix + "," + kNoEffects + "}"},
+      {R"(["d","r","waiting","wait","low","team_relationship"])", "{" + kRequiredSix + "," + kNoEffectsField + "}"},
       {R"(["d","r","waiting","wait","low"])",
        "invalid length 5, expected struct InboxAttentionFields with 12 elements"},
   };

@@ -18,7 +18,12 @@
 
 #include "protocol/json/record.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::protocol::testing {
+
+// `testing::` written inside voro::protocol finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 template <class T>
 std::string read_outcome(std::string_view text) {

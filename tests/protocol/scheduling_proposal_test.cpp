@@ -18,14 +18,9 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::OutcomeRow;
 using testing::read_outcome;
 using testing::value_outcome;
-
-// Owned texts: several inputs are built around a shared required part.
-struct Row {
-  std::string input;
-  std::string expected;
-};
 
 constexpr std::string_view kProposalRequired =
     R"("id":"p1","recipient_email":"dana@acme.test","recipient_name":"Dana","subject":"S","body":"B",)"
@@ -66,12 +61,12 @@ TEST(SchedulingRecords, SuggestSlotsResponseReadsItsTwoFields) {
   EXPECT_FALSE(no_slots->connected);
   EXPECT_TRUE(no_slots->slots.empty());
 
-  const Row failures[] = {
+  const OutcomeRow failures[] = {
       {R"({"connected":true,"slots":null})", "invalid type: null, expected a sequence"},
       {R"({"slots":[]})", "missing field `connected`"},
       {R"({"connected":true,"slots":[{"start_iso":"a","end_iso":"b"}]})", "missing field `label`"},
   };
-  for (const Row& row : failures) {
+  for (const OutcomeRow& row : failures) {
     const auto read = json::parse<SchedulingSuggestSlotsResponse>(row.input);
     ASSERT_FALSE(read.ok()) << row.input;
     EXPECT_EQ(read.error().reason, row.expected) << row.input;
@@ -79,7 +74,7 @@ TEST(SchedulingRecords, SuggestSlotsResponseReadsItsTwoFields) {
 }
 
 TEST(SchedulingRecords, ProposalResponseDefaultsOptionalsAndIntegerWidths) {
-  const Row rows[] = {
+  const OutcomeRow rows[] = {
       // Without any optional or defaulted key: the thirteen other keys, in order, no null anywhere.
       {proposal(""), R"({"id":"p1","recipient_email":"dana@acme.test","recipient_name":"Dana","subject":"S",)"
                      R"("body":"B","proposed_slots":[],"duration_minutes":30,"internal_team":[],"status":"sent",)"
@@ -106,7 +101,7 @@ TEST(SchedulingRecords, ProposalResponseDefaultsOptionalsAndIntegerWidths) {
        R"("duration_minutes":30})",
        "missing field `status`"},
   };
-  for (const Row& row : rows) {
+  for (const OutcomeRow& row : rows) {
     EXPECT_EQ(read_outcome<SchedulingProposalResponse>(row.input), row.expected) << row.input;
   }
 }
@@ -176,7 +171,7 @@ TEST(SchedulingRecords, RequestsWriteInDeclarationOrder) {
 }
 
 TEST(SchedulingRecords, SlotAndTeamArgumentsReadObjectsOrExactArrays) {
-  const Row slots[] = {
+  const OutcomeRow slots[] = {
       {R"([{"start_iso":"s","end_iso":"e","label":"Tue","extra":true}])",
        R"([{"start_iso":"s","end_iso":"e","label":"Tue"}])"},
       {R"([["s","e","Tue"]])", R"([{"start_iso":"s","end_iso":"e","label":"Tue"}])"},
@@ -189,11 +184,11 @@ TEST(SchedulingRecords, SlotAndTeamArgumentsReadObjectsOrExactArrays) {
        R"(invalid type: string "Wed", expected struct ProposedSlot)"},
       {R"({"start_iso":"s","end_iso":"e","label":"Tue"})", "invalid type: map, expected a sequence"},
   };
-  for (const Row& row : slots) {
+  for (const OutcomeRow& row : slots) {
     EXPECT_EQ(value_outcome<std::vector<ProposedSlot>>(row.input), row.expected) << row.input;
   }
 
-  const Row team[] = {
+  const OutcomeRow team[] = {
       {R"([{"user_id":"u","name":"Sam","email":"s@v.test","required":false}])",
        R"([{"user_id":"u","name":"Sam","email":"s@v.test","required":false}])"},
       {R"([["u","Sam","s@v.test",true]])", R"([{"user_id":"u","name":"Sam","email":"s@v.test","required":true}])"},
@@ -205,14 +200,14 @@ TEST(SchedulingRecords, SlotAndTeamArgumentsReadObjectsOrExactArrays) {
       {R"([{"name":"Sam"}])", "missing field `user_id`"},
       {"[7]", "invalid type: integer `7`, expected struct SchedulingTeamMember"},
   };
-  for (const Row& row : team) {
+  for (const OutcomeRow& row : team) {
     EXPECT_EQ(value_outcome<std::vector<SchedulingTeamMember>>(row.input), row.expected) << row.input;
   }
 }
 
 TEST(SchedulingRecords, StyleArgumentTakesExactTextsOrNothing) {
   using Style = std::optional<SchedulingProposalStyle>;
-  const Row rows[] = {
+  const OutcomeRow rows[] = {
       {R"("default")", R"("default")"},
       {R"("today")", R"("today")"},
       {R"("tomorrow")", R"("tomorrow")"},
@@ -226,7 +221,7 @@ TEST(SchedulingRecords, StyleArgumentTakesExactTextsOrNothing) {
       {"true", "invalid type: boolean `true`, expected string or map"},
       {R"(["open"])", "invalid type: sequence, expected string or map"},
   };
-  for (const Row& row : rows) EXPECT_EQ(value_outcome<Style>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(value_outcome<Style>(row.input), row.expected) << row.input;
 }
 
 }  // namespace

@@ -16,13 +16,8 @@ namespace {
 
 using testing::expect_minimal_outputs;
 using testing::minimal_output;
+using testing::OutcomeRow;
 using testing::read_outcome;
-
-// Owned texts: several inputs are built around a shared required part.
-struct Row {
-  std::string input;
-  std::string expected;
-};
 
 constexpr std::string_view kInviteRequired =
     R"("id":"i1","team_id":"t1","email":"ann@acme.test","role":"rep","expires_at":"2025-03-17T00:00:00Z")";
@@ -49,7 +44,7 @@ TEST(TeamInviteRecords, InviteResponse) {
       R"("expires_at":"2025-03-17T00:00:00Z","accepted_at":"2025-03-11","accepted_by_user_id":"u9",)"
       R"("invite_url":"voro://invite?token=x","invite_web_url":"https://voro.test/i/x","delivery_status":"bounced",)"
       R"("delivery_message":"Mailbox full","previous_team":{"id":"t0","name":"Solo","has_data":true}})";
-  const Row rows[] = {
+  const OutcomeRow rows[] = {
       {invite(""), invite("")},
       {every_field, every_field},
       {invite(R"(,"previous_team":null,"sales_role":null,"invite_url":null,"unknown":[1,2])"), invite("")},
@@ -62,7 +57,7 @@ TEST(TeamInviteRecords, InviteResponse) {
       // The position named is that of `expires_at`, past the optional sales role.
       {R"(["i1","t1","e","rep"])", "invalid length 5, expected struct TeamInviteResponse with 13 elements"},
   };
-  for (const Row& row : rows) EXPECT_EQ(read_outcome<TeamInviteResponse>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<TeamInviteResponse>(row.input), row.expected) << row.input;
 
   // The acceptance outcome carries the invitation as a generic value: keys in byte order.
   const auto read = json::parse<TeamInviteResponse>(invite(R"(,"delivery_status":"sent")"));
@@ -73,15 +68,15 @@ TEST(TeamInviteRecords, InviteResponse) {
 }
 
 TEST(TeamInviteRecords, InviteListsFailWhole) {
-  const Row rows[] = {
+  const OutcomeRow rows[] = {
       {R"({"invites":[]})", R"({"invites":[]})"},
       {R"({"invites":[)" + invite("") + R"(,{"id":"i2","team_id":"t1","email":"e","role":"Admin","expires_at":"x"}]})",
        "unknown variant `Admin`, expected `admin` or `rep`"},
       {R"({"invites":null})", "invalid type: null, expected a sequence"},
   };
-  for (const Row& row : rows) EXPECT_EQ(read_outcome<TeamInvitesResponse>(row.input), row.expected) << row.input;
+  for (const OutcomeRow& row : rows) EXPECT_EQ(read_outcome<TeamInvitesResponse>(row.input), row.expected) << row.input;
 
-  const Row pending[] = {
+  const OutcomeRow pending[] = {
       {R"({"invites":[{"id":"i1","team_id":"t1","team_name":"Acme","invited_by_name":"Sam","role":"admin",)"
        R"("sales_role":"sdr","expires_at":"x"}]})",
        R"({"invites":[{"id":"i1","team_id":"t1","team_name":"Acme","invited_by_name":"Sam","role":"admin",)"
@@ -89,7 +84,7 @@ TEST(TeamInviteRecords, InviteListsFailWhole) {
       {R"({"invites":[{"id":"i1","team_id":"t1","team_name":"Acme","role":"admin","expires_at":"x"}]})",
        "missing field `invited_by_name`"},
   };
-  for (const Row& row : pending) {
+  for (const OutcomeRow& row : pending) {
     EXPECT_EQ(read_outcome<PendingTeamInvitesResponse>(row.input), row.expected) << row.input;
   }
   EXPECT_EQ(read_outcome<RevokeTeamInviteResponse>(R"({"invite_id":"i1","revoked":true})"),

@@ -8,6 +8,8 @@
 namespace voro::scheduling {
 namespace {
 
+using Style = SchedulingProposalStyle;
+
 TEST(PersonName, CapitalisesEachPiece) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},
@@ -49,7 +51,6 @@ TEST(MeetingSubject, TakesTheObjectiveFromTheFirstKeyword) {
 }
 
 TEST(ProposalStyle, FollowsTheFirstRuleThatHolds) {
-  using Style = SchedulingProposalStyle;
   const std::pair<const char*, Style> cases[] = {
       {"ask Dana when works for her tomorrow", Style::kOpen},
       {"What's your availability next week", Style::kOpen},
@@ -69,7 +70,6 @@ TEST(ProposalStyle, FollowsTheFirstRuleThatHolds) {
 }
 
 TEST(ProposalStyle, IntroducesTheTimesInTheStyle) {
-  using Style = SchedulingProposalStyle;
   const std::pair<Style, const char*> cases[] = {
       {Style::kDefault, "Here are a few times that work on my end for a 30-minute call:"},
       {Style::kToday, "Here are a few times that work on my end today for a 30-minute call:"},

@@ -11,7 +11,12 @@
 
 #include "services/self_updater.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::services::testing {
+
+// `testing::` written inside voro::services finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 inline constexpr const char* kFeedUrl = "https://updates.invalid/updates/latest.json";
 inline constexpr const char* kPackageUrl = "https://updates.invalid/voro-0.1.60.tar.gz";

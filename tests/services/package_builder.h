@@ -7,7 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::services::testing {
+
+// `testing::` written inside voro::services finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 class PackageBuilder {
  public:

@@ -16,6 +16,9 @@
 
 namespace voro::services::testing {
 
+// `testing::` written inside voro::services finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
+
 class SigningKey {
  public:
   SigningKey() {

@@ -46,7 +46,7 @@ class ResolveAssetRequest : public ::testing::Test {
   GeneratedContext context_ = context_with(files_.table());
 };
 
-struct Case {
+struct AssetCase {
   std::string path;
   std::string key;
   std::string content_type;
@@ -54,7 +54,7 @@ struct Case {
 
 TEST_F(ResolveAssetRequest, ServesAssetsAndFallsBackToTheBootDocument) {
   const auto& context = context_;
-  const std::vector<Case> cases = {
+  const std::vector<AssetCase> cases = {
       {"/app.js", "/app.js", "text/javascript; charset=utf-8"},
       {"/style.css", "/style.css", "text/css; charset=utf-8"},
       {"/data.json", "/data.json", "application/json"},

@@ -11,6 +11,9 @@
 
 namespace voro::webapp::testing {
 
+// `testing::` written inside voro::webapp finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
+
 struct BundleFileOnDisk {
   std::string key;
   std::string bytes;

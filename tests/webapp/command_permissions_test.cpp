@@ -12,7 +12,7 @@ namespace {
 constexpr bool kMainFrame = true;
 constexpr bool kSubFrame = false;
 
-struct Case {
+struct PermissionCase {
   IpcCaller caller;
   std::string command;
   bool allowed;
@@ -31,7 +31,7 @@ TEST(CommandPermissions, GrantsTheResolvedListToTheThreeWindowsOnly) {
 
 TEST(CommandPermissions, ChecksOriginFrameAndWindow) {
   const auto permissions = CommandPermissions::embedded();
-  const std::vector<Case> cases = {
+  const std::vector<PermissionCase> cases = {
       // Plug-in commands the pages use, from each of the three windows.
       {{kAppOrigin, kMainFrame, "onboarding"}, "plugin:window|minimize", true},
       {{kAppOrigin, kMainFrame, "notch"}, "plugin:window|start_dragging", true},

@@ -8,14 +8,14 @@
 namespace voro::webapp_gen {
 namespace {
 
-struct Case {
+struct ScriptCase {
   const char* name;
   std::string html;
   std::vector<std::string> scripts;
 };
 
 TEST(InlineScripts, FindsTheExactTextOfEveryScriptWithoutSrc) {
-  const std::vector<Case> cases = {
+  const std::vector<ScriptCase> cases = {
       {"boot script with its white space", "<div><script>\n\t{ boot(); }\n</script></div>", {"\n\t{ boot(); }\n"}},
       {"external scripts are not inline", "<script src=\"/a.js\"></script><script>x</script>", {"x"}},
       {"src in any case, unquoted", "<SCRIPT SRC=/a.js></SCRIPT><Script type=module>y</sCrIpT >", {"y"}},

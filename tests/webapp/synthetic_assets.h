@@ -10,7 +10,12 @@
 #include "webapp/asset_table.h"
 #include "webapp_gen/asset_blob.h"
 
+namespace voro::testing {}  // the shared helpers of tests/support/
+
 namespace voro::webapp::testing {
+
+// `testing::` written inside voro::webapp finds this namespace first: let it reach the shared helpers too.
+using namespace ::voro::testing;
 
 class SyntheticAssets {
  public:
