@@ -9,7 +9,7 @@ target_compile_options(voro_warnings INTERFACE
 # that holds a type of the source's unnamed namespace for a header's mistake: the warning says nothing of the code.
 check_cxx_compiler_flag(-Wsubobject-linkage VORO_COMPILER_WARNS_SUBOBJECT_LINKAGE)
 if(VORO_COMPILER_WARNS_SUBOBJECT_LINKAGE AND CMAKE_UNITY_BUILD)
-  target_compile_options(voro_warnings INTERFACE -Wno-subobject-linkage)
+  add_compile_options(-Wno-subobject-linkage)
 endif()
 
 # Precompiled headers, one set for the libraries and one for the tests, each built once and shared by every target

@@ -47,7 +47,8 @@ constexpr std::string_view kConnectionCommandsLogTarget = "voro_desktop_lib::act
 
 // The user hears what failed and what to do; the system's reason goes to the log.
 std::string callback_port_unavailable(std::uint16_t port, const std::string& reason) {
-  log::warn(kConnectionCommandsLogTarget, "could not listen for the connection's callback", {{"port", port}, {"error", reason}});
+  log::warn(kConnectionCommandsLogTarget, "could not listen for the connection's callback",
+            {{"port", port}, {"error", reason}});
   return fmt::format(
       "Voro could not wait for the browser: port {} on this computer is in use, perhaps by a connection still "
       "open in another window. Finish or close it, then try again.",

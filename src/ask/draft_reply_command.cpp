@@ -120,7 +120,8 @@ bool paste_into_probed_field(ipc::App& app, const std::string& probed_signature,
     return false;
   }
   if (auto pasted = actions::paste_preserving_clipboard(*input, body); !pasted) {
-    log::warn(kDraftReplyCommandLogTarget, "inline paste failed — notch fallback", {{"paste_error", pasted.error().text()}});
+    log::warn(kDraftReplyCommandLogTarget, "inline paste failed — notch fallback",
+              {{"paste_error", pasted.error().text()}});
     return false;
   }
   return true;

@@ -42,7 +42,8 @@ std::optional<protocol::VisionPayload> capture_vision_payload(VisionCaptureHandl
   const auto jpeg = platform::encode_jpeg(platform::shrink_to_fit(*grabbed, kVisionMaxSide), kVisionJpegQuality);
   if (!jpeg || jpeg->empty()) return std::nullopt;
   if (jpeg->size() > kMaxVisionBytes) {
-    log::warn(kVisionLogTarget, "screenshot still too large after compression — skipping vision", {{"bytes", jpeg->size()}});
+    log::warn(kVisionLogTarget, "screenshot still too large after compression — skipping vision",
+              {{"bytes", jpeg->size()}});
     return std::nullopt;
   }
   return protocol::VisionPayload{base64_encode(*jpeg), "image/jpeg"};

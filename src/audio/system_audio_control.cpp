@@ -117,7 +117,8 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
       log::warn(kSystemAudioControlLogTarget, "system audio capture started without customer audio",
                 {{"backend", source}, {"platform", platform_name}, {"reason", *degraded}});
     } else {
-      log::info(kSystemAudioControlLogTarget, "system audio capture started", {{"backend", source}, {"platform", platform_name}});
+      log::info(kSystemAudioControlLogTarget, "system audio capture started",
+                {{"backend", source}, {"platform", platform_name}});
     }
     return status_of(state, true);
   }
@@ -129,7 +130,8 @@ Result<SystemAudioCaptureStatus, std::string> start_system_audio_capture(SystemA
   state.degraded_reason.reset();
   log::warn(kSystemAudioControlLogTarget, "system audio capture unavailable", {{"reason", reason}});
   if (auto emitted = start.events.emit(kCallAudioStatusEvent, capture_start_failed_payload(*target)); !emitted) {
-    log::warn(kSystemAudioControlLogTarget, "failed to emit customer capture startup failure", {{"error", emitted.error()}});
+    log::warn(kSystemAudioControlLogTarget, "failed to emit customer capture startup failure",
+              {{"error", emitted.error()}});
   }
   return status_of(state, false);
 }

@@ -137,8 +137,9 @@ PollResult missed(CallState& state, std::chrono::steady_clock::time_point now) {
 PollResult start_attempt(CallState& state, const PollEvidence& ev, std::chrono::steady_clock::time_point now,
                          const Clock& clock) {
   if (should_suppress_restart(now, state, ev.signal, ev.conf)) {
-    log::debug(kCallDetectorLogTarget, "call detector suppressing restart until meeting signal clears",
-               {{"suppress_url", describe(state.suppress_url)}, {"suppress_platform", describe(state.suppress_platform)}});
+    log::debug(
+        kCallDetectorLogTarget, "call detector suppressing restart until meeting signal clears",
+        {{"suppress_url", describe(state.suppress_url)}, {"suppress_platform", describe(state.suppress_platform)}});
     state.pending_start_polls = 0;
     state.suppress_clear_polls = 0;
     return {};
@@ -204,7 +205,8 @@ PollResult decide(CallState& state, const PollEvidence& ev, std::chrono::steady_
   }
   if (keep_alive && host_ok) {
     --state.sticky_polls;
-    log::debug(kCallDetectorLogTarget, "call detector browser sticky keep-alive", {{"sticky_polls", state.sticky_polls}});
+    log::debug(kCallDetectorLogTarget, "call detector browser sticky keep-alive",
+               {{"sticky_polls", state.sticky_polls}});
     present(state, ev);
     return {};
   }

@@ -215,7 +215,8 @@ bool replay_teams(platform::CallEvidence& evidence, platform::ScriptRunner& scri
       if (!lines) continue;
       for (const auto line : script_lines(*lines)) {
         if (!teams_tab_line_is_call(line)) continue;
-        log::debug(kCallDiagnosticsLogTarget, "teams: browser tab detected", {{"meeting_url", split_tab_line(line).first}});
+        log::debug(kCallDiagnosticsLogTarget, "teams: browser tab detected",
+                   {{"meeting_url", split_tab_line(line).first}});
         return true;
       }
     }
@@ -264,7 +265,8 @@ std::optional<std::string> run_diagnostic_osascript(platform::ScriptRunner& scri
   auto ran = run_script(scripts, script);
   if (!ran) {
     if (ran.error().kind == platform::ScriptFailure::Kind::TimedOut) {
-      log::warn(kCallDiagnosticsLogTarget, "diagnostic osascript timed out and was killed", {{"timeout", kDiagnosticScriptLimit}});
+      log::warn(kCallDiagnosticsLogTarget, "diagnostic osascript timed out and was killed",
+                {{"timeout", kDiagnosticScriptLimit}});
     }
     return std::nullopt;
   }

@@ -40,7 +40,8 @@ void set_aside_a_folder(const std::filesystem::path& file) {
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(file, checking))) return;
   auto aside = move_aside_as_unusable(file);
   if (!aside) {
-    log::warn(kSessionSignOutOwedLogTarget, "a folder stands where the owed sign-out is kept and could not be set aside",
+    log::warn(kSessionSignOutOwedLogTarget,
+              "a folder stands where the owed sign-out is kept and could not be set aside",
               {{"error", aside.error().message()}});
     return;
   }
@@ -79,7 +80,8 @@ bool owe_sign_out() {
   auto written = write_file_atomically(*kept, kOwedText, kUserOnlyMode);
   kept_on_disk = written.ok();
   if (!written) {
-    log::warn(kSessionSignOutOwedLogTarget, "could not keep the owed sign-out in the data folder; it holds for this run only",
+    log::warn(kSessionSignOutOwedLogTarget,
+              "could not keep the owed sign-out in the data folder; it holds for this run only",
               {{"error", written.error().message()}});
   }
   return before;
@@ -97,7 +99,8 @@ void sign_out_paid() {
   if (!kept) return;
   std::error_code failure;
   if (!std::filesystem::remove(*kept, failure) && failure) {
-    log::warn(kSessionSignOutOwedLogTarget, "could not remove the owed sign-out from the data folder", {{"error", failure.message()}});
+    log::warn(kSessionSignOutOwedLogTarget, "could not remove the owed sign-out from the data folder",
+              {{"error", failure.message()}});
   }
 }
 

@@ -129,7 +129,8 @@ Result<std::optional<std::string>, SessionError> adopt_stored_session() {
 void settle_sign_out_owed_by_an_earlier_run() {
   if (!sign_out_owed()) return;
   if (auto settled = settle_owed_sign_out(); !settled) {
-    log::warn(kSessionTokensLogTarget, "signed out before, but the keychain could not be cleared yet; starting signed out",
+    log::warn(kSessionTokensLogTarget,
+              "signed out before, but the keychain could not be cleared yet; starting signed out",
               {{"error", settled.error().text()}});
     return;
   }

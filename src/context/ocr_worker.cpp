@@ -71,7 +71,8 @@ void OcrWorkerPool::process(const OcrJob& job) {
   const platform::ForegroundApp app{job.bundle_id, job.app_name, job.window_title};
   auto stored = store_frame(*db_, *last_capture_, app, content, kBackgroundLockWait);
   if (!stored) {
-    log::debug(kOcrWorkerLogTarget, "ocr frame store failed", {{"app", job.app_name}, {"error", stored.error().text()}});
+    log::debug(kOcrWorkerLogTarget, "ocr frame store failed",
+               {{"app", job.app_name}, {"error", stored.error().text()}});
     return;
   }
   // Every frame not stored counts as a duplicate here, too-short texts included.

@@ -48,7 +48,8 @@ net::Task<Done> play_demo_customer_voice(net::Runtime& runtime, live::CallStream
   std::optional<nlohmann::json> body = nlohmann::json{{"contact_id", contact_id}};
   auto answer = co_await api_request(runtime, std::move(method), std::move(path), std::move(body));
   if (!answer) {
-    log::warn(kDemoVoiceLogTarget, "demo customer voice request failed", {{"error", answer.error()}, {"contact_id", contact_id}});
+    log::warn(kDemoVoiceLogTarget, "demo customer voice request failed",
+              {{"error", answer.error()}, {"contact_id", contact_id}});
     co_return err(std::move(answer.error()));
   }
   auto voice = json::from_value<DemoVoiceResponse>(*answer);

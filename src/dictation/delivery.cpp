@@ -29,8 +29,9 @@ struct CurrentTarget {
 void log_stage(DictationPorts& ports, std::string_view stage, std::chrono::steady_clock::time_point began,
                std::optional<std::chrono::milliseconds> limit) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ports.clock().now() - began);
-  log::info(kDeliveryLogTarget, "dictation delivery stage",
-            {{"stage", stage}, {"took_ms", took.count()}, {"limit_ms", limit ? std::to_string(limit->count()) : "none"}});
+  log::info(
+      kDeliveryLogTarget, "dictation delivery stage",
+      {{"stage", stage}, {"took_ms", took.count()}, {"limit_ms", limit ? std::to_string(limit->count()) : "none"}});
 }
 
 // What is left until `due`, none once it has passed.
@@ -196,9 +197,8 @@ Result<DictationDelivery, std::string> deliver_text(DictationPorts& ports, Dicta
              {"current_app", planned->current.bundle_id},
              {"field_probe", planned->probed ? "answered" : "unanswered"},
              {"probed_app", planned->probed ? planned->probed->bundle_id : std::string()},
-             {"current_field", planned->current.focus_signature.empty()
-                                   ? (plan.field_unanswered ? "unanswered" : "unread")
-                                   : "read"}});
+             {"current_field",
+              planned->current.focus_signature.empty() ? (plan.field_unanswered ? "unanswered" : "unread") : "read"}});
   return clipboard(plan.clipboard_reason(), plan.app_kind, plan.paste_key);
 }
 

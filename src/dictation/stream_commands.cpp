@@ -22,7 +22,8 @@ constexpr std::uint32_t kMaxSampleRate = 48'000;
 // The longest padded base64 text that can decode to kMaxAudioChunkBytes: anything longer is refused before decoding.
 constexpr std::size_t kMaxAudioChunkText = (kMaxAudioChunkBytes + 2) / 3 * 4;
 
-constexpr std::string_view kStreamInterrupted = "Live dictation was interrupted. Voro will retry with its batch fallback.";
+constexpr std::string_view kStreamInterrupted =
+    "Live dictation was interrupted. Voro will retry with its batch fallback.";
 constexpr std::string_view kStreamClosed = "dictation stream closed";
 constexpr std::string_view kSessionChanged = "dictation session changed";
 

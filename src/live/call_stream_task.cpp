@@ -330,7 +330,8 @@ net::Task<void> run_and_tear_down(StreamTaskInputs inputs) {
 
   const CallStreamTarget& target = inputs.target;
   if (!ended) {
-    log::warn(kCallStreamTaskLogTarget, "live call stream ended with error", {{"error", ended.error()}, {"call_id", target.call_id}});
+    log::warn(kCallStreamTaskLogTarget, "live call stream ended with error",
+              {{"error", ended.error()}, {"call_id", target.call_id}});
   }
   stop_capture_for_finished_stream(inputs.app, target);
   const bool cleared = clear_finished_stream_state(*inputs.state, target);

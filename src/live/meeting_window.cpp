@@ -105,7 +105,8 @@ Done show_meeting_window(ipc::App& app, platform::ContentProtection& protection)
       }
     }
     if (declaration == nullptr) {
-      log::error(kMeetingWindowLogTarget, fmt::format("meeting window missing from {}", webapp::kWindowDeclarationsFile));
+      log::error(kMeetingWindowLogTarget,
+                 fmt::format("meeting window missing from {}", webapp::kWindowDeclarationsFile));
       return err(window_not_found());
     }
     if (auto created = windows.create(*declaration); !created) return created;
@@ -127,7 +128,8 @@ void on_meeting_close_requested(ipc::App& app) {
   if (const auto stream = app.states.get<CallStreamState>()) {
     if (auto frozen = prepare_call_end_for_target(app, *stream, target->call_id, target->stream_generation);
         !frozen) {
-      log::warn(kMeetingWindowLogTarget, "failed to freeze call capture from meeting close", {{"error", frozen.error()}});
+      log::warn(kMeetingWindowLogTarget, "failed to freeze call capture from meeting close",
+                {{"error", frozen.error()}});
     }
   }
   (void)emit(app, kMeetingEndRequestedEvent, *target);
@@ -259,7 +261,8 @@ void attach_close_to_hide(ipc::App& app) {
   if (!app.desktop) return;
   auto attached =
       app.desktop->windows().on_close_requested(kMeetingWindow, [&app] { on_meeting_close_requested(app); });
-  if (!attached) log::warn(kMeetingWindowLogTarget, "failed to attach meeting close handling", {{"error", attached.error()}});
+  if (!attached)
+    log::warn(kMeetingWindowLogTarget, "failed to attach meeting close handling", {{"error", attached.error()}});
 }
 
 void force_close_meeting(ipc::App& app) {

@@ -16,7 +16,8 @@ constexpr std::string_view kStreamForwardingLogTarget = "voro_desktop_lib::call_
 
 void emit_or_log(ipc::App& app, std::string_view event, const platform::WebJson& payload,
                  std::string_view failure) {
-  if (auto sent = app.events->emit(event, payload); !sent) log::warn(kStreamForwardingLogTarget, failure, {{"error", sent.error()}});
+  if (auto sent = app.events->emit(event, payload); !sent)
+    log::warn(kStreamForwardingLogTarget, failure, {{"error", sent.error()}});
 }
 
 struct Forwarder {
@@ -52,7 +53,8 @@ struct Forwarder {
   void operator()(const wire::SignalMessage& message) const {
     if (!services::is_enabled("signals_v1")) return;
     if (auto mismatch = signal_scope_mismatch(message.signal.scope, scope)) {
-      log::warn(kStreamForwardingLogTarget, "dropping Signal outside the authenticated call scope", {{"scope_mismatch", *mismatch}});
+      log::warn(kStreamForwardingLogTarget, "dropping Signal outside the authenticated call scope",
+                {{"scope_mismatch", *mismatch}});
       return;
     }
     (void)dispatch_signal_if_allowed(app, state, target, message.signal);

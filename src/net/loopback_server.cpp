@@ -159,7 +159,8 @@ class LoopbackServer::Impl {
     try {
       return handler_(request);
     } catch (const std::exception& failure) {
-      log::error(kLoopbackServerLogTarget, "loopback handler failed", {{"path", request.path}, {"error", failure.what()}});
+      log::error(kLoopbackServerLogTarget, "loopback handler failed",
+                 {{"path", request.path}, {"error", failure.what()}});
       return ServerResponse::text(500, "internal error");
     }
   }

@@ -278,7 +278,8 @@ Result<void, std::string> reattach_notch(ipc::App& app) {
   if (step) step = elevate_above_menu_bar(*windows);
   if (step) {
     if (auto moved = animate_window_to_camera_notch(*windows, idle); !moved) {
-      log::warn(kDragLogTarget, "native notch reattach animation failed; using direct placement", {{"error", moved.error()}});
+      log::warn(kDragLogTarget, "native notch reattach animation failed; using direct placement",
+                {{"error", moved.error()}});
       step = windows->set_logical_size(kLabel, idle);
       if (step) step = position_notch_panel(*windows, idle.width);
     }

@@ -130,8 +130,12 @@ net::Task<Result<void, std::string>> fly(ipc::App& app, std::shared_ptr<GuideEnv
   const PhysicalPosition to = end.value();
 
   log::info(kGuideLogTarget, "guide fly-out target",
-            {{"nx", target.x}, {"ny", target.y}, {"end_x", to.x}, {"end_y", to.y},
-             {"label", target.label.value_or("")}, {"bounds", describe(mapping.bounds)}});
+            {{"nx", target.x},
+             {"ny", target.y},
+             {"end_x", to.x},
+             {"end_y", to.y},
+             {"label", target.label.value_or("")},
+             {"bounds", describe(mapping.bounds)}});
   emit_phase(app, target.label, "start");
 
   for (int step = -1; step <= kEasingSteps; ++step) {

@@ -175,8 +175,13 @@ protocol::GuideTarget snap_guide_target(platform::Displays& displays, platform::
     return target;
   }
   log::info(kGuideSnapLogTarget, "guide_snap_hit",
-            {{"score", best_score}, {"role", best->role}, {"title", best->title}, {"guess_x", guess.x},
-             {"guess_y", guess.y}, {"snapped_x", best->x}, {"snapped_y", best->y}});
+            {{"score", best_score},
+             {"role", best->role},
+             {"title", best->title},
+             {"guess_x", guess.x},
+             {"guess_y", guess.y},
+             {"snapped_x", best->x},
+             {"snapped_y", best->y}});
   return protocol::GuideTarget{fraction(best->x, bounds.origin_x, bounds.width),
                                fraction(best->y, bounds.origin_y, bounds.height), target.label};
 }

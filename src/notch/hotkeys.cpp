@@ -259,7 +259,8 @@ std::function<void(ipc::App&)> session_restorer(net::Runtime& runtime) {
       app.desktop->run_on_main([&app] {
         if (!app.apply_surface) return;
         if (auto applied = app.apply_surface(app); !applied) {
-          log::warn(kHotkeysLogTarget, "hotkey session restore failed to apply app surface", {{"error", applied.error()}});
+          log::warn(kHotkeysLogTarget, "hotkey session restore failed to apply app surface",
+                    {{"error", applied.error()}});
         }
       });
     });

@@ -156,7 +156,8 @@ void HoverWatcher::tick() {
   const bool in_zone = pointer_in_notch_zone(state.get(), *geometry_, x, y);
   if (state && state->sized_panel.get()) emit_event(app_, kCursorEvent, {x, y});
   if (ticks_ % kTraceEvery == 0 && log::enabled(log::Level::Trace, kHoverLogTarget)) {
-    log::trace(kHoverLogTarget, "notch hover poll", {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
+    log::trace(kHoverLogTarget, "notch hover poll",
+               {{"mx", x}, {"my", y}, {"in_zone", in_zone}, {"pointer_inside", pointer_inside_}});
   }
   if (const auto now = env.clock.now(); now >= hotkey_retry_at_) {
     hotkey_retry_at_ = now + kHotkeyRetryEvery;

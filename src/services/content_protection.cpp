@@ -16,7 +16,8 @@ bool content_protected_for(const AppPrefsHandle* prefs) {
 
 void apply_content_protection(platform::ContentProtection& windows, std::string_view label, bool protect) {
   if (auto applied = windows.set_content_protected(label, protect); !applied) {
-    log::warn(kContentProtectionLogTarget, "could not set window content protection", {{"error", applied.error()}, {"label", label}});
+    log::warn(kContentProtectionLogTarget, "could not set window content protection",
+              {{"error", applied.error()}, {"label", label}});
   }
 }
 

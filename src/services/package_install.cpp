@@ -55,7 +55,8 @@ Result<void, std::string> install_package(std::string_view archive, const Instal
   // The sibling now holds either the refused package or, after the swap, the previous version.
   std::error_code error;
   fs::remove_all(staging, error);
-  if (error) log::warn(kPackageInstallLogTarget, "could not remove the update's leftovers", {{"error", error.message()}});
+  if (error)
+    log::warn(kPackageInstallLogTarget, "could not remove the update's leftovers", {{"error", error.message()}});
   return installed;
 }
 

@@ -59,7 +59,8 @@ net::Task<void> bootstrap_features_if_unknown(net::Runtime& runtime, ipc::App& a
   if (account_boundary_generation() != boundary) co_return;
   auto rotated = co_await force_rotate(runtime);
   if (!rotated) {
-    log::warn(kSessionKeeperLogTarget, "could not resolve session features; running on beta defaults", {{"error", rotated.error()}});
+    log::warn(kSessionKeeperLogTarget, "could not resolve session features; running on beta defaults",
+              {{"error", rotated.error()}});
     co_return;
   }
   log::info(kSessionKeeperLogTarget, "resolved session features from keystone",

@@ -140,7 +140,8 @@ bool adopt_rotated_session(const protocol::AuthTokenResponse& response, std::uin
   queue_session_write(
       generation, [response] { return SessionStore::persist_keychain(response); },
       [](const SessionError& error) {
-        log::error(kSessionRenewalLogTarget, "keychain write after refresh failed; session holds in memory until Voro quits",
+        log::error(kSessionRenewalLogTarget,
+                   "keychain write after refresh failed; session holds in memory until Voro quits",
                    {{"error", error.text()}});
       });
   return true;

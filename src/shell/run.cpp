@@ -125,7 +125,8 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
       log::info(kRunLogTarget, "Voro is already running; handed over to it");
       return 0;
     case DesktopApplication::Start::AlreadyRunning:
-      log::warn(kRunLogTarget, "Voro is already running but cannot be reached on the session bus; not starting it again");
+      log::warn(kRunLogTarget,
+                "Voro is already running but cannot be reached on the session bus; not starting it again");
       return 0;
     case DesktopApplication::Start::Primary:
       break;

@@ -47,7 +47,8 @@ Result<AuthStatus, std::string> complete_sign_in(ipc::App& app, team::Onboarding
   // sign-in. The page learns whether the session can be kept when it persists it.
   if (status.has_account) {
     if (auto advanced = team::advance_after_sign_in(app, onboarding, status); !advanced) {
-      log::warn(kSignInCompletionLogTarget, "signed in, but onboarding's progress could not be saved", {{"error", advanced.error()}});
+      log::warn(kSignInCompletionLogTarget, "signed in, but onboarding's progress could not be saved",
+                {{"error", advanced.error()}});
     }
   }
   return status;

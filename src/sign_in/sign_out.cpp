@@ -42,7 +42,8 @@ net::Task<void> revoke_server_session(Result<VoroClient, ClientError> client) {
   auto revoked =
       co_await client->post_json<protocol::LogoutResponse>(std::move(path), std::move(request), Auth::Bearer);
   if (!revoked) {
-    log::warn(kSignOutLogTarget, "server logout failed; clearing local session anyway", {{"error", revoked.error().text()}});
+    log::warn(kSignOutLogTarget, "server logout failed; clearing local session anyway",
+              {{"error", revoked.error().text()}});
   }
 }
 

@@ -194,7 +194,8 @@ void install_invite_links(ipc::App& app, net::Runtime& runtime) {
       InviteAcceptOutcome result = co_await confirm_invite_link(*rt, token);
       if (target.restore_primary_window) {
         if (auto restored = target.restore_primary_window(target); !restored) {
-          log::warn(kInviteLinksLogTarget, "could not surface window for invite outcome", {{"error", restored.error()}});
+          log::warn(kInviteLinksLogTarget, "could not surface window for invite outcome",
+                    {{"error", restored.error()}});
         }
       }
       if (auto sent = target.events->emit(kInviteAcceptEvent, json::to_raw(result)); !sent) {

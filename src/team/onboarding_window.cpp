@@ -43,7 +43,8 @@ void install_onboarding_close(ipc::App& app) {
       }
       if (app.desktop->windows().is_visible(kOnboardingWindow).value_or(true)) return;
       if (app.desktop->tray().shown()) return;
-      log::info(kOnboardingWindowLogTarget, "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");
+      log::info(kOnboardingWindowLogTarget,
+                "the setup window was closed and this desktop shows no tray icon to reopen it: quitting");
       app.desktop->quit();
     });
   });

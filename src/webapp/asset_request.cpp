@@ -86,7 +86,8 @@ Result<AssetResponse, AssetNotFound> resolve_asset_request(const GeneratedContex
                                               std::string(kBootDocument)};
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& key = candidates[i];
-    if (i > 0) log::debug(kAssetRequestLogTarget, "asset not found, trying a fallback", {{"path", decoded}, {"fallback", key}});
+    if (i > 0)
+      log::debug(kAssetRequestLogTarget, "asset not found, trying a fallback", {{"path", decoded}, {"fallback", key}});
     auto body = context.assets.decode(key);
     if (!body) continue;
     AssetResponse response{key, std::move(*body), content_type_for(key), std::nullopt};

@@ -5,7 +5,7 @@
 
 #include "scheduling/reference_time.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::act::testing {
 

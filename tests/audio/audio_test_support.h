@@ -13,7 +13,7 @@
 #include "audio/stop_signal.h"
 #include "base/clock.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::audio::testing {
 

@@ -8,7 +8,7 @@
 
 #include "calls/event_sink.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::calls::testing {
 

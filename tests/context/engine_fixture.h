@@ -8,7 +8,7 @@
 #include "context/fake/fake_extractors.h"
 #include "platform/fake/fake_window_list.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::context::testing {
 

@@ -5,7 +5,7 @@
 
 #include "platform/foreground.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::context::testing {
 

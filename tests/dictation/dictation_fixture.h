@@ -14,7 +14,7 @@
 #include "platform/fake/fake_pasteboard.h"
 #include "platform/fake/fake_workspace.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::dictation::testing {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::dictation::testing {
 

@@ -18,7 +18,7 @@
 
 #include "protocol/json/record.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::protocol::testing {
 

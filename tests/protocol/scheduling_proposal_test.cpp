@@ -90,8 +90,7 @@ TEST(SchedulingRecords, ProposalResponseDefaultsOptionalsAndIntegerWidths) {
        R"("selected_slot_index":-1,"created_at":"2025-03-10T10:00:00Z","calendar_checked":false,)"
        R"("calendar_conflict":true,"conflict_event_title":"Standup",)"
        R"("alternative_slots":[{"start_iso":"s","end_iso":"e","label":"Wed 9:00"}]})"},
-      {proposal(R"(,"selected_slot_index":2147483648)"),
-       "invalid value: integer `2147483648`, expected i32"},
+      {proposal(R"(,"selected_slot_index":2147483648)"), "invalid value: integer `2147483648`, expected i32"},
       {proposal(R"(,"selected_slot_index":1.0)"), "invalid type: floating point `1.0`, expected i32"},
       {proposal(R"(,"calendar_checked":null)"), "invalid type: null, expected a boolean"},
       {proposal(R"(,"internal_team":[{"user_id":"u","name":"n","email":"e","required":"true"}])"),

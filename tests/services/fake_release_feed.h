@@ -11,7 +11,7 @@
 
 #include "services/self_updater.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::services::testing {
 

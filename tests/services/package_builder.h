@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::services::testing {
 

@@ -10,7 +10,7 @@
 #include "webapp/asset_table.h"
 #include "webapp_gen/asset_blob.h"
 
-namespace voro::testing {}  // the shared helpers of tests/support/
+namespace voro::testing {}  // namespace voro::testing
 
 namespace voro::webapp::testing {
 

@@ -87,7 +87,9 @@ void IpcRouter::route(const PageSender& sender, std::string_view message, IpcRes
   const webapp::IpcCaller caller{sender.origin, stamped_by_top_level_page(read->stamp, sender), sender.window_label};
   if (auto allowed = permissions_.check(caller, read->command); !allowed) {
     log::warn(kIpcRouterLogTarget, "IPC message refused",
-              {{"command", read->command}, {"origin", sender.origin}, {"window", sender.window_label},
+              {{"command", read->command},
+               {"origin", sender.origin},
+               {"window", sender.window_label},
                {"main_frame", caller.main_frame}});
     resolve(ipc_error_text(allowed.error()));
     return;

@@ -109,7 +109,8 @@ std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locke
   auto started = start_connected_program({program_.string()});
   if (!started) {
     if (!std::exchange(start_failed_, true)) {
-      log::error(kAccessibilityHelperLogTarget, "the accessibility helper cannot be started; other programs' fields cannot be read",
+      log::error(kAccessibilityHelperLogTarget,
+                 "the accessibility helper cannot be started; other programs' fields cannot be read",
                  {{"path", program_.string()}});
     }
     return nullptr;
@@ -170,7 +171,8 @@ void AccessibilityHelper::read_answers(Running& running) {
   std::lock_guard lock(mutex_);
   running.gone = true;
   if (!pending_.empty()) {
-    log::warn(kAccessibilityHelperLogTarget, "the accessibility helper ended with questions unanswered; it is started again at the next",
+    log::warn(kAccessibilityHelperLogTarget,
+              "the accessibility helper ended with questions unanswered; it is started again at the next",
               {{"pid", running.pid},
                {"signal", WIFSIGNALED(status) ? WTERMSIG(status) : 0},
                {"exit_status", WIFEXITED(status) ? WEXITSTATUS(status) : -1}});
@@ -209,7 +211,8 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
     pending->abandoned = true;
     ++abandoned_;
     if (!std::exchange(unanswered_, true)) {
-      log::warn(kAccessibilityHelperLogTarget, "the accessibility bus did not answer in time; it is not asked again until it has",
+      log::warn(kAccessibilityHelperLogTarget,
+                "the accessibility bus did not answer in time; it is not asked again until it has",
                 {{"limit_ms", limit.count()}});
     }
     return {Asked::Unanswered, {}};
@@ -219,10 +222,12 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
 
 AccessibilityHelper::Reply AccessibilityHelper::finish(Asked asked, HelperAnswer answer) {
   if (asked == Asked::Lost) {
-    if (!std::exchange(lost_, true)) log::warn(kAccessibilityHelperLogTarget, "the accessibility helper was lost with a question");
+    if (!std::exchange(lost_, true))
+      log::warn(kAccessibilityHelperLogTarget, "the accessibility helper was lost with a question");
   } else {
     lost_ = false;
-    if (std::exchange(unanswered_, false)) log::info(kAccessibilityHelperLogTarget, "the accessibility bus answers again");
+    if (std::exchange(unanswered_, false))
+      log::info(kAccessibilityHelperLogTarget, "the accessibility bus answers again");
   }
   return {asked, std::move(answer)};
 }

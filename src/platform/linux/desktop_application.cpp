@@ -51,7 +51,8 @@ std::optional<FileDescriptor> take_lock(const std::filesystem::path& path, bool&
   }
   if (::flock(file->get(), LOCK_EX | LOCK_NB) == 0) return std::move(*file);
   held_elsewhere = errno == EWOULDBLOCK;
-  if (!held_elsewhere) log::warn(kDesktopApplicationLogTarget, "could not take the instance lock", {{"error", std::strerror(errno)}});
+  if (!held_elsewhere)
+    log::warn(kDesktopApplicationLogTarget, "could not take the instance lock", {{"error", std::strerror(errno)}});
   return std::nullopt;
 }
 
@@ -128,7 +129,8 @@ struct DesktopApplication::Impl {
     object_id = g_dbus_connection_register_object(connection, path.c_str(), node->interfaces[0], &vtable, this,
                                                   nullptr, &error);
     if (object_id == 0) {
-      log::warn(kDesktopApplicationLogTarget, "could not publish the running instance on the session bus", {{"error", error->message}});
+      log::warn(kDesktopApplicationLogTarget, "could not publish the running instance on the session bus",
+                {{"error", error->message}});
       g_error_free(error);
       return false;
     }

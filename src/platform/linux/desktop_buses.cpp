@@ -34,8 +34,9 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
     log::warn(kDesktopBusesLogTarget,
               "no session bus; running without one: a second start cannot hand over to this one, the tray uses the X "
               "system tray, notifications are not shown and the session cannot be kept in the keychain",
-              {{"reason", "none is named (DBUS_SESSION_BUS_ADDRESS is unset or only asks for one to be started, and "
-                          "there is no bus socket in XDG_RUNTIME_DIR)"}});
+              {{"reason",
+                "none is named (DBUS_SESSION_BUS_ADDRESS is unset or only asks for one to be started, and "
+                "there is no bus socket in XDG_RUNTIME_DIR)"}});
   } else if (answers_within(*address, std::chrono::steady_clock::now() + limit)) {
     buses.session_bus = true;
   } else {

@@ -588,7 +588,8 @@ gboolean GtkDesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
       }
       break;
     case desktop::NavigationVerdict::Refuse:
-      log::warn(kGtkDesktopShellLogTarget, "navigation refused", {{"window", entry->declaration.label}, {"uri", target}});
+      log::warn(kGtkDesktopShellLogTarget, "navigation refused",
+                {{"window", entry->declaration.label}, {"uri", target}});
       break;
   }
   webkit_policy_decision_ignore(decision);

@@ -138,7 +138,8 @@ void PulseInputActivityMonitor::start(std::function<void(InputActivity)> on_chan
   l.loop = pa_threaded_mainloop_new();
   if (l.loop == nullptr) return;
   l.connect();
-  if (pa_threaded_mainloop_start(l.loop) < 0) log::warn(kPulseInputActivityLogTarget, "mic activity listener thread could not start");
+  if (pa_threaded_mainloop_start(l.loop) < 0)
+    log::warn(kPulseInputActivityLogTarget, "mic activity listener thread could not start");
 }
 
 }  // namespace voro::platform::linux_adapter

@@ -98,7 +98,8 @@ void ask_to_unlock(GList* items, GCancellable* cancel) {
     g_object_unref(cancel);
     const ErrorPtr error(raw_error);
     if (error || unlocked <= 0) {
-      log::warn(kSecretServiceKeychainLogTarget, "the keyring stays locked; the session it holds is read once it is unlocked",
+      log::warn(kSecretServiceKeychainLogTarget,
+                "the keyring stays locked; the session it holds is read once it is unlocked",
                 {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
       return;
     }
@@ -107,7 +108,8 @@ void ask_to_unlock(GList* items, GCancellable* cancel) {
   try {
     std::thread(std::move(prompt)).detach();
   } catch (const std::system_error&) {
-    log::warn(kSecretServiceKeychainLogTarget, "no thread to ask the desktop to unlock the keyring; it is read once it is unlocked");
+    log::warn(kSecretServiceKeychainLogTarget,
+              "no thread to ask the desktop to unlock the keyring; it is read once it is unlocked");
   }
 }
 

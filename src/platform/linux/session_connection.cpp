@@ -39,7 +39,8 @@ GDBusConnection* SessionConnection::connection() {
   if (bus != nullptr && !g_dbus_connection_is_closed(bus)) {
     adopt(bus);
   } else {
-    log::warn(kSessionConnectionLogTarget, "could not connect to the session bus; trying again", {{"error", error ? error->message : ""}});
+    log::warn(kSessionConnectionLogTarget, "could not connect to the session bus; trying again",
+              {{"error", error ? error->message : ""}});
     g_clear_error(&error);
     g_clear_object(&bus);
     try_again_later();

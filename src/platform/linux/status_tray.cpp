@@ -327,7 +327,8 @@ struct StatusTray::Impl {
           g_clear_object(&self->menu_lookup);
           if (!self->host_present) return;
           if (on_the_bus || --self->menu_lookups_left <= 0) {
-            if (!on_the_bus) log::warn(kStatusTrayLogTarget, "the tray's menu is not on the bus; registering the icon without it");
+            if (!on_the_bus)
+              log::warn(kStatusTrayLogTarget, "the tray's menu is not on the bus; registering the icon without it");
             self->register_with_host();
             return;
           }
@@ -385,7 +386,8 @@ struct StatusTray::Impl {
     publish_menu();
     object_id = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable, this, nullptr, &error);
     if (object_id == 0) {
-      log::warn(kStatusTrayLogTarget, "could not publish the tray icon on the session bus", {{"error", error->message}});
+      log::warn(kStatusTrayLogTarget, "could not publish the tray icon on the session bus",
+                {{"error", error->message}});
       g_clear_error(&error);
       show_fallback();
       return;

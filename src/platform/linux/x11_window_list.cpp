@@ -18,7 +18,8 @@ struct Stacking {
 };
 
 Stacking stacked_windows(X11Connection& x) {
-  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
+  if (auto stacked =
+          window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
     return {std::vector<XWindow>(stacked->rbegin(), stacked->rend()), true};
   }
   Window root = None;

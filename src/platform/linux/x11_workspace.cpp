@@ -22,7 +22,8 @@ constexpr long kMaxIconItems = 1L << 20;
 // The windows front to back: the window manager's stacking list, else the root's mapped children.
 std::vector<Window> windows_front_to_back(X11Connection& x) {
   std::vector<Window> windows;
-  if (auto stacked = window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
+  if (auto stacked =
+          window_property_longs(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, kMostStackedWindows)) {
     for (const long window : *stacked) windows.push_back(static_cast<Window>(window));
   } else {
     Window root = None;
