@@ -111,9 +111,10 @@ class ProcessTable {
   // Reads the kernel name of each process not read in this pass, and the stat of one whose name changed; forgets
   // the ones that have gone.
   void read_changed_names();
-  // The process's kernel name now, read through its file; none when the process has gone, and its last known name
-  // when the file cannot be opened for another reason (out of descriptors).
-  std::optional<std::string> current_comm(std::int32_t pid, RunningProcess& process);
+  // Whether the process's kernel name, read through its file, is still the known one; the same when the file
+  // cannot be opened or read for another reason than the process having gone (out of descriptors).
+  enum class NameNow { same, changed, gone };
+  NameNow name_now(std::int32_t pid, RunningProcess& process);
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
   // pid; forgets it when it has gone.
   void read(std::int32_t pid, std::uint64_t inode);
