@@ -374,6 +374,9 @@ void ProcessTable::read_changed_names() {
   std::vector<std::int32_t> gone;
   for (auto& [pid, process] : processes_) {
     if (process.kernel_thread || process.read_in_pass == pass_) continue;
+    // Half the processes at one read and the other half at the next, which sees a change within two reads at half
+    // the cost; an answer that rested on a process stands on it no longer than a read, and those are few.
+    if (!process.answers && pid % 2 != static_cast<std::int32_t>(pass_ % 2)) continue;
     switch (name_now(pid, process)) {
       case NameNow::same:
         break;
@@ -456,7 +459,10 @@ bool ProcessTable::runs(const std::string& key) {
   const auto at = pids_by_key_.find(key);
   if (at == pids_by_key_.end()) return false;
   for (const auto pid : std::vector(at->second)) read(pid, processes_.at(pid).dir_inode);
-  return pids_by_key_.contains(key);
+  const auto still = pids_by_key_.find(key);
+  if (still == pids_by_key_.end()) return false;
+  for (const auto pid : still->second) processes_.at(pid).answers = true;
+  return true;
 }
 
 void ProcessTable::forget(std::int32_t pid) {
