@@ -449,9 +449,9 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
   }
 }
 
-// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name,
-// which the table finds within two reads, and ends, which the next read finds, an answer having rested on it. The kernel-name file kept open follows the
-// process through the program it runs, and answers no more once it has been reaped.
+// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name, which
+// the table finds within two reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
+// file kept open follows the process through the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
