@@ -43,10 +43,11 @@ void BM_ProcessTableRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 
-// What the table pays for each process the machine starts: `range(0)` processes start (each running a program of
-// its own, as a build's do) between two reads and exit before the next, which finds them gone. The figure per new
-// process holds the two reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few
-// enough are looked up one by one, more are found by listing the process root from the first of them on.
+// What the table pays for each process the machine starts: `range(0)` processes start (each running a program of its
+// own, as a build's do) between two reads and exit before the next, which finds half of them gone (the read after it,
+// the other half: each read reads the kernel names of half the processes). The figure per new process holds the two
+// reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few enough are looked up one
+// by one, more are found by listing the process root from the first of them on.
 void BM_ProcessTableNewProcesses(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   ProcessTable table(static_cast<std::int32_t>(::getpid()));

@@ -9,7 +9,9 @@
 //                                       [--runs rest,notch,user,ipc] [--threads] [--processes N]
 //                                       [--process-rate N] [--display N]
 //
-// --build: the program's build folder (default build; a Release build gives figures worth comparing).
+// --build: the program's build folder (default build; a Release build gives figures worth comparing: a Debug build's
+//          own code runs about twice as long, which doubles the IPC handler's time against the floor's). The report
+//          names the build's type.
 // --bare:  the folder holding bare-host/ and probe/ (default ../shared/bench beside the checkout, or
 //          $VORO_BARE_HOST_DIR). The bare host and the probe are built into <build>/bare-bench.
 // --rounds: rounds of the start-up, memory and rest figures (default 12).
@@ -78,6 +80,9 @@ const processRate = Number(option('--process-rate', '0'));
 const displayNumber = option('--display', '');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
+const cmakeCache = path.join(build, 'CMakeCache.txt');
+const buildType =
+  (fs.existsSync(cmakeCache) && /^CMAKE_BUILD_TYPE:STRING=(.+)$/m.exec(fs.readFileSync(cmakeCache, 'utf8'))?.[1]) || 'unnamed';
 const drivenProgram = path.join(build, 'tests', 'e2e', 'voro-e2e');
 const policyTool = path.join(build, 'benchmarks', 'voro-page-policy');
 const devService = path.join(build, 'tests', 'support', 'voro-dev-service');
@@ -710,8 +715,8 @@ async function main() {
     account?.stop();
     session.stop();
   }
-  console.log(`${build} against the bare host of ${bare}, both interleaved, on a machine of ${os.cpus().length} cores; ` +
-    'ratio = median of per-round program / bare host');
+  console.log(`${build} (a ${buildType} build) against the bare host of ${bare}, both interleaved, on a machine of ` +
+    `${os.cpus().length} cores; ratio = median of per-round program / bare host`);
   for (const [kind, kept] of Object.entries(results)) {
     console.log(`  ${runOptions(kind, kind === 'ipc' ? ipcStarts : rounds)}; ${describeLoad(kept.loads)}`);
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <signal.h>
@@ -101,7 +102,7 @@ std::map<int, std::vector<std::string>> names_in(const ProcessTable& table) {
   return names;
 }
 
-// A change to the process table, and the names the next read then holds for `pid` (none: it holds no `pid`).
+// A change to the process table, and the names the table then holds for `pid` (none: it holds no `pid`).
 struct Step {
   const char* what;
   std::function<void()> change;
@@ -109,10 +110,11 @@ struct Step {
   std::vector<std::string> names;
 };
 
-void read_after_each(ProcessTable& table, const std::vector<Step>& steps) {
+// Takes `reads` reads after each change.
+void read_after_each(ProcessTable& table, const std::vector<Step>& steps, int reads = 1) {
   for (const auto& step : steps) {
     step.change();
-    table.refresh();
+    for (int i = 0; i < reads; ++i) table.refresh();
     const auto at = table.processes().find(step.pid);
     EXPECT_EQ(at == table.processes().end() ? std::vector<std::string>{} : at->second.names, step.names) << step.what;
   }
@@ -154,7 +156,7 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
 }
 
 // The table keeps a process's names while its kernel name stays, and a kernel thread's while its directory is the
-// same; a reused pid, another program or a process gone shows in the next read, and another program under the same
+// same; a reused pid, another program or a process gone shows within two reads, and another program under the same
 // kernel name in the next full read.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
@@ -186,15 +188,16 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
          proc.gone(30);
          proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
        }, 30, {"cpthost", "CptHost"}},
-  });
+  }, 2);
 }
 
 // Processes of any age that run a meeting program and run something else in its place: whether the meeting
-// program's name runs after the next read. A wrapper runs it long after its own start (the stat's start time says
-// an hour after boot, the uptime two), a shell gives the program it runs a meeting program's name, and a meeting
-// program's process runs another program. One that does so under the same kernel name changes nothing a read
-// reads: the answer itself, resting on that process, reads its stat again.
-TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsAtTheNextReadWhateverItsAge) {
+// program's name runs after two reads, or after the next one for a process an answer rested on. A wrapper runs it
+// long after its own start (the stat's start time says an hour after boot, the uptime two), a shell gives the
+// program it runs a meeting program's name (the two of pids read at different reads), and a meeting program's
+// process runs another program. One that does so under the same kernel name changes nothing a read reads: the
+// answer itself, resting on that process, reads its stat again.
+TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsWithinTwoReadsWhateverItsAge) {
   const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
   const int an_hour_after_boot = 3600 * ticks;
   FakeProc proc;
@@ -208,27 +211,61 @@ TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsAtTheNextReadWhateverItsAg
   struct Row {
     const char* what;
     std::function<void()> change;
+    int reads;
     bool running;
   };
   const std::vector<Row> rows{
-      {"a wrapper waits", [] {}, false},
+      {"a wrapper waits", [] {}, 2, false},
       {"the wrapper runs the meeting program",
-       [&] { proc.process(40, 1, "CptHost", "/opt/zoom/CptHost\0-key\0"s, an_hour_after_boot, 8192); }, true},
+       [&] { proc.process(40, 1, "CptHost", "/opt/zoom/CptHost\0-key\0"s, an_hour_after_boot, 8192); }, 2, true},
       {"the meeting program runs another program",
-       [&] { proc.process(40, 1, "zoom", "/opt/zoom/zoom\0"s, an_hour_after_boot, 12288); }, false},
+       [&] { proc.process(40, 1, "zoom", "/opt/zoom/zoom\0"s, an_hour_after_boot, 12288); }, 1, false},
       {"a shell runs a program under a meeting program's name",
-       [&] { proc.process(41, 1, "sleep", "CptHost\0"s "600\0"s, an_hour_after_boot, 8192); }, true},
+       [&] { proc.process(41, 1, "sleep", "CptHost\0"s "600\0"s, an_hour_after_boot, 8192); }, 2, true},
       {"which runs another program of the same kernel name",
-       [&] { proc.process(41, 1, "sleep", "sleep\0"s "600\0"s, an_hour_after_boot, 12288); }, false},
+       [&] { proc.process(41, 1, "sleep", "sleep\0"s "600\0"s, an_hour_after_boot, 12288); }, 1, false},
       {"and then the meeting program again",
-       [&] { proc.process(41, 1, "CptHost", "/opt/zoom/CptHost\0"s, an_hour_after_boot, 16384); }, true},
-      {"which exits", [&] { proc.gone(41); }, false},
+       [&] { proc.process(41, 1, "CptHost", "/opt/zoom/CptHost\0"s, an_hour_after_boot, 16384); }, 2, true},
+      {"which exits", [&] { proc.gone(41); }, 1, false},
   };
   for (const auto& row : rows) {
     row.change();
-    table.refresh();
+    for (int i = 0; i < row.reads; ++i) table.refresh();
     EXPECT_EQ(table.runs("cpthost"), row.running) << row.what;
   }
+}
+
+// A read reads the kernel names of half the processes, the other half at the next read, and those an answer rested
+// on at every read: a process that runs another program or exits shows at the next read when an answer rested on
+// it, and within two reads whichever half it falls in otherwise. The table alone is looked at, which an answer
+// would read again.
+TEST(ProcScanTest, AProcessAnAnswerRestedOnIsReadAtEveryReadAndAnyOtherAtEveryOther) {
+  FakeProc proc;
+  ManualClock clock;
+  for (const int pid : {50, 51}) proc.process(pid, 1, "CptHost", "/opt/zoom/CptHost\0"s);
+  for (const int pid : {60, 61}) proc.process(pid, 1, "bash", "/bin/bash\0"s);
+  for (const int pid : {70, 71}) proc.process(pid, 1, "slack", "/usr/bin/slack\0"s);
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock);
+  table.refresh();
+  ASSERT_TRUE(table.runs("cpthost"));
+  const auto names_of = [&](int pid) {
+    const auto at = table.processes().find(pid);
+    return at == table.processes().end() ? std::vector<std::string>{} : at->second.names;
+  };
+
+  for (const int pid : {50, 51}) proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s, 100, 8192);
+  for (const int pid : {60, 61}) proc.process(pid, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192);
+  for (const int pid : {70, 71}) proc.gone(pid);
+  table.refresh();
+  for (const int pid : {50, 51}) EXPECT_EQ(names_of(pid), std::vector<std::string>{"zoom"}) << pid;
+  table.refresh();
+  for (const int pid : {60, 61}) EXPECT_EQ(names_of(pid), std::vector<std::string>{"CptHost"}) << pid;
+  for (const int pid : {70, 71}) EXPECT_EQ(names_of(pid), std::vector<std::string>{}) << pid;
+
+  ASSERT_TRUE(table.runs("cpthost"));
+  for (const int pid : {60, 61}) proc.gone(pid);
+  table.refresh();
+  for (const int pid : {60, 61}) EXPECT_EQ(names_of(pid), std::vector<std::string>{}) << pid;
 }
 
 // The reads of the files in a fake root, as the kernel reports them: each read of a file of a watched directory.
@@ -258,9 +295,9 @@ class FileReads {
 };
 
 // A machine that builds software: a dozen processes start between two reads, half a second apart, and some run
-// another program, young or old. A read reads every known process's kernel name once and the stats of the new
-// processes and of those whose kernel name changed, no other; and a process that runs another program shows at
-// the next read.
+// another program, young or old. A read reads the kernel names of half the known processes and the stats of the
+// new processes and of those whose kernel name it found changed, no other; and a process that runs another program
+// shows within two reads.
 TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherProgram) {
   FakeProc proc;
   ManualClock clock;
@@ -271,6 +308,7 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
   // The read at which each process, started at the first read, runs another program.
   const std::map<int, int> execs{{100, 1}, {101, 3}, {102, 6}, {103, 13}, {104, 23}};
   int known = 0;
+  std::set<int> seen_running_another;
   for (int read = 0; read < kReads; ++read) {
     clock.advance(500ms);
     for (int i = 0; i < kPerRead; ++i) {
@@ -278,22 +316,26 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
       proc.process(pid, 1, "cc1plus", "/usr/libexec/cc1plus\0"s);
       reads.watch(proc.root() / std::to_string(pid));
     }
-    int ran_another = 0;
     for (const auto& [pid, at] : execs) {
-      if (at != read) continue;
-      proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s);
-      ++ran_another;
+      if (at == read) proc.process(pid, 1, "zoom", "/opt/zoom/zoom\0"s);
     }
     table.refresh();
     auto read_now = reads.take();
-    EXPECT_EQ(read_now["stat"], kPerRead + ran_another) << "read " << read;
-    EXPECT_EQ(read_now["comm"], known) << "read " << read;
-    known += kPerRead;
+    int seen_now = 0;
     for (const auto& [pid, at] : execs) {
-      EXPECT_EQ(table.processes().at(pid).names,
-                at <= read ? std::vector<std::string>{"zoom"} : std::vector<std::string>{"cc1plus"})
-          << pid << " at read " << read;
+      const auto& names = table.processes().at(pid).names;
+      const bool zoom = names == std::vector<std::string>{"zoom"};
+      if (read != at) {
+        EXPECT_EQ(zoom, read > at) << pid << " at read " << read;
+      }
+      if (!zoom) {
+        EXPECT_EQ(names, std::vector<std::string>{"cc1plus"}) << pid << " at read " << read;
+      }
+      if (zoom && seen_running_another.insert(pid).second) ++seen_now;
     }
+    EXPECT_EQ(read_now["stat"], kPerRead + seen_now) << "read " << read;
+    EXPECT_EQ(read_now["comm"], known / 2) << "read " << read;
+    known += kPerRead;
   }
 }
 
@@ -336,8 +378,8 @@ TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowA
 }
 
 // The keys of the running names follow the processes that come, change program and go, a key staying while any
-// process still goes by it. A process that exits is noticed as soon as an answer rests on it, any other at the next
-// read.
+// process still goes by it. A process that exits is noticed as soon as an answer rests on it, any other within two
+// reads.
 TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   FakeProc proc;
   ManualClock clock;
@@ -365,6 +407,7 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
 
   proc.gone(23);
+  table.refresh();
   table.refresh();
   EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));
@@ -406,9 +449,9 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
   }
 }
 
-// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name,
-// which the next read finds, and ends, which the next read finds too. The kernel-name file kept open follows the
-// process through the program it runs, and answers no more once it has been reaped.
+// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name, which
+// the table finds within two reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
+// file kept open follows the process through the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
@@ -436,6 +479,7 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (comm() != "sleep" && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  table.refresh();
   table.refresh();
   EXPECT_TRUE(table.runs("cpthost"));
 

@@ -374,35 +374,48 @@ void ProcessTable::read_changed_names() {
   std::vector<std::int32_t> gone;
   for (auto& [pid, process] : processes_) {
     if (process.kernel_thread || process.read_in_pass == pass_) continue;
-    const auto comm = current_comm(pid, process);
-    if (!comm) {
-      gone.push_back(pid);
-    } else if (*comm != process.comm) {
-      changed.push_back(pid);
+    // Half the processes at one read and the other half at the next, which sees a change within two reads at half
+    // the cost; an answer that rested on a process stands on it no longer than a read, and those are few.
+    if (!process.answers && pid % 2 != static_cast<std::int32_t>(pass_ % 2)) continue;
+    switch (name_now(pid, process)) {
+      case NameNow::same:
+        break;
+      case NameNow::changed:
+        changed.push_back(pid);
+        break;
+      case NameNow::gone:
+        gone.push_back(pid);
+        break;
     }
   }
   for (const auto pid : gone) forget(pid);
   for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
 }
 
-std::optional<std::string> ProcessTable::current_comm(std::int32_t pid, RunningProcess& process) {
+ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& process) {
   std::optional<FileDescriptor> opened;
   if (!process.comm_file) {
     opened = open_file(process_dir(root_, pid) / "comm");
-    if (!opened) {
-      if (errno == ENOENT || errno == ESRCH) return std::nullopt;
-      return process.comm;
-    }
+    if (!opened) return errno == ENOENT || errno == ESRCH ? NameNow::gone : NameNow::same;
     if (comms_kept_open_ < kMostCommsKeptOpen) {
       process.comm_file = std::move(opened);
       ++comms_kept_open_;
     }
   }
-  const auto text = read_from_start(process.comm_file ? *process.comm_file : *opened);
+  // The kernel keeps a process's name in 16 bytes (a kernel thread's, never read here, may be longer), so one read
+  // into a small buffer holds it whole; a name that filled the buffer would differ from the known one and only cost
+  // a read of its stat, which tells whether the process changed.
+  std::array<char, 64> buffer;
+  const int fd = (process.comm_file ? *process.comm_file : *opened).get();
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, buffer.data(), buffer.size(), 0);
+  } while (n < 0 && errno == EINTR);
   // A process that has been reaped answers no more; one that has exited but not been reaped still goes by its name.
-  if (!text) return errno == ESRCH ? std::nullopt : std::optional(process.comm);
-  if (text->empty()) return std::nullopt;
-  return std::string(trim(*text));
+  if (n < 0) return errno == ESRCH ? NameNow::gone : NameNow::same;
+  if (n == 0) return NameNow::gone;
+  return trim(std::string_view(buffer.data(), static_cast<std::size_t>(n))) == process.comm ? NameNow::same
+                                                                                            : NameNow::changed;
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
@@ -446,7 +459,10 @@ bool ProcessTable::runs(const std::string& key) {
   const auto at = pids_by_key_.find(key);
   if (at == pids_by_key_.end()) return false;
   for (const auto pid : std::vector(at->second)) read(pid, processes_.at(pid).dir_inode);
-  return pids_by_key_.contains(key);
+  const auto still = pids_by_key_.find(key);
+  if (still == pids_by_key_.end()) return false;
+  for (const auto pid : still->second) processes_.at(pid).answers = true;
+  return true;
 }
 
 void ProcessTable::forget(std::int32_t pid) {

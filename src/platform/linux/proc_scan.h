@@ -41,9 +41,11 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
-  // Its kernel name's file, kept open: read at every read, it tells at once that the process ran another program
+  // Its kernel name's file, kept open: read at every other read, it tells that the process ran another program
   // (which names the process after it) or has gone.
   std::optional<FileDescriptor> comm_file;
+  // An answer of the table rested on it: its kernel name is read at every read, not every other.
+  bool answers = false;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
   std::uint64_t read_in_pass = 0;  // its stat
@@ -73,14 +75,17 @@ inline constexpr std::size_t kMostCommsKeptOpen = 512;
 //    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
 //  - a process that runs another program takes the kernel name of that program's file, and that is all that
-//    changes at once and is cheap to read: every read reads each process's kernel name through its file kept open,
-//    a third of what reading its stat costs, and reads its stat, and its names when the stat says so, only when
-//    the kernel name changed. So a process is seen to run a meeting program at the next read, whatever its age (a
-//    wrapper that waits before it runs one), and to run something else in its place the same way. A kernel thread
-//    runs no program and is not read again;
-//  - a process that exited is forgotten at the next read, whose read of its kernel name fails. A pid it leaves is
-//    handed out again only after the pids have wrapped around, so a process that processes() lists is never
-//    another under its pid.
+//    changes at once and is cheap to read: a read reads the kernel names of half the processes through their files
+//    kept open (those of even pids at one read, of odd pids at the next), a third of what reading their stats
+//    would cost, and a process's stat, and its names when the stat says so, only when its kernel name changed. So
+//    a process is seen to run a meeting program within two reads, whatever its age (a wrapper that waits before it
+//    runs one), and to run something else in its place the same way; one that an answer of runs() rested on has
+//    its kernel name read at every read, and is seen at the next. Reading every name at every read cost a poll at
+//    rest most of what the table does, a system call per process; a kernel thread runs no program and is not read
+//    again;
+//  - a process that exited is forgotten at the read that reads its kernel name, which fails. A pid it leaves is
+//    handed out again only after the pids have wrapped around, and a read that finds it handed out again forgets
+//    the process known under it, so a process that processes() lists is never another under its pid.
 //
 // The table also keeps the processes going by each key of a name (`key`, e.g. a name folded the way the caller
 // compares names), updated only for the processes that came, went or changed: on a machine that builds software a
@@ -100,7 +105,7 @@ class ProcessTable {
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
   // Whether a process goes by a name whose key is `key` (the name itself without a key function). The stat of each
   // process that goes by it is read again first: an answer rests on it still being there and running the program
-  // it was read with, even one of the same kernel name.
+  // it was read with, even one of the same kernel name; and its kernel name is read at every read from then on.
   bool runs(const std::string& key);
 
  private:
@@ -108,12 +113,13 @@ class ProcessTable {
   // processes of a range of pids when given (the root places entries by pid).
   void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  // Reads the kernel name of each process not read in this pass, and the stat of one whose name changed; forgets
-  // the ones that have gone.
+  // Reads the kernel names of half the processes not read in this pass and of each an answer rested on, and the
+  // stat of one whose name changed; forgets the ones that have gone.
   void read_changed_names();
-  // The process's kernel name now, read through its file; none when the process has gone, and its last known name
-  // when the file cannot be opened for another reason (out of descriptors).
-  std::optional<std::string> current_comm(std::int32_t pid, RunningProcess& process);
+  // Whether the process's kernel name, read through its file, is still the known one; the same when the file
+  // cannot be opened or read for another reason than the process having gone (out of descriptors).
+  enum class NameNow { same, changed, gone };
+  NameNow name_now(std::int32_t pid, RunningProcess& process);
   // Reads a process's stat, and its names when the stat says it is another process than the one known under its
   // pid; forgets it when it has gone.
   void read(std::int32_t pid, std::uint64_t inode);
