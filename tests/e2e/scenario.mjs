@@ -237,6 +237,7 @@ async function scenario() {
     xdotool('mousemove', '--window', geometry, '--sync', 60, 20);
     xdotool('click', '1');
     const timings = [];
+    const pills = [];
     for (let round = 0; round < 3; round++) {
       if (round > 0) {
         xdotool('key', 'ctrl+a', 'BackSpace');
@@ -244,8 +245,10 @@ async function scenario() {
       }
       const tone = playTone(4);
       const clipboardChanges = entry.clipboard.length;
+      const pressed = performance.now();
       xdotool('keydown', 'super+grave');
       await until('the dictation pill to name its target', () => page('notch', `return [...document.querySelectorAll('[aria-label^="Dictating into"]')].map((e) => e.getAttribute('aria-label')).join('|');`), 30_000);
+      pills.push(performance.now() - pressed);
       if (round === 0) await snapshot('notch', '08-dictation-pill.png');
       // The key is held while the tone plays, as a user holds it while speaking. The pill shows at the key, not
       // once the microphone hears: this desktop's microphone (the sink's monitor) sends its first audio a second
@@ -265,7 +268,9 @@ async function scenario() {
         return changes.length >= 2 && changes[changes.length - 1] === ENTRY_CLIPBOARD;
       }, 30_000);
     }
-    timings.sort((a, b) => a - b);
+    for (const series of [pills, timings]) series.sort((a, b) => a - b);
+    // The pill is looked for every 100 ms: its figure is that close.
+    figures.push(['hotkey press to the pill naming its target (median of three)', pills[1]]);
     figures.push(['hotkey release to the text in the entry (median of three)', timings[1]]);
     execFileSync('import', ['-window', geometry, path.join(shots, '09-entry-with-text.png')]);
     const report = await entry.close();
