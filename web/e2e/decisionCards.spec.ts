@@ -4,7 +4,7 @@ import { commandContract } from '../tests/contracts';
 import type { FakeByArgs, FakeScenario } from '../tests/fake-native';
 import { FULL_HD, notchEventsAfter, notchTierSize } from './windowModel';
 import {
-  CALL_ID, NOW, REACH_BROWSER, click, contractResult, dictation, event, everyContract, inboxCase, notchStarted, openReply, openWorkspaceTab, settled,
+  CALL_ID, NOW, REACH_BROWSER, click, contractResult, dictation, event, everyContract, inboxCase, notchStarted, openReply, openWorkspaceTab, PRECALL_NUDGE_ROUTE, precallCalendar, settled,
   unreachable, windowOf
 } from './reach/kit';
 
@@ -68,7 +68,6 @@ async function callThatEnds(app: AppPage): Promise<void> {
   await app.push('voro://call-ended', { detector_session_id: (started.payload as { detector_session_id: string }).detector_session_id });
 }
 
-const FIVE_MINUTES_AHEAD = NOW.getTime() + 5 * 60_000;
 const replied = (commandContract('scheduling_list_replied').cases.conflict as { result: Record<string, unknown>[] }).result[0];
 const reply = {
   ...dictation(),
@@ -101,13 +100,8 @@ const CARDS: Card[] = [
     state: 'precall_nudge',
     scenario: {
       ...dictation(),
-      home_calendar_google: {
-        result: {
-          connected: true,
-          events: [{ id: 'evt-soon', title: 'Acme pricing', startMs: FIVE_MINUTES_AHEAD, endMs: FIVE_MINUTES_AHEAD + 1_800_000, attendeeCount: 1, attendees: [{ name: 'Dana Reyes', email: 'dana@acme.io' }], location: null, meetingUrl: 'https://meet.example/acme', description: null }]
-        }
-      },
-      ...crmWith({ args: { method: 'GET', path: '/v1/precall/nudge?event_id=evt-soon&tz_offset_minutes=0' }, answer: { result: { contact_name: 'Dana Reyes', nudge: { line: 'asked for the Q3 quote last week.' } } } })
+      ...precallCalendar(),
+      ...crmWith(PRECALL_NUDGE_ROUTE)
     },
     show: async (app) => {
       await notchStarted(app);

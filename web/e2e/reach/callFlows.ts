@@ -1,7 +1,7 @@
 import { expect, type AppPage } from '../fixtures';
 import type { FakeScenario } from '../../tests/fake-native';
 import { speakingMicrophone } from '../../tests/contracts';
-import { NOW, CALL_ID, type Flow, click, notchStarted, openWorkspaceTab, settled, contractResult, event, dictation } from './kit';
+import { NOW, CALL_ID, PRECALL_NUDGE_ROUTE, type Flow, click, notchStarted, openWorkspaceTab, precallCalendar, settled, contractResult, event, dictation } from './kit';
 
 /** The live call in the notch, the meeting window, the notch's own controls, the chat window and dictation's spoken commands. */
 
@@ -49,7 +49,6 @@ const crmWith = (...routes: { args: Record<string, unknown>; answer: { result: u
 
 const detail = (name: string) => (contractResult(`live_call_detail#${name}`) as { result: Record<string, unknown> }).result;
 
-const FIVE_MINUTES_AHEAD = NOW.getTime() + 5 * 60_000;
 
 export const CALL_FLOWS: Flow[] = [
   {
@@ -127,13 +126,8 @@ export const CALL_FLOWS: Flow[] = [
     name: 'The notch: a pre-call nudge five minutes before a meeting',
     route: '/notch',
     scenario: {
-      home_calendar_google: {
-        result: {
-          connected: true,
-          events: [{ id: 'evt-soon', title: 'Acme pricing', startMs: FIVE_MINUTES_AHEAD, endMs: FIVE_MINUTES_AHEAD + 1_800_000, attendeeCount: 1, attendees: [{ name: 'Dana Reyes', email: 'dana@acme.io' }], location: null, meetingUrl: 'https://meet.example/acme', description: null }]
-        }
-      },
-      ...crmWith({ args: { method: 'GET', path: '/v1/precall/nudge?event_id=evt-soon&tz_offset_minutes=0' }, answer: { result: { contact_name: 'Dana Reyes', nudge: { line: 'asked for the Q3 quote last week.' } } } })
+      ...precallCalendar(),
+      ...crmWith(PRECALL_NUDGE_ROUTE)
     },
     steps: async (app) => {
       await notchStarted(app);

@@ -192,6 +192,24 @@ export const dictation = (): FakeScenario['commands'] => ({
 });
 
 
+/** A meeting five minutes after NOW, the one the pre-call reminder is for. */
+export const PRECALL_EVENT_ID = 'evt-soon';
+const FIVE_MINUTES_AHEAD = NOW.getTime() + 5 * 60_000;
+
+/** The calendar with that meeting alone, and the service's reminder line for it (a `crm_api` route). */
+export const precallCalendar = (): FakeScenario['commands'] => ({
+  home_calendar_google: {
+    result: {
+      connected: true,
+      events: [{ id: PRECALL_EVENT_ID, title: 'Acme pricing', startMs: FIVE_MINUTES_AHEAD, endMs: FIVE_MINUTES_AHEAD + 1_800_000, attendeeCount: 1, attendees: [{ name: 'Dana Reyes', email: 'dana@acme.io' }], location: null, meetingUrl: 'https://meet.example/acme', description: null }]
+    }
+  }
+});
+export const PRECALL_NUDGE_ROUTE = {
+  args: { method: 'GET', path: `/v1/precall/nudge?event_id=${PRECALL_EVENT_ID}&tz_offset_minutes=0` },
+  answer: { result: { contact_name: 'Dana Reyes', nudge: { line: 'asked for the Q3 quote last week.' } } }
+};
+
 /** The browser the reach flows run in. Chromium's own fake microphone stands in for a real one, without a prompt. */
 export const REACH_BROWSER = {
   timezoneId: 'UTC',
