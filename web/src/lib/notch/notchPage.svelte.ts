@@ -288,6 +288,14 @@ export class NotchPage {
   /** The visibility rule: whether the notch may stay expanded now. */
   readonly keepExpanded: boolean = $derived(this.mustStayExpanded());
 
+  /**
+   * Something the user has to see or answer holds the window at its size: the open workspace, or a card that sized
+   * it (a hand-off read while the page was still starting). Start-up sends the notch home only when nothing does.
+   */
+  get holdsWindow(): boolean {
+    return this.workspaceOpen || sizedByItsCard(this.pill);
+  }
+
   readonly hooks: NotchHooks = {};
   private readonly handlers = new Map<string, Handler>();
   private unlisteners: UnlistenFn[] = [];
@@ -905,7 +913,7 @@ export class NotchPage {
       warn('first-run handoff bootstrap failed', error);
     }
     if (this.stopped) return;
-    if (this.onboardingCompleted && !this.firstRunPending && !this.workspaceOpen) {
+    if (this.onboardingCompleted && !this.firstRunPending && !this.holdsWindow) {
       invoke('notch_collapse').catch((error) => warn('notch_collapse failed', error));
     }
 

@@ -3,6 +3,7 @@ import { flushSync } from 'svelte';
 import { installFakeNative, type FakeNative } from '../../../tests/fake-native';
 import { NotchPage } from './notchPage.svelte';
 import { FirstRunHandoff } from './offers/firstRun.svelte';
+import { LiveCall } from './live-call/liveCall.svelte';
 
 const quiet = { result: null };
 
@@ -302,5 +303,32 @@ describe('notch page controller', () => {
     expect(notch.workspaceOpen).toBe(false);
     expect(notch.activeContact).toBeNull();
     expect(notch.accountGeneration).toBe(generation + 1);
+  });
+});
+
+describe('the notch page starting', () => {
+  afterEach(() => vi.useRealTimers());
+
+  // Start-up sends the notch home (no call, onboarding done), but not from under a card that came up meanwhile: the
+  // native side's answer ("small") comes before the page hears tiers, so the card would stay squeezed in the pill.
+  it.each([
+    { shown: 'nothing', handoff: false, home: [[{}], [{ active: false }]] },
+    { shown: 'a hand-off', handoff: true, home: [[], []] }
+  ])('with $shown up before its window steps', async ({ handoff, home }) => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const scenario = startScenario();
+    const fake = installFakeNative({ commands: { ...scenario.commands, notch_call_mode: quiet } });
+    const notch = new NotchPage();
+    new LiveCall(notch, () => Date.now()).install();
+    if (handoff) notch.s.pendingHandoff = { id: 'handoff-1', fromName: 'sam', headline: 'Jane is ready', nextAction: null, contactName: 'Jane', companyName: null };
+    let started = false;
+    void notch.start().then(() => (started = true));
+    for (let turn = 0; turn < 500 && !started; turn += 1) await vi.advanceTimersByTimeAsync(1);
+    await flush();
+    expect(started).toBe(true);
+    expect([fake.callsOf('notch_collapse'), fake.callsOf('notch_call_mode')]).toEqual(home);
+    expect(fake.callsOf('notch_set_tier')).toEqual(handoff ? [{ tier: 'medium', focus: false }] : []);
+    notch.tearDown();
   });
 });

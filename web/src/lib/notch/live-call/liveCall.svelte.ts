@@ -1193,8 +1193,8 @@ export class LiveCall {
       } else {
         s.detectorPlatform = null;
         if (s.liveCallId === null) this.notch.transcriptionPaused = false;
-        // Without a call the notch goes home, unless a workspace opened meanwhile (the first run's reveal) holds it.
-        if (!this.notch.workspaceOpen) invoke('notch_call_mode', { active: false }).catch(() => {});
+        // Without a call the notch goes home, unless what came up meanwhile (the first run's reveal, a card) holds it.
+        if (!this.notch.holdsWindow) invoke('notch_call_mode', { active: false }).catch(() => {});
       }
     } catch (error) {
       warn('syncCallDetectorState failed', error);
