@@ -4,13 +4,13 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "net/with_error.h"
 #include "support/fake_socket_connection.h"
 
 namespace voro::testing {
@@ -21,8 +21,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
-
-auto with_error(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
+using net::with_error;
 
 }  // namespace
 

@@ -15,9 +15,10 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "net/with_error.h"
 
 namespace voro::testing {
 namespace {
@@ -88,7 +89,7 @@ struct TlsTestServer::Impl {
   asio::awaitable<void> accept_loop() {
     for (;;) {
       boost::system::error_code error;
-      tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+      tcp::socket socket = co_await acceptor.async_accept(net::with_error(error));
       if (error) co_return;
       asio::co_spawn(io, handshake(std::move(socket)), asio::detached);
     }
@@ -97,7 +98,7 @@ struct TlsTestServer::Impl {
   asio::awaitable<void> handshake(tcp::socket socket) {
     asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
     boost::system::error_code error;
-    co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, error));
+    co_await stream.async_handshake(asio::ssl::stream_base::server, net::with_error(error));
     if (!error) ++completed;
   }
 

@@ -49,7 +49,6 @@ const crmWith = (...routes: { args: Record<string, unknown>; answer: { result: u
 
 const detail = (name: string) => (contractResult(`live_call_detail#${name}`) as { result: Record<string, unknown> }).result;
 
-
 export const CALL_FLOWS: Flow[] = [
   {
     name: 'A phone call: the caller named from the call window while the consent card waits',

@@ -191,9 +191,8 @@ export const dictation = (): FakeScenario['commands'] => ({
   voro_dictation_deliver: contractResult('voro_dictation_deliver#pasted')
 });
 
-
 /** A meeting five minutes after NOW, the one the pre-call reminder is for. */
-export const PRECALL_EVENT_ID = 'evt-soon';
+const PRECALL_EVENT_ID = 'evt-soon';
 const FIVE_MINUTES_AHEAD = NOW.getTime() + 5 * 60_000;
 
 /** The calendar with that meeting alone, and the service's reminder line for it (a `crm_api` route). */

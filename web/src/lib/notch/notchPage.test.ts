@@ -6,6 +6,8 @@ import { FirstRunHandoff } from './offers/firstRun.svelte';
 import { LiveCall } from './live-call/liveCall.svelte';
 
 const quiet = { result: null };
+/** A teammate's hand-off, as the page holds one read from the service. */
+const HANDOFF = { id: 'handoff-1', fromName: 'sam', headline: 'Jane is ready', nextAction: null, contactName: 'Jane', companyName: null };
 
 function startScenario() {
   return {
@@ -126,7 +128,7 @@ describe('notch page controller', () => {
     new FirstRunHandoff(notch).install();
     await fake.push('voro://onboarding-step', { step: 3, completed: false });
     // A teammate's hand-off read after sign-in: the native side ignores its size while onboarding runs.
-    notch.s.pendingHandoff = { id: 'handoff-1', fromName: 'sam', headline: 'Jane is ready', nextAction: null, contactName: 'Jane', companyName: null };
+    notch.s.pendingHandoff = HANDOFF;
     await flush();
     const medium = { tier: 'medium', focus: false };
     expect(sent('notch_set_tier')).toEqual([medium]);
@@ -317,11 +319,10 @@ describe('the notch page starting', () => {
   ])('with $shown up before its window steps', async ({ handoff, home }) => {
     vi.useFakeTimers();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const scenario = startScenario();
-    const fake = installFakeNative({ commands: { ...scenario.commands, notch_call_mode: quiet } });
+    const fake = installFakeNative({ commands: { ...startScenario().commands, notch_call_mode: quiet } });
     const notch = new NotchPage();
     new LiveCall(notch, () => Date.now()).install();
-    if (handoff) notch.s.pendingHandoff = { id: 'handoff-1', fromName: 'sam', headline: 'Jane is ready', nextAction: null, contactName: 'Jane', companyName: null };
+    if (handoff) notch.s.pendingHandoff = HANDOFF;
     let started = false;
     void notch.start().then(() => (started = true));
     for (let turn = 0; turn < 500 && !started; turn += 1) await vi.advanceTimersByTimeAsync(1);
