@@ -77,7 +77,7 @@ void BM_NotchHoverTick(benchmark::State& state) {
     state.SkipWithError("no virtual X server");
     return;
   }
-  platform::linux_adapter::X11Pointer pointer;
+  platform::linux_adapter::X11Pointer pointer([] { return 1.0; });
   ipc::App app;
   install_environment(app, pointer);
   HoverWatcher watcher(app, kScreen);
@@ -92,7 +92,7 @@ void BM_NotchHoverIdleMinute(benchmark::State& state) {
     state.SkipWithError("no virtual X server");
     return;
   }
-  platform::linux_adapter::X11Pointer pointer;
+  platform::linux_adapter::X11Pointer pointer([] { return 1.0; });
   ipc::App app;
   install_environment(app, pointer);
   for (auto _ : state) {
@@ -134,7 +134,7 @@ void BM_NotchDictationStopAfterRelease(benchmark::State& state) {
       [](std::string_view, const platform::OpenerFailed&) -> Result<void, std::string> { return {}; }};
   auto shell = std::make_shared<platform::linux_adapter::GtkDesktopShell>(
       bench::desktop().context, [](platform::IpcInvocation, const platform::IpcResolver&) {}, options);
-  platform::linux_adapter::X11Pointer pointer;
+  platform::linux_adapter::X11Pointer pointer([] { return 1.0; });
   auto events = std::make_shared<testing::TimedEvents>();
   ipc::App app;
   app.context = bench::desktop().context;

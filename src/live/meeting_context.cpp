@@ -35,12 +35,33 @@ MeetingContext meeting_context(MeetingState& state) {
   return state.context;
 }
 
-void store_meeting_context(MeetingState& state, MeetingContext context) {
-  std::lock_guard lock(state.mutex);
-  state.context = std::move(context);
+namespace {
+
+bool report_is_for(const std::optional<GuestAudioReport>& report, const MeetingContext& context) {
+  return report && context.is_for(report->call_id, report->stream_generation);
 }
 
-void clear_meeting_context(MeetingState& state) { store_meeting_context(state, MeetingContext{}); }
+}  // namespace
+
+MeetingContext store_meeting_context(MeetingState& state, MeetingContext context) {
+  std::lock_guard lock(state.mutex);
+  if (report_is_for(state.guest_audio, context)) {
+    context.customer_capture_unavailable = state.guest_audio->unavailable;
+    context.customer_capture_degraded = state.guest_audio->degraded;
+  } else if (context.call_id && context.stream_generation) {
+    state.guest_audio = GuestAudioReport{*context.call_id, *context.stream_generation,
+                                         context.customer_capture_unavailable,
+                                         context.customer_capture_degraded || context.customer_capture_unavailable};
+  }
+  state.context = std::move(context);
+  return state.context;
+}
+
+void clear_meeting_context(MeetingState& state) {
+  std::lock_guard lock(state.mutex);
+  state.context = MeetingContext{};
+  state.guest_audio.reset();
+}
 
 std::optional<MeetingStreamTarget> meeting_stream_target(MeetingState& state) {
   std::lock_guard lock(state.mutex);
@@ -61,17 +82,24 @@ Result<MeetingStreamTarget, std::string> meeting_teardown_target(MeetingState& s
 void clear_meeting_context_for_target(MeetingState& state, const std::string& call_id,
                                       std::uint64_t stream_generation) {
   std::lock_guard lock(state.mutex);
-  if (state.context.is_for(call_id, stream_generation)) state.context = MeetingContext{};
+  if (!state.context.is_for(call_id, stream_generation)) return;
+  state.context = MeetingContext{};
+  state.guest_audio.reset();
 }
 
-Result<void, std::string> set_customer_capture_unavailable_for_target(MeetingState& state, const std::string& call_id,
-                                                                      std::uint64_t stream_generation,
-                                                                      bool unavailable) {
+void set_customer_capture_unavailable_for_target(MeetingState& state, const std::string& call_id,
+                                                 std::uint64_t stream_generation, bool unavailable) {
   std::lock_guard lock(state.mutex);
-  if (!state.context.is_for(call_id, stream_generation)) return err(std::string(kMeetingContextChanged));
-  state.context.customer_capture_unavailable = unavailable;
-  state.context.customer_capture_degraded = state.context.customer_capture_degraded || unavailable;
-  return {};
+  auto& report = state.guest_audio;
+  if (!report || report->call_id != call_id || report->stream_generation != stream_generation) {
+    report = GuestAudioReport{call_id, stream_generation};
+  }
+  report->unavailable = unavailable;
+  report->degraded = report->degraded || unavailable;
+  if (state.context.is_for(call_id, stream_generation)) {
+    state.context.customer_capture_unavailable = report->unavailable;
+    state.context.customer_capture_degraded = report->degraded;
+  }
 }
 
 }  // namespace voro::live

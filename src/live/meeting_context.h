@@ -41,15 +41,27 @@ struct MeetingStreamTarget {
 };
 const protocol::json::RecordDesc& describe(protocol::json::Tag<MeetingStreamTarget>);
 
+// What the notch page reported of the guest's audio for one stream. It is kept apart from the context because
+// a report can come before the meeting of its stream is prepared, and an open carries a page's copy of the flag,
+// which can be older than the last report: what was reported for the stream stands over both.
+struct GuestAudioReport {
+  std::string call_id;
+  std::uint64_t stream_generation = 0;
+  bool unavailable = false;
+  bool degraded = false;  // missing at some time; a later "available" keeps it
+};
+
 struct MeetingState {
   std::mutex mutex;
   MeetingContext context;
+  std::optional<GuestAudioReport> guest_audio;
 };
 
 MeetingContext meeting_context(MeetingState& state);
-// Replaces the whole context, whatever call it was for.
-void store_meeting_context(MeetingState& state, MeetingContext context);
-// Back to no meeting.
+// Replaces the whole context, whatever call it was for, and answers it as stored: its guest-audio flags are those
+// reported for its stream when there is a report, else the given ones, which become the stream's report.
+MeetingContext store_meeting_context(MeetingState& state, MeetingContext context);
+// Back to no meeting, and no report.
 void clear_meeting_context(MeetingState& state);
 // The stored context's target; none without a meeting or when a half is missing.
 std::optional<MeetingStreamTarget> meeting_stream_target(MeetingState& state);
@@ -60,9 +72,9 @@ Result<MeetingStreamTarget, std::string> meeting_teardown_target(MeetingState& s
 // Clears the context only when it is for this pair.
 void clear_meeting_context_for_target(MeetingState& state, const std::string& call_id,
                                       std::uint64_t stream_generation);
-// "meeting context changed" unless the context is for this pair.
-Result<void, std::string> set_customer_capture_unavailable_for_target(MeetingState& state, const std::string& call_id,
-                                                                      std::uint64_t stream_generation,
-                                                                      bool unavailable);
+// Reports the guest's audio of this stream, and updates the context when it is for this pair. The caller has
+// checked that the pair is the running stream.
+void set_customer_capture_unavailable_for_target(MeetingState& state, const std::string& call_id,
+                                                 std::uint64_t stream_generation, bool unavailable);
 
 }  // namespace voro::live

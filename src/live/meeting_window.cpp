@@ -138,8 +138,8 @@ void on_meeting_close_requested(ipc::App& app) {
 Done meeting_open(ipc::App& app, platform::ContentProtection& protection, MeetingState& meeting,
                   CallStreamState& stream, const MeetingDetails& details) {
   if (auto admitted = admit(stream, details.call_id, details.stream_generation); !admitted) return admitted;
-  const MeetingContext context = details.context();
-  store_meeting_context(meeting, context);
+  // A page that loads on this first show reads the stored context, the guest's audio as reported included.
+  const MeetingContext context = store_meeting_context(meeting, details.context());
   if (auto shown = show_meeting_window(app, protection); !shown) {
     force_close_meeting(app);
     return shown;
@@ -154,8 +154,7 @@ Done meeting_open(ipc::App& app, platform::ContentProtection& protection, Meetin
 
 Done meeting_prepare(ipc::App& app, MeetingState& meeting, CallStreamState& stream, const MeetingDetails& details) {
   if (auto admitted = admit(stream, details.call_id, details.stream_generation); !admitted) return admitted;
-  const MeetingContext context = details.context();
-  store_meeting_context(meeting, context);
+  const MeetingContext context = store_meeting_context(meeting, details.context());
   if (auto admitted = admit(stream, details.call_id, details.stream_generation); !admitted) {
     clear_meeting_context_for_target(meeting, details.call_id, details.stream_generation);
     return admitted;
@@ -205,9 +204,7 @@ Done relay_request(ipc::App& app, MeetingState& meeting, std::string_view event,
 Done meeting_report_customer_capture_unavailable(ipc::App& app, MeetingState& meeting, CallStreamState& stream,
                                                  const std::string& call_id, std::uint64_t stream_generation) {
   if (auto admitted = admit(stream, call_id, stream_generation); !admitted) return admitted;
-  if (auto marked = set_customer_capture_unavailable_for_target(meeting, call_id, stream_generation, true); !marked) {
-    return marked;
-  }
+  set_customer_capture_unavailable_for_target(meeting, call_id, stream_generation, true);
   return emit(app, kCallAudioStatusEvent, CaptureUnavailableStatus{.call_id = call_id,
                                                                    .stream_generation = stream_generation});
 }
@@ -312,7 +309,8 @@ void register_meeting_commands(ipc::Dispatcher& commands, platform::ContentProte
       [](MeetingState& meeting, CallStreamState& stream, const std::string& call_id, std::uint64_t stream_generation,
          bool unavailable) -> Done {
         if (auto admitted = admit(stream, call_id, stream_generation); !admitted) return admitted;
-        return set_customer_capture_unavailable_for_target(meeting, call_id, stream_generation, unavailable);
+        set_customer_capture_unavailable_for_target(meeting, call_id, stream_generation, unavailable);
+        return Done{};
       },
       state<MeetingState>("meeting"), state<CallStreamState>("callStream"), arg<std::string>("callId"),
       arg<std::uint64_t>("streamGeneration"), arg<bool>("unavailable"));

@@ -129,6 +129,9 @@ void HoverWatcher::tick() {
     }
   }
   const auto pointer = env.pointer.location();
+  // Only the pointer's own movement enters: a panel that grows under a pointer at rest, or a pointer the watcher
+  // first finds over the notch, is no hover until it moves.
+  const bool moved = pointer && last_location_ && pointer != last_location_;
   still_ticks_ = pointer && pointer == last_location_ ? still_ticks_ + 1 : 0;
   last_location_ = pointer;
   if (!pointer) return;  // the desktop did not answer: this round is skipped
@@ -164,7 +167,7 @@ void HoverWatcher::tick() {
     if (hotkey_retry_due()) env.register_hotkeys(app_);
   }
   if (in_zone) {
-    if (!pointer_inside_) {
+    if (!pointer_inside_ && moved) {
       pointer_inside_ = true;
       log::info(kHoverLogTarget, "notch hover: enter", {{"mx", x}, {"my", y}});
       emit_event(app_, kHoverEvent, true);
@@ -185,7 +188,8 @@ void HoverWatcher::tick() {
 
 void HoverWatcher::run(const std::atomic<bool>& stop) {
   if (!start(stop)) return;
-  // A change of the notch (a grown zone, an armed hotkey, a new place) ends a wait for motion at once.
+  // A change of the notch (a zone shrunk from under the pointer, an armed hotkey, a new place, a panel whose
+  // cursor is streamed) ends a wait for motion at once.
   const auto state = panel_state(app_);
   auto& pointer = environment(app_).pointer;
   if (state) state->changed.listen([&pointer] { pointer.wake(); });

@@ -1,6 +1,7 @@
 #pragma once
-// The hover watcher: a thread that polls the pointer every 60 ms and tells the pages when it enters or leaves
+// The hover watcher: a thread that polls the pointer every 60 ms and tells the pages when it moves into or leaves
 // the notch (`voro://notch-hover`), and streams its position while a sized panel is shown (`voro://notch-cursor`).
+// The pointer and the notch's zone are both in logical points of the desktop, whatever its scale.
 // Once the pointer has rested a while with nothing pending, it sleeps until the pointer moves instead.
 
 #include <atomic>

@@ -161,8 +161,9 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
   ipc::RuntimeSpawner spawner(*runtime);
   std::unique_ptr<ipc::Dispatcher> commands;
   std::optional<platform::linux_adapter::LinuxContentProtection> windows;
-  platform::linux_adapter::X11Pointer pointer;
   platform::linux_adapter::GdkDisplays displays;
+  // In the same logical points as the toolkit's monitors and windows, which the notch's zone is worked out in.
+  platform::linux_adapter::X11Pointer pointer([&displays] { return displays.scale_factor(); });
   platform::linux_adapter::NoScriptRunner scripts;
   // The diagnostics read the titles of the programs' windows, not which one is in front.
   platform::linux_adapter::X11WindowList window_list;

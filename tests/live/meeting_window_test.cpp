@@ -2,6 +2,7 @@
 // the signed-in session.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,14 @@ class MeetingWindowTest : public client::SessionServiceTest {
     for (const auto& sent : probe.events->sent()) names.push_back(sent.event);
     return names;
   }
+  // The payload of the event's last sending.
+  Json last_payload(std::string_view event) const {
+    const auto& sent = probe.events->sent();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+      if (it->event == event) return Json::parse(it->payload);
+    }
+    return "not sent";
+  }
   Json payload(std::string_view event) const {
     for (const auto& sent : probe.events->sent()) {
       if (sent.event == event) return Json::parse(sent.payload);
@@ -117,7 +126,8 @@ TEST_F(MeetingWindowTest, OpenBuildsTheWindowOnceShowsItAndPublishesTheContext) 
   EXPECT_EQ(context(), contract_case("commands/meeting_get_context.json", "live")["result"]);
   EXPECT_EQ(payload(kMeetingContextEvent), fixture_payload("meeting-context.json", "live"));
 
-  // A second open, with the guest's audio missing, shows the same window and replaces the context.
+  // A second open shows the same window and replaces the context; the guest's audio stays as reported for the
+  // stream, not as the opening page's copy has it.
   (void)windows().minimize(kMeetingWindow);
   auto args = contract_case("commands/meeting_open.json", "opened")["args"];
   args["customerCaptureUnavailable"] = true;
@@ -127,8 +137,65 @@ TEST_F(MeetingWindowTest, OpenBuildsTheWindowOnceShowsItAndPublishesTheContext) 
   EXPECT_EQ(std::count(windows().calls.begin(), windows().calls.end(), "on_close_requested meeting"), 1);
   const Json reopened = context();
   EXPECT_EQ(reopened["title"], nullptr);
-  EXPECT_EQ(reopened["customer_capture_unavailable"], true);
-  EXPECT_EQ(reopened["customer_capture_degraded"], true);
+  EXPECT_EQ(reopened["customer_capture_unavailable"], false);
+  EXPECT_EQ(reopened["customer_capture_degraded"], false);
+}
+
+// The meeting window is built on its first open, long after the call began: its page reads the context the open
+// stored, which must hold what was reported of the guest's audio before, whenever and in whatever order it came.
+TEST_F(MeetingWindowTest, AWindowOpenedLateReadsTheGuestAudioAsReported) {
+  const Json open_args = contract_case("commands/meeting_open.json", "opened")["args"];
+  const Json failed = contract_case("commands/meeting_get_context.json", "after_guest_capture_failure")["result"];
+  const Json live = contract_case("commands/meeting_get_context.json", "live")["result"];
+  Json back = failed;
+  back["customer_capture_unavailable"] = false;  // guest audio came back: the gap stays on record
+  const auto with_flag = [&](bool unavailable) {
+    Json args = open_args;
+    args["customerCaptureUnavailable"] = unavailable;
+    return args;
+  };
+  const auto set = [&](bool unavailable) {
+    Json args = target();
+    args["unavailable"] = unavailable;
+    return std::pair<std::string, Json>{"meeting_set_customer_capture_unavailable", args};
+  };
+  const std::pair<std::string, Json> report{"meeting_report_customer_capture_unavailable", target()};
+  const auto prepare = [&](bool unavailable) { return std::pair<std::string, Json>{"meeting_prepare", with_flag(unavailable)}; };
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, Json>> before;  // what the notch page sent before the window was opened
+    bool open_flag;                                   // the opening card's copy of the flag
+    Json expected;
+  };
+  const std::vector<Row> rows = {
+      {"a failure reported after the prepare, opened from a copy made before it", {prepare(false), report}, false,
+       failed},
+      {"a failure heard after the prepare", {prepare(false), set(true)}, false, failed},
+      {"a failure heard before the prepare stored the meeting", {set(true), prepare(false)}, false, failed},
+      {"a failure reported before the prepare stored the meeting", {report, prepare(false)}, false, failed},
+      {"a failure known at the prepare", {prepare(true)}, false, failed},
+      {"guest audio back before the window opened", {prepare(false), set(true), set(false)}, true, back},
+      {"nothing reported", {prepare(false)}, false, live},
+      {"nothing sent before the open", {}, true, failed},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    (void)call("meeting_close", target());
+    (void)windows().close(kMeetingWindow);
+    for (const auto& [command, args] : row.before) ASSERT_EQ(call(command, args), "null") << command;
+    ASSERT_EQ(call("meeting_open", with_flag(row.open_flag)), "null");
+    EXPECT_EQ(context(), row.expected);
+    EXPECT_EQ(last_payload(kMeetingContextEvent), row.expected) << "the page already loaded hears the same";
+  }
+
+  // A report for the stream before does not reach the next one.
+  ASSERT_EQ(call("meeting_report_customer_capture_unavailable", target()), "null");
+  record_stream(kGeneration + 1);
+  Json next = with_flag(false);
+  next["streamGeneration"] = kGeneration + 1;
+  ASSERT_EQ(call("meeting_open", next), "null");
+  EXPECT_EQ(context()["customer_capture_unavailable"], false);
+  EXPECT_EQ(context()["customer_capture_degraded"], false);
 }
 
 TEST_F(MeetingWindowTest, RefusalsChangeNothing) {
@@ -143,6 +210,8 @@ TEST_F(MeetingWindowTest, RefusalsChangeNothing) {
   unavailable_text["unavailable"] = "true";
   Json negative = target();
   negative["streamGeneration"] = -1;
+  Json set_stale = target(2);
+  set_stale["unavailable"] = true;
   const std::vector<Row> rows = {
       {"meeting_open", open_stale, "call stream scope changed"},
       {"meeting_prepare", open_stale, "call stream scope changed"},
@@ -153,6 +222,7 @@ TEST_F(MeetingWindowTest, RefusalsChangeNothing) {
       {"meeting_request_customer_capture_settings", target(2), "meeting context changed"},
       {"notch_live_call_request_end", target(2), "call stream scope changed"},
       {"meeting_report_customer_capture_unavailable", target(2), "call stream scope changed"},
+      {"meeting_set_customer_capture_unavailable", set_stale, "call stream scope changed"},
   };
   ASSERT_EQ(open(), "null");
   const Json before = context();
@@ -174,10 +244,6 @@ TEST_F(MeetingWindowTest, RefusalsChangeNothing) {
                               "meeting_request_customer_capture_retry"}) {
     EXPECT_EQ(call(command, target()), error_of("meeting is already closed")) << command;
   }
-  // Guest-audio flags belong to a meeting for the target.
-  Json set = target();
-  set["unavailable"] = true;
-  EXPECT_EQ(call("meeting_set_customer_capture_unavailable", set), error_of("meeting context changed"));
 }
 
 TEST_F(MeetingWindowTest, TheWindowsRequestsReachThePagesForTheCurrentMeeting) {

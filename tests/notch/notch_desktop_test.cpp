@@ -21,6 +21,7 @@
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "notch/panel.h"
+#include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/x11_pointer.h"
 #include "notch/notch_commands.h"
@@ -215,7 +216,9 @@ class NotchDesktop : public ::testing::Test {
   std::shared_ptr<platform::linux_adapter::GtkDesktopShell> shell;
   std::shared_ptr<TimedEvents> events = std::make_shared<TimedEvents>();
   HoldTimers hold_timers;
-  platform::linux_adapter::X11Pointer pointer;
+  // The pointer as the program builds it: at the scale the toolkit gives the desktop.
+  platform::linux_adapter::GdkDisplays displays;
+  platform::linux_adapter::X11Pointer pointer{[this] { return displays.scale_factor(); }};
   CountedWaits counted_pointer{pointer};
   net::Runtime runtime{{.io_threads = 1, .blocking_threads = 1}};
   voro::testing::ManualSpawner spawner;
@@ -276,6 +279,45 @@ TEST_F(NotchDesktop, APointerPlacedOntoTheNotchAtRestIsAHover) {
   EXPECT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover false", left_from).has_value(); }));
   XDestroyWindow(display, pill);
   XSync(display, False);
+}
+
+// The same screen at a scale of 2, as GDK_SCALE=2 gives it: 640 x 400 logical points on 1280 x 800 pixels. The
+// hover's zone is worked out in points, so the pointer must be read in points too.
+class NotchDesktopAtScale2 : public NotchDesktop {
+ protected:
+  void SetUp() override {
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 2);
+    NotchDesktop::SetUp();
+  }
+  void TearDown() override {
+    NotchDesktop::TearDown();
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+  }
+};
+
+TEST_F(NotchDesktopAtScale2, ThePointerAndTheNotchMeetInLogicalPoints) {
+  ASSERT_EQ(displays.scale_factor(), 2.0);
+  ASSERT_TRUE(show_notch_home(app));
+  // The pill's 200 x 34 points at the top centre of 640 points: 400 x 68 pixels from pixel 440.
+  ASSERT_TRUE(notch_at({440, 0, 400, 68}));
+  move_pointer(640, 600);
+  ASSERT_TRUE(until_resting());
+
+  // Over the pill's right end (point 400 of 220..420), which is past it in pixels: a hover.
+  const auto entered_from = std::chrono::steady_clock::now();
+  move_pointer(800, 40);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover true", entered_from).has_value(); }));
+  // Left of the pill (point 150), which is inside it in pixels: the pointer has left.
+  const auto left_from = std::chrono::steady_clock::now();
+  move_pointer(300, 40);
+  ASSERT_TRUE(voro::testing::poll_until([&] { return events->seen("voro://notch-hover false", left_from).has_value(); }));
+
+  // Over the open workspace, the cursor the page places its buttons by is in points as well.
+  ASSERT_TRUE(open_workspace_panel(app));
+  const auto streamed_from = std::chrono::steady_clock::now();
+  move_pointer(1000, 300);
+  EXPECT_TRUE(voro::testing::poll_until(
+      [&] { return events->seen("voro://notch-cursor [500.0,150.0]", streamed_from).has_value(); }));
 }
 
 constexpr auto kPasteStart = R"(voro://dictation-start {"purpose":"paste"})";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "notch/hover.h"
@@ -15,6 +16,8 @@ constexpr ScreenGeometry kScreen{0, 0, 1920, 1080};
 
 class NotchHoverTest : public NotchTest {
  protected:
+  // The watcher has seen the pointer once, away from the notch: a hover is a move onto it.
+  void SetUp() override { tick_at(0, 500); }
   // One watcher tick with the pointer at (x, y), 60 ms after the last.
   Strings tick_at(double x, double y) {
     pointer.move_to(x, y);
@@ -45,7 +48,7 @@ const Strings kEnter{"voro://notch-hover true"};
 const Strings kLeave{"voro://notch-hover false"};
 const Strings kNothing{};
 
-TEST_F(NotchHoverTest, EntersAtTheFirstTickAndIgnoresAShortAbsence) {
+TEST_F(NotchHoverTest, EntersAtTheFirstTickAfterAMoveOntoTheNotchAndIgnoresAShortAbsence) {
   EXPECT_EQ(tick_at(960, 17), kEnter);
   EXPECT_EQ(tick_at(960, 20), kNothing);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(tick_at(960, 500), kNothing);  // out for 180 ms
@@ -154,6 +157,66 @@ TEST_F(NotchHoverTest, KeepsTickingWhileALeaveOrTheCursorStreamIsPending) {
   step_until_resting();
 }
 
+// Every way the notch can come to hold a pointer that did not move: none is a hover, and the pointer's first move
+// afterwards, still over the notch, is.
+TEST_F(NotchHoverTest, OnlyThePointersOwnMovementEntersTheNotch) {
+  struct Case {
+    const char* name;
+    std::function<void(NotchPanelState&)> before;  // the notch as it was while the pointer came to rest
+    std::function<void(NotchPanelState&)> change;  // what changed under the resting pointer
+  };
+  const auto nothing = [](NotchPanelState&) {};
+  const Case cases[] = {
+      {"a card grows to the medium tier", nothing, [](NotchPanelState& s) { s.active_tier.set(NotchTier::kMedium); }},
+      {"the workspace opens", nothing, [](NotchPanelState& s) { s.active_tier.set(NotchTier::kLarge); }},
+      {"a card fits a sized panel", nothing, [](NotchPanelState& s) { s.sized_panel.set(true); }},
+      {"a card grows from the listening strip", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kCallIdle); },
+       [](NotchPanelState& s) { s.active_tier.set(NotchTier::kLarge); }},
+      {"an armed shortcut lets go", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kMedium); s.hotkey_armed.set(true); },
+       [](NotchPanelState& s) { s.hotkey_armed.set(false); }},
+      {"a drag ends", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kMedium); s.drag_active = true; },
+       [](NotchPanelState& s) { s.drag_active = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->active_tier.set(NotchTier::kSmall);
+    state->sized_panel.set(false);
+    state->hotkey_armed.set(false);
+    state->drag_active = false;
+    c.before(*state);
+    HoverWatcher fresh(app, kScreen);
+    // The hover events of one tick; a sized panel streams the cursor besides.
+    const auto hovers_at = [&](double x, double y) {
+      pointer.move_to(x, y);
+      clock.advance(60ms);
+      fresh.tick();
+      Strings hovers;
+      for (auto& event : take_events()) {
+        if (event.starts_with("voro://notch-hover")) hovers.push_back(event);
+      }
+      return hovers;
+    };
+    hovers_at(0, 500);
+    EXPECT_EQ(hovers_at(960, 300), kNothing) << "outside the pill, or while the notch takes no hover";
+    EXPECT_EQ(hovers_at(960, 300), kNothing);
+    c.change(*state);
+    EXPECT_EQ(hovers_at(960, 300), kNothing) << "the notch changed under a pointer at rest";
+    EXPECT_EQ(hovers_at(960, 300), kNothing);
+    EXPECT_EQ(hovers_at(961, 300), kEnter) << "the pointer moved over the notch";
+  }
+}
+
+TEST_F(NotchHoverTest, APointerFirstFoundOverTheNotchIsNoHoverUntilItMoves) {
+  HoverWatcher fresh(app, kScreen);
+  pointer.move_to(960, 17);
+  fresh.tick();
+  fresh.tick();
+  EXPECT_EQ(take_events(), kNothing);
+  pointer.move_to(962, 17);
+  fresh.tick();
+  EXPECT_EQ(take_events(), kEnter);
+}
+
 // The watcher on its own thread; its waits for motion hold until the pointer moves or something wakes them.
 class RunningHoverTest : public NotchHoverTest {
  protected:
@@ -168,13 +231,19 @@ class RunningHoverTest : public NotchHoverTest {
   HoverThread thread;
 };
 
-TEST_F(RunningHoverTest, AZoneThatGrowsUnderTheRestingPointerWakesTheWatcher) {
+// A card that grows under a pointer at rest wakes the watcher, which finds no hover in it: the user did not move.
+// The pointer's next move over the card is one.
+TEST_F(RunningHoverTest, AZoneThatGrowsUnderTheRestingPointerIsNoHoverUntilThePointerMoves) {
   pointer.move_to(960, 100);  // below the pill, inside the medium panel
   thread.start(app, kScreen);
   pointer.until_waiting();
   EXPECT_EQ(take_events(), kNothing);
+  const int waits = pointer.waits();
   state->active_tier.set(NotchTier::kMedium);
-  pointer.until_waiting(2);  // the tick after the change has run
+  pointer.until_waiting(waits + 1);  // the ticks after the change have run and the watcher rests again
+  EXPECT_EQ(take_events(), kNothing);
+  pointer.move_to(961, 100);
+  pointer.until_waiting(pointer.waits() + 1);
   EXPECT_EQ(take_events(), kEnter);
   EXPECT_TRUE(stop());
 }

@@ -1,6 +1,8 @@
 #include "platform/linux/x11_pointer.h"
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <future>
 #include <thread>
 
@@ -16,6 +18,8 @@ namespace voro::platform::linux_adapter {
 namespace {
 
 using namespace std::chrono_literals;
+
+const X11Pointer::ScaleFactor kUnscaled = [] { return 1.0; };
 
 // Moves the pointer as a mouse would, from a client of its own, or places it as a program does.
 class Mouse {
@@ -52,7 +56,7 @@ TEST(X11Pointer, AWaitEndsWhenThePointerMovesOrIsWokenAndTimesOutAtRest) {
   if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
   Mouse mouse;
   mouse.move_to(300, 200);
-  X11Pointer pointer;
+  X11Pointer pointer(kUnscaled);
   const auto rest = pointer.location();
   ASSERT_EQ(rest, (PointerLocation{300, 200}));
 
@@ -86,7 +90,7 @@ TEST(X11Pointer, AWaitEndsWhenAProgramPlacesThePointerInAnotherWindow) {
   Mouse mouse;
   mouse.window_at(0, 100, 1000, 600);
   mouse.window_at(540, 0, 200, 34);
-  X11Pointer pointer;
+  X11Pointer pointer(kUnscaled);
   struct Row {
     const char* what;
     int rest_x, rest_y, to_x, to_y;
@@ -105,6 +109,31 @@ TEST(X11Pointer, AWaitEndsWhenAProgramPlacesThePointerInAnotherWindow) {
     }
     ASSERT_EQ(moved.wait_for(30s), std::future_status::ready) << row.what;
     EXPECT_TRUE(moved.get()) << row.what;
+  }
+}
+
+// The root window counts device pixels; the pointer answers logical points at whatever scale the desktop has now,
+// and a pointer at rest stays at rest in those points.
+TEST(X11Pointer, ReadsLogicalPointsAtTheDesktopsScale) {
+  testing::DesktopSession desktop("2560x1440x24");
+  if (!desktop.ready()) GTEST_SKIP() << "no virtual X server";
+  Mouse mouse;
+  std::atomic<double> scale{1};
+  X11Pointer pointer([&scale] { return scale.load(); });
+  struct Row {
+    double scale;
+    int root_x, root_y;
+    PointerLocation expected;
+  };
+  for (const auto& row : {Row{1, 1400, 600, {1400, 600}}, Row{2, 1400, 600, {700, 300}},
+                          Row{2, 2559, 1439, {1279.5, 719.5}}, Row{3, 1500, 900, {500, 300}},
+                          Row{0, 1400, 600, {1400, 600}}}) {
+    SCOPED_TRACE("scale " + std::to_string(row.scale));
+    scale = row.scale;
+    mouse.move_to(row.root_x, row.root_y);
+    const auto rest = pointer.location();
+    ASSERT_EQ(rest, row.expected);
+    EXPECT_FALSE(pointer.wait_for_motion(*rest, 100ms)) << "nothing moved";
   }
 }
 

@@ -7,7 +7,8 @@ const CALL_NOTES = '/v1/calls/c%2F1/notes';
 const EARLIER_NOTE = { id: 'n-early', category: 'need', text: 'Wants a rollout plan for the whole team.', batch_sequence: 0, status: 'active' };
 const detail = (contractAnswer('live_call_detail#with_participants').answer as { result: Record<string, unknown> }).result;
 
-function meetingScenario(): FakeScenario {
+/** The window as it is built: `context` is what the native side holds for it when its page first loads. */
+function meetingScenario(context = 'meeting_get_context#empty'): FakeScenario {
   return scenarioFromContracts(
     [
       'get_enabled_features#with_drive',
@@ -15,7 +16,7 @@ function meetingScenario(): FakeScenario {
       'get_update_status#never_checked',
       'team_pending_invites#none',
       'team_pending_invite#none',
-      'meeting_get_context#empty',
+      context,
       'meeting_crm_fetch_contacts#two',
       'crm_fetch_contacts#two',
       'crm_fetch_companies#acme',
@@ -124,4 +125,26 @@ test('the meeting window follows a live call: transcript, Voro notes, synced not
   expect(order).toEqual([`PUT ${CALL_NOTES}`, `PUT ${CALL_NOTES}`, 'meeting_request_end']);
   expect(await app.calls('meeting_request_end')).toEqual([{ command: 'meeting_request_end', args: { callId: 'c/1', streamGeneration: 3 } }]);
   expect(app.problems).toEqual([]);
+});
+
+// The window is built on its first open, mid-call: guest audio failed before its page existed, so the page only
+// knows it from the context it reads as it loads.
+test('a meeting window first opened after guest audio failed shows the failure and holds back Voro notes', async ({ openApp }) => {
+  const app = await openApp('/meeting', meetingScenario('meeting_get_context#after_guest_capture_failure'), {
+    viewport: { width: 440, height: 760 },
+    clockAt: new Date('2026-03-02T09:20:00Z')
+  });
+  const page = app.page;
+  await expect(page.getByLabel('Call title')).toHaveValue('Acme renewal');
+  await expect(page.getByRole('button', { name: 'Guest audio unavailable' })).toBeVisible();
+  await expect.poll(async () => (await app.calls('live_call_detail')).length).toBe(1);
+  const voroNotes = page.getByRole('tab', { name: /Voro notes/ });
+  await expect(voroNotes).toHaveText('Voro notes');
+  await voroNotes.click();
+  await expect(page.getByText('Working notes unavailable for this call')).toBeVisible();
+  await expect(page.getByText(EARLIER_NOTE.text)).toHaveCount(0);
+  await page.getByRole('button', { name: 'Return to My notes' }).click();
+  await expect(page.getByLabel('My notes')).toBeFocused();
+  // The notch is asked for the capture state it published before the page listened.
+  expect(await emitted(app, 'voro://meeting-capture-state-requested')).toEqual([{ call_id: 'c/1', stream_generation: 3 }]);
 });

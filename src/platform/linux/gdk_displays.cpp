@@ -39,26 +39,36 @@ void GdkDisplays::on_monitors_changed(GdkScreen*, void* self) { static_cast<GdkD
 void GdkDisplays::refresh() {
   std::vector<DisplayGeometry> displays;
   std::optional<std::size_t> main;
+  double scale = 1.0;
   if (GdkDisplay* display = gdk_display_get_default()) {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     const int count = std::min(gdk_display_get_n_monitors(display), static_cast<int>(kMaxDisplays));
+    GdkMonitor* chosen = nullptr;  // the main display's monitor
     for (int i = 0; i < count; ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display, i);
       if (monitor == nullptr) continue;
+      if (monitor == primary || chosen == nullptr) chosen = monitor;
       if (monitor == primary) main = displays.size();
       displays.push_back(display_of(monitor));
     }
     if (!main && !displays.empty()) main = 0;
+    if (chosen != nullptr) scale = std::max(gdk_monitor_get_scale_factor(chosen), 1);
   }
   std::lock_guard lock(mutex_);
   displays_ = std::move(displays);
   main_ = main;
+  scale_ = scale;
 }
 
 std::optional<DisplayGeometry> GdkDisplays::main_display() {
   std::lock_guard lock(mutex_);
   if (!main_) return std::nullopt;
   return displays_[*main_];
+}
+
+double GdkDisplays::scale_factor() {
+  std::lock_guard lock(mutex_);
+  return scale_;
 }
 
 std::optional<std::vector<DisplayGeometry>> GdkDisplays::active_displays() {

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's monitors as GDK knows them: the primary monitor is the main display (the first one when the
 // desktop names none). The toolkit may only be asked on the main thread, so the list is read there when the
-// adapter is built and again whenever the screen reports a change; readers on any thread get that copy.
+// adapter is built and again whenever the screen reports a change (a new scale included); readers on any thread
+// get that copy.
 
 #include <cstddef>
 #include <mutex>
@@ -24,6 +25,9 @@ class GdkDisplays final : public Displays {
 
   std::optional<DisplayGeometry> main_display() override;
   std::optional<std::vector<DisplayGeometry>> active_displays() override;
+  // Device pixels per logical point: the main display's scale, which on X11 the toolkit gives every monitor; 1
+  // without a display. From any thread.
+  double scale_factor();
 
  private:
   static void on_monitors_changed(_GdkScreen* screen, void* self);
@@ -32,6 +36,7 @@ class GdkDisplays final : public Displays {
   std::mutex mutex_;
   std::vector<DisplayGeometry> displays_;
   std::optional<std::size_t> main_;
+  double scale_ = 1.0;
   _GdkScreen* screen_ = nullptr;
   unsigned long handler_ = 0;
 };

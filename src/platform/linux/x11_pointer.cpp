@@ -28,8 +28,8 @@ std::optional<int> input_extension_opcode(Display* display) {
 
 }  // namespace
 
-X11Pointer::X11Pointer(double scale_factor)
-    : display_(XOpenDisplay(nullptr)), scale_factor_(scale_factor > 0 ? scale_factor : 1.0) {
+X11Pointer::X11Pointer(ScaleFactor scale_factor)
+    : display_(XOpenDisplay(nullptr)), scale_factor_(std::move(scale_factor)) {
   if (display_ == nullptr) return;
   auto motion = X11Connection::open();
   if (!motion) return;
@@ -60,7 +60,9 @@ std::optional<X11Pointer::Query> X11Pointer::query(Display* display) {
 }
 
 PointerLocation X11Pointer::scaled(const Query& answer) const {
-  return PointerLocation{answer.root_x / scale_factor_, answer.root_y / scale_factor_};
+  const double asked = scale_factor_ ? scale_factor_() : 1.0;
+  const double scale = asked > 0 ? asked : 1.0;
+  return PointerLocation{answer.root_x / scale, answer.root_y / scale};
 }
 
 std::optional<X11Pointer::Query> X11Pointer::read() {

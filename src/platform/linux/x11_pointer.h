@@ -1,12 +1,14 @@
 #pragma once
 // The pointer read from the X server on a connection of its own, so that any thread may ask without touching
-// the toolkit's connection. Positions are the root window's pixels divided by the desktop's scale factor. Waits
+// the toolkit's connection. Positions are the root window's pixels divided by the desktop's scale factor, so they
+// are logical points as the toolkit's monitors and windows are (on X11 the toolkit scales every monitor alike). Waits
 // for motion listen on a second connection, so a waiting thread never holds up a read: to the X Input extension's
 // raw motion, which a mouse sends, and to the pointer leaving the window it rests in, which a warp (a program that
 // places the pointer) causes as well though it sends no raw motion. A pointer placed elsewhere in the window it
 // rests in goes unheard until it moves: the notch is a window of its own, which a pointer placed onto it enters.
 // Without the extension waits answer at once.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,8 +21,10 @@ namespace voro::platform::linux_adapter {
 
 class X11Pointer final : public Pointer {
  public:
+  // The desktop's scale factor, root-window pixels per logical point, asked at every read from any thread.
+  using ScaleFactor = std::function<double()>;
   // Opens the connections named by DISPLAY; without one every read answers none.
-  explicit X11Pointer(double scale_factor = 1.0);
+  explicit X11Pointer(ScaleFactor scale_factor);
   ~X11Pointer() override;
   X11Pointer(const X11Pointer&) = delete;
   X11Pointer& operator=(const X11Pointer&) = delete;
@@ -49,7 +53,7 @@ class X11Pointer final : public Pointer {
 
   std::mutex mutex_;
   _XDisplay* display_ = nullptr;
-  double scale_factor_ = 1.0;
+  ScaleFactor scale_factor_;
   std::mutex motion_mutex_;
   std::optional<X11Connection> motion_;  // none without the extension
   int input_opcode_ = 0;
