@@ -8,6 +8,7 @@ import {
   CALL_CARD_STATES,
   CALL_STATUS_PANEL_STATES,
   DISMISSED_INTO_IDLE,
+  PASSING_STATES,
   cardBeneath,
   derivePillState,
   deriveTier,
@@ -164,7 +165,7 @@ export interface NotchHooks {
   contactDetailBack?(): void;
   /** Opens the workspace through its gate (hover, pin, navigation); answers once it is shown or refused. */
   openWorkspace?(): Promise<void>;
-  /** The native side set a tier smaller than the open workspace's: it asks for its own size again. */
+  /** The window was given another size than the open workspace's (a native tier, a card that lay over it): it asks for its own size again. */
   workspaceSqueezed?(): void;
   /** The workspace closed by force (an armed hotkey). */
   closeWorkspace?(): void;
@@ -191,6 +192,8 @@ export interface NotchHooks {
   resetFirstRun?(): void;
   /** The confirmation card carries calendar drafts (past the attendee step) or a chosen meeting update. */
   confirmCarriesForm?(): boolean;
+  /** The confirmation card shows a form in the full frame. */
+  confirmInFullFrame?(): boolean;
   /** "Talk" in the chat: record a spoken question (dictation's ask mode). */
   startAskRecording?(): void;
   /** A question spoken in ask mode, sent as the chat sends typed text. */
@@ -213,6 +216,9 @@ export function warn(message: string, error?: unknown): void {
 export function setMicOwner(owner: 'call' | 'assistant' | 'none'): void {
   invoke('set_mic_owner', { owner }).catch(() => {});
 }
+
+/** The states in which the page draws the open workspace (the live call's card in place of it during a call). */
+const showsWorkspace = (pill: PillState) => pill === 'idle' || pill === 'call_streaming';
 
 const ignoreFailure = (command: string, args: Record<string, unknown> = {}) => invoke(command, args).catch(() => {});
 
@@ -275,14 +281,15 @@ export class NotchPage {
   actGeneration = 0;
   teamId: string | null = null;
 
-  readonly pill: PillState = $derived(derivePillState(this.s));
+  readonly pill: PillState = $derived(derivePillState(this.s, this.workspaceOpen));
   readonly tier: NotchTier = $derived(
     deriveTier({
       pill: this.pill,
       workspaceOpen: this.workspaceOpen,
       signalsShown: this.signalsShown,
       detectorPlatform: this.s.detectorPlatform,
-      inviteShown: this.inviteShown
+      inviteShown: this.inviteShown,
+      confirmInFullFrame: this.hooks.confirmInFullFrame?.() ?? false
     })
   );
   /** The visibility rule: whether the notch may stay expanded now. */
@@ -296,6 +303,11 @@ export class NotchPage {
     return this.workspaceOpen || sizedByItsCard(this.pill);
   }
 
+  /** The open workspace is what the window shows (no card lies over it). */
+  get workspaceShown(): boolean {
+    return this.workspaceOpen && showsWorkspace(this.pill);
+  }
+
   readonly hooks: NotchHooks = {};
   private readonly handlers = new Map<string, Handler>();
   private unlisteners: UnlistenFn[] = [];
@@ -304,6 +316,8 @@ export class NotchPage {
   private stopEffects: (() => void) | null = null;
   private removeDomListeners: (() => void) | null = null;
   private stopped = false;
+  /** The state the passing one shown now lies over (a dictation over the close-the-loop card). */
+  private coveredState: PillState | null = null;
 
   constructor() {
     this.handle(NotchEvents.state, (payload) => {
@@ -317,11 +331,16 @@ export class NotchPage {
       if (!tier) return;
       this.requestedTier = tier;
       void this.readCameraGutter();
+      // The open workspace takes its size again; a collapse ("small") is the native side closing the notch, and stays.
+      if (this.workspaceShown) {
+        if (tier === 'medium' || tier === 'call_idle') this.hooks.workspaceSqueezed?.();
+        return;
+      }
       // The native side sized the window on its own (a shortcut held, the tray, a collapse): a card shown now keeps
-      // its own size, else it would stay squeezed in a window no pointer or key could leave.
-      if (tier !== this.tier && !this.workspaceOpen && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
-      // The same for the open workspace; a collapse ("small") is the native side closing the notch, and stays.
-      if (this.workspaceOpen && (tier === 'medium' || tier === 'call_idle')) this.hooks.workspaceSqueezed?.();
+      // its own tier, else it would stay squeezed in a window no pointer or key could leave.
+      if (tier !== this.tier && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
+      // The window now has the tier's full size: a card fitted to its content fits it again, whichever tier it is.
+      else reportSizesAgain();
     });
     this.handle(NotchEvents.hotkeyArmed, (payload) => {
       if (typeof payload === 'boolean') this.onHotkeyArmed(payload);
@@ -431,8 +450,12 @@ export class NotchPage {
 
   private onPillChange(previous: PillState, next: PillState): void {
     const s = this.s;
-    // Back from a dictation the card only takes its size again: the focus stays in the field the text went to.
-    if (next === 'call_log' && previous !== 'recording') {
+    // Back from what lay over it (a dictation, the chat, an answer) a card only takes its size again: the focus stays
+    // where the user put it, and the tier or the card's own fit gives the size.
+    const cardReturns = PASSING_STATES.has(previous) && next === this.coveredState;
+    if (!PASSING_STATES.has(next)) this.coveredState = null;
+    else if (!PASSING_STATES.has(previous)) this.coveredState = previous;
+    if (next === 'call_log' && !cardReturns) {
       this.expanded = true;
       ignoreFailure('notch_expand_call_log');
     }
@@ -444,11 +467,22 @@ export class NotchPage {
         this.workspaceOpen = false;
       }
       this.expanded = true;
-      if (CALL_STATUS_PANEL_STATES.has(next)) ignoreFailure('notch_expand_call_status_panel');
+      if (CALL_STATUS_PANEL_STATES.has(next) && !cardReturns) ignoreFailure('notch_expand_call_status_panel');
     }
-    if (CALL_CARD_STATES.has(previous) && !CALL_CARD_STATES.has(next) && next !== 'call_log' && next !== 'recording' && !s.showCallLog) {
+    // A call's card that went with nothing to show in its place closes the notch; one the user's latest act only lies
+    // over stays beneath it, and so does a card that waited beneath the call's.
+    if (
+      CALL_CARD_STATES.has(previous) &&
+      !CALL_CARD_STATES.has(next) &&
+      next !== 'call_log' &&
+      !s.showCallLog &&
+      !PASSING_STATES.has(next) &&
+      cardBeneath(s, this.workspaceOpen) === null
+    ) {
       this.collapseNotch(true);
     }
+    // Whatever lay over the open workspace has gone: the workspace takes its own size again, not the card's.
+    if (this.workspaceOpen && showsWorkspace(next) && !showsWorkspace(previous)) this.hooks.workspaceSqueezed?.();
     if (next === 'confirm') this.expandForConfirm();
     if (
       DISMISSED_INTO_IDLE.has(previous) &&
@@ -577,12 +611,11 @@ export class NotchPage {
       s.transcribing ||
       s.busy ||
       s.mediaPickerOpen ||
-      (s.inputMode === 'chat' && nothingToShow) ||
-      s.showCallLog ||
-      s.savedCallSnapshot !== null
+      (s.inputMode === 'chat' && nothingToShow)
     ) {
       return;
     }
+    // An answer or error over a post-call card goes; the card stays (see closeTransientPill).
     this.closeTransientPill();
   }
 
@@ -591,7 +624,7 @@ export class NotchPage {
    * comes back whole, at its own size; with none the notch collapses.
    */
   closeTransientPill(): void {
-    if (cardBeneath(this.s) !== null) {
+    if (cardBeneath(this.s, this.workspaceOpen) !== null) {
       this.resetTransientPill(true);
       return;
     }
@@ -632,7 +665,7 @@ export class NotchPage {
       this.hotkeyInputActive = false;
       this.hooks.stopDictation?.(true);
       this.s.busy = false;
-      if (cardBeneath(this.s) !== null) {
+      if (cardBeneath(this.s, this.workspaceOpen) !== null) {
         this.resetTransientPill(true);
         return true;
       }

@@ -210,10 +210,11 @@ export class WorkspaceShell {
     return notch.contactDetailOpen ? 'notch_expand_contact_detail' : notch.pill === 'call_streaming' ? 'notch_open_live_call_workspace' : 'notch_open_workspace';
   }
 
-  /** The native side gave the open workspace's window a smaller tier of its own accord: it takes its size again. */
+  /** The open workspace's window was given another size (a native tier, a card that lay over it): it takes its own again. */
   private refit(): void {
     const notch = this.notch;
-    if (!notch.workspaceOpen || notch.closing || notch.detached) return;
+    // An open under way sizes the window itself.
+    if (!notch.workspaceOpen || notch.closing || notch.detached || (this.revealPending && !this.revealActive)) return;
     const command = this.sizingCommand();
     invoke(command).catch((error) => warn(`${command} failed`, error));
   }
