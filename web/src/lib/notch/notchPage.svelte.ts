@@ -157,7 +157,7 @@ export interface NotchHooks {
   firstRunKey?(event: KeyboardEvent): boolean;
   /** A primary pointer press or focus entering the notch (claims a visible first-run hand-off). */
   notchTouched?(how: 'press' | 'focus'): void;
-  /** The pointer entered the notch in "idle", "thinking" or "call_streaming". */
+  /** The pointer came over the notch and moved on its own, in "idle", "thinking" or "call_streaming". */
   pointerEntered?(): void;
   /** The pointer left the notch during a live call. */
   pointerLeftDuringCall?(): void;
@@ -205,6 +205,12 @@ export interface NotchHooks {
 }
 
 type Handler = (payload: unknown) => void;
+
+/** Where a pointer event happened on the screen. */
+export interface PointerAt {
+  screenX: number;
+  screenY: number;
+}
 
 /** Logs a line to the program's log, with the error's own text when there is one. */
 export function warn(message: string, error?: unknown): void {
@@ -316,6 +322,8 @@ export class NotchPage {
   private stopEffects: (() => void) | null = null;
   private removeDomListeners: (() => void) | null = null;
   private stopped = false;
+  /** Where the pointer came over the notch, until it moves from there (see onPointerEnter). */
+  private pointerCameAt: PointerAt | null = null;
   /** The state the passing one shown now lies over (a dictation over the close-the-loop card). */
   private coveredState: PillState | null = null;
 
@@ -709,12 +717,25 @@ export class NotchPage {
     if (event.key === 'Alt') this.hooks.altKey?.(false);
   }
 
-  onPointerEnter(): void {
+  /**
+   * The pointer came over the notch. A card that grows, or a window that moves, under a pointer at rest brings it
+   * over the notch too, without the user doing anything: so the pointer opens the workspace only once it moves on
+   * its own from where it came over (onPointerMove).
+   */
+  onPointerEnter(at: PointerAt): void {
+    this.pointerCameAt = { screenX: at.screenX, screenY: at.screenY };
+  }
+
+  onPointerMove(at: PointerAt): void {
+    const came = this.pointerCameAt;
+    if (came === null || (came.screenX === at.screenX && came.screenY === at.screenY)) return;
+    this.pointerCameAt = null;
     const pill = this.pill;
     if (pill === 'idle' || pill === 'thinking' || pill === 'call_streaming') this.hooks.pointerEntered?.();
   }
 
   onPointerLeave(): void {
+    this.pointerCameAt = null;
     this.openedByRequest = false;
     const pill = this.pill;
     if (pill === 'call_streaming') {

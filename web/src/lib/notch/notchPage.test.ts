@@ -297,6 +297,28 @@ describe('notch page controller', () => {
     expect(sent('notch_set_tier')).toHaveLength(open);
   });
 
+  // The pointer opens the workspace only by its own movement: a card growing under a resting pointer brings it over
+  // the notch too, and a chat answer the user is reading must not give way to the workspace for that.
+  it.each<[string, (page: NotchPage) => void, [number, number][], number]>([
+    ['idle, the pointer moving in', () => {}, [[10, 10], [14, 11]], 1],
+    ['idle, a window growing under a resting pointer', () => {}, [[10, 10], [10, 10]], 0],
+    ['idle, the pointer only coming over', () => {}, [], 0],
+    ['an answer, the pointer moving in', (page) => (page.s.answer = 'Dana is free at 3.'), [[10, 10], [14, 11]], 0],
+    ['a thinking line, the pointer moving in', (page) => (page.s.busy = true), [[10, 10], [14, 11], [20, 12]], 1]
+  ])('%s: the workspace opens %i times', async (_, show, moves, opens) => {
+    let opened = 0;
+    notch.hooks.pointerEntered = () => (opened += 1);
+    show(notch);
+    await flush();
+    notch.onPointerEnter({ screenX: 10, screenY: 10 });
+    for (const [screenX, screenY] of moves) notch.onPointerMove({ screenX, screenY });
+    expect(opened).toBe(opens);
+    // Out and in again: a new arrival waits for its own movement again.
+    notch.onPointerLeave();
+    notch.onPointerMove({ screenX: 30, screenY: 30 });
+    expect(opened).toBe(opens);
+  });
+
   it('keeps the default gutter for a camera width that is not a positive number', async () => {
     const gutter = async () => {
       const read = notch.readCameraGutter();
