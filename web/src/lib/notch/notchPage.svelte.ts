@@ -15,6 +15,7 @@ import {
   initialNotchState,
   readActiveContact,
   readNotchTier,
+  showsWorkspace,
   sizedByItsCard,
   type ActiveContact,
   type NotchStateRecord,
@@ -222,9 +223,6 @@ export function warn(message: string, error?: unknown): void {
 export function setMicOwner(owner: 'call' | 'assistant' | 'none'): void {
   invoke('set_mic_owner', { owner }).catch(() => {});
 }
-
-/** The states in which the page draws the open workspace (the live call's card in place of it during a call). */
-const showsWorkspace = (pill: PillState) => pill === 'idle' || pill === 'call_streaming';
 
 const ignoreFailure = (command: string, args: Record<string, unknown> = {}) => invoke(command, args).catch(() => {});
 

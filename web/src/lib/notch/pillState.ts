@@ -227,6 +227,11 @@ export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform
   return LARGE_STATES.has(pill) ? 'large' : 'medium';
 }
 
+/** The states in which the page draws the open workspace (the live call's card in place of it during a call). */
+export function showsWorkspace(pill: PillState): boolean {
+  return pill === 'idle' || pill === 'call_streaming';
+}
+
 /** The states whose card belongs to a call: entering one expands the notch, leaving them collapses it. */
 export const CALL_CARD_STATES: ReadonlySet<PillState> = new Set([
   'call_consent',
