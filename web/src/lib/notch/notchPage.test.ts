@@ -297,6 +297,31 @@ describe('notch page controller', () => {
     expect(sent('notch_set_tier')).toHaveLength(open);
   });
 
+  // The chat's shortcut over a card: the chat shows over it without the notch collapsing, and Escape brings the
+  // card back whole, at its own tier, with nothing asked of the window but that tier.
+  it.each<[string, (page: NotchPage) => void, string]>([
+    ['the upcoming meeting', (page) => (page.s.upcomingMeeting = { id: 'e1' }), 'upcoming'],
+    ['the call that could not be saved', (page) => (page.s.savedCallSnapshot = { ...pausedCall, moment: 'failed' }), 'call_saved'],
+    ['the paused call', (page) => (page.s.savedCallSnapshot = pausedCall), 'call_paused'],
+    ['the close-the-loop card', (page) => (page.s.showCallLog = true), 'call_log'],
+    ['a hand-off', (page) => (page.s.pendingHandoff = HANDOFF), 'handoff']
+  ])("shows the chat over %s and the card again after Escape", async (_, show, pill) => {
+    show(notch);
+    await flush();
+    const collapses = sent('notch_collapse').length;
+    const panels = sent('notch_expand_call_status_panel').length + sent('notch_expand_call_log').length;
+    notch.hotkeyInputActive = true;
+    notch.s.inputMode = 'chat';
+    fake.push('voro://notch-tier', 'medium');
+    await flush();
+    expect(notch.pill).toBe('chat');
+    expect(notch.cancelPill()).toBe(true);
+    await flush();
+    expect(notch.pill).toBe(pill);
+    expect(sent('notch_collapse')).toHaveLength(collapses);
+    expect(sent('notch_expand_call_status_panel').length + sent('notch_expand_call_log').length).toBe(panels);
+  });
+
   // The pointer opens the workspace only by its own movement: a card growing under a resting pointer brings it over
   // the notch too, and a chat answer the user is reading must not give way to the workspace for that.
   it.each<[string, (page: NotchPage) => void, [number, number][], number]>([
