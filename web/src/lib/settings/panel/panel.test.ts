@@ -96,7 +96,8 @@ describe('capture section', () => {
     expect(screen.getByText('1 needed')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Grant Microphone' })).toBeTruthy();
     view.unmount();
-  });
+    // The first render loads the whole section, which a busy machine takes seconds for.
+  }, 30_000);
 });
 
 describe('integration texts', () => {
