@@ -285,6 +285,8 @@ export class NotchPage {
   actGeneration = 0;
   teamId: string | null = null;
 
+  /** What the later flows install (see NotchHooks); the tier below reads one of them. */
+  readonly hooks: NotchHooks = {};
   readonly pill: PillState = $derived(derivePillState(this.s, this.workspaceOpen));
   readonly tier: NotchTier = $derived(
     deriveTier({
@@ -312,7 +314,6 @@ export class NotchPage {
     return this.workspaceOpen && showsWorkspace(this.pill);
   }
 
-  readonly hooks: NotchHooks = {};
   private readonly handlers = new Map<string, Handler>();
   private unlisteners: UnlistenFn[] = [];
   private timers = new Map<string, ReturnType<typeof setTimeout>>();
