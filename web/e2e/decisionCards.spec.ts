@@ -229,9 +229,17 @@ async function expectWhole(app: AppPage, card: Card, size: unknown, after: strin
   await expect.poll(() => look(app, card), { message: `${card.name} after ${after}`, timeout: 30_000 }).toEqual(whole);
 }
 
-/** The size a compact card asked for once the window settled. */
+/**
+ * The size a card asked for once the window settled: the same over a second of readings, since on a busy machine
+ * the native side's answer to a card's first size may still be on its way when the page has gone quiet.
+ */
 async function fittedSize(app: AppPage): Promise<unknown> {
   await settled(app);
+  const readings: string[] = [];
+  for (let round = 0; round < 40 && (readings.length < 4 || new Set(readings.slice(-4)).size > 1); round += 1) {
+    readings.push(JSON.stringify(app.page.viewportSize()));
+    await app.page.waitForTimeout(300);
+  }
   return app.page.viewportSize();
 }
 
@@ -310,8 +318,7 @@ test.describe('a card that waits for the user comes back whole, and can be left'
       const app = await openApp('/notch', everyContract(card.scenario), { ...windowOf('/notch'), eventsAfter: notchEventsAfter, clockAt: NOW });
       await card.show(app);
       await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', card.state, { timeout: 60_000 });
-      await settled(app);
-      const size = app.page.viewportSize();
+      const size = await fittedSize(app);
       await expectWhole(app, card, size, 'it came up');
 
       await holdDictation(app);
