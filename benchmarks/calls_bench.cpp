@@ -110,18 +110,18 @@ std::chrono::nanoseconds thread_cpu_time() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// The table's cost at rest over a minute of the detector's reads (two a second, the full reads among them) with
+// The table's cost over a minute of the detector's reads (two a second, the two full reads among them) with
 // `range(0)` idle processes on top of the machine's: the CPU time a minute, in ms (`cpu_ms_a_minute`). With
-// `range(1)` 0, no program starts meanwhile (a quiet desktop); with 1, the starts are the machine's own, as the
-// kernel reports them (a machine that builds software starts programs all the time, and each start has the kernel
-// names read). Run it in a process namespace of its own to count only its processes:
-//   unshare --pid --fork --mount-proc build/benchmarks/voro_benchmarks --benchmark_filter=AtRest
-void BM_ProcessTableAtRest(benchmark::State& state) {
+// `range(1)` 0 no program starts meanwhile (a quiet desktop); with 1 the kernel reports a start before every read
+// (a machine that builds software), which has the kernel names read as the table read them at every read before it
+// heard of starts. Run it in a process namespace of its own to count only its processes:
+//   unshare --pid --fork --mount-proc build/benchmarks/voro_benchmarks --benchmark_filter=AMinute
+void BM_ProcessTableAMinute(benchmark::State& state) {
   const IdleProcesses idle(static_cast<int>(state.range(0)));
+  const bool starting = state.range(1) != 0;
   voro::ManualClock clock;
-  ProcessTable::ProgramsStarted quiet = [] { return false; };
   ProcessTable table(static_cast<std::int32_t>(::getpid()), voro::platform::linux_adapter::kProcRoot, {}, clock,
-                     state.range(1) == 0 ? quiet : ProcessTable::ProgramsStarted{});
+                     [starting] { return starting; });
   table.refresh();
   std::chrono::nanoseconds spent{};
   for (auto _ : state) {
@@ -136,7 +136,7 @@ void BM_ProcessTableAtRest(benchmark::State& state) {
   state.counters["cpu_ms_a_minute"] =
       std::chrono::duration<double, std::milli>(spent).count() / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ProcessTableAtRest)
+BENCHMARK(BM_ProcessTableAMinute)
     ->Args({0, 0})
     ->Args({500, 0})
     ->Args({500, 1})
