@@ -385,8 +385,12 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
   for (const auto& row : rows) {
     row.change();
     started = row.start_heard;
-    for (int i = 0; i < row.reads; ++i) table.refresh();
-    auto read_now = reads.take();
+    // Taken after each read: the kernel folds a file's reads in a row into one report until it is taken.
+    std::map<std::string, int> read_now;
+    for (int i = 0; i < row.reads; ++i) {
+      table.refresh();
+      for (const auto& [file, count] : reads.take()) read_now[file] += count;
+    }
     EXPECT_EQ(read_now["comm"], row.shells_read + row.reads) << row.what << " (the answer's process at each read)";
     EXPECT_EQ(read_now["stat"], row.stats_read) << row.what;
     EXPECT_EQ(table.processes().at(row.pid).names, row.names) << row.what;
@@ -548,8 +552,8 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
 // file kept open follows the process through the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   // A name nothing else on the machine goes by, copies of this test running at once among them.
-  const std::string name = "CptHost-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
-  const std::string key = ascii_lower(name);
+  const std::string program = "CptHost-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  const std::string key = ascii_lower(program);
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   const pid_t child = ::fork();
@@ -557,7 +561,7 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
     ::close(go[1]);
     char byte = 0;
     static_cast<void>(::read(go[0], &byte, 1));
-    ::execl("/bin/sleep", name.c_str(), "600", nullptr);
+    ::execl("/bin/sleep", program.c_str(), "600", nullptr);
     ::_exit(127);
   }
   ASSERT_GT(child, 0);
