@@ -437,6 +437,21 @@ TEST(ProcScanTest, AProcessWhoseKernelNameIsANameAskedForCutShortIsReadAtEveryRe
   }
 }
 
+// A process read part-way through running a program has the program's kernel name and no arguments yet: its names
+// are read again at every read until it has them, no start heard of.
+TEST(ProcScanTest, AProcessReadBeforeItHasItsArgumentsIsReadAgainUntilItHasThem) {
+  FakeProc proc;
+  ManualClock clock;
+  proc.process(30, 1, "sleep", "");
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock,
+                     [] { return false; });
+  table.refresh();
+  EXPECT_FALSE(table.runs("cpthost"));
+  proc.process(30, 1, "sleep", "CptHost\0"s "600\0"s, 100, 8192);
+  table.refresh();
+  EXPECT_TRUE(table.runs("cpthost"));
+}
+
 // A read lists the root only when it cannot look up the pids handed out since the last one by themselves (pids
 // wrapped around, or too many), or in a full read: a process laid out without its pid handed out shows only then. A pid handed out before its process shows is looked up once more, and a thread's is left out.
 TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowAndThen) {
@@ -572,14 +587,16 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   EXPECT_FALSE(table.runs(key));
 
   ::close(go[1]);
-  const auto comm = [&] {
-    std::ifstream in(kProcRoot / std::to_string(child) / "comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
+  // The program runs once its arguments are laid out, the last step of running it: the kernel name changes before
+  // it, and a busy machine can hold the process between the two for a while.
+  const auto first_argument = [&] {
+    std::ifstream in(kProcRoot / std::to_string(child) / "cmdline");
+    std::string argument;
+    std::getline(in, argument, '\0');
+    return argument;
   };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (comm() != "sleep" && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (first_argument() != program && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   table.refresh();
   table.refresh();
   EXPECT_TRUE(table.runs(key));

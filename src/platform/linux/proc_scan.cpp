@@ -264,17 +264,21 @@ std::string without_deleted_mark(const std::filesystem::path& exe) {
   return name;
 }
 
-// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names).
-std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm) {
+// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names); whether its
+// command line read empty goes to `no_arguments` when given.
+std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm,
+                                  bool* no_arguments = nullptr) {
   std::vector<std::string> names;
   const auto add = [&names](std::string name) {
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   };
   if (const auto exe = read_link(dir / "exe")) add(without_deleted_mark(*exe));
-  if (const auto command_line = read_whole(dir / "cmdline")) {
+  const auto command_line = read_whole(dir / "cmdline");
+  if (command_line) {
     const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
     add(std::filesystem::path(first).filename().string());
   }
+  if (no_arguments != nullptr) *no_arguments = !command_line || command_line->empty();
   add(std::string(comm));
   return names;
 }
@@ -392,17 +396,18 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
 void ProcessTable::read_changed_names(bool after_a_start) {
   std::vector<std::int32_t> changed;
   std::vector<std::int32_t> gone;
-  std::vector<std::int32_t> cut;
+  std::vector<std::int32_t> closer;
   for (auto& [pid, process] : processes_) {
     if (process.kernel_thread || process.read_in_pass == pass_) continue;
     // Half the processes at one read and the other half at the next, which sees a change within two reads at half
     // the cost; an answer that rested on a process stands on it no longer than a read, and those are few, as are
-    // the processes whose kernel name is a name asked for cut short.
+    // the processes whose names are looked at closer.
     const bool half = after_a_start && pid % 2 == static_cast<std::int32_t>(pass_ % 2);
-    if (!half && !process.answers && !process.cut_name) continue;
+    const bool look_closer = process.cut_name || process.no_arguments;
+    if (!half && !process.answers && !look_closer) continue;
     switch (name_now(pid, process)) {
       case NameNow::same:
-        if (process.cut_name) cut.push_back(pid);
+        if (look_closer) closer.push_back(pid);
         break;
       case NameNow::changed:
         changed.push_back(pid);
@@ -414,8 +419,9 @@ void ProcessTable::read_changed_names(bool after_a_start) {
   }
   for (const auto pid : gone) forget(pid);
   for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
-  // The kernel name stays when such a process runs the program whose name was cut: its other names tell.
-  for (const auto pid : cut) {
+  // The kernel name stays when such a process runs the program whose name was cut, or lays out the arguments of the
+  // program it runs: its other names tell.
+  for (const auto pid : closer) {
     auto& process = processes_.at(pid);
     if (names_in(process_dir(root_, pid), process.comm) == process.names) continue;
     process.identity.clear();
@@ -472,7 +478,7 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
     file_keys(pid, process, false);
     close_comm(process);
     process = RunningProcess{};
-    process.names = names_in(process_dir(root_, pid), trim(identity.comm));
+    process.names = names_in(process_dir(root_, pid), trim(identity.comm), &process.no_arguments);
     process.comm = std::string(trim(identity.comm));
     process.identity = std::move(identity.identity);
     if (process.names.empty()) {

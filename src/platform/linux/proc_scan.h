@@ -50,6 +50,10 @@ struct RunningProcess {
   // Its kernel name is a name asked for cut short (the kernel keeps 15 bytes of it): running the program asked for
   // would leave that name as it is, so its names are read at every read.
   bool cut_name = false;
+  // Its command line read empty: a process part-way through running a program (the kernel gives it the program's
+  // kernel name before it lays out the program's arguments) or one that has exited. Its names are read at every
+  // read until they change.
+  bool no_arguments = false;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
   std::uint64_t read_in_pass = 0;  // its stat
@@ -94,7 +98,8 @@ inline constexpr std::size_t kMostCommsKeptOpen = 512;
 //    when its kernel name changed. A process is seen to run a meeting program within two reads of the start,
 //    whatever its age (a wrapper that waits before it runs one), and to run something else in its place the same
 //    way; one that an answer of runs() rested on has its kernel name read at every read, and is seen at the next,
-//    and one whose kernel name is a name asked for cut short has its names read at every read. A read at rest reads
+//    and one whose kernel name is a name asked for cut short, or that was read part-way through running a program,
+//    has its names read at every read. A read at rest reads
 //    no process's file: a system call per process, at every other read, cost a desktop of a few hundred processes
 //    more than everything else the detector does; a kernel thread runs no program and is not read again;
 //  - a process that exited is forgotten at the read that reads its kernel name, which fails, or its stat: an answer
