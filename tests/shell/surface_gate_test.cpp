@@ -35,7 +35,11 @@ class SurfaceGateTest : public team::OnboardingFixture {
 
   EnginePorts ports() {
     return EnginePorts{
-        .start_detection = [this](ipc::App&, const EngineWiring&) { steps.push_back("detection"); },
+        .start_detection =
+            [this](ipc::App&, const EngineWiring& wiring) {
+              steps.push_back("detection");
+              detected_calls = wiring.calls;
+            },
         .configure_ask_and_context = [this](ipc::App&) { return step("ask", ask_failure); },
         .configure_guide = [this](ipc::App&) { return step("guide", std::nullopt); },
         .configure_act = [this](ipc::App&) { return step("act", act_failure); },
@@ -65,6 +69,7 @@ class SurfaceGateTest : public team::OnboardingFixture {
   std::vector<std::string> steps;
   std::optional<std::string> ask_failure;
   std::optional<std::string> act_failure;
+  std::shared_ptr<calls::SharedCallState> detected_calls;
 };
 
 struct GateCase {
@@ -136,7 +141,7 @@ TEST_F(SurfaceGateTest, TheEngineStartsOnceAndAFailedStartIsRetriedWhole) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "act: no store");
   EXPECT_FALSE(engine_started());
-  EXPECT_EQ(app.states.get<calls::MicOwnerFlag>(), nullptr);
+  EXPECT_EQ(detected_calls, nullptr);
 
   act_failure.reset();
   steps.clear();
@@ -159,6 +164,17 @@ TEST_F(SurfaceGateTest, AScreenContextThatCannotStartLeavesTheRestOfTheEngineSta
   EXPECT_TRUE(engine_started());
   EXPECT_NE(app.states.get<calls::SharedCallState>(), nullptr);
   EXPECT_TRUE(notch::hotkeys_registered(app));
+}
+
+// The notch's page, loaded behind onboarding, asks for the call state before the engine runs: it is there from
+// the start, and the detector the engine starts later works on that same state.
+TEST_F(SurfaceGateTest, TheCallStateIsThereBeforeTheEngineAndTheDetectorUsesIt) {
+  const auto before = app.states.get<calls::SharedCallState>();
+  ASSERT_NE(before, nullptr);
+  EXPECT_NE(app.states.get<calls::MicOwnerFlag>(), nullptr);
+  ASSERT_TRUE(start_voro(app));
+  EXPECT_EQ(detected_calls, before);
+  EXPECT_EQ(app.states.get<calls::SharedCallState>(), before);
 }
 
 TEST_F(SurfaceGateTest, AStartFromAnotherThreadRunsOnTheMainThreadOnce) {
