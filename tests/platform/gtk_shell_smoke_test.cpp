@@ -965,6 +965,9 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                   {Kind::Quit, "", "Quit Voro", ""}};
   TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
                     [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; }};
+  // Whether the desktop shows the icon, as it settles: the host is there, later gone (and no X system tray here).
+  std::vector<bool> shown_reports;
+  declared.on_shown_changed = [&](bool shown) { shown_reports.push_back(shown); };
   // The menu's server looks the bus up on GLib's worker threads; with those busy, it goes on the bus well after the
   // item. The item still registers with the host only once a host can read its menu.
   for (int task = 0; task < 12; ++task) {
@@ -974,6 +977,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   }
   ASSERT_TRUE(shell_->tray().build(std::move(declared)));
   ASSERT_TRUE(spin_until([&] { return !registered.empty(); }));
+  EXPECT_TRUE(spin_until([&] { return !shown_reports.empty(); }));
+  EXPECT_EQ(shown_reports, std::vector<bool>{true});
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
 
   const auto property = [&](const char* key) {
@@ -1075,6 +1080,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
 
   for (GVariant* value : {id, tooltip, pixmap, activated, menu_path, layout, children, synced}) g_variant_unref(value);
   g_bus_unown_name(name);
+  EXPECT_TRUE(spin_until([&] { return shown_reports.size() == 2; }));
+  EXPECT_EQ(shown_reports, (std::vector<bool>{true, false}));
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);
   g_object_unref(bus);

@@ -634,7 +634,7 @@ void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebPr
                                                 gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
-  const std::string& label = entry->declaration.label;
+  const std::string_view label = entry->declaration.label;
   // The page that listened is gone; the next one announces its own listeners.
   shell->events_.forget_window(label);
   const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? desktop::WebProcessEnd::ExceededMemoryLimit
