@@ -466,7 +466,10 @@ std::vector<pid_t> web_process_ids() {
       rest >> state >> parent;
       if (parent != family[i]) continue;
       family.push_back(static_cast<pid_t>(std::stoi(name)));
-      if (line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) found.push_back(family.back());
+      // A process killed and not yet reaped is no web process any more.
+      if (state != 'Z' && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
+        found.push_back(family.back());
+      }
     }
   }
   return found;
@@ -510,13 +513,14 @@ TEST_F(GtkShellSmoke, PagesOfACrashedWebProcessLoadAgainAndAnswer) {
             "https://keystone.test");
   EXPECT_EQ(run_in_page(notch, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
             "https://keystone.test");
+  // WebKit starts the processes of the reloaded pages as it sees fit: the killed one is among them no more.
   const auto second = web_process_ids();
-  ASSERT_EQ(second.size(), 1U);
-  EXPECT_NE(second[0], first[0]);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(std::ranges::count(second, first[0]), 0);
 
   // Again within moments of the reload: no third load, a notice in the window.
   GtkWidget* window = GTK_WIDGET(shell_->gtk_window("onboarding"));
-  ASSERT_EQ(kill(second[0], SIGKILL), 0);
+  for (const pid_t process : second) ASSERT_EQ(kill(process, SIGKILL), 0);
   ASSERT_TRUE(spin_until([&] { return gtk_bin_get_child(GTK_BIN(window)) != GTK_WIDGET(onboarding); }));
   EXPECT_NE(find_text(window, GTK_TYPE_LABEL, desktop::kPageStoppedText), nullptr);
   GtkWidget* reload = find_text(window, GTK_TYPE_BUTTON, desktop::kPageReloadLabel);

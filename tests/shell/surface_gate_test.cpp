@@ -104,7 +104,7 @@ TEST_P(GateTable, ChoosesTheSurface) {
   EXPECT_EQ(std::ranges::count(desktop->fake_windows.calls, "preload notch"), row.account && !row.onboarded ? 1 : 0);
   EXPECT_EQ(visible("onboarding"), !row.home);
   EXPECT_EQ(engine_started(), row.home);
-  EXPECT_EQ(app.states.get<calls::SharedCallState>() != nullptr, row.home);
+  EXPECT_EQ(std::ranges::count(steps, "detection"), row.home ? 1 : 0);
   // Only the signed-out gate (not the restore) re-announces onboarding; only the restore opens "home".
   EXPECT_EQ(sent(team::kOnboardingStepEvent), !row.home && !row.restore);
   EXPECT_EQ(*app.states.get<crm::PendingAppSection>()->take() == "home", row.home && row.restore)
