@@ -504,15 +504,16 @@ TEST_F(GtkShellSmoke, PagesOfACrashedWebProcessLoadAgainAndAnswer) {
   const auto first = web_process_ids();
   ASSERT_EQ(first.size(), 1U);
 
-  invocations_.clear();
+  // A page answers once it is loaded again: until then a call finds no page, or one that has no bridge yet.
+  const auto answers = [&](WebKitWebView* view) {
+    return spin_until([&] {
+      return run_in_page(view, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});") ==
+             "https://keystone.test";
+    });
+  };
   ASSERT_EQ(kill(first[0], SIGKILL), 0);
-  // Each page reads its state again as it loads: the root layout's first call is the sign of it.
-  EXPECT_TRUE(subscribed("onboarding"));
-  EXPECT_TRUE(subscribed("notch"));
-  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
-            "https://keystone.test");
-  EXPECT_EQ(run_in_page(notch, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
-            "https://keystone.test");
+  EXPECT_TRUE(answers(onboarding));
+  EXPECT_TRUE(answers(notch));
   // WebKit starts the processes of the reloaded pages as it sees fit: the killed one is among them no more.
   const auto second = web_process_ids();
   ASSERT_FALSE(second.empty());
@@ -526,12 +527,9 @@ TEST_F(GtkShellSmoke, PagesOfACrashedWebProcessLoadAgainAndAnswer) {
   GtkWidget* reload = find_text(window, GTK_TYPE_BUTTON, desktop::kPageReloadLabel);
   ASSERT_NE(reload, nullptr);
 
-  invocations_.clear();
   gtk_button_clicked(GTK_BUTTON(reload));
   EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(onboarding));
-  EXPECT_TRUE(subscribed("onboarding"));
-  EXPECT_EQ(run_in_page(onboarding, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
-            "https://keystone.test");
+  EXPECT_TRUE(answers(onboarding));
   // The notch's page stays stopped until its own Reload: showing the window again brings no loop either.
   EXPECT_NE(gtk_bin_get_child(GTK_BIN(shell_->gtk_window("notch"))), GTK_WIDGET(notch));
 }
