@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -28,8 +29,13 @@ struct Logger {
   bool stdout_gone = false;  // its reader closed the pipe: records go to the file alone from then on
 };
 
+// Set once by init() and never destroyed: threads that outlive main (detached ones, the runtime's while the
+// process exits) still log, and a logger torn down by the exit's destructors would be read after it was freed.
+// Records before init() are dropped. Every thread reads it, so it is published with release and read with acquire.
 std::once_flag g_init_once;
-std::unique_ptr<Logger> g_logger;  // set once by init(); records before it are dropped
+std::atomic<Logger*> g_logger{nullptr};
+
+Logger* logger() { return g_logger.load(std::memory_order_acquire); }
 
 std::optional<std::string> filter_variable() {
   const char* value = std::getenv(std::string(kFilterVariable).c_str());
@@ -97,24 +103,28 @@ StdoutWrite write_stdout(std::string_view bytes) {
 
 void init() {
   std::call_once(g_init_once, [] {
-    g_logger = std::make_unique<Logger>(choose_filter(filter_variable()));
+    g_logger.store(new Logger(choose_filter(filter_variable())), std::memory_order_release);
   });
 }
 
-bool enabled(Level level, std::string_view target) { return g_logger && g_logger->filter.enabled(level, target); }
+bool enabled(Level level, std::string_view target) {
+  const Logger* chosen = logger();
+  return chosen != nullptr && chosen->filter.enabled(level, target);
+}
 
 void record(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields) {
-  if (!enabled(level, target)) return;
+  Logger* chosen = logger();
+  if (chosen == nullptr || !chosen->filter.enabled(level, target)) return;
   const std::string line = format_record(std::chrono::system_clock::now(), level, target, message, fields);
-  std::lock_guard lock(g_logger->output_mutex);
-  if (!g_logger->stdout_gone) {
+  std::lock_guard lock(chosen->output_mutex);
+  if (!chosen->stdout_gone) {
     // A record that cannot reach standard output is not written to the file either. A pipe whose reader has gone
     // stays gone, though: the records after that one still reach the file rather than nowhere.
     const StdoutWrite outcome = write_stdout(line);
-    if (outcome == StdoutWrite::Gone) g_logger->stdout_gone = true;
+    if (outcome == StdoutWrite::Gone) chosen->stdout_gone = true;
     if (outcome != StdoutWrite::Written) return;
   }
-  (void)g_logger->file.write(line);
+  (void)chosen->file.write(line);
 }
 
 }  // namespace voro::log

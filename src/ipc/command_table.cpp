@@ -198,6 +198,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"precall_dossier", CommandKind::Async},
     {"precall_nudge_was_shown", CommandKind::Sync},
     {"product_event", CommandKind::Async},
+    {"quit_app", CommandKind::Sync},
     {"read_stored_session", CommandKind::AsyncNoArgs},
     {"refresh_auth_status", CommandKind::AsyncNoArgs},
     {"request_accessibility_access", CommandKind::Async},

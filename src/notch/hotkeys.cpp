@@ -296,6 +296,16 @@ void register_assistant_commands(ipc::Dispatcher& commands) {
         return std::string(wire_name(*next));
       },
       ipc::app_handle(), ipc::state<NotchAppState>("state"));
+  // The tray menu's "Quit Voro", also from Voro's own windows: some desktops show no tray.
+  commands.sync(
+      "quit_app",
+      [](ipc::App& app) -> Result<void, std::string> {
+        if (!app.desktop) return err(std::string("no desktop session to quit"));
+        log::info(kHotkeysLogTarget, "quitting as asked from a window");
+        app.desktop->quit();
+        return {};
+      },
+      ipc::app_handle());
   commands.sync(
       "get_agent_mood",
       [](NotchAppState& notch) {

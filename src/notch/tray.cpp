@@ -57,6 +57,15 @@ void handle_tray_menu(ipc::App& app, std::string_view entry_id) {
   }
 }
 
+// Without a tray icon its menu cannot be opened: the log says where its actions are in Voro's own windows.
+void note_tray_shown(bool shown) {
+  if (shown) {
+    log::info(kTrayLogTarget, "the tray icon is shown");
+    return;
+  }
+  log::warn(kTrayLogTarget, std::string(kNoTrayLog));
+}
+
 void handle_tray_click(ipc::App& app) {
   if (auto opened = expand_notch(app, true); !opened) {
     log::warn(kTrayLogTarget, "failed to open Voro from menu bar", {{"error", opened.error()}});
@@ -72,6 +81,7 @@ Result<void, std::string> build_tray(ipc::App& app) {
       .menu = tray_menu(),
       .on_menu = [&app](std::string_view entry_id) { handle_tray_menu(app, entry_id); },
       .on_left_click = [&app] { handle_tray_click(app); },
+      .on_shown_changed = note_tray_shown,
   });
 }
 

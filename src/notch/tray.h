@@ -10,6 +10,11 @@
 
 namespace voro::notch {
 
+// What the log says while the desktop shows no tray icon: where the menu's actions are in Voro's own windows.
+inline constexpr std::string_view kNoTrayLog =
+    "the desktop shows no tray icon; its menu's actions are in the notch's workspace: Quit Voro and the screen and "
+    "audio capture (Pause Capture) in Settings, the contacts in Records";
+
 // The seven entries, in order.
 std::vector<platform::TrayMenuEntry> tray_menu();
 // What picking a menu entry does; unknown ids do nothing.

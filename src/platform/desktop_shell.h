@@ -164,6 +164,9 @@ struct TraySpec {
   std::vector<TrayMenuEntry> menu;  // opens on a right click only
   std::function<void(std::string_view entry_id)> on_menu;
   std::function<void()> on_left_click;  // reported when the left button is released over the icon
+  // Whether the desktop shows the icon, once it is known after the build and again at each change (a status area
+  // that comes or goes), so that whoever relies on the tray's menu can say where else its actions are.
+  std::function<void(bool shown)> on_shown_changed;
 };
 
 // The icon in the desktop's status area. Main thread only. A desktop without a status area is not an error: the

@@ -11,6 +11,7 @@
 #include "ask/gateway.h"
 #include "audio/audio_commands.h"
 #include "base/log.h"
+#include "calls/call_state.h"
 #include "client/session_store.h"
 #include "crm/active_contact.h"
 #include "crm/navigation.h"
@@ -51,6 +52,10 @@ constexpr std::string_view kAppLogTarget = "voro_desktop_lib::core";
 
 void register_initial_states(ipc::StateRegistry& states) {
   audio::register_audio_states(states);
+  // The notch's page may load before the engine starts (behind onboarding): it reads "no call" until the detector
+  // that the engine starts on this same state says otherwise.
+  states.emplace<calls::SharedCallState>();
+  states.emplace<calls::MicOwnerFlag>();
   states.emplace<live::MeetingState>();
   live::register_call_stream_states(states);
   states.emplace<live::SpeakerTimeline>();

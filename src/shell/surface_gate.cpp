@@ -93,10 +93,12 @@ Outcome start_engine(ipc::App& app) {
   }
   if (auto act = run_step(ports.configure_act, app); !act) return act;
 
-  const EngineWiring wiring{std::make_shared<calls::SharedCallState>(), std::make_shared<calls::MicOwnerFlag>(),
+  // The call state is registered at start-up (register_initial_states), so that pages loaded before the engine
+  // read it; the detector works on that same state.
+  app.states.emplace<calls::SharedCallState>();
+  app.states.emplace<calls::MicOwnerFlag>();
+  const EngineWiring wiring{app.states.get<calls::SharedCallState>(), app.states.get<calls::MicOwnerFlag>(),
                             std::make_shared<calls::DetectorWake>()};
-  app.states.manage(wiring.calls);
-  app.states.manage(wiring.mic_owner);
   if (ports.start_detection) ports.start_detection(app, wiring);
   if (ports.start_wake_sources) ports.start_wake_sources(app, wiring);
   notch::register_notch_hotkeys(app);

@@ -182,6 +182,28 @@ TEST_F(AssistantStateTest, ContactsThatDoNotOpenFromTheTrayAreLogged) {
               ::testing::HasSubstr("voro_desktop_lib::notch: failed to open notch records for contacts error=panel gone"));
 }
 
+// A bare window manager or a desktop without a status area shows no tray: the log says where its actions are, and
+// says it again only when that changes.
+TEST_F(AssistantStateTest, ADesktopWithoutATrayIsLoggedWithWhereItsActionsAre) {
+  voro::testing::TempDir data;
+  const voro::testing::ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
+  log::init();
+  ASSERT_TRUE(build_tray(app));
+  tray().report_shown(false);
+  EXPECT_THAT(read_file(app_support_path("voro.log")).value_or(""),
+              ::testing::HasSubstr(std::string("voro_desktop_lib::notch: ") + std::string(kNoTrayLog)));
+  tray().report_shown(true);
+  EXPECT_THAT(read_file(app_support_path("voro.log")).value_or(""),
+              ::testing::HasSubstr("voro_desktop_lib::notch: the tray icon is shown"));
+}
+
+// The tray's "Quit Voro" from a window: the loop ends, as the menu entry ends it.
+TEST_F(AssistantStateTest, QuitFromAWindowEndsTheProgramAsTheTrayDoes) {
+  EXPECT_FALSE(desktop->quit_requested());
+  EXPECT_EQ(call("quit_app"), "null");
+  EXPECT_TRUE(desktop->quit_requested());
+}
+
 TEST_F(AssistantStateTest, TrayMenuHasSevenEntriesInOrder) {
   std::vector<std::string> labels;
   for (const auto& entry : tray_menu()) labels.push_back(entry.label + (entry.accelerator.empty() ? "" : " " + entry.accelerator));

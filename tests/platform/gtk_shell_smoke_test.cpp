@@ -1,8 +1,11 @@
 // The real desktop shell on a private virtual X server: windows, pages served from the embedded bundle, the
 // bridge, events, navigation and storage.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop/page_recovery.h"
 #include "platform/linux/gtk_desktop_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
 #include "support/desktop_session.h"
@@ -116,7 +120,8 @@ class GtkShellSmoke : public ::testing::Test {
                             [this](std::string_view url, const OpenerFailed&) -> Result<void, std::string> {
                               opened_.emplace_back(url);
                               return {};
-                            }};
+                            },
+                            &clock_};
     shell_ = std::make_unique<GtkDesktopShell>(context_, [this](IpcInvocation call, IpcResolver resolve) {
       handle(std::move(call), std::move(resolve));
     }, options);
@@ -165,6 +170,7 @@ class GtkShellSmoke : public ::testing::Test {
   static inline testing::DesktopSession* session_ = nullptr;
   static inline std::shared_ptr<const webapp::GeneratedContext> context_;
   testing::TempDir storage_;
+  ManualClock clock_;
   std::unique_ptr<GtkDesktopShell> shell_;
   std::vector<IpcInvocation> invocations_;
   std::vector<std::thread> workers_;
@@ -441,9 +447,9 @@ TEST_F(GtkShellSmoke, AMoveStartsOnlyWhileTheButtonIsHeld) {
 }
 
 // The web processes among this process's descendants.
-int web_processes() {
+std::vector<pid_t> web_process_ids() {
   std::vector<pid_t> family{getpid()};
-  int count = 0;
+  std::vector<pid_t> found;
   for (std::size_t i = 0; i < family.size(); ++i) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string name = entry.path().filename();
@@ -460,10 +466,72 @@ int web_processes() {
       rest >> state >> parent;
       if (parent != family[i]) continue;
       family.push_back(static_cast<pid_t>(std::stoi(name)));
-      if (line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) ++count;
+      // A process killed and not yet reaped is no web process any more.
+      if (state != 'Z' && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
+        found.push_back(family.back());
+      }
     }
   }
-  return count;
+  return found;
+}
+
+int web_processes() { return static_cast<int>(web_process_ids().size()); }
+
+// The widget of `type` under `widget` whose text is `text` (a label's, or a button's label), or null.
+GtkWidget* find_text(GtkWidget* widget, GType type, std::string_view text) {
+  const char* own = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget))
+                    : GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget))
+                                            : nullptr;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && own != nullptr && text == own) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = find_text(GTK_WIDGET(child->data), type, text);
+  }
+  g_list_free(children);
+  return found;
+}
+
+// A web process that crashes (here: killed) is replaced, and every page it held loads again and answers; one that
+// ends again at once leaves a notice in the window instead of a loop, and the page loads when the user asks.
+TEST_F(GtkShellSmoke, PagesOfACrashedWebProcessLoadAgainAndAnswer) {
+  for (const auto* label : {"onboarding", "notch"}) ASSERT_TRUE(shell_->windows().show(label));
+  WebKitWebView* onboarding = loaded("onboarding");
+  WebKitWebView* notch = loaded("notch");
+  ASSERT_TRUE(subscribed("onboarding"));
+  ASSERT_TRUE(subscribed("notch"));
+  const auto first = web_process_ids();
+  ASSERT_EQ(first.size(), 1U);
+
+  // A page answers once it is loaded again: until then a call finds no page, or one that has no bridge yet.
+  const auto answers = [&](WebKitWebView* view) {
+    return spin_until([&] {
+      return run_in_page(view, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});") ==
+             "https://keystone.test";
+    });
+  };
+  ASSERT_EQ(kill(first[0], SIGKILL), 0);
+  EXPECT_TRUE(answers(onboarding));
+  EXPECT_TRUE(answers(notch));
+  // WebKit starts the processes of the reloaded pages as it sees fit: the killed one is among them no more.
+  const auto second = web_process_ids();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(std::ranges::count(second, first[0]), 0);
+
+  // Again within moments of the reload: no third load, a notice in the window.
+  GtkWidget* window = GTK_WIDGET(shell_->gtk_window("onboarding"));
+  for (const pid_t process : second) ASSERT_EQ(kill(process, SIGKILL), 0);
+  ASSERT_TRUE(spin_until([&] { return gtk_bin_get_child(GTK_BIN(window)) != GTK_WIDGET(onboarding); }));
+  EXPECT_NE(find_text(window, GTK_TYPE_LABEL, desktop::kPageStoppedText), nullptr);
+  GtkWidget* reload = find_text(window, GTK_TYPE_BUTTON, desktop::kPageReloadLabel);
+  ASSERT_NE(reload, nullptr);
+
+  gtk_button_clicked(GTK_BUTTON(reload));
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(onboarding));
+  EXPECT_TRUE(answers(onboarding));
+  // The notch's page stays stopped until its own Reload: showing the window again brings no loop either.
+  EXPECT_NE(gtk_bin_get_child(GTK_BIN(shell_->gtk_window("notch"))), GTK_WIDGET(notch));
 }
 
 TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
@@ -899,6 +967,9 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                   {Kind::Quit, "", "Quit Voro", ""}};
   TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
                     [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; }};
+  // Whether the desktop shows the icon, as it settles: the host is there, later gone (and no X system tray here).
+  std::vector<bool> shown_reports;
+  declared.on_shown_changed = [&](bool shown) { shown_reports.push_back(shown); };
   // The menu's server looks the bus up on GLib's worker threads; with those busy, it goes on the bus well after the
   // item. The item still registers with the host only once a host can read its menu.
   for (int task = 0; task < 12; ++task) {
@@ -908,6 +979,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   }
   ASSERT_TRUE(shell_->tray().build(std::move(declared)));
   ASSERT_TRUE(spin_until([&] { return !registered.empty(); }));
+  EXPECT_TRUE(spin_until([&] { return !shown_reports.empty(); }));
+  EXPECT_EQ(shown_reports, std::vector<bool>{true});
   ASSERT_TRUE(shell_->tray().set_tooltip("Voro — Paused\nNext meeting: Demo"));
 
   const auto property = [&](const char* key) {
@@ -1009,6 +1082,8 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
 
   for (GVariant* value : {id, tooltip, pixmap, activated, menu_path, layout, children, synced}) g_variant_unref(value);
   g_bus_unown_name(name);
+  EXPECT_TRUE(spin_until([&] { return shown_reports.size() == 2; }));
+  EXPECT_EQ(shown_reports, (std::vector<bool>{true, false}));
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);
   g_object_unref(bus);

@@ -105,7 +105,8 @@ TEST_F(SetupHookTest, AFreshStartShowsOnboardingAndRegistersEveryState) {
   EXPECT_NE(app.states.get<notch::NotchPanelState>(), nullptr);
   EXPECT_NE(app.states.get<crm::PendingCallPage>(), nullptr);
   EXPECT_NE(app.states.get<team::OnboardingHandle>(), nullptr);
-  EXPECT_EQ(app.states.get<calls::SharedCallState>(), nullptr);
+  // The call state is there for a notch page loaded before the engine: it reads "no call".
+  EXPECT_NE(app.states.get<calls::SharedCallState>(), nullptr);
 }
 
 TEST_F(SetupHookTest, AStoredFinishedAccountStartsOnTheNotchWithTheEngine) {

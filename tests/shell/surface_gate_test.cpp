@@ -35,7 +35,11 @@ class SurfaceGateTest : public team::OnboardingFixture {
 
   EnginePorts ports() {
     return EnginePorts{
-        .start_detection = [this](ipc::App&, const EngineWiring&) { steps.push_back("detection"); },
+        .start_detection =
+            [this](ipc::App&, const EngineWiring& wiring) {
+              steps.push_back("detection");
+              detected_calls = wiring.calls;
+            },
         .configure_ask_and_context = [this](ipc::App&) { return step("ask", ask_failure); },
         .configure_guide = [this](ipc::App&) { return step("guide", std::nullopt); },
         .configure_act = [this](ipc::App&) { return step("act", act_failure); },
@@ -65,6 +69,7 @@ class SurfaceGateTest : public team::OnboardingFixture {
   std::vector<std::string> steps;
   std::optional<std::string> ask_failure;
   std::optional<std::string> act_failure;
+  std::shared_ptr<calls::SharedCallState> detected_calls;
 };
 
 struct GateCase {
@@ -99,7 +104,7 @@ TEST_P(GateTable, ChoosesTheSurface) {
   EXPECT_EQ(std::ranges::count(desktop->fake_windows.calls, "preload notch"), row.account && !row.onboarded ? 1 : 0);
   EXPECT_EQ(visible("onboarding"), !row.home);
   EXPECT_EQ(engine_started(), row.home);
-  EXPECT_EQ(app.states.get<calls::SharedCallState>() != nullptr, row.home);
+  EXPECT_EQ(std::ranges::count(steps, "detection"), row.home ? 1 : 0);
   // Only the signed-out gate (not the restore) re-announces onboarding; only the restore opens "home".
   EXPECT_EQ(sent(team::kOnboardingStepEvent), !row.home && !row.restore);
   EXPECT_EQ(*app.states.get<crm::PendingAppSection>()->take() == "home", row.home && row.restore)
@@ -136,7 +141,7 @@ TEST_F(SurfaceGateTest, TheEngineStartsOnceAndAFailedStartIsRetriedWhole) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "act: no store");
   EXPECT_FALSE(engine_started());
-  EXPECT_EQ(app.states.get<calls::MicOwnerFlag>(), nullptr);
+  EXPECT_EQ(detected_calls, nullptr);
 
   act_failure.reset();
   steps.clear();
@@ -159,6 +164,17 @@ TEST_F(SurfaceGateTest, AScreenContextThatCannotStartLeavesTheRestOfTheEngineSta
   EXPECT_TRUE(engine_started());
   EXPECT_NE(app.states.get<calls::SharedCallState>(), nullptr);
   EXPECT_TRUE(notch::hotkeys_registered(app));
+}
+
+// The notch's page, loaded behind onboarding, asks for the call state before the engine runs: it is there from
+// the start, and the detector the engine starts later works on that same state.
+TEST_F(SurfaceGateTest, TheCallStateIsThereBeforeTheEngineAndTheDetectorUsesIt) {
+  const auto before = app.states.get<calls::SharedCallState>();
+  ASSERT_NE(before, nullptr);
+  EXPECT_NE(app.states.get<calls::MicOwnerFlag>(), nullptr);
+  ASSERT_TRUE(start_voro(app));
+  EXPECT_EQ(detected_calls, before);
+  EXPECT_EQ(app.states.get<calls::SharedCallState>(), before);
 }
 
 TEST_F(SurfaceGateTest, AStartFromAnotherThreadRunsOnTheMainThreadOnce) {

@@ -253,6 +253,7 @@ class FakeTray final : public Tray {
   // What the desktop reports when the user picks a menu entry or clicks the icon.
   void pick(std::string_view entry_id) const { declared->on_menu(entry_id); }
   void left_click() const { declared->on_left_click(); }
+  void report_shown(bool now_shown) const { declared->on_shown_changed(now_shown); }
 };
 
 class FakeShortcuts final : public GlobalShortcuts {

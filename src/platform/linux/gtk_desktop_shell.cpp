@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "platform/desktop/bridge_script.h"
 #include "platform/desktop/navigation_policy.h"
+#include "platform/desktop/page_recovery.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/linux/url_launcher.h"
 #include "webapp/asset_request.h"
@@ -44,6 +45,10 @@ struct GtkDesktopShell::WindowEntry {
   desktop::Extent frame;
   // The smallest size the user may resize the window to, as asked, before it is fitted to the screen.
   std::optional<webapp::LogicalSize> min_size;
+  // When the web process last ended under the page, and the notice that stands in the view's place (the window
+  // holding a reference to the view meanwhile) once it ended again at once.
+  desktop::PageEnds page_ends;
+  GtkWidget* stopped_notice = nullptr;
 };
 
 namespace {
@@ -333,6 +338,7 @@ GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext>
 GtkDesktopShell::~GtkDesktopShell() {
   self_.reset();
   for (auto& [label, entry] : windows_) {
+    put_view_back(*entry);
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     gtk_widget_destroy(GTK_WIDGET(entry->window));
   }
@@ -448,6 +454,7 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &entry);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
   g_signal_connect(view, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
                      static_cast<WindowEntry*>(data)->last_press.reset();
@@ -495,6 +502,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
 }
 
 void GtkDesktopShell::load_page(WindowEntry& entry) {
+  put_view_back(entry);
   entry.page_waiting = false;
   webkit_web_view_load_uri(entry.view, page_uri(entry.declaration.route).c_str());
 }
@@ -503,6 +511,11 @@ void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
   const std::string label(entry->declaration.label);
+  // A view set aside for the notice is no child of the window: it goes with its reference.
+  if (entry->stopped_notice != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(entry->view));
+    g_object_unref(entry->view);
+  }
   shell->events_.forget_window(label);
   // The entry owns the pointer this handler was given: erase it last.
   if (const auto found = shell->windows_.find(label); found != shell->windows_.end()) shell->windows_.erase(found);
@@ -615,6 +628,76 @@ void GtkDesktopShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
   entry->origin = view_origin(view);
   // A new page starts with no listeners; it announces its own.
   shell->events_.forget_window(entry->declaration.label);
+}
+
+void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                                gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  GtkDesktopShell* shell = entry->shell;
+  const std::string_view label = entry->declaration.label;
+  // The page that listened is gone; the next one announces its own listeners.
+  shell->events_.forget_window(label);
+  const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? desktop::WebProcessEnd::ExceededMemoryLimit
+                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? desktop::WebProcessEnd::EndedByUs
+                                                                    : desktop::WebProcessEnd::Crashed;
+  const log::Field window{"window", label};
+  const log::Field why{"reason", desktop::web_process_end_name(end)};
+  switch (desktop::recover_page(entry->page_ends, end, !entry->page_waiting, shell->options_.clock->now())) {
+    case desktop::PageRecovery::Nothing:
+      log::info(kGtkDesktopShellLogTarget, "the web process ended; the page loads at the window's next show",
+                {window, why});
+      break;
+    case desktop::PageRecovery::Reload:
+      log::warn(kGtkDesktopShellLogTarget, "the web process ended; loading the page again", {window, why});
+      webkit_web_view_reload(view);
+      break;
+    case desktop::PageRecovery::SayStopped:
+      log::error(kGtkDesktopShellLogTarget,
+                 "the web process ended again right after the page was loaded again; the window says so and "
+                 "loads it when the user asks",
+                 {window, why});
+      shell->show_page_stopped(*entry);
+      break;
+  }
+}
+
+// The notice is the toolkit's own, so it shows whatever the web process does.
+void GtkDesktopShell::show_page_stopped(WindowEntry& entry) {
+  if (entry.stopped_notice != nullptr) return;
+  GtkWidget* notice = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_style_context_add_class(gtk_widget_get_style_context(notice), GTK_STYLE_CLASS_BACKGROUND);
+  gtk_widget_set_valign(notice, GTK_ALIGN_CENTER);
+  GtkWidget* text = gtk_label_new(std::string(desktop::kPageStoppedText).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  GtkWidget* reload = gtk_button_new_with_label(std::string(desktop::kPageReloadLabel).c_str());
+  gtk_widget_set_halign(reload, GTK_ALIGN_CENTER);
+  g_signal_connect(reload, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* stopped = static_cast<WindowEntry*>(data);
+                     stopped->shell->reload_stopped_page(*stopped);
+                   }),
+                   &entry);
+  gtk_box_pack_start(GTK_BOX(notice), text, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(notice), reload, FALSE, FALSE, 0);
+  g_object_ref(entry.view);
+  gtk_container_remove(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+  gtk_container_add(GTK_CONTAINER(entry.window), notice);
+  gtk_widget_show_all(notice);
+  entry.stopped_notice = notice;
+}
+
+void GtkDesktopShell::put_view_back(WindowEntry& entry) {
+  if (entry.stopped_notice == nullptr) return;
+  gtk_container_remove(GTK_CONTAINER(entry.window), entry.stopped_notice);
+  entry.stopped_notice = nullptr;
+  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+  g_object_unref(entry.view);
+}
+
+void GtkDesktopShell::reload_stopped_page(WindowEntry& entry) {
+  if (entry.stopped_notice == nullptr) return;
+  log::info(kGtkDesktopShellLogTarget, "loading the stopped page again", {{"window", entry.declaration.label}});
+  put_view_back(entry);
+  webkit_web_view_reload(entry.view);
 }
 
 gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -14,6 +14,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/clock.h"
 #include "platform/desktop/event_hub.h"
 #include "platform/desktop/ipc_router.h"
 #include "platform/desktop/shell_plugins.h"
@@ -29,6 +30,8 @@ struct GtkShellOptions {
   std::filesystem::path cache_directory;  // web caches
   // Hands an allowed URL to the desktop (the system's handler when empty); `failed` as in DesktopShell::open_url.
   std::function<Result<void, std::string>(std::string_view url, const OpenerFailed& failed)> launch_url;
+  // Tells whether a web process that ended did so again at once (platform/desktop/page_recovery.h).
+  const Clock* clock = &system_clock();
 };
 
 // The folders under the application-support folder, and the system's URL handler.
@@ -99,6 +102,9 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
   void load_page(WindowEntry& entry);
+  void show_page_stopped(WindowEntry& entry);
+  void reload_stopped_page(WindowEntry& entry);
+  void put_view_back(WindowEntry& entry);
   void run_script(std::string_view label, const std::string& script);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell);
@@ -108,6 +114,8 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
                                    WebKitPolicyDecisionType type, gpointer entry);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer entry);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer entry);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer entry);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer entry);
   static void on_window_destroyed(GtkWidget* window, gpointer entry);
   static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer entry);

@@ -26,6 +26,9 @@ constexpr std::string_view kMenuInterface = "com.canonical.dbusmenu";
 constexpr guint kMenuLookAgainMs = 20;
 // About five seconds: a menu that is still not there then is not waited for any longer (a host asks again later).
 constexpr int kMenuLookups = 250;
+// Whether the icon shows settles a moment after each change: a host answers on the bus, an X system tray embeds
+// the fallback icon, and in between neither shows it.
+constexpr guint kShownSettlesMs = 3000;
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -102,8 +105,12 @@ struct StatusTray::Impl {
   GCancellable* menu_lookup = nullptr;
   guint menu_look_again = 0;
   int menu_lookups_left = 0;
+  // The last settled answer reported to the spec's on_shown_changed, and the wait for the next one to settle.
+  std::optional<bool> reported_shown;
+  guint shown_settling = 0;
 
   ~Impl() {
+    if (shown_settling) g_source_remove(shown_settling);
     if (bus_watch) session_connection().unwatch(bus_watch);
     drop_bus();
     if (node) g_dbus_node_info_unref(node);
@@ -253,7 +260,12 @@ struct StatusTray::Impl {
                        static_cast<Impl*>(data)->popup_menu();
                      }),
                      this);
+    g_signal_connect(fallback, "notify::embedded", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                       static_cast<Impl*>(data)->shown_may_have_changed();
+                     }),
+                     this);
     refresh_fallback();
+    shown_may_have_changed();
   }
 
   void refresh_fallback() const {
@@ -272,9 +284,29 @@ struct StatusTray::Impl {
 
   // Only a system tray on the display embeds the fallback icon.
   bool fallback_shown() const { return fallback != nullptr && gtk_status_icon_is_embedded(fallback); }
+  bool shown() const { return declared && (host_present || fallback_shown()); }
+
+  // Reports whether the icon shows once it has not changed for a while, and only when it differs from the last
+  // report.
+  void shown_may_have_changed() {
+    if (shown_settling) g_source_remove(shown_settling);
+    shown_settling = g_timeout_add(
+        kShownSettlesMs,
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<Impl*>(data);
+          self->shown_settling = 0;
+          const bool now = self->shown();
+          if (self->reported_shown == now) return G_SOURCE_REMOVE;
+          self->reported_shown = now;
+          if (self->declared->on_shown_changed) self->declared->on_shown_changed(now);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
 
   void drop_fallback() {
     if (!fallback) return;
+    g_signal_handlers_disconnect_by_data(fallback, this);
     g_object_unref(fallback);
     fallback = nullptr;
   }
@@ -356,6 +388,7 @@ struct StatusTray::Impl {
       drop_bus();
       host_present = false;
       show_fallback();
+      shown_may_have_changed();
     });
     if (bus == nullptr) {
       log::info(kStatusTrayLogTarget, "no session bus; using the X system tray");
@@ -403,11 +436,13 @@ struct StatusTray::Impl {
           self->host_present = true;
           self->drop_fallback();
           self->register_once_the_menu_is_on_the_bus();
+          self->shown_may_have_changed();
         },
         +[](GDBusConnection*, const gchar*, gpointer data) {
           auto* self = static_cast<Impl*>(data);
           self->host_present = false;
           self->show_fallback();
+          self->shown_may_have_changed();
         },
         this, nullptr);
   }
@@ -421,12 +456,13 @@ Result<void, std::string> StatusTray::build(TraySpec declared) {
   impl_->declared = std::move(declared);
   impl_->build_menu();
   impl_->publish();
+  impl_->shown_may_have_changed();
   return {};
 }
 
 bool StatusTray::exists(std::string_view id) const { return impl_->declared && impl_->declared->id == id; }
 
-bool StatusTray::shown() const { return impl_->declared && (impl_->host_present || impl_->fallback_shown()); }
+bool StatusTray::shown() const { return impl_->shown(); }
 
 // Each change wakes every host on the bus, which reads the item again (the icon's pixels too), and re-draws the
 // fallback icon: an unchanged value is left alone.

@@ -304,6 +304,8 @@ export const CORE_FLOWS: Flow[] = [
           await click(page.getByRole('switch', { name: 'Screen and audio capture' }));
           await click(page.getByRole('button', { name: 'Re-apply' }));
           await click(page.getByRole('region', { name: 'App updates' }).getByRole('button', { name: 'Check' }));
+          // The tray's "Quit Voro", for desktops without a tray.
+          await click(page.getByRole('region', { name: 'Quit' }).getByRole('button', { name: 'Quit Voro' }));
         }],
         [/^Capture/, async (page) => {
           const microphone = page.getByRole('combobox', { name: 'Microphone' });

@@ -88,9 +88,14 @@ export class DictationController {
   private sessionId: string | null = null;
   private begin: Promise<string | null> | null = null;
   private recording: Recording | null = null;
-  /** The generation whose recording is still opening its microphone, and the one whose stop came meanwhile. */
+  /**
+   * The generation whose recording is still opening its microphone and when its key went down; the one whose stop
+   * came meanwhile and when the key came up.
+   */
   private opening: number | null = null;
+  private openingSince = 0;
   private stopWhenOpen: number | null = null;
+  private releasedAt = 0;
   private streamSession: Promise<string | null> | null = null;
   private sendChain: Promise<void> = Promise.resolve();
   private sendError: unknown = null;
@@ -180,6 +185,7 @@ export class DictationController {
     s.recording = true;
     setMicOwner('assistant');
     const startedAt = this.now();
+    this.openingSince = startedAt;
     // Chunks that come before the dictation stream answered wait for it, in order.
     const queued: Int16Array[] = [];
     let streamId: string | null = null;
@@ -313,6 +319,30 @@ export class DictationController {
     this.showError(MICROPHONE_DISCONNECTED);
   }
 
+  /**
+   * A tap: "Couldn't hear you" now. What it started ends in the background: the recording (or, still opening, the
+   * open's answer, which is stale and closes its capture), its stream and its session.
+   */
+  private settleTap(recording: Recording | null): void {
+    this.recording = null;
+    this.generation += 1;
+    this.opening = null;
+    this.stopWhenOpen = null;
+    if (recording) {
+      clearTimeout(recording.cap);
+      recording.clip.clear();
+      void recording.microphone.close();
+    }
+    setMicOwner('none');
+    void this.abortStream();
+    if (this.mode !== 'media_choice') this.cancelSession();
+    this.notch.dictationTarget = null;
+    this.notch.dictationNeedsAccessibility = false;
+    this.notch.s.recording = false;
+    this.notch.s.transcribing = false;
+    this.showFeedback('silent');
+  }
+
   /** Stops the recording after letting its last buffer through; answers the clip. */
   private async closeRecording(recording: Recording): Promise<AudioClip> {
     clearTimeout(recording.cap);
@@ -340,8 +370,19 @@ export class DictationController {
   async finish(): Promise<void> {
     const s = this.notch.s;
     const recording = this.recording;
+    // The key's hold ends at its release, also for a stop that waited for the microphone to open.
+    const releasedAt = this.stopWhenOpen === this.generation ? this.releasedAt : this.now();
+    // A tap is too short to speak in, whatever the microphone does or how long it takes to open or close: it is
+    // settled at its release.
+    const tap = releasedAt - (recording?.startedAt ?? this.openingSince) < DICTATION_LIMITS.shortestMs;
     if (!s.recording || !recording) {
-      if (this.opening === this.generation) this.stopWhenOpen = this.generation;
+      if (this.opening !== this.generation) return;
+      if (tap) this.settleTap(null);
+      else [this.stopWhenOpen, this.releasedAt] = [this.generation, releasedAt];
+      return;
+    }
+    if (tap) {
+      this.settleTap(recording);
       return;
     }
     this.recording = null;
@@ -359,7 +400,7 @@ export class DictationController {
       s.transcribing = false;
       // A hold long enough to speak in that brought nothing at all from the microphone is the microphone's failing,
       // not the speaker's.
-      if (clip.durationMs === 0 && elapsedMs >= DICTATION_LIMITS.shortestMs) this.showError(NO_MICROPHONE_AUDIO);
+      if (clip.durationMs === 0) this.showError(NO_MICROPHONE_AUDIO);
       else if (clip.durationMs < DICTATION_LIMITS.shortestMs) this.showFeedback('silent');
       else this.showError(TOO_LONG);
       return;

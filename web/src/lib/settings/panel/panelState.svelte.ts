@@ -6,7 +6,7 @@ import { readTeams, type TeamEntry } from './team';
 import { DrivePolicy, FollowUpPolicy } from './teamPolicies.svelte';
 import { PlaybookEditor } from './playbookEditor.svelte';
 
-export type PanelBlock = 'privacy' | 'hotkey' | 'permissions' | 'signals' | 'account' | 'recovery';
+export type PanelBlock = 'privacy' | 'hotkey' | 'permissions' | 'signals' | 'account' | 'recovery' | 'quit';
 
 export interface BlockNote {
   block: PanelBlock;
