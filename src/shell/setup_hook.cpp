@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "ask/gateway.h"
 #include "base/app_paths.h"
@@ -28,6 +29,7 @@
 #include "services/app_prefs.h"
 #include "services/app_prefs_commands.h"
 #include "services/updater.h"
+#include "session/session_commands.h"
 #include "session/session_keeper.h"
 #include "session/session_renewal.h"
 #include "shell/app.h"
@@ -149,6 +151,8 @@ void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
     ask::sync_gateway_session(app);
     auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
     if (!surfaced) log::warn(kSetupHookLogTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
+    // The pages shown meanwhile said why the session could not be read (a locked keyring): they read it again now.
+    (void)app.events->emit(client::kSignedInEvent, nlohmann::json(nullptr));
   });
 }
 

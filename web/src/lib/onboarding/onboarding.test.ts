@@ -72,7 +72,7 @@ describe('sign-in error box', () => {
     ['Sign in before continuing', 'Session not ready', 'Click Continue again. If this persists, sign out and sign in once more.'],
     ['Enter a valid email', 'Invalid email address', null],
     [KEYRING_UNREACHABLE_TEXT, 'Voro can’t reach your keyring', 'Start or unlock your desktop’s keyring, then choose Try again.'],
-    [SIGN_OUT_AWAITS_UNLOCK_TEXT, 'Signed out', 'Your keyring is locked. The sign-out will finish when you unlock your keyring.'],
+    [SIGN_OUT_AWAITS_UNLOCK_TEXT, 'Signed out', 'The sign-out will finish when you unlock your keyring.'],
     [NO_SESSION_BUS_TEXT, 'Voro can’t reach your keyring', 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.'],
     [
       SIGN_OUT_NOT_KEPT_TEXT,
@@ -332,6 +332,26 @@ describe('sign-in', () => {
     await drain();
     expect([wizard.storedSessionUnread, wizard.signedIn, wizard.signInError]).toEqual([false, true, null]);
     expect(fake.callsOf('enter_app_after_auth')).toEqual([{ signedIn: true }]);
+  });
+
+  it('a sign-out the locked keyring still holds says, wherever it came from, that it finishes once unlocked', async () => {
+    const { wizard, fake } = await open(
+      signedInOn('step_2', ['voro_composio_connections#calendar', 'precall_dossier#nobody'], {
+        read_stored_session: [
+          contractAnswer('read_stored_session#read').answer,
+          contractAnswer('read_stored_session#sign_out_awaits_unlock').answer,
+          contractAnswer('read_stored_session#read').answer
+        ],
+        refresh_auth_status: [contractAnswer('refresh_auth_status#signed_in').answer, contractAnswer('refresh_auth_status#signed_out').answer]
+      })
+    );
+    fake.push('auth:signed-out');
+    await drain();
+    expect([wizard.shownStep, wizard.storedSessionUnread]).toEqual([1, true]);
+    render(SignInScreen, { wizard });
+    expect(screen.getByRole('alert').textContent).toContain('The sign-out will finish when you unlock your keyring.');
+    await run(wizard.readStoredSessionAgain());
+    expect([wizard.storedSessionUnread, wizard.signInError, wizard.signedIn]).toEqual([false, null, false]);
   });
 
   it('signing out on the code stage returns to the landing view and keeps the address', async () => {

@@ -48,7 +48,7 @@ const RULES: Rule[] = [
   {
     words: ['the sign-out will finish when you unlock'],
     title: 'Signed out',
-    detail: 'Your keyring is locked. The sign-out will finish when you unlock your keyring.'
+    detail: 'The sign-out will finish when you unlock your keyring.'
   },
   {
     words: ['your keyring is locked'],

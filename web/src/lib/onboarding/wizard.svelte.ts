@@ -230,7 +230,8 @@ export class OnboardingWizard {
 
   /**
    * A session the keyring keeps but would not give (a locked keyring) is no signed-out one: the sign-in page says
-   * why, and Try again reads it once more.
+   * why, and Try again reads it once more. So is a sign-out the keyring has not taken yet: the page says when it
+   * will finish, and Try again tries it once more.
    */
   private async readStoredSession(): Promise<void> {
     try {
@@ -465,6 +466,8 @@ export class OnboardingWizard {
     this.heldStatus = null;
     this.phase = 'idle';
     this.show(1);
+    // Wherever the sign-out came from (this page, the notch's settings), the page says if it is not done yet.
+    void this.readStoredSession();
   }
 
   private resetAccount(): void {
