@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -142,26 +143,36 @@ SecretServiceKeychain::~SecretServiceKeychain() {
 }
 
 // A keyring that starts on the bus (or starts again), and a collection that changes (unlocked by its prompt, by
-// the desktop's keyring manager or a login), may answer what it refused before.
+// the desktop's keyring manager or a login), may answer what it refused before. libsecret's Secret Service holds
+// the session it opened with the keyring, which a keyring that stopped took with it: it is let go of as the
+// keyring goes and comes, so that the next call opens one with the keyring as it is now.
 void SecretServiceKeychain::follow(GDBusConnection* bus) {
   stop_following();
-  if (bus == nullptr) {
-    secret_service_disconnect();
-    return;
-  }
-  if (!may_answer_again_) return;
+  secret_service_disconnect();
+  if (bus == nullptr) return;
   followed_ = G_DBUS_CONNECTION(g_object_ref(bus));
   name_watch_ = g_bus_watch_name_on_connection(
       bus, kSecretServiceName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-        static_cast<SecretServiceKeychain*>(self)->may_answer_again_();
+      [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+        auto* self = static_cast<SecretServiceKeychain*>(data);
+        if (self->keyring_owner_ == owner) return;
+        self->keyring_owner_ = owner;
+        secret_service_disconnect();
+        if (self->may_answer_again_) self->may_answer_again_();
       },
-      nullptr, this, nullptr);
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        auto* self = static_cast<SecretServiceKeychain*>(data);
+        if (self->keyring_owner_.empty()) return;
+        self->keyring_owner_.clear();
+        secret_service_disconnect();
+      },
+      this, nullptr);
+  if (!may_answer_again_) return;
   collection_changes_ = g_dbus_connection_signal_subscribe(
       bus, nullptr, "org.freedesktop.Secret.Service", "CollectionChanged", "/org/freedesktop/secrets", nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
-        static_cast<SecretServiceKeychain*>(self)->may_answer_again_();
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+        static_cast<SecretServiceKeychain*>(data)->may_answer_again_();
       },
       this, nullptr);
 }
@@ -169,7 +180,9 @@ void SecretServiceKeychain::follow(GDBusConnection* bus) {
 void SecretServiceKeychain::stop_following() {
   if (followed_ == nullptr) return;
   g_bus_unwatch_name(name_watch_);
-  g_dbus_connection_signal_unsubscribe(followed_, collection_changes_);
+  if (collection_changes_ != 0) g_dbus_connection_signal_unsubscribe(followed_, collection_changes_);
+  collection_changes_ = 0;
+  keyring_owner_.clear();
   g_object_unref(followed_);
   followed_ = nullptr;
 }

@@ -9,14 +9,15 @@
 // for the same one prompt and fails with "... the keyring is locked"; it succeeds once a search finds none of the
 // items. Without a Secret Service on the session bus every operation fails with "Couldn't access platform secure
 // storage: ..."; nothing falls back to a file. When the session bus restarts, the next operation reaches the
-// Secret Service on the new bus. `may_answer_again` (given at construction) hears every moment the keyring may
-// answer what it refused before: the user answered the prompt by unlocking (on the prompt's thread), a collection
-// changed (unlocked some other way) or the keyring started on the bus (on the main thread). Made on the main
-// thread; the operations may run on any thread.
+// Secret Service on the new bus; when the keyring restarts, the one running now. `may_answer_again` (given at
+// construction) hears every moment the keyring may answer what it refused before: the user answered the prompt
+// by unlocking (on the prompt's thread), a collection changed (unlocked some other way) or a keyring started on
+// the bus (on the main thread). Made on the main thread; the operations may run on any thread.
 
 #include <gio/gio.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/keychain.h"
 
@@ -41,9 +42,11 @@ class SecretServiceKeychain final : public Keychain {
   void stop_following();
 
   std::function<void()> may_answer_again_;
-  // The bus the keyring is followed on, with the watch of its name and of its collections' changes.
+  // The bus the keyring is followed on (main thread only), with the watch of its name, the name's owner (the
+  // keyring running now) and the watch of its collections' changes.
   GDBusConnection* followed_ = nullptr;
   unsigned name_watch_ = 0;
+  std::string keyring_owner_;
   unsigned collection_changes_ = 0;
   unsigned bus_watch_;
   // Cancels every call of the store, under way or to come (the unlock prompt's wait too).
