@@ -427,3 +427,59 @@ void unlock_prompt_answered_late_row(const char*, Fault) {
   EXPECT_LT(std::chrono::steady_clock::now() - answered, kBackSoon);
   EXPECT_TRUE(eventually([&] { return !page_says_locked(); }, kBackSoon)) << program.log();
 }
+
+// ---- A sign-in through the page while the keyring does not answer.
+
+// The keyring stopped just before the code is verified on the sign-in page: the native side moves the stored step
+// as the code is accepted, but the page stays on "You're signed in" until the session's write is answered (within
+// the keychain's limit), and says there that the session wasn't saved instead of going on to the setup.
+void sign_in_through_the_page_while_hung_row(const char*, Fault) {
+  if (skip_without(desktop_available() && Keyring::available(), "the desktop services")) {
+    GTEST_SKIP() << "no desktop services installed";
+  }
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  voro::testing::FakeVoroService service;
+  voro::testing::install_dev_auth_routes(service);
+  const ScopedEnv api("VORO_API_URL", service.base_url());
+  const auto socket = program.home() / "voro-control";
+  const ScopedEnv control_env("VORO_E2E_CONTROL", socket.string());
+  Keyring keyring(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  ChildProcess running({voro::testing::test_path_text(VORO_E2E_PROGRAM)});
+  std::unique_ptr<voro::testing::ProgramControl> control;
+  ASSERT_TRUE(eventually([&] {
+    control = std::make_unique<voro::testing::ProgramControl>(socket);
+    return control->connected();
+  })) << program.log();
+  // Runs `script` on the onboarding page until it answers true.
+  const auto until_page = [&](const std::string& script) {
+    return eventually([&] {
+      return control->ask({{"op", "eval"}, {"window", "onboarding"}, {"script", script}}).value("value", false);
+    });
+  };
+  const std::string click = "const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === "
+                            "'{}' && !x.disabled); if (!b) return false; b.click(); return true;";
+  const auto type = [](const char* selector, const char* text) {
+    return std::string("const f = document.querySelector('") + selector + "'); if (!f) return false; f.value = '" +
+           text + "'; f.dispatchEvent(new Event('input', {bubbles: true})); return true;";
+  };
+  const auto press = [&](const char* label) {
+    std::string script = click;
+    script.replace(script.find("{}"), 2, label);
+    return until_page(script);
+  };
+  ASSERT_TRUE(press("Continue with email")) << program.log();
+  ASSERT_TRUE(until_page(type("input[type=email]", "ada@example.com")));
+  ASSERT_TRUE(until_page(type("input[type=password]", "a long pass phrase")));
+  ASSERT_TRUE(press("Continue")) << program.log();
+  ASSERT_TRUE(until_page(type("input[autocomplete=one-time-code]", std::string(voro::testing::kDevOtp).c_str())))
+      << program.log();
+
+  const Hang hang(keyring.pid());
+  ASSERT_TRUE(press("Verify email")) << program.log();
+  EXPECT_TRUE(until_page("return document.body.innerText.includes('Your session wasn\u2019t saved');")) << program.log();
+  EXPECT_TRUE(until_page("return document.body.innerText.includes(\"You're signed in\");")) << program.log();
+  EXPECT_TRUE(until_page("return !document.body.innerText.includes('Connect your work');")) << program.log();
+}

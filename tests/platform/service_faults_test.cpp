@@ -1201,6 +1201,7 @@ const Row kRows[] = {
     {"SecretService", Fault::Restarted, sign_out_while_locked_row, "LockedDuringSignOutThenUnlockedOrQuit"},
     {"SecretService", Fault::Hung, owed_sign_out_across_a_locked_restart_row, "DuringSignOutThenRestartedLocked"},
     {"SecretService", Fault::Restarted, unlock_prompt_answered_late_row, "LockedThenUnlockedPastTheLongestRetry"},
+    {"SecretService", Fault::Hung, sign_in_through_the_page_while_hung_row, "DuringSignInThroughThePage"},
 };
 
 std::string row_name(const Row& row) {
