@@ -1,9 +1,10 @@
 // Rows of the service fault table (service_faults_test.cpp, which includes this after its helpers): a sign-out the
 // keychain could not take, ended by a quit or a kill, and the next start, which must be signed out; a keyring
 // restarted locked under a stored session; a quit while the keychain's reads wait; service clients built while
-// the keyring does not answer; and the keyring's collection locked: a sign-out then, a sign-out owed across a locked
-// restart, and the unlock prompt answered late (the keyring's own dialog, answered through the test's display). The sign-out's session is that of the probe (session_restart_probe.cpp), and the next
-// start is the program's own, on the same home.
+// the keyring does not answer; the keyring's collection locked: a sign-out then, a sign-out owed across a locked
+// restart, and the unlock prompt answered late (the keyring's own dialog, answered through the test's display); and
+// a sign-in through the page while the keyring does not answer. The sign-out's session is that of the probe
+// (session_restart_probe.cpp), and the next start is the program's own, on the same home.
 
 // ---- Sign-outs the keychain could not take.
 
@@ -312,8 +313,9 @@ void sign_out_while_locked_row(const char*, Fault) {
     EXPECT_EQ(session_items_held(), 2) << "the locked session stays in the keyring";
     ASSERT_TRUE(answer_the_unlock_prompt(unlock)) << "the sign-out asked for no unlock";
     if (unlock) {
-      EXPECT_TRUE(eventually([&] { return session_items_held() == 0 && !std::filesystem::exists(owed_sign_out(program)); }))
-          << "the running program finishes the sign-out once the keyring is unlocked";
+      EXPECT_TRUE(eventually([&] {
+        return session_items_held() == 0 && !std::filesystem::exists(owed_sign_out(program));
+      })) << "the running program finishes the sign-out once the keyring is unlocked";
     } else {
       EXPECT_EQ(session_items_held(), 2);
     }
@@ -479,7 +481,8 @@ void sign_in_through_the_page_while_hung_row(const char*, Fault) {
 
   const Hang hang(keyring.pid());
   ASSERT_TRUE(press("Verify email")) << program.log();
-  EXPECT_TRUE(until_page("return document.body.innerText.includes('Your session wasn\u2019t saved');")) << program.log();
+  EXPECT_TRUE(until_page("return document.body.innerText.includes('Your session wasn\u2019t saved');"))
+      << program.log();
   EXPECT_TRUE(until_page("return document.body.innerText.includes(\"You're signed in\");")) << program.log();
   EXPECT_TRUE(until_page("return !document.body.innerText.includes('Connect your work');")) << program.log();
 }

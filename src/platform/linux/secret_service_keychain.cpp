@@ -75,10 +75,9 @@ Result<ItemList, KeychainError> matching_items(const std::string& service, const
                                               GCancellable* cancel, bool secrets = true) {
   const std::unique_ptr<GHashTable, AttributesDeleter> attributes(secret_attributes_build(
       &session_schema(), kServiceAttribute, service.c_str(), kAccountAttribute, account.c_str(), nullptr));
+  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
   GError* raw_error = nullptr;
-  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(),
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (secrets ? SECRET_SEARCH_LOAD_SECRETS : 0)),
-                                            cancel, &raw_error));
+  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(), flags, cancel, &raw_error));
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));
   return found;
