@@ -287,50 +287,47 @@ bool prompt_tools_available() { return ::access("/usr/bin/xdotool", X_OK) == 0; 
 
 // A sign-out while the keyring's collection is locked (the user locked it, or the desktop did) is no done one: it
 // answers that it finishes once the keyring is unlocked, owes itself in the data folder, and the session stays in
-// the keyring, locked, where the unlock prompt (one, asked by the sign-out) leads. Answered by unlocking, the running
-// program finishes the sign-out at once; dismissed, the user quits, and the next start with the keyring unlocked
-// finishes it first. The start after either is signed out, with nothing left in the keyring.
-void sign_out_while_locked_row(const char*, Fault) {
+// the keyring, locked, where the unlock prompt (one, asked by the sign-out) leads. Answered by unlocking (`unlock`),
+// the running program finishes the sign-out at once; dismissed, the user quits, and the next start with the keyring
+// unlocked finishes it first. The start after either is signed out, with nothing left in the keyring.
+void sign_out_while_locked(bool unlock) {
   if (skip_without(desktop_available() && Keyring::available() && prompt_tools_available(), "the desktop services")) {
     GTEST_SKIP() << "no desktop services installed";
   }
-  for (const bool unlock : {true, false}) {
-    SCOPED_TRACE(unlock ? "the prompt answered" : "the prompt dismissed, then a quit");
-    DesktopSession desktop;
-    ASSERT_TRUE(desktop.ready());
-    ProgramRun program;
-    std::optional<Keyring> keyring(std::in_place, program.home());
-    ASSERT_TRUE(eventually(Keyring::named));
-    store_session();
-    SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
-    ASSERT_EQ(probe.next_line(), "started: signed in");
-    ASSERT_TRUE(lock_the_keyring());
+  DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ProgramRun program;
+  std::optional<Keyring> keyring(std::in_place, program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  store_session();
+  SignOutProbe probe(VORO_SESSION_RESTART_PROBE);
+  ASSERT_EQ(probe.next_line(), "started: signed in");
+  ASSERT_TRUE(lock_the_keyring());
 
-    probe.tell("sign out");
-    EXPECT_EQ(probe.next_line(),
-              "signed out: clear session: keychain: Couldn't access platform secure storage: the keyring is locked");
-    EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
-    EXPECT_EQ(session_items_held(), 2) << "the locked session stays in the keyring";
-    ASSERT_TRUE(answer_the_unlock_prompt(unlock)) << "the sign-out asked for no unlock";
-    if (unlock) {
-      EXPECT_TRUE(eventually([&] {
-        return session_items_held() == 0 && !std::filesystem::exists(owed_sign_out(program));
-      })) << "the running program finishes the sign-out once the keyring is unlocked";
-    } else {
-      EXPECT_EQ(session_items_held(), 2);
-    }
-    EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
-    EXPECT_EQ(std::filesystem::exists(owed_sign_out(program)), !unlock);
-
-    // The next start, after a reboot whose login unlocked the keyring.
-    keyring.reset();
-    ASSERT_TRUE(eventually([] { return !Keyring::named(); }));
-    keyring.emplace(program.home());
-    ASSERT_TRUE(eventually(Keyring::named));
-    SecretServiceKeychain keychain;
-    expect_a_signed_out_start(program, keychain, !unlock);
-    EXPECT_EQ(session_items_held(), 0);
+  probe.tell("sign out");
+  EXPECT_EQ(probe.next_line(),
+            "signed out: clear session: keychain: Couldn't access platform secure storage: the keyring is locked");
+  EXPECT_TRUE(std::filesystem::exists(owed_sign_out(program)));
+  EXPECT_EQ(session_items_held(), 2) << "the locked session stays in the keyring";
+  ASSERT_TRUE(answer_the_unlock_prompt(unlock)) << "the sign-out asked for no unlock";
+  if (unlock) {
+    EXPECT_TRUE(eventually([&] {
+      return session_items_held() == 0 && !std::filesystem::exists(owed_sign_out(program));
+    })) << "the running program finishes the sign-out once the keyring is unlocked";
+  } else {
+    EXPECT_EQ(session_items_held(), 2);
   }
+  EXPECT_TRUE(probe.ends_on_term_within(kQuitLimit));
+  EXPECT_EQ(std::filesystem::exists(owed_sign_out(program)), !unlock);
+
+  // The next start, after a reboot whose login unlocked the keyring.
+  keyring.reset();
+  ASSERT_TRUE(eventually([] { return !Keyring::named(); }));
+  keyring.emplace(program.home());
+  ASSERT_TRUE(eventually(Keyring::named));
+  SecretServiceKeychain keychain;
+  expect_a_signed_out_start(program, keychain, !unlock);
+  EXPECT_EQ(session_items_held(), 0);
 }
 
 // A sign-out the stopped keyring did not take, then a quit; the keyring comes back locked, as after a reboot whose
@@ -412,13 +409,19 @@ void unlock_prompt_answered_late_row(const char*, Fault) {
     control = std::make_unique<voro::testing::ProgramControl>(socket);
     return control->connected();
   })) << program.log();
-  const auto page_says_locked = [&] {
-    const auto shown = control->ask({{"op", "eval"},
-                                     {"window", "onboarding"},
-                                     {"script", "return document.body.innerText.includes('Your keyring is locked');"}});
-    return shown.value("value", false);
+  // The sign-in window is on the screen saying so; once the session is back, it says so no more, or the notch
+  // took its place.
+  const auto says_locked = [&] {
+    const auto windows = control->ask({{"op", "windows"}}).value("value", nlohmann::json::array());
+    const bool shown = std::any_of(windows.begin(), windows.end(), [](const auto& window) {
+      return window.value("label", "") == "onboarding" && window.value("visible", false);
+    });
+    const auto page = control->ask({{"op", "eval"},
+                                    {"window", "onboarding"},
+                                    {"script", "return document.body.innerText.includes('Your keyring is locked');"}});
+    return shown && page.value("value", false);
   };
-  EXPECT_TRUE(eventually(page_says_locked)) << program.log();
+  EXPECT_TRUE(eventually(says_locked)) << program.log();
   std::this_thread::sleep_until(started + kLongestStepBegun);
   EXPECT_FALSE(program.logged("session restored from keychain")) << program.log();
 
@@ -427,7 +430,7 @@ void unlock_prompt_answered_late_row(const char*, Fault) {
   EXPECT_TRUE(eventually([&] { return program.logged("session restored from keychain after start-up"); }, kBackSoon))
       << program.log();
   EXPECT_LT(std::chrono::steady_clock::now() - answered, kBackSoon);
-  EXPECT_TRUE(eventually([&] { return !page_says_locked(); }, kBackSoon)) << program.log();
+  EXPECT_TRUE(eventually([&] { return !says_locked(); }, kBackSoon)) << program.log();
 }
 
 // ---- A sign-in through the page while the keyring does not answer.
