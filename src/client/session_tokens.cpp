@@ -111,16 +111,23 @@ std::optional<std::string> take_cached_refresh_token() { return read_cache(refre
 
 namespace {
 
-// Caches what the keychain holds; answers the access token (none when none is stored), or the logged failure.
+// Caches what the keychain holds; answers the access token (none when none is stored), or the logged failure. A
+// sign-out begun while the keychain was being read (a locked keyring answers once the user unlocked it) wins: what
+// the read found is the session signed out of, and none is cached.
 Result<std::optional<std::string>, SessionError> adopt_stored_session() {
+  const std::uint64_t generation = session_clear_generation();
   auto stored = SessionStore::load();
   if (!stored) {
     log::warn(kSessionTokensLogTarget, "failed to load session from keychain", {{"error", stored.error().text()}});
     return err(std::move(stored.error()));
   }
-  if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
   const auto& access = stored->access_token();
-  if (access) remember_session_token(*access);
+  const bool adopted = adopt_unless_cleared(generation, [&] {
+    if (sign_out_owed()) return;
+    if (const auto& refresh = stored->refresh_token()) remember_refresh_token(*refresh);
+    if (access) remember_session_token(*access);
+  });
+  if (!adopted || sign_out_owed()) return std::optional<std::string>{};
   return access;
 }
 

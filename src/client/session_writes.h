@@ -61,8 +61,8 @@ Result<SessionStore, SessionError> load_signed_out_session_after_writes();
 // tokens back in between.
 Result<void, SessionError> clear_stored_session(const std::function<void()>& forget_memory = {});
 
-// The keychain may answer again (its bus came back): an owed sign-out is tried again now, and then as after a
-// first failure, and every wait for the next try at the keychain ends (next_keychain_return()).
+// The keychain may answer again (its bus came back, or the user unlocked it): an owed sign-out is tried again now,
+// and then as after a first failure, and every wait for the next try at the keychain ends (next_keychain_return()).
 void keychain_may_answer_again();
 // Fires at the next keychain_may_answer_again(): whoever waits to try the keychain again takes it before the try
 // and waits on it after, so a return during the try is not missed.

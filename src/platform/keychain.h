@@ -21,6 +21,8 @@ struct KeychainError {
 inline KeychainError keychain_unavailable(std::string_view detail) {
   return {"Couldn't access platform secure storage: " + std::string(detail)};
 }
+// The items are there but locked until the user unlocks the store; unlike a store out of reach, it holds them.
+inline KeychainError keychain_locked() { return keychain_unavailable("the keyring is locked"); }
 inline KeychainError keychain_failure(std::string_view detail) {
   return {"Platform secure storage failure: " + std::string(detail)};
 }
@@ -39,7 +41,8 @@ class Keychain {
   // Creates the item or replaces its secret.
   virtual Result<void, KeychainError> write(std::string_view service, std::string_view account,
                                             std::string_view secret) = 0;
-  // Removes the item; a missing item counts as removed.
+  // Removes the item; a missing item counts as removed. Success means the store holds no such item any more: one it
+  // keeps locked is not removed, and the store answers that it is locked (keychain_locked()).
   virtual Result<void, KeychainError> remove(std::string_view service, std::string_view account) = 0;
   // The program quits: every call under way gives up now and every later one fails at once with the store out of
   // reach, so that the quit waits on nothing the store does. What the store holds stays as it is.

@@ -74,8 +74,7 @@ Result<void, std::string> clear_session(ipc::App& app, const Cleanup& cleanup) {
   // so at its end.
   // Without the data folder to keep it owed in either, it holds for this run only, and the answer says so.
   std::optional<std::string> not_cleared;
-  if (!cleared) not_cleared = fmt::format("clear session: {}", cleared.error().text());
-  if (!cleared && !owed_sign_out_kept()) not_cleared = fmt::format("{}: {}", kSignOutNotKeptText, *not_cleared);
+  if (!cleared) not_cleared = unfinished_sign_out_text(cleared.error());
   if (hooks.clear_tray_meeting) {
     if (auto meeting_cleared = hooks.clear_tray_meeting(app); !meeting_cleared) {
       return err(fmt::format("clear menu-bar meeting: {}", meeting_cleared.error()));
@@ -112,6 +111,12 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorizat
 }
 
 Result<void, std::string> clear_local_auth_state(ipc::App& app) { return clear_session(app, kAuthStateCleanup); }
+
+std::string unfinished_sign_out_text(const SessionError& error) {
+  auto text = fmt::format("clear session: {}", error.text());
+  if (!owed_sign_out_kept()) text = fmt::format("{}: {}", kSignOutNotKeptText, text);
+  return text;
+}
 
 net::Task<Result<void, std::string>> persist_auth_session(net::Runtime& runtime, ipc::App& app) {
   // Read before the tokens: a clear queued after this point makes the write stale.

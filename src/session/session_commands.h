@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "client/session_store.h"
 #include "ipc/app_handle.h"
 #include "ipc/dispatcher.h"
 #include "net/runtime.h"
@@ -42,6 +43,10 @@ const protocol::json::RecordDesc& describe(protocol::json::Tag<SessionAuthorizat
 // answer is "clear session: {}", after "signed out for this run only: " when the data folder could not keep the
 // sign-out owed either. The sign-out is owed before the boundary is crossed, and no longer when that fails.
 Result<void, std::string> clear_local_auth_state(ipc::App& app);
+
+// The answer of a sign-out whose clear the keychain did not take: "clear session: {}" with the keychain's error,
+// after "signed out for this run only: " when the data folder could not keep the sign-out owed either.
+std::string unfinished_sign_out_text(const SessionError& error);
 
 // Makes the session signed in through the browser or by e-mail survive a restart: a fresh memory session (else
 // nothing) is written to the keychain by the session's writer, "auth:signed-in" is emitted, and the answer waits for

@@ -225,8 +225,10 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   // The shared bus connection is made here, before the keychain's thread asks for it: it reports its closing to
   // the main loop of the thread that made it, and the bus can only be followed across a restart from here.
   platform::linux_adapter::session_connection().connection();
-  // The session is kept in the desktop's Secret Service from the first moment anything reads it.
-  client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  // The session is kept in the desktop's Secret Service from the first moment anything reads it. The user's answer
+  // to its unlock prompt, like a bus that comes back, is the moment to read the session or clear one signed out of.
+  client::install_keychain(
+      std::make_shared<platform::linux_adapter::SecretServiceKeychain>([] { client::keychain_may_answer_again(); }));
   // A bus that comes back brings its keyring: the moment to read the session, or clear one signed out of.
   platform::linux_adapter::session_connection().watch([](GDBusConnection* bus) {
     if (bus != nullptr) client::keychain_may_answer_again();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "ask/gateway.h"
 #include "base/app_paths.h"
@@ -28,6 +29,7 @@
 #include "services/app_prefs.h"
 #include "services/app_prefs_commands.h"
 #include "services/updater.h"
+#include "session/session_commands.h"
 #include "session/session_keeper.h"
 #include "session/session_renewal.h"
 #include "shell/app.h"
@@ -130,25 +132,33 @@ Outcome show_onboarding_if_needed(ipc::App& app) {
 }
 
 // A restore that did not succeed in time is tried once more without a limit, after the keychain could be read (a
-// keyring that did not answer at start-up is asked again until it does, and at once when its bus comes back); a
-// session found then promotes the surface with its stored features.
+// keyring that did not answer at start-up is asked again until it does, and at once when it may answer again: its
+// bus came back, it started, or the user unlocked it); a session found then promotes the surface with its stored
+// features. The pages shown meanwhile said why the session could not be read (a locked keyring): once it could be,
+// they hear "auth:signed-in" and read it again, whether or not it held a session.
 void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
   runtime.spawn([&app, &runtime]() -> net::Task<void> {
+    bool unread = false;
     for (auto wait = kKeychainAskAgainFirst;;) {
       const net::CancelToken back = client::next_keychain_return();
       if (co_await runtime.run_blocking(client::reload_unread_stored_session)) break;
+      unread = true;
       const bool slept = co_await runtime.sleep_for(wait, back);
       wait = slept ? std::min(wait * 2, kKeychainAskAgainLongest) : kKeychainAskAgainFirst;
     }
     auto restored = co_await client::restore_session(runtime);
-    if (!restored || !*restored) co_return;
-    log::info(kSetupHookLogTarget, "session restored from keychain after start-up");
-    if (auto features = co_await runtime.run_blocking(client::SessionStore::load_features)) {
-      services::set_enabled(*features);
+    if (restored && *restored) {
+      log::info(kSetupHookLogTarget, "session restored from keychain after start-up");
+      if (auto features = co_await runtime.run_blocking(client::SessionStore::load_features)) {
+        services::set_enabled(*features);
+      }
+      ask::sync_gateway_session(app);
+      auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
+      if (!surfaced) {
+        log::warn(kSetupHookLogTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
+      }
     }
-    ask::sync_gateway_session(app);
-    auto surfaced = co_await runtime.run_blocking([&app] { return apply_surface(app); });
-    if (!surfaced) log::warn(kSetupHookLogTarget, "deferred surface promotion failed", {{"error", surfaced.error()}});
+    if (unread || (restored && *restored)) (void)app.events->emit(client::kSignedInEvent, nlohmann::json(nullptr));
   });
 }
 

@@ -1,6 +1,8 @@
 #include "sign_in/sign_in_commands.h"
 
+#include "client/session_sign_out_owed.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "session/session_commands.h"
 #include "session/session_renewal.h"
 #include "sign_in/browser_sign_in.h"
@@ -22,8 +24,15 @@ net::Task<AuthStatus> refresh_auth_status(net::Runtime& runtime) {
 }
 
 // A stored session the keychain would not give at start (a locked keyring) is read again; while it still cannot
-// be, the answer says why, and the sign-in page says so with a way to try again.
+// be, the answer says why, and the sign-in page says so with a way to try again. While a sign-out is owed, the
+// session the keyring still holds is the one signed out of: the clear is tried again instead, and while it still
+// cannot be done the answer is the sign-out's own (the page then says it finishes once the keyring is unlocked).
 net::Task<Result<void, std::string>> read_stored_session(net::Runtime& runtime) {
+  if (sign_out_owed()) {
+    auto settled = co_await runtime.run_blocking(settle_owed_sign_out);
+    if (!settled) co_return err(unfinished_sign_out_text(settled.error()));
+    co_return Result<void, std::string>{};
+  }
   auto read = co_await runtime.run_blocking(read_stored_session_now);
   if (!read) co_return err(read.error().text());
   co_return Result<void, std::string>{};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -118,32 +120,44 @@ class OwedSignOutTest : public SessionWritesTest {
   const std::filesystem::path owed_file = data.path() / std::string(kSignOutOwedFileName);
 };
 
-// The bus away or the keyring stopped: the clear fails (or is not answered), and the sign-out stays owed, on disk
-// from before the clear was asked. Meanwhile the signed-out session is never read back; once the keychain takes a
-// clear, nothing is owed any more.
+// The bus away, the keyring stopped or its collection locked: the clear fails (or is not answered), and the
+// sign-out stays owed, on disk from before the clear was asked. Meanwhile the signed-out session is never read
+// back, not even once the keyring would give it; once the keychain takes a clear, nothing is owed any more.
 TEST_F(OwedSignOutTest, AClearTheKeychainDidNotTakeStaysOwedUntilOneIsDone) {
+  enum class Fault { Refused, Unanswered, Locked };
   struct Case {
     const char* name;
-    bool hung;  // not answered within the limit, rather than refused
+    Fault fault;
   };
-  for (const Case& fault : {Case{"refused", false}, Case{"unanswered", true}}) {
+  for (const Case& fault : {Case{"refused", Fault::Refused}, Case{"unanswered", Fault::Unanswered},
+                            Case{"locked", Fault::Locked}}) {
     SCOPED_TRACE(fault.name);
     KeyringTime keyring_time;
     store(kSessionJwtAccount, "signed-out-session");
     store(kEnabledFeaturesAccount, "[\"drive\"]");
-    if (fault.hung) {
+    if (fault.fault == Fault::Unanswered) {
       // The keyring holds the write before the sign-out past the limit: the clear is not even asked yet.
       keychain_->hold();
       queue_session_write(session_clear_generation(), writes("before the sign-out"), {});
       keychain_->wait_until_holding();
       keyring_time.clock.advance(kKeyringWaitLimit);
+    } else if (fault.fault == Fault::Locked) {
+      keychain_->lock();
     } else {
       keychain_->fail_account(std::string(kSessionJwtAccount),
                               platform::keychain_unavailable("Could not connect: Connection refused"));
     }
-    ASSERT_FALSE(clear_stored_session());
+    const auto cleared = clear_stored_session();
+    ASSERT_FALSE(cleared);
+    if (fault.fault == Fault::Locked) {
+      EXPECT_EQ(cleared.error().text(), "keychain: Couldn't access platform secure storage: the keyring is locked");
+      EXPECT_EQ(stored(kSessionJwtAccount), "signed-out-session") << "a locked item is not removed";
+    }
     EXPECT_TRUE(sign_out_owed());
     EXPECT_TRUE(owed_on_disk());
+    // The user unlocks the keyring: the session signed out of is still not read (the queue may have cleared it by
+    // now, on its own next try).
+    if (fault.fault == Fault::Locked) keychain_->unlock();
     const auto loaded = SessionStore::load();
     ASSERT_TRUE(loaded) << "nothing is read while a sign-out is owed";
     EXPECT_EQ(loaded->access_token(), std::nullopt);
@@ -158,6 +172,26 @@ TEST_F(OwedSignOutTest, AClearTheKeychainDidNotTakeStaysOwedUntilOneIsDone) {
     EXPECT_FALSE(sign_out_owed());
     EXPECT_FALSE(owed_on_disk());
   }
+}
+
+// A sign-out against a locked keyring is done the moment the user unlocks it: the keyring's word that it may
+// answer again has the queue clear it at once, without waiting for its next try.
+TEST_F(OwedSignOutTest, ASignOutTheLockedKeyringRefusedIsDoneOnceItIsUnlocked) {
+  keychain_->when_unlocked(keychain_may_answer_again);
+  store(kSessionJwtAccount, "signed-out-session");
+  store(kRefreshTokenAccount, "refresh-1");
+  keychain_->lock();
+  ASSERT_FALSE(clear_stored_session());
+  ASSERT_TRUE(sign_out_owed());
+  keychain_->unlock();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sign_out_owed() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(sign_out_owed());
+  EXPECT_FALSE(owed_on_disk());
+  EXPECT_TRUE(keychain_->items().empty());
+  keychain_->when_unlocked({});
 }
 
 // A start that finds the sign-out an earlier run owed: the stored session is not read, and the next session written

@@ -231,5 +231,33 @@ TEST_F(SecretServiceSession, ALockedKeyringIsNoEmptyOne) {
   EXPECT_EQ(loaded->access_token(), "header.payload.signature");
 }
 
+// A clear that meets the session locked deletes none of it and says the keyring is locked: one that counted as done
+// would leave the session signed out of to be read again once the keyring is unlocked. Unlocked, the clear deletes
+// all three items.
+TEST_F(SecretServiceSession, AClearOfALockedKeyringIsNoDoneClear) {
+  protocol::AuthTokenResponse response;
+  response.access_token = "header.payload.signature";
+  response.refresh_token = "refresh-1";
+  response.features = {"crm"};
+  ASSERT_TRUE(SessionStore::persist_keychain(response));
+  lock_default_collection();
+  {
+    const OpenPrompter prompter;
+    SessionStore store;
+    const auto cleared = store.clear();
+    ASSERT_FALSE(cleared) << "a locked keyring was taken for a cleared one";
+    EXPECT_EQ(cleared.error().text(), "keychain: Couldn't access platform secure storage: the keyring is locked");
+  }
+  unlock_default_collection("keyring-test-password");
+  EXPECT_EQ(read_elsewhere(kSessionJwtAccount), "header.payload.signature");
+  EXPECT_EQ(read_elsewhere(kRefreshTokenAccount), "refresh-1");
+  SessionStore store;
+  const auto cleared = store.clear();
+  ASSERT_TRUE(cleared) << cleared.error().text();
+  for (const auto account : {kSessionJwtAccount, kRefreshTokenAccount, kEnabledFeaturesAccount}) {
+    EXPECT_EQ(read_elsewhere(account), "(none)") << account;
+  }
+}
+
 }  // namespace
 }  // namespace voro::client

@@ -1198,6 +1198,11 @@ const Row kRows[] = {
     {"SecretService", Fault::Restarted, locked_keyring_start_row, "LockedThenStart"},
     {"SecretService", Fault::Hung, quit_with_keychain_reads_blocked_row, "AtStartThenQuit"},
     {"SessionBus", Fault::Hung, session_bus_back_row, "AtStartPastTheKeychainRetry"},
+    {"SecretService", Fault::Restarted, [](const char*, Fault) { sign_out_while_locked(true); }, "LockedDuringSignOutThenUnlocked"},
+    {"SecretService", Fault::Restarted, [](const char*, Fault) { sign_out_while_locked(false); }, "LockedDuringSignOutThenQuit"},
+    {"SecretService", Fault::Hung, owed_sign_out_across_a_locked_restart_row, "DuringSignOutThenRestartedLocked"},
+    {"SecretService", Fault::Restarted, unlock_prompt_answered_late_row, "LockedThenUnlockedPastTheLongestRetry"},
+    {"SecretService", Fault::Hung, sign_in_through_the_page_while_hung_row, "DuringSignInThroughThePage"},
 };
 
 std::string row_name(const Row& row) {

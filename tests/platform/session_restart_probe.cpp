@@ -24,6 +24,7 @@
 #include "client/session_sign_out_owed.h"
 #include "client/session_store.h"
 #include "client/session_tokens.h"
+#include "client/session_writes.h"
 #include "ipc/app_handle.h"
 #include "net/runtime.h"
 #include "platform/linux/secret_service_keychain.h"
@@ -46,7 +47,8 @@ void say(const std::string& line) {
 int main() {
   using namespace voro;
   platform::linux_adapter::session_connection().connection();
-  client::install_keychain(std::make_shared<platform::linux_adapter::SecretServiceKeychain>());
+  client::install_keychain(
+      std::make_shared<platform::linux_adapter::SecretServiceKeychain>([] { client::keychain_may_answer_again(); }));
   client::keep_owed_sign_out_in(app_support_path(client::kSignOutOwedFileName));
   client::load_stored_session_in_background();
   std::optional<net::Runtime> runtime(std::in_place);

@@ -190,12 +190,18 @@ TEST_F(SetupHookTest, ARestoreOverFiveSecondsIsLeftToTheBackgroundWhichPromotesT
   EXPECT_TRUE(first_onboarding);
   EXPECT_FALSE(first_engine);
 
+  // The pages that said why the session could not be read hear that it is back.
+  const auto signed_in_told = [&] {
+    const auto sent = desktop->events.sent();
+    return std::any_of(sent.begin(), sent.end(), [](const auto& event) { return event.event == "auth:signed-in"; });
+  };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!engine_started() && std::chrono::steady_clock::now() < give_up) {
+  while (!(engine_started() && signed_in_told()) && std::chrono::steady_clock::now() < give_up) {
     desktop->run_main_tasks();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(engine_started());
+  EXPECT_TRUE(signed_in_told());
   EXPECT_TRUE(visible("notch"));
   EXPECT_FALSE(visible("onboarding"));
 }

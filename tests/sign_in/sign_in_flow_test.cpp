@@ -520,5 +520,30 @@ TEST_F(SignInCommandsTest, CommandsAnswerThroughTheDispatcher) {
             "error: \"Wrong e-mail or password.\"");
 }
 
+// A sign-out while the keyring is locked: the session stays in the keyring, locked, and the sign-out stays owed.
+// The sign-in page's read of the stored session answers the sign-out's own words until the keyring is unlocked, and
+// the read then finishes it; the session signed out of is never read back.
+TEST_F(SignInCommandsTest, ASignOutTheLockedKeyringHoldsIsFinishedOnceItIsUnlocked) {
+  const std::string access = account_token(system_clock(), 3600s);
+  store(kSessionJwtAccount, access);
+  store(kRefreshTokenAccount, "refresh-1");
+  remember_session_token(access);
+  keychain_->lock();
+  const auto locked = testing::contract_case("commands/read_stored_session.json", "sign_out_awaits_unlock");
+  const auto signed_out = run([&] { return sign_out(runtime, app); });
+  ASSERT_FALSE(signed_out);
+  EXPECT_EQ(signed_out.error(), locked.at("error").get<std::string>());
+  EXPECT_TRUE(sign_out_owed());
+  EXPECT_EQ(stored(kSessionJwtAccount), access) << "the locked session is still in the keyring";
+  EXPECT_EQ(call("read_stored_session"), "error: " + locked.at("error").dump());
+
+  keychain_->unlock();
+  EXPECT_EQ(SessionStore::load()->access_token(), std::nullopt) << "the session signed out of is not read back";
+  EXPECT_EQ(call("read_stored_session"), "null");
+  EXPECT_FALSE(sign_out_owed());
+  EXPECT_THAT(keychain_->items(), IsEmpty());
+  EXPECT_EQ(memory_session_token_any(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace voro::client

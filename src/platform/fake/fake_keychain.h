@@ -1,10 +1,13 @@
 #pragma once
-// An in-memory secret store for tests, with failures a test can switch on per account.
+// An in-memory secret store for tests, with failures a test can switch on per account, and a lock as a desktop
+// keyring has: while locked, the items it holds can be neither read nor removed nor written over, and a new one
+// cannot be added; missing items read as none and count as removed, as a search finds none of them.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,6 +31,7 @@ class FakeKeychain final : public Keychain {
     if (auto failure = failure_for(account)) return err(*failure);
     const auto found = items_.find(Key(service, account));
     if (found == items_.end()) return std::optional<std::string>{};
+    if (locked_) return err(keychain_locked());
     return std::optional<std::string>(found->second);
   }
 
@@ -37,6 +41,7 @@ class FakeKeychain final : public Keychain {
     std::lock_guard lock(mutex_);
     if (abandoned_) return err(keychain_unavailable("abandoned"));
     if (auto failure = failure_for(account)) return err(*failure);
+    if (locked_) return err(keychain_locked());
     items_[Key(service, account)] = std::string(secret);
     return {};
   }
@@ -46,7 +51,10 @@ class FakeKeychain final : public Keychain {
     std::lock_guard lock(mutex_);
     if (abandoned_) return err(keychain_unavailable("abandoned"));
     if (auto failure = failure_for(account)) return err(*failure);
-    items_.erase(Key(service, account));
+    const auto found = items_.find(Key(service, account));
+    if (found == items_.end()) return {};
+    if (locked_) return err(keychain_locked());
+    items_.erase(found);
     return {};
   }
 
@@ -79,6 +87,25 @@ class FakeKeychain final : public Keychain {
   void wait_until_holding() {
     std::unique_lock lock(hold_mutex_);
     hold_changed_.wait(lock, [this] { return holding_ > 0; });
+  }
+  // Locks the store, as a keyring restarted without the user's login or locked by the user.
+  void lock() {
+    std::lock_guard lock(mutex_);
+    locked_ = true;
+  }
+  // The user unlocks it: `when_unlocked` hears it, as the desktop's unlock prompt answers.
+  void unlock() {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      locked_ = false;
+      hook = unlocked_hook_;
+    }
+    if (hook) hook();
+  }
+  void when_unlocked(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    unlocked_hook_ = std::move(hook);
   }
   // Every operation on `account` fails with `failure` until cleared with none.
   void fail_account(const std::string& account, std::optional<KeychainError> failure) {
@@ -120,6 +147,8 @@ class FakeKeychain final : public Keychain {
   mutable std::mutex mutex_;
   bool secure_ = true;
   bool abandoned_ = false;
+  bool locked_ = false;
+  std::function<void()> unlocked_hook_;
   std::atomic<std::int64_t> delay_us_{0};
   std::mutex hold_mutex_;
   std::condition_variable hold_changed_;

@@ -3,8 +3,10 @@
 #include <libsecret/secret.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr std::string_view kSecretServiceKeychainLogTarget = "voro_desktop_lib::keychain";
 constexpr const char* kServiceAttribute = "service";
 constexpr const char* kAccountAttribute = "account";
+constexpr const char* kSecretServiceName = "org.freedesktop.secrets";
 
 // Whether this process asked the desktop to unlock the keyring already.
 std::atomic<bool> unlock_asked{false};
@@ -65,25 +68,26 @@ struct AttributesDeleter {
   void operator()(GHashTable* attributes) const { g_hash_table_unref(attributes); }
 };
 
-// The items holding the session, their secrets loaded where they can be read. A search unlocks nothing, so it
-// shows no prompt of its own: a locked keyring is told from an empty one without the user being asked.
+// The items holding the session, locked or not, with their secrets loaded where they can be read when `secrets`.
+// A search unlocks nothing, so it shows no prompt of its own: a locked keyring is told from an empty one without
+// the user being asked.
 Result<ItemList, KeychainError> matching_items(const std::string& service, const std::string& account,
-                                              GCancellable* cancel) {
+                                              GCancellable* cancel, bool secrets = true) {
   const std::unique_ptr<GHashTable, AttributesDeleter> attributes(secret_attributes_build(
       &session_schema(), kServiceAttribute, service.c_str(), kAccountAttribute, account.c_str(), nullptr));
+  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
   GError* raw_error = nullptr;
-  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(),
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                            cancel, &raw_error));
+  ItemList found(secret_service_search_sync(nullptr, &session_schema(), attributes.get(), flags, cancel, &raw_error));
   const ErrorPtr error(raw_error);
   if (error) return err(describe(error.get()));
   return found;
 }
 
 // Shows the desktop's unlock prompt for the locked ones of `items`, unless it was shown before in this process.
-// The user's answer may take long or never come: the prompt waits for it on a thread of its own, and the reads
-// meanwhile answer that the keyring is locked; once the user has unlocked it, the next read finds the session.
-void ask_to_unlock(GList* items, GCancellable* cancel) {
+// The user's answer may take long or never come: the prompt waits for it on a thread of its own, and the calls
+// meanwhile answer that the keyring is locked; once the user has unlocked it, `unlocked` is told at once, so that
+// what waits on the keyring (the session to read, a sign-out to finish) goes on without waiting for a retry.
+void ask_to_unlock(GList* items, GCancellable* cancel, const std::function<void()>& unlocked) {
   // Asked once: a user who dismissed the prompt is not asked again and again; the keyring unlocked some other way
   // is found by the next read.
   if (unlock_asked.exchange(true)) return;
@@ -92,18 +96,19 @@ void ask_to_unlock(GList* items, GCancellable* cancel) {
     if (secret_item_get_locked(SECRET_ITEM(item->data))) locked = g_list_prepend(locked, g_object_ref(item->data));
   }
   log::info(kSecretServiceKeychainLogTarget, "the keyring is locked; asking the desktop to unlock it");
-  auto prompt = [locked = ItemList(locked), cancel = g_object_ref(cancel)] {
+  auto prompt = [locked = ItemList(locked), cancel = g_object_ref(cancel), unlocked] {
     GError* raw_error = nullptr;
-    const gint unlocked = secret_service_unlock_sync(nullptr, locked.get(), cancel, nullptr, &raw_error);
+    const gint opened = secret_service_unlock_sync(nullptr, locked.get(), cancel, nullptr, &raw_error);
     g_object_unref(cancel);
     const ErrorPtr error(raw_error);
-    if (error || unlocked <= 0) {
+    if (error || opened <= 0) {
       log::warn(kSecretServiceKeychainLogTarget,
                 "the keyring stays locked; the session it holds is read once it is unlocked",
                 {{"error", error && error->message != nullptr ? error->message : "dismissed"}});
       return;
     }
     log::info(kSecretServiceKeychainLogTarget, "the keyring was unlocked");
+    if (unlocked) unlocked();
   };
   try {
     std::thread(std::move(prompt)).detach();
@@ -125,15 +130,60 @@ std::optional<KeychainError> missing_session_bus() {
 // libsecret keeps one Secret Service for the process on the shared connection and would answer every later call
 // with "The connection is closed": it lets go of it with the closed connection, so that the next call connects to
 // the bus as it is now.
-SecretServiceKeychain::SecretServiceKeychain()
-    : bus_watch_(session_connection().watch([](GDBusConnection* bus) {
-        if (bus == nullptr) secret_service_disconnect();
-      })),
+SecretServiceKeychain::SecretServiceKeychain(std::function<void()> may_answer_again)
+    : may_answer_again_(std::move(may_answer_again)),
+      bus_watch_(session_connection().watch([this](GDBusConnection* bus) { follow(bus); })),
       cancel_(g_cancellable_new()) {}
 
 SecretServiceKeychain::~SecretServiceKeychain() {
   session_connection().unwatch(bus_watch_);
+  stop_following();
   g_object_unref(cancel_);
+}
+
+// A keyring that starts on the bus (or starts again), and a collection that changes (unlocked by its prompt, by
+// the desktop's keyring manager or a login), may answer what it refused before. libsecret's Secret Service holds
+// the session it opened with the keyring, which a keyring that stopped took with it: it is let go of as the
+// keyring goes and comes, so that the next call opens one with the keyring as it is now.
+void SecretServiceKeychain::follow(GDBusConnection* bus) {
+  stop_following();
+  secret_service_disconnect();
+  if (bus == nullptr) return;
+  followed_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  name_watch_ = g_bus_watch_name_on_connection(
+      bus, kSecretServiceName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+        auto* self = static_cast<SecretServiceKeychain*>(data);
+        if (self->keyring_owner_ == owner) return;
+        self->keyring_owner_ = owner;
+        secret_service_disconnect();
+        if (self->may_answer_again_) self->may_answer_again_();
+      },
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        auto* self = static_cast<SecretServiceKeychain*>(data);
+        if (self->keyring_owner_.empty()) return;
+        self->keyring_owner_.clear();
+        secret_service_disconnect();
+      },
+      this, nullptr);
+  if (!may_answer_again_) return;
+  collection_changes_ = g_dbus_connection_signal_subscribe(
+      bus, nullptr, "org.freedesktop.Secret.Service", "CollectionChanged", "/org/freedesktop/secrets", nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+        static_cast<SecretServiceKeychain*>(data)->may_answer_again_();
+      },
+      this, nullptr);
+}
+
+void SecretServiceKeychain::stop_following() {
+  if (followed_ == nullptr) return;
+  g_bus_unwatch_name(name_watch_);
+  if (collection_changes_ != 0) g_dbus_connection_signal_unsubscribe(followed_, collection_changes_);
+  collection_changes_ = 0;
+  keyring_owner_.clear();
+  g_object_unref(followed_);
+  followed_ = nullptr;
 }
 
 void SecretServiceKeychain::abandon_calls() { g_cancellable_cancel(cancel_); }
@@ -156,8 +206,8 @@ Result<std::optional<std::string>, KeychainError> SecretServiceKeychain::read(st
     return std::optional<std::string>(std::string(bytes, length));
   }
   if (!locked) return std::optional<std::string>{};
-  ask_to_unlock(found->get(), cancel_);
-  return err(keychain_unavailable("the keyring is locked"));
+  ask_to_unlock(found->get(), cancel_, may_answer_again_);
+  return err(keychain_locked());
 }
 
 Result<void, KeychainError> SecretServiceKeychain::write(std::string_view service, std::string_view account,
@@ -182,12 +232,28 @@ Result<void, KeychainError> SecretServiceKeychain::remove(std::string_view servi
   if (auto missing = missing_session_bus()) return err(std::move(*missing));
   const std::string service_text(service);
   const std::string account_text(account);
-  GError* raw_error = nullptr;
-  // False without an error means there was nothing to remove.
-  secret_password_clear_sync(&session_schema(), cancel_, &raw_error, kServiceAttribute, service_text.c_str(),
-                             kAccountAttribute, account_text.c_str(), nullptr);
-  const ErrorPtr error(raw_error);
-  if (error) return err(describe(error.get()));
+  // Removed only once a search finds none of the items, locked or not: a locked item cannot be deleted, and a clear
+  // that skipped it would leave the session to be read back as soon as the keyring is unlocked.
+  auto found = matching_items(service_text, account_text, cancel_, false);
+  if (!found) return err(std::move(found.error()));
+  bool locked = false;
+  for (GList* item = found->get(); item != nullptr; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) {
+      locked = true;
+      continue;
+    }
+    GError* raw_error = nullptr;
+    secret_item_delete_sync(SECRET_ITEM(item->data), cancel_, &raw_error);
+    const ErrorPtr error(raw_error);
+    if (error) return err(describe(error.get()));
+  }
+  if (locked) {
+    ask_to_unlock(found->get(), cancel_, may_answer_again_);
+    return err(keychain_locked());
+  }
+  auto left = matching_items(service_text, account_text, cancel_, false);
+  if (!left) return err(std::move(left.error()));
+  if (*left) return err(keychain_failure("the keyring still holds the item after deleting it"));
   return {};
 }
 

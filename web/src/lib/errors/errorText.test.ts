@@ -9,6 +9,7 @@ import {
   SESSION_NOT_KEPT_TEXT,
   SIGN_OUT_NOT_KEPT_TEXT,
   SIGN_OUT_OWED_TEXT,
+  SIGN_OUT_AWAITS_UNLOCK_TEXT,
   userErrorText
 } from './errorText';
 
@@ -38,6 +39,11 @@ describe('userErrorText', () => {
       'a sign-out the keyring could not take yet',
       "clear session: keychain: Couldn't access platform secure storage: Could not connect: Connection refused",
       SIGN_OUT_OWED_TEXT
+    ],
+    [
+      'a sign-out the locked keyring still holds',
+      "clear session: keychain: Couldn't access platform secure storage: the keyring is locked",
+      SIGN_OUT_AWAITS_UNLOCK_TEXT
     ],
     [
       'a sign-out neither the keyring nor the data folder could keep',

@@ -71,6 +71,10 @@ export const SESSION_NOT_KEPT_TEXT =
 export const SIGN_OUT_OWED_TEXT =
   'You’re signed out. Voro couldn’t reach your keyring to remove your session yet; it will remove it as soon as it can.';
 
+/** A sign-out whose session the locked keyring still holds: Voro removes it the moment the keyring is unlocked. */
+export const SIGN_OUT_AWAITS_UNLOCK_TEXT =
+  'You’re signed out. Your keyring is locked, so Voro couldn’t remove your session from it yet: the sign-out will finish when you unlock your keyring.';
+
 /** A sign-out that neither the keychain nor the data folder could keep: it holds until the program quits. */
 export const SIGN_OUT_NOT_KEPT_TEXT =
   'You’re signed out for this run, but Voro couldn’t make it stick: it could reach neither your keyring nor its data folder. If you quit before your keyring is back, you’ll be signed in again the next time Voro starts.';
@@ -85,7 +89,9 @@ export function userErrorText(error: unknown, fallback: string): string {
   if (lower.includes('session expired')) return 'Session expired — sign in again.';
   if (lower.startsWith('signed in, but the session could not be kept')) return SESSION_NOT_KEPT_TEXT;
   if (lower.startsWith('signed out for this run only')) return SIGN_OUT_NOT_KEPT_TEXT;
-  if (lower.startsWith('clear session:')) return SIGN_OUT_OWED_TEXT;
+  if (lower.startsWith('clear session:')) {
+    return lower.includes('the keyring is locked') ? SIGN_OUT_AWAITS_UNLOCK_TEXT : SIGN_OUT_OWED_TEXT;
+  }
   if (lower.includes("couldn't access platform secure storage")) {
     if (lower.includes('no session bus')) return NO_SESSION_BUS_TEXT;
     return lower.includes('the keyring is locked') ? KEYRING_LOCKED_TEXT : KEYRING_UNREACHABLE_TEXT;

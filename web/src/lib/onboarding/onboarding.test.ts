@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { contractAnswer, eventPayload, scenarioFromContracts } from '../../../tests/contracts';
-import { KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT, SIGN_OUT_NOT_KEPT_TEXT } from '$lib/errors/errorText';
+import { KEYRING_UNREACHABLE_TEXT, NO_SESSION_BUS_TEXT, SIGN_OUT_AWAITS_UNLOCK_TEXT, SIGN_OUT_NOT_KEPT_TEXT } from '$lib/errors/errorText';
 import { LOCAL_SERVICE_URL, signInErrorBox } from './signInErrors';
 import { OnboardingWizard } from './wizard.svelte';
 import PermissionsStep from './PermissionsStep.svelte';
@@ -72,6 +72,7 @@ describe('sign-in error box', () => {
     ['Sign in before continuing', 'Session not ready', 'Click Continue again. If this persists, sign out and sign in once more.'],
     ['Enter a valid email', 'Invalid email address', null],
     [KEYRING_UNREACHABLE_TEXT, 'Voro can’t reach your keyring', 'Start or unlock your desktop’s keyring, then choose Try again.'],
+    [SIGN_OUT_AWAITS_UNLOCK_TEXT, 'Signed out', 'The sign-out will finish when you unlock your keyring.'],
     [NO_SESSION_BUS_TEXT, 'Voro can’t reach your keyring', 'Voro was started outside your desktop session. Quit Voro and start it again from your desktop.'],
     [
       SIGN_OUT_NOT_KEPT_TEXT,
@@ -282,6 +283,75 @@ describe('sign-in', () => {
       detail: 'You’re signed in now, but you’ll need to sign in again the next time Voro starts.'
     });
     expect(commandsOf(fake)).not.toContain('continue_onboarding');
+  });
+
+  // The native side moves the stored step as soon as the code is accepted, while the keyring still holds the
+  // session's write (a stopped keyring answers only when the keychain's limit ran out).
+  describe.each([
+    ['refused', { ...contractAnswer('persist_auth_session#not_kept').answer, afterMs: 5_000 }, 1],
+    ['saved', { result: null, afterMs: 3_000 }, 2]
+  ])('a session write answered late after the step moved: %s', (_name, persisted, finalStep) => {
+    it(finalStep === 1 ? 'stays on the signed-in screen and says the session was not saved' : 'goes on to the setup', async () => {
+      const { wizard, fake } = await open(
+        landing({
+          ...scenarioFromContracts(['verify_email_otp#signed_in', 'continue_onboarding#to_step_2']).commands,
+          persist_auth_session: persisted
+        })
+      );
+      wizard.email = 'ada@example.com';
+      wizard.code = '123456';
+      const verifying = wizard.verifyCode();
+      fake.push('voro://onboarding-step', { step: 2, completed: false });
+      await vi.advanceTimersByTimeAsync(1_500);
+      expect([wizard.shownStep, wizard.showsSignedIn, wizard.continuing]).toEqual([1, true, true]);
+      await vi.advanceTimersByTimeAsync(5_000);
+      await run(verifying);
+      await vi.advanceTimersByTimeAsync(1_500);
+      expect(wizard.shownStep).toBe(finalStep);
+      if (finalStep === 1) {
+        expect(signInErrorBox(wizard.signInError ?? '').title).toBe('Your session wasn’t saved');
+        render(SignInScreen, { wizard });
+        expect(screen.getByRole('alert').textContent).toContain('Your session wasn’t saved');
+        expect(commandsOf(fake)).not.toContain('continue_onboarding');
+      } else {
+        expect(wizard.signInError).toBe(null);
+      }
+    });
+  });
+
+  it('a session the locked keyring kept is taken up the moment the native side says it is back', async () => {
+    const locked = contractAnswer('read_stored_session#keyring_locked').answer;
+    const { wizard, fake } = await open(
+      signedInOn('completed', ['enter_app_after_auth#ok'], {
+        read_stored_session: [locked, contractAnswer('read_stored_session#read').answer],
+        refresh_auth_status: [contractAnswer('refresh_auth_status#signed_out').answer, contractAnswer('refresh_auth_status#signed_in').answer]
+      })
+    );
+    expect(signInErrorBox(wizard.signInError ?? '').title).toBe('Your keyring is locked');
+    fake.push('auth:signed-in');
+    await drain();
+    expect([wizard.storedSessionUnread, wizard.signedIn, wizard.signInError]).toEqual([false, true, null]);
+    expect(fake.callsOf('enter_app_after_auth')).toEqual([{ signedIn: true }]);
+  });
+
+  it('a sign-out the locked keyring still holds says, wherever it came from, that it finishes once unlocked', async () => {
+    const { wizard, fake } = await open(
+      signedInOn('step_2', ['voro_composio_connections#calendar', 'precall_dossier#nobody'], {
+        read_stored_session: [
+          contractAnswer('read_stored_session#read').answer,
+          contractAnswer('read_stored_session#sign_out_awaits_unlock').answer,
+          contractAnswer('read_stored_session#read').answer
+        ],
+        refresh_auth_status: [contractAnswer('refresh_auth_status#signed_in').answer, contractAnswer('refresh_auth_status#signed_out').answer]
+      })
+    );
+    fake.push('auth:signed-out');
+    await drain();
+    expect([wizard.shownStep, wizard.storedSessionUnread]).toEqual([1, true]);
+    render(SignInScreen, { wizard });
+    expect(screen.getByRole('alert').textContent).toContain('The sign-out will finish when you unlock your keyring.');
+    await run(wizard.readStoredSessionAgain());
+    expect([wizard.storedSessionUnread, wizard.signInError, wizard.signedIn]).toEqual([false, null, false]);
   });
 
   it('signing out on the code stage returns to the landing view and keeps the address', async () => {

@@ -46,6 +46,11 @@ const RULES: Rule[] = [
     detail: 'You’re signed in now, but you’ll need to sign in again the next time Voro starts.'
   },
   {
+    words: ['the sign-out will finish when you unlock'],
+    title: 'Signed out',
+    detail: 'The sign-out will finish when you unlock your keyring.'
+  },
+  {
     words: ['your keyring is locked'],
     title: 'Your keyring is locked',
     detail: 'Voro keeps your session there. Unlock your keyring, then choose Try again.'

@@ -107,6 +107,12 @@ export class OnboardingWizard {
   busyVerify = $state(false);
   busyResend = $state(false);
   busyContinue = $state(false);
+  /**
+   * A sign-in runs until its session was saved (or refused): step moves the native side sends meanwhile wait, so
+   * that the page is still on the signed-in screen when it has to say the session wasn't saved.
+   */
+  savingSession = $state(false);
+  private heldStatus: OnboardingStatus | null = null;
   /** The keyring holds a session it would not give (see readStoredSession). */
   storedSessionUnread = $state(false);
   busyStoredSession = $state(false);
@@ -147,6 +153,8 @@ export class OnboardingWizard {
   private pollTimer: ReturnType<typeof setInterval> | null = null;
 
   private gesture = createBackGestureState();
+  /** Counted up by each sign-in's hold of the step moves. */
+  private holdTicket = 0;
   /** Counted up by a sign-out so that a running transition stops where it is. */
   private transitionTicket = 0;
 
@@ -190,7 +198,8 @@ export class OnboardingWizard {
     if (listening && !stopped) {
       unlisten = await listenAll([
         [OnboardingStepEvent, (payload) => this.onStepEvent(payload)],
-        [AuthEvents.signedOut, () => this.onSignedOut()]
+        [AuthEvents.signedOut, () => this.onSignedOut()],
+        [AuthEvents.signedIn, () => this.onSignedIn()]
       ]).catch((error) => {
         console.error('onboarding could not listen to native events', error);
         return null;
@@ -221,7 +230,8 @@ export class OnboardingWizard {
 
   /**
    * A session the keyring keeps but would not give (a locked keyring) is no signed-out one: the sign-in page says
-   * why, and Try again reads it once more.
+   * why, and Try again reads it once more. So is a sign-out the keyring has not taken yet: the page says when it
+   * will finish, and Try again tries it once more.
    */
   private async readStoredSession(): Promise<void> {
     try {
@@ -296,6 +306,14 @@ export class OnboardingWizard {
   private onStepEvent(payload: unknown): void {
     const status = readOnboardingStatus(payload);
     if (!status) return;
+    if (this.savingSession) {
+      this.heldStatus = status;
+      return;
+    }
+    this.followStatus(status);
+  }
+
+  private followStatus(status: OnboardingStatus): void {
     if (status.completed) {
       if (!this.finishing) void this.enterApp();
       return;
@@ -429,6 +447,11 @@ export class OnboardingWizard {
     if (target !== null) void this.moveTo(target, direction);
   }
 
+  /** A session the locked keyring kept from the page is back (the user unlocked it): the page reads it again. */
+  private onSignedIn(): void {
+    if (this.storedSessionUnread && !this.savingSession) void this.readStoredSessionAgain();
+  }
+
   private onSignedOut(): void {
     this.transitionTicket += 1;
     this.resetAccount();
@@ -440,8 +463,11 @@ export class OnboardingWizard {
     this.stage = 'landing';
     this.direction = 'back';
     this.pendingStep = null;
+    this.heldStatus = null;
     this.phase = 'idle';
     this.show(1);
+    // Wherever the sign-out came from (this page, the notch's settings), the page says if it is not done yet.
+    void this.readStoredSession();
   }
 
   private resetAccount(): void {
@@ -499,13 +525,37 @@ export class OnboardingWizard {
     if (this.signInRunning) return;
     this.clearSignInError();
     this.busyBrowser = true;
+    const saving = this.holdSteps();
     try {
       await this.afterSignIn(readAuthAnswer(await invoke('sign_in_via_browser')));
     } catch (error) {
       this.setSignInError(error);
     } finally {
       this.busyBrowser = false;
+      this.releaseSteps(saving);
     }
+  }
+
+  /**
+   * From a sign-in's start until its session was saved: the native side moves the stored step as the sign-in
+   * succeeds, before the page has saved the session. Answers the hold's ticket for releaseSteps.
+   */
+  private holdSteps(): number {
+    this.savingSession = true;
+    this.heldStatus = null;
+    return ++this.holdTicket;
+  }
+
+  /**
+   * Ends the hold. A sign-in that went on to the setup has read where the user stands, and one whose session was
+   * not saved stays on the signed-in screen until Continue; any other follows what the native side sent meanwhile.
+   */
+  private releaseSteps(ticket: number): void {
+    if (ticket !== this.holdTicket || !this.savingSession) return;
+    this.savingSession = false;
+    const held = this.heldStatus;
+    this.heldStatus = null;
+    if (held && !this.signedIn) this.followStatus(held);
   }
 
   async continueWithEmail(): Promise<void> {
@@ -513,6 +563,7 @@ export class OnboardingWizard {
     if (this.busyEmail || this.busyBrowser || email === '' || this.password === '') return;
     this.clearSignInError();
     this.busyEmail = true;
+    const saving = this.holdSteps();
     try {
       const answer = await withTimeLimit(invoke('continue_with_email', { email, password: this.password }), 'Continue');
       if (isRecord(answer) && answer.status === 'email_verification_required') {
@@ -530,6 +581,7 @@ export class OnboardingWizard {
       }
     } finally {
       this.busyEmail = false;
+      this.releaseSteps(saving);
     }
   }
 
@@ -551,6 +603,7 @@ export class OnboardingWizard {
     if (this.busyVerify || !this.codeAccepted) return;
     this.clearSignInError();
     this.busyVerify = true;
+    const saving = this.holdSteps();
     try {
       const answer = await withTimeLimit(invoke('verify_email_otp', { email, otp }), 'Verify email');
       this.code = '';
@@ -562,6 +615,7 @@ export class OnboardingWizard {
       this.signedIn = false;
     } finally {
       this.busyVerify = false;
+      this.releaseSteps(saving);
     }
   }
 
@@ -603,14 +657,19 @@ export class OnboardingWizard {
       return;
     }
     this.signedIn = true;
+    // The session the keyring would not give is not the one signed in now.
+    this.storedSessionUnread = false;
     await this.loadTeamRole();
     try {
       await invoke('persist_auth_session');
     } catch (error) {
-      // Signed in all the same: the signed-in screen says that the session was not kept, and Continue goes on.
+      // Signed in all the same: the signed-in screen, still shown, says that the session was not kept, and
+      // Continue goes on.
       this.setSignInError(error);
       return;
     }
+    this.savingSession = false;
+    this.heldStatus = null;
     try {
       await this.continueOnboarding();
     } catch (error) {
@@ -625,8 +684,13 @@ export class OnboardingWizard {
     }
   }
 
+  /** Continue on the signed-in screen runs, or the sign-in before it still saves the session. */
+  get continuing() {
+    return this.busyContinue || this.savingSession;
+  }
+
   async continueSignedIn(): Promise<void> {
-    if (this.busyContinue) return;
+    if (this.continuing) return;
     this.clearSignInError();
     this.busyContinue = true;
     try {
