@@ -152,7 +152,7 @@ TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {
                   {"calendar_checked", true}, {"calendar_conflict", false}, {"alternative_slots", json::array()}};
     return *protocol::json::from_value<protocol::SchedulingProposalResponse>(with(value, fields));
   };
-  const scheduling::UtcOffsetAt utc = scheduling::fixed_offset(0);
+  const scheduling::ZoneRules utc{scheduling::fixed_offset(0)};
   struct Case {
     const char* name;
     SchedulingReplyPreview preview;
