@@ -133,14 +133,16 @@ LabelZone label_zone(std::string_view label) {
     while (!token.empty() && (token.back() == '.' || token.back() == ':')) token.pop_back();
     if (!token.empty()) tokens.push_back(std::move(token));
   }
-  // "utc - 5" and "utc -5" are one offset.
+  // "utc - 5" and "utc -5" are one offset; a sign alone is joined only to the digits after it.
   std::vector<std::string> words;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     std::string word = tokens[i];
     const std::string lower = ascii_lower(word);
     if ((lower == "utc" || lower == "gmt") && i + 1 < tokens.size() && is_sign(tokens[i + 1].front())) {
       word += tokens[++i];
-      if (word.size() == 4 && i + 1 < tokens.size()) word += tokens[++i];
+      if (word.size() == 4 && i + 1 < tokens.size() && tokens[i + 1].front() >= '0' && tokens[i + 1].front() <= '9') {
+        word += tokens[++i];
+      }
     }
     words.push_back(std::move(word));
   }

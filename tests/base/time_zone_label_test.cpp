@@ -88,6 +88,7 @@ TEST(TimeZoneLabel, ReadsEveryWrittenOffsetForm) {
       {"Fri Nov 5 9:00 PM AEDT, UTC+11", 660, "AEDT"},
       {"Fri Nov 5 9:00 PM AEDT / GMT+11:00", 660, "AEDT"},
       {"Fri Nov 5 10:00 AM (GMT-04:00) ET", -240, "ET"},
+      {"10:00 UTC - (UTC-4)", -240, std::nullopt},  // a sign alone takes only digits after it
       {"10:00 (UTC+4", 240, std::nullopt},
       {"10:00 UTC+4)", 240, std::nullopt},
       {"10:00 a.m. GMT", 0, std::nullopt},
