@@ -50,9 +50,12 @@ void told_starts(SchedulingReplyPreview& preview, const scheduling::ProposalZone
     }
     preview.selected_start_iso = told(*preview.selected_start_iso, label);
   }
-  for (auto& slot : preview.slots) {
-    slot.start_iso = told(slot.start_iso, slot.label);
-    slot.end_iso = told(slot.end_iso, slot.label);
+  // Times offered instead of a conflicting choice are written and labelled as the offered ones are.
+  for (auto* slots : {&preview.slots, &preview.alternative_slots}) {
+    for (auto& slot : *slots) {
+      slot.start_iso = told(slot.start_iso, slot.label);
+      slot.end_iso = told(slot.end_iso, slot.label);
+    }
   }
 }
 

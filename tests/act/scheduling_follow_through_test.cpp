@@ -507,6 +507,8 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
                   {"recipient_email", "dana@acme.io"},
                   {"proposed_slots", {{{"start_iso", "2027-11-05T10:00:00Z"}, {"end_iso", "2027-11-05T10:30:00Z"},
                                        {"label", label}}}},
+                  {"alternative_slots", {{{"start_iso", "2027-11-05T11:00:00Z"}, {"end_iso", "2027-11-05T11:30:00Z"},
+                                          {"label", "Fri Nov 5 11:00 AM EDT (GMT-4)"}}}},
                   {"selected_start_iso", "2027-11-05T10:00:00Z"}};
     };
     service.script_json("POST", "/v1/scheduling/check-replies", 200,
@@ -518,6 +520,7 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
     EXPECT_EQ(replies.at(0).at("selected_start_iso"), std::string("2027-11-05T19:30:00+05:30"));
     EXPECT_EQ(replies.at(1).at("slots").at(0).at("start_iso"), std::string("2027-11-05T19:30:00+05:30"));
     EXPECT_EQ(replies.at(2).at("slots").at(0).at("start_iso"), std::string(""));
+    EXPECT_EQ(replies.at(2).at("alternative_slots").at(0).at("start_iso"), std::string("2027-11-05T20:30:00+05:30"));
   }
 
   // A new reply says nothing of the proposal's zone: its label still tells the instant.
