@@ -412,13 +412,14 @@ std::optional<TimeOfDay> clock_around_hour(const std::vector<std::string_view>& 
   return TimeOfDay{(hour->hour + 23) % 24, 60 - *minutes};
 }
 
-// An hour in words where it cannot be anything else: after "at", "by", "around" or "from", or before a meridiem or
-// "o'clock" ("at ten", "nine am", "three o'clock").
+// An hour in words where it cannot be anything else: after "at", "by", "around", "from" or "between", or before a
+// meridiem or "o'clock" ("at ten", "nine am", "three o'clock", "between two and three pm").
 std::optional<TimeOfDay> hour_in_words(const std::vector<std::string_view>& tokens, std::size_t i) {
   if (!hour_word_digits(tokens[i])) return std::nullopt;
   const auto before = i > 0 ? tokens[i - 1] : std::string_view{};
   const auto after = i + 1 < tokens.size() ? tokens[i + 1] : std::string_view{};
-  const bool placed = before == "at" || before == "by" || before == "around" || before == "from";
+  const bool placed =
+      before == "at" || before == "by" || before == "around" || before == "from" || before == "between";
   if (!placed && !is_meridiem(after) && after != "o'clock") return std::nullopt;
   return hour_at(tokens, i);
 }

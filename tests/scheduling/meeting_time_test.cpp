@@ -308,6 +308,8 @@ TEST(MeetingTime, ReadsDaysToldRelativeToTodayInEveryZone) {
       {"tomorrow at nine am", "2026-03-06", "09:00"},
       {"three o'clock tomorrow", "2026-03-06", "15:00"},
       {"tomorrow from ten to eleven", "2026-03-06", "10:00"},
+      {"tomorrow between two and three pm", "2026-03-06", "14:00"},
+      {"a ten minute call tomorrow at 3", "2026-03-06", "15:00"},
       {"tomorrow from 1 to 2pm", "2026-03-06", "13:00"},
       // Phrases that move the day in a way not read, and relative days beside another day.
       {"next week at 10", nullptr, nullptr},
