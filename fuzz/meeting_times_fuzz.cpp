@@ -125,8 +125,11 @@ void book_slot(FuzzedDataProvider& input) {
   const scheduling::ProposalZone proposal =
       input.ConsumeBool() ? scheduling::ProposalZone{at_making.offset_minutes, voro::format_rfc3339_utc(made)}
                           : scheduling::ProposalZone{};
-  const std::string card = scheduling::announced_start(slots[0].start_iso, slots[0].label, proposal, here.offset_at);
-  const auto booked = checked_start(scheduling::normalize_calendar_start_iso(card, here.offset_at));
+  // Every label the e-mail writes states its offset, so its instant is always known.
+  const auto card = scheduling::announced_start(slots[0].start_iso, slots[0].label, proposal,
+                                                {here.offset_at, here.name_at});
+  if (!card) std::abort();
+  const auto booked = checked_start(scheduling::normalize_calendar_start_iso(*card, here.offset_at));
   if (scheduling::instant_of(*booked) != told) std::abort();
 }
 
@@ -139,8 +142,11 @@ void read_service_start(FuzzedDataProvider& input) {
   const scheduling::ProposalZone proposal{input.ConsumeBool() ? std::optional<std::int32_t>(zone_offset(input))
                                                               : std::nullopt,
                                           input.ConsumeRandomLengthString(40)};
-  const std::string card = scheduling::announced_start(start, label, proposal, here.at(now).offset_at);
-  if (card == start) return;
+  const scheduling::ReferenceTime local = here.at(now);
+  const auto told = scheduling::announced_start(start, label, proposal, {local.offset_at, local.name_at});
+  // An instant that cannot be known is left for the user to give.
+  if (!told || *told == start) return;
+  const std::string& card = *told;
   // Moved: a start that was read, its wall-clock time read in an offset a zone may have, within the years a meeting
   // may fall in.
   const auto given = scheduling::parse_start(start);

@@ -87,7 +87,7 @@ ipc::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> checked_repl
     ClientSource clients, std::shared_ptr<platform::EventEmitter> events) {
   if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
   auto checking =
-      check_scheduling_replies(std::move(clients), std::move(events), scheduling::local_utc_offset_minutes);
+      check_scheduling_replies(std::move(clients), std::move(events), scheduling::local_zone_rules());
   co_return co_await std::move(checking);
 }
 
@@ -280,7 +280,7 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
          ask::GatewayHandle& gateway) -> ipc::Task<Result<SchedulingReplyPreview, std::string>> {
         if (auto gate = services::feature_gate(services::kSchedulingActFlag); !gate) co_return err(gate.error());
         auto selecting = select_scheduling_slot(gateway_clients(gateway), std::move(proposal_id), slot_index,
-                                                scheduling::local_utc_offset_minutes);
+                                                scheduling::local_zone_rules());
         co_return co_await std::move(selecting);
       },
       ipc::arg<std::string>("proposalId"), ipc::arg<std::uint64_t>("slotIndex"),
@@ -289,7 +289,7 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       "scheduling_list_replied",
       [](ask::GatewayHandle& gateway) -> ipc::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> {
         if (!services::is_enabled(services::kSchedulingActFlag)) co_return std::vector<SchedulingReplyPreview>{};
-        auto listing = list_replied_proposals(gateway_clients(gateway), scheduling::local_utc_offset_minutes);
+        auto listing = list_replied_proposals(gateway_clients(gateway), scheduling::local_zone_rules());
         co_return co_await std::move(listing);
       },
       ipc::state<ask::GatewayHandle>("gateway"));

@@ -36,26 +36,32 @@ SchedulingReplyPreview with_shared_fields(Source& source) {
   return preview;
 }
 
-// The card's offered and chosen starts as the recipient was told them. A chosen start that is one of the offered
-// ones was told with that slot's label.
+// The card's offered and chosen starts as the recipient was told them, empty where that cannot be known. A chosen
+// start that is one of the offered ones was told with that slot's label.
 void told_starts(SchedulingReplyPreview& preview, const scheduling::ProposalZone& zone,
-                 const scheduling::UtcOffsetAt& local) {
+                 const scheduling::ZoneRules& local) {
+  const auto told = [&](const std::string& start, std::string_view label) {
+    return scheduling::announced_start(start, label, zone, local).value_or("");
+  };
   if (preview.selected_start_iso) {
     std::string_view label;
     for (const auto& slot : preview.slots) {
       if (slot.start_iso == *preview.selected_start_iso) label = slot.label;
     }
-    preview.selected_start_iso = scheduling::announced_start(*preview.selected_start_iso, label, zone, local);
+    preview.selected_start_iso = told(*preview.selected_start_iso, label);
   }
-  for (auto& slot : preview.slots) {
-    slot.start_iso = scheduling::announced_start(slot.start_iso, slot.label, zone, local);
-    slot.end_iso = scheduling::announced_start(slot.end_iso, slot.label, zone, local);
+  // Times offered instead of a conflicting choice are written and labelled as the offered ones are.
+  for (auto* slots : {&preview.slots, &preview.alternative_slots}) {
+    for (auto& slot : *slots) {
+      slot.start_iso = told(slot.start_iso, slot.label);
+      slot.end_iso = told(slot.end_iso, slot.label);
+    }
   }
 }
 
 // A proposal's card before its title and ambiguity are decided.
 SchedulingReplyPreview from_proposal(protocol::SchedulingProposalResponse& proposal,
-                                     const scheduling::UtcOffsetAt& local) {
+                                     const scheduling::ZoneRules& local) {
   SchedulingReplyPreview preview = with_shared_fields(proposal);
   preview.proposal_id = std::move(proposal.id);
   preview.reply_snippet = std::move(proposal.reply_snippet).value_or("");
@@ -75,7 +81,7 @@ net::Task<Result<client::VoroClient, std::string>> client_from(const ClientSourc
 }  // namespace
 
 SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply,
-                                                  const scheduling::UtcOffsetAt& local) {
+                                                  const scheduling::ZoneRules& local) {
   std::string title = reply.subject ? std::move(*reply.subject) : company_meeting_subject(reply.company_name);
   SchedulingReplyPreview preview = with_shared_fields(reply);
   preview.proposal_id = std::move(reply.proposal_id);
@@ -92,7 +98,7 @@ SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotif
 }
 
 SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal,
-                                                 const scheduling::UtcOffsetAt& local) {
+                                                 const scheduling::ZoneRules& local) {
   const bool chosen = proposal.selected_slot_index || proposal.selected_start_iso;
   std::string title =
       trim(proposal.subject).empty() ? company_meeting_subject(proposal.company_name) : std::move(proposal.subject);
@@ -103,14 +109,14 @@ SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalRes
 }
 
 SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal,
-                                             const scheduling::UtcOffsetAt& local) {
+                                             const scheduling::ZoneRules& local) {
   SchedulingReplyPreview preview = from_proposal(proposal, local);
   preview.title = fmt::format("Call with {}", preview.recipient_name);
   return preview;
 }
 
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_scheduling_replies(
-    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::UtcOffsetAt local) {
+    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::ZoneRules local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));
@@ -130,7 +136,7 @@ net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_schedu
 net::Task<Result<SchedulingReplyPreview, std::string>> select_scheduling_slot(ClientSource clients,
                                                                               std::string proposal_id,
                                                                               std::uint64_t slot_index,
-                                                                              scheduling::UtcOffsetAt local) {
+                                                                              scheduling::ZoneRules local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));
@@ -141,7 +147,7 @@ net::Task<Result<SchedulingReplyPreview, std::string>> select_scheduling_slot(Cl
 }
 
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(
-    ClientSource clients, scheduling::UtcOffsetAt local) {
+    ClientSource clients, scheduling::ZoneRules local) {
   auto connecting = client_from(clients);
   auto client = co_await std::move(connecting);
   if (!client) co_return err(std::move(client.error()));

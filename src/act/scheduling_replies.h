@@ -24,23 +24,24 @@ inline constexpr std::string_view kSchedulingReplyEvent = "voro://scheduling-rep
 // The three ways a reply card is built: from a new reply, from a proposal of the replied list, and from the
 // proposal answered to a slot selection ("Call with {name}", never ambiguous). A card's offered and chosen starts
 // are the instants the recipient was told (see announced_start), read against the local zone `local`, so that the
-// card shows and the booking books the time they accepted wherever the user is now.
+// card shows and the booking books the time they accepted wherever the user is now. A start whose instant cannot
+// be known is left empty: the card asks the user for the time in their own zone instead of booking a guess.
 SchedulingReplyPreview notification_reply_preview(protocol::SchedulingReplyNotification reply,
-                                                  const scheduling::UtcOffsetAt& local);
+                                                  const scheduling::ZoneRules& local);
 SchedulingReplyPreview proposal_to_reply_preview(protocol::SchedulingProposalResponse proposal,
-                                                 const scheduling::UtcOffsetAt& local);
+                                                 const scheduling::ZoneRules& local);
 SchedulingReplyPreview selected_slot_preview(protocol::SchedulingProposalResponse proposal,
-                                             const scheduling::UtcOffsetAt& local);
+                                             const scheduling::ZoneRules& local);
 
 // Asks the service to look for replies now; the first card, when there is one, is also announced to the pages.
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> check_scheduling_replies(
-    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::UtcOffsetAt local);
+    ClientSource clients, std::shared_ptr<platform::EventEmitter> events, scheduling::ZoneRules local);
 net::Task<Result<SchedulingReplyPreview, std::string>> select_scheduling_slot(ClientSource clients,
                                                                               std::string proposal_id,
                                                                               std::uint64_t slot_index,
-                                                                              scheduling::UtcOffsetAt local);
+                                                                              scheduling::ZoneRules local);
 net::Task<Result<std::vector<SchedulingReplyPreview>, std::string>> list_replied_proposals(
-    ClientSource clients, scheduling::UtcOffsetAt local);
+    ClientSource clients, scheduling::ZoneRules local);
 net::Task<Result<std::vector<protocol::SchedulingProposalResponse>, std::string>> list_waiting_proposals(
     ClientSource clients);
 

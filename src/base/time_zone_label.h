@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voro {
 
@@ -25,10 +26,23 @@ std::string tz_label_for_offset(long offset_minutes);
 // without letters of its own at -04:00 in July is not "ET" to a customer reading the time.
 std::string tz_label_in_other_season(const std::optional<std::string>& abbreviation, long offset_minutes);
 
-// The offset a label states at its end in the forms above ("Tue 10:00 UTC", "UTC-4", "UTC+5:45"; "GMT" is UTC too),
-// also in brackets after a zone name ("10:00 AM NZST (UTC+12)"), in minutes east; none for a zone name alone ("ET",
-// "ACDT"), which may stand for either season and for more than one zone.
+// What the end of a slot label says of its zone: the offset it states, in any written form ("UTC-4", "GMT-4",
+// "UTC -5" with a Unicode minus, "UTC-05:00", "-0500", "+05:30"; "UTC" and "GMT" alone are zero; any letter case,
+// in brackets or not: "10:00 AM EDT (GMT-4)"), and the letters of a zone name it has ("EDT", "ET", "ACDT"), upper
+// case. The offset is read from the zone words after the time only: "UTC+4 10:00" states none.
+struct LabelZone {
+  std::optional<long> offset_minutes;
+  std::optional<std::string> letters;
+};
+LabelZone label_zone(std::string_view label);
+
+// The offset a label states (see label_zone), in minutes east; none for a zone name alone, which may stand for
+// either season and for more than one zone.
 std::optional<long> offset_stated_by_label(std::string_view label);
+
+// The offsets a zone's letters stand for ("EDT": -240; "IST": India, Ireland and Israel; "ET": either season of
+// the US east), or none for letters no table here knows.
+std::vector<long> offsets_named_by_letters(std::string_view letters);
 
 // A zone label that says its offset, so that whoever reads it, in whatever zone, finds the instant it names: a label
 // that states `offset_minutes` already ("UTC-4", "UTC", "GMT") is kept; a zone name is followed by its offset in

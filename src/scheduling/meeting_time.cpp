@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/unicode_text.h"
 #include "base/rfc3339.h"
+#include "scheduling/relative_date.h"
 
 namespace voro::scheduling {
 namespace {
@@ -36,20 +37,6 @@ constexpr std::array<MonthToken, 24> kMonthTokens = {{
     {"july", 7},     {"august", 8},   {"september", 9}, {"october", 10}, {"november", 11}, {"december", 12},
     {"jan", 1},      {"feb", 2},      {"mar", 3},       {"apr", 4},      {"jun", 6},      {"jul", 7},
     {"aug", 8},      {"sep", 9},      {"sept", 9},      {"oct", 10},     {"nov", 11},     {"dec", 12},
-}};
-
-struct WeekdayGroup {
-  weekday day;
-  std::array<std::string_view, 4> aliases;  // unused places stay empty
-};
-constexpr std::array<WeekdayGroup, 7> kWeekdayGroups = {{
-    {std::chrono::Monday, {"monday", "mon"}},
-    {std::chrono::Tuesday, {"tuesday", "tue", "tues"}},
-    {std::chrono::Wednesday, {"wednesday", "wed"}},
-    {std::chrono::Thursday, {"thursday", "thu", "thur", "thurs"}},
-    {std::chrono::Friday, {"friday", "fri"}},
-    {std::chrono::Saturday, {"saturday", "sat"}},
-    {std::chrono::Sunday, {"sunday", "sun"}},
 }};
 
 struct RelativeDay {
@@ -147,29 +134,13 @@ std::optional<DayDigits> leading_day(std::string_view text) {
   return DayDigits{*day, length};
 }
 
-// A word of the text: its characters up to trailing punctuation ("3rd," is "3rd"), and where it starts.
-struct Word {
-  std::string_view text;
-  std::size_t position;
-};
-
-std::vector<Word> words_of(std::string_view text) {
-  std::vector<Word> words;
-  for (const auto piece : split_at(text, [](char32_t c) { return c == U' '; })) {
-    auto word = piece;
-    while (!word.empty() && (word.back() == ',' || word.back() == '.' || word.back() == ';')) word.remove_suffix(1);
-    words.push_back({word, static_cast<std::size_t>(piece.data() - text.data())});
-  }
-  return words;
-}
-
 // Characters of the text that belong to a date, so the clock search passes them over.
 struct Span {
   std::size_t position = 0;
   std::size_t length = 0;
 };
 
-Span span_of(const Word& word) { return {word.position, word.text.size()}; }
+Span span_of(const TextWord& word) { return {word.position, word.text.size()}; }
 
 // A date the text names: the date, or none when it names one that does not exist or has passed ("feb 30", "june 3
 // 2020"), which the user must choose again rather than find another day booked; and where its digits are.
@@ -227,7 +198,7 @@ std::optional<sys_days> dated(unsigned month, unsigned day, std::optional<std::c
 // Whether the month word at `i` names a month as a time ("in march", "early june", "october"), rather than a person
 // or a verb ("with May", "may we", "April's notes"): a full name that is no name or verb, or a month after a word
 // that places a time in it.
-bool names_month_as_time(const std::vector<Word>& words, std::size_t i) {
+bool names_month_as_time(const std::vector<TextWord>& words, std::size_t i) {
   static constexpr std::array<std::string_view, 7> kOnlyMonths = {"january", "february", "march",   "september",
                                                                   "october", "november", "december"};
   static constexpr std::array<std::string_view, 6> kInMonth = {"in", "during", "early", "late", "mid", "until"};
@@ -239,7 +210,7 @@ bool names_month_as_time(const std::vector<Word>& words, std::size_t i) {
 // A month name, as a word of its own, with a day on either side ("june 3rd", "3 june", "the 3rd of june") and maybe a
 // year after both. A month word with neither a day nor a year beside it is passed over: it may be a name ("with May
 // on May 5").
-std::optional<DateReading> month_name_date(const std::vector<Word>& words, sys_days today) {
+std::optional<DateReading> month_name_date(const std::vector<TextWord>& words, sys_days today) {
   const auto text_at = [&words](std::size_t i) { return i < words.size() ? words[i].text : std::string_view{}; };
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto month = month_word(words[i].text);
@@ -268,7 +239,7 @@ std::optional<DateReading> month_name_date(const std::vector<Word>& words, sys_d
 
 // A month named as a time with no day in it ("in march at 3pm"): the user has a day in mind that the text does not
 // give.
-bool names_month_without_day(const std::vector<Word>& words) {
+bool names_month_without_day(const std::vector<TextWord>& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (month_word(words[i].text) && names_month_as_time(words, i)) return true;
   }
@@ -276,7 +247,7 @@ bool names_month_without_day(const std::vector<Word>& words) {
 }
 
 // "2027-06-03", also at the head of a date-time ("2027-06-03t09:00", whose clock stays readable).
-std::optional<DateReading> iso_date(const std::vector<Word>& words, sys_days today) {
+std::optional<DateReading> iso_date(const std::vector<TextWord>& words, sys_days today) {
   for (const auto& word : words) {
     const auto text = word.text;
     if (text.size() < 10 || text[4] != '-' || text[7] != '-' || (text.size() > 10 && text[10] != 't')) continue;
@@ -293,7 +264,7 @@ std::optional<DateReading> iso_date(const std::vector<Word>& words, sys_days tod
 
 // A word written month/day ("3/15") or month/day/year ("3/15/2027", "3/15/27"), month first; not when it says how
 // long the meeting lasts ("a 1/2 hour call").
-std::optional<DateReading> numeric_date(const std::vector<Word>& words, sys_days today) {
+std::optional<DateReading> numeric_date(const std::vector<TextWord>& words, sys_days today) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto text = words[i].text;
     const bool shaped = !text.starts_with('/') && !text.ends_with('/') && !contains(text, "//") &&
@@ -318,14 +289,9 @@ std::optional<DateReading> numeric_date(const std::vector<Word>& words, sys_days
 }
 
 // The weekday a word of its own names ("friday", "fri"); "mon" inside "month" is no weekday here.
-std::optional<weekday> weekday_word(const std::vector<Word>& words) {
+std::optional<weekday> weekday_word(const std::vector<TextWord>& words) {
   for (const auto& word : words) {
-    for (const auto& group : kWeekdayGroups) {
-      if (!word.text.empty() &&
-          std::find(group.aliases.begin(), group.aliases.end(), word.text) != group.aliases.end()) {
-        return group.day;
-      }
-    }
+    if (const auto day = weekday_of_word(word.text)) return day;
   }
   return std::nullopt;
 }
@@ -347,7 +313,7 @@ std::optional<sys_days> named_day(std::string_view text, sys_days today) {
 
 // "on the 3rd", "friday the 13th at 3pm": the next such day of a month from today on. After "the" alone only where a
 // time may follow, so "the 2nd interview" names no day.
-std::optional<DateReading> ordinal_day(const std::vector<Word>& words, sys_days today) {
+std::optional<DateReading> ordinal_day(const std::vector<TextWord>& words, sys_days today) {
   static constexpr std::array<std::string_view, 4> kTimeLinks = {"at", "around", "from", "by"};
   for (std::size_t i = 1; i < words.size(); ++i) {
     const auto day = day_word(words[i].text, true);
@@ -370,7 +336,7 @@ std::optional<DateReading> ordinal_day(const std::vector<Word>& words, sys_days 
 
 // A year standing on its own ("the 2027 plan") names no time of day; "at 2030" still does.
 void blank_lone_years(std::string& clock_text, std::chrono::year this_year) {
-  const auto words = words_of(clock_text);
+  const auto words = text_words(clock_text);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto year = year_word(words[i].text);
     if (!year || *year < this_year - std::chrono::years{1} || *year > this_year + std::chrono::years{10}) continue;
@@ -393,33 +359,69 @@ sys_days next_day_with_clock_ahead(TimeOfDay clock, sys_days today, std::int32_t
   return today + days{kDaysToFindClockAhead};
 }
 
+bool is_meridiem(std::string_view token) { return token == "am" || token == "pm" || token == "a" || token == "p"; }
+
+// An hour written as a word, "one" to "twelve", as the digits a clock token reads.
+std::optional<std::string> hour_word_digits(std::string_view token) {
+  const auto hour = number_word(token);
+  if (!hour || *hour < 1 || *hour > 12) return std::nullopt;
+  return std::to_string(*hour);
+}
+
+// The hour at `tokens[k]` in digits or in words, with its meridiem maybe the next token ("9", "nine", "5pm", "five
+// pm"): read as a clock token is (a bare 4 is 16:00), on the hour only.
+std::optional<TimeOfDay> hour_at(const std::vector<std::string_view>& tokens, std::size_t k) {
+  if (k >= tokens.size()) return std::nullopt;
+  std::string hour = hour_word_digits(tokens[k]).value_or(std::string(tokens[k]));
+  if (k + 1 < tokens.size() && is_meridiem(tokens[k + 1])) hour += tokens[k + 1];
+  const auto clock = parse_clock_token(hour);
+  if (!clock || clock->minute != 0) return std::nullopt;
+  return clock;
+}
+
 // A clock told as minutes past or to an hour, from `tokens[i]` on: "quarter past 4" (16:15), "half past 10", "20
-// past 3", "10 minutes past 9", "quarter to 5" (16:45). The hour reads as a clock token does (a bare 4 is 16:00), with
-// its meridiem maybe the next token. Minutes "to" an hour are only a quarter: "1 to 2pm" is a range starting at 1.
+// past 3", "ten past nine", "twenty-five past 10", "10 minutes past 9", "quarter to 5" (16:45), "twenty to five"
+// (16:40). The hour reads as a clock token does, in digits or words. Minutes "to" an hour are told in words or with
+// their unit ("10 minutes to 5"): "1 to 2pm" and "from ten to eleven" are ranges.
 std::optional<TimeOfDay> clock_around_hour(const std::vector<std::string_view>& tokens, std::size_t i) {
   const auto at = [&tokens](std::size_t k) { return k < tokens.size() ? tokens[k] : std::string_view{}; };
   std::optional<std::uint32_t> minutes;
+  bool in_words = true;
   if (at(i) == "quarter") {
     minutes = 15;
   } else if (at(i) == "half") {
     minutes = 30;
+  } else if (const auto word = number_word(at(i))) {
+    minutes = word;
   } else if (at(i).size() <= 2) {
     minutes = parse_number(at(i), false);
+    in_words = false;
   }
   if (!minutes || *minutes == 0 || *minutes > 59) return std::nullopt;
   std::size_t link = i + 1;
-  if (at(i) != "quarter" && at(i) != "half" && is_duration_unit(at(link))) ++link;
+  const bool with_unit = at(i) != "quarter" && at(i) != "half" && is_duration_unit(at(link));
+  if (with_unit) ++link;
+  const bool in_range = i > 0 && (at(i - 1) == "from" || at(i - 1) == "between");
   const bool past = at(link) == "past";
-  const bool to = at(link) == "to" && at(i) == "quarter";
+  const bool to = at(link) == "to" && at(i) != "half" && (in_words || with_unit) && !in_range;
   if (!past && !to) return std::nullopt;
-  const auto meridiem = at(link + 2);
-  const bool meridiem_follows = meridiem == "am" || meridiem == "pm" || meridiem == "a" || meridiem == "p";
-  const auto hour = parse_clock_token(meridiem_follows ? std::string(at(link + 1)) + std::string(meridiem)
-                                                       : std::string(at(link + 1)));
-  if (!hour || hour->minute != 0) return std::nullopt;
+  const auto hour = hour_at(tokens, link + 1);
+  if (!hour) return std::nullopt;
   if (past) return TimeOfDay{hour->hour, *minutes};
   // A quarter to midnight is 23:45.
   return TimeOfDay{(hour->hour + 23) % 24, 60 - *minutes};
+}
+
+// An hour in words where it cannot be anything else: after "at", "by", "around", "from" or "between", or before a
+// meridiem or "o'clock" ("at ten", "nine am", "three o'clock", "between two and three pm").
+std::optional<TimeOfDay> hour_in_words(const std::vector<std::string_view>& tokens, std::size_t i) {
+  if (!hour_word_digits(tokens[i])) return std::nullopt;
+  const auto before = i > 0 ? tokens[i - 1] : std::string_view{};
+  const auto after = i + 1 < tokens.size() ? tokens[i + 1] : std::string_view{};
+  const bool placed =
+      before == "at" || before == "by" || before == "around" || before == "from" || before == "between";
+  if (!placed && !is_meridiem(after) && after != "o'clock") return std::nullopt;
+  return hour_at(tokens, i);
 }
 
 }  // namespace
@@ -491,6 +493,7 @@ std::optional<TimeOfDay> parse_clock_from_text(std::string_view text) {
   const auto tokens = split_at(lowered, [](char32_t c) { return c == U',' || is_white_space(c); });
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (const auto told = clock_around_hour(tokens, i)) return told;
+    if (const auto told = hour_in_words(tokens, i)) return told;
     const auto clock = parse_clock_token(tokens[i]);
     if (!clock) continue;
     const auto token = tokens[i];
@@ -515,13 +518,19 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   const std::string t = normalised(unqualified);
   const LocalNow local = local_now(now, offset_minutes);
 
+  // A day told relative to today is read first: a weekday or "tomorrow" inside it ("a week from friday", "the day
+  // after tomorrow") is not the day meant, and "a week from now" is no time of its own.
+  const auto words = text_words(t);
+  const auto relative = relative_date(words, local.today);
+
   // Now is in the offset of now.
-  if (names_immediate_time(t)) return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes, {});
+  if (!relative && names_immediate_time(t)) {
+    return write_start(local.today, TimeOfDay{local.hour, local.minute}, offset_minutes, {});
+  }
 
   // A written date is read before a day named by a word: "friday the 13th" is the 13th. Its digits are kept out of the
   // clock search: otherwise "march 15 at 2pm" would read the 15 as 15:00, "march 15, 2pm" would join it into "152pm"
   // (13:52) and "july 10 2027" would be 20:27.
-  const auto words = words_of(t);
   std::optional<DateReading> reading = month_name_date(words, local.today);
   if (!reading) reading = iso_date(words, local.today);
   if (!reading) reading = numeric_date(words, local.today);
@@ -529,9 +538,18 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
   // A month without a day: rather than today, the user is left to choose.
   if (!reading && names_month_without_day(words)) return std::nullopt;
   std::optional<sys_days> date;
-  if (!reading) date = named_day(t, local.today);
   std::string clock_text = t;
-  if (reading) {
+  if (relative) {
+    // Words that move the day in a way not read, or a relative day beside a written date: rather than another day,
+    // the user is left to choose. The form's words ("3" of "in 3 days") are no clock.
+    if (!relative->date || reading) return std::nullopt;
+    date = relative->date;
+    for (const auto& word : relative->words) {
+      clock_text.replace(word.position, word.text.size(), word.text.size(), ' ');
+    }
+  } else if (!reading) {
+    date = named_day(t, local.today);
+  } else {
     // A date that does not exist or has passed, or that is not the weekday the text names with it ("friday the
     // 13th" when the 13th is a Wednesday): rather than another day, the user is left to choose.
     if (!reading->date) return std::nullopt;

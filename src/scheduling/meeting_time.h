@@ -22,8 +22,9 @@ struct TimeOfDay {
 };
 
 // The start named in `text` as RFC 3339, or none when the text names no time of day or a date that does not exist
-// or has passed. `now` is the current instant and `offset_minutes` the offset (minutes east of UTC) in force then:
-// relative words ("tomorrow", "friday", "at 3") are read against them. With `offset_at` the start is written in the
+// or has passed, or moves the day with words it does not read ("next week at 10", "in a few days"). `now` is the
+// current instant and `offset_minutes` the offset (minutes east of UTC) in force then: relative words ("tomorrow",
+// "friday", "in 3 days", "a week from friday", "at 3", "ten past nine") are read against them. With `offset_at` the start is written in the
 // zone's offset at its own date (a July meeting asked for in January takes summer time), a time the clocks skip
 // moved forward past the change; without it, in `offset_minutes`.
 std::optional<std::string> parse_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
@@ -32,7 +33,8 @@ std::optional<std::string> parse_meeting_datetime(std::string_view text, std::in
 bool has_meeting_datetime(std::string_view text, std::int32_t offset_minutes,
                           std::chrono::system_clock::time_point now);
 
-// The first time of day in free text ("at 3 pm", "10:30a.m."); a number followed by a duration unit is passed over.
+// The first time of day in free text ("at 3 pm", "10:30a.m.", "quarter to five"); a number followed by a duration
+// unit is passed over.
 std::optional<TimeOfDay> parse_clock_from_text(std::string_view text);
 // One token such as "3pm", "10:30", "930am", "2p" or "1530"; a bare 1..7 is read as afternoon.
 std::optional<TimeOfDay> parse_clock_token(std::string_view token);

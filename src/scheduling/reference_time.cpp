@@ -32,6 +32,8 @@ std::optional<std::string> local_zone_name(std::chrono::system_clock::time_point
   return std::string(buffer);
 }
 
+ZoneRules local_zone_rules() { return {local_utc_offset_minutes, local_zone_name}; }
+
 bool is_start_date(const std::chrono::year_month_day& date) {
   return date.ok() && date.year() >= kFirstStartYear && date.year() <= kLastStartYear;
 }

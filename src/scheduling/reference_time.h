@@ -30,6 +30,12 @@ struct ReferenceTime {
   ZoneNameAt name_at{};             // none: the zone has no names of its own
 };
 
+// A zone's rules as a reader of starts needs them: its offset and its own letters at any instant.
+struct ZoneRules {
+  UtcOffsetAt offset_at;
+  ZoneNameAt name_at{};  // none: the zone's letters are not known
+};
+
 // The offsets a reference gives at other times: its zone's rules, or its one offset.
 UtcOffsetAt offsets_of(const ReferenceTime& reference);
 
@@ -57,6 +63,9 @@ Rfc3339DateTime in_offset(std::chrono::system_clock::time_point instant, std::in
 std::int32_t local_utc_offset_minutes(std::chrono::system_clock::time_point instant);
 // The local zone's abbreviation at `instant` (the process's TZ rules).
 std::optional<std::string> local_zone_name(std::chrono::system_clock::time_point instant);
+
+// The local zone's rules (the process's TZ).
+ZoneRules local_zone_rules();
 
 // The clock's current instant with the local zone's offset at that instant and its rules for other times.
 ReferenceTime current_reference_time(const Clock& clock);

@@ -68,7 +68,8 @@ TEST(RequestText, ReadsTheNewStartOfAMove) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"move the Acme sync from monday to friday 3pm", "2026-03-06T15:00:00-05:00"},
       {"move friday 10am TO monday 9am", "2026-03-09T09:00:00-05:00"},
-      {"push the 3pm sync to later", "2026-03-05T15:00:00-05:00"},
+      // "later" names no new time: the 3pm is the meeting's old one.
+      {"push the 3pm sync to later", std::nullopt},
       {"push the sync to later", std::nullopt},
       {"", std::nullopt},
   };

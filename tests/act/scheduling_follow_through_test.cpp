@@ -152,7 +152,7 @@ TEST(SchedulingReplies, CardsFromRepliesProposalsAndSelections) {
                   {"calendar_checked", true}, {"calendar_conflict", false}, {"alternative_slots", json::array()}};
     return *protocol::json::from_value<protocol::SchedulingProposalResponse>(with(value, fields));
   };
-  const scheduling::UtcOffsetAt utc = scheduling::fixed_offset(0);
+  const scheduling::ZoneRules utc{scheduling::fixed_offset(0)};
   struct Case {
     const char* name;
     SchedulingReplyPreview preview;
@@ -418,7 +418,7 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
       {"America/Asuncion", 0, "2027-04-01T12:00:00Z", "2027-04-06T10:00:00+02:00", "Tue, Apr 6, 10:00 AM CEST",
        "2027-04-06T10:00:00+02:00"},
       // Booked where the offset is zero: the instant keeps the offset it was told in, not a UTC wall-clock reading.
-      {"Europe/London", -300, "2027-01-10T15:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM ET",
+      {"Europe/London", -300, "2027-01-10T15:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM EST",
        "2027-01-20T10:00:00-05:00"},
       // A label that says its offset is read in it, across the clock changes on both sides and without the
       // proposal's offset: Auckland's first NZST Monday is 22:00 UTC, whatever offset Auckland had when it was made.
@@ -430,6 +430,23 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
        "2027-03-30T04:00:00-04:00"},
       {"Pacific/Auckland", 0, "2027-03-24T12:00:00Z", "2027-03-30T10:00:00Z", "Tue, Mar 30, 10:00 AM BST (UTC+1)",
        "2027-03-30T22:00:00+13:00"},
+      // Written in New York in winter for a summer date, booked in Kolkata and Sydney: every written form of the
+      // offset, and the letters alone, name 14:00 UTC.
+      {"Asia/Kolkata", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM EDT (GMT-4)",
+       "2027-11-05T19:30:00+05:30"},
+      {"Asia/Kolkata", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM EDT",
+       "2027-11-05T19:30:00+05:30"},
+      {"Asia/Kolkata", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM UTC \u22124",
+       "2027-11-05T19:30:00+05:30"},
+      {"Asia/Kolkata", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM -04:00",
+       "2027-11-05T19:30:00+05:30"},
+      {"Australia/Sydney", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM EDT",
+       "2027-11-06T01:00:00+11:00"},
+      {"Europe/London", -300, "2026-12-17T15:00:00Z", "2027-11-05T10:00:00Z", "Fri Nov 5 10:00 AM edt (gmt-04:00)",
+       "2027-11-05T10:00:00-04:00"},
+      // Letters of zones far apart, chosen by the offset of the place the proposal was written in.
+      {"America/New_York", 330, "2027-01-10T09:00:00Z", "2027-01-20T10:00:00Z", "Wed, Jan 20, 10:00 AM IST",
+       "2027-01-19T23:30:00-05:00"},
   };
   const json book = {{"proposalId", "p1"}, {"title", "Demo"}, {"durationMinutes", 30},
                      {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}};
@@ -454,6 +471,56 @@ TEST_F(SchedulingCommandsTest, TheChosenTimeIsBookedAtTheInstantTheRecipientWasT
     ASSERT_FALSE(answer.starts_with("error")) << answer;
     const auto params = json::parse(service.requests_to("POST", "/v1/composio/execute").back().body).at("params");
     EXPECT_EQ(params.at("start_iso"), std::string(row.booked)) << where;
+  }
+
+  // Letters that stand for more than one offset where the proposal's offset cannot choose, or that no table knows,
+  // leave the instant unknown: the card offers the time empty, for the user to give in their own zone.
+  const std::tuple<const char*, std::optional<int>, const char*> unknown[] = {
+      {"Europe/London", -300, "Wed, Jan 20, 10:00 AM ET"},
+      {"Asia/Kolkata", std::nullopt, "Wed, Jan 20, 10:00 AM CST"},
+      {"Asia/Kolkata", -300, "Wed, Jan 20, 10:00 AM XST"},
+  };
+  for (const auto& [zone_name, offset, label] : unknown) {
+    const voro::testing::ScopedTimeZone zone(zone_name);
+    json stored = {{"id", "p1"}, {"recipient_email", "dana@acme.io"}, {"recipient_name", "Dana"},
+                   {"subject", "Demo"}, {"body", "Hi"},
+                   {"proposed_slots", {{{"start_iso", "2027-01-20T10:00:00Z"}, {"end_iso", "2027-01-20T10:30:00Z"},
+                                        {"label", label}}}},
+                   {"duration_minutes", 30}, {"status", "replied"}, {"created_at", "2027-01-10T09:00:00Z"},
+                   {"selected_slot_index", 0}, {"selected_start_iso", "2027-01-20T10:00:00Z"}};
+    if (offset) stored["tz_offset_minutes"] = *offset;
+    service.script_json("GET", "/v1/scheduling/proposals/replied", 200, json::array({stored}));
+    const json card = json::parse(probe.call("scheduling_list_replied")).at(0);
+    EXPECT_EQ(card.at("slots").at(0).at("label"), std::string(label)) << zone_name << " " << label;
+    EXPECT_EQ(card.at("slots").at(0).at("start_iso"), "") << zone_name << " " << label;
+    EXPECT_EQ(card.at("slots").at(0).at("end_iso"), "") << zone_name << " " << label;
+    EXPECT_EQ(card.at("selected_start_iso"), "") << zone_name << " " << label;
+  }
+
+  // A new reply says nothing of the proposal's zone: its label still tells the instant, read from Kolkata as from
+  // New York; letters of one zone's two seasons do not.
+  {
+    const voro::testing::ScopedTimeZone kolkata("Asia/Kolkata");
+    const auto slot_reply = [](const char* label) {
+      return json{{"proposal_id", "p3"}, {"recipient_name", "Dana"}, {"reply_snippet", "Friday works"},
+                  {"ambiguous", false}, {"slot_index", 0}, {"duration_minutes", 30},
+                  {"recipient_email", "dana@acme.io"},
+                  {"proposed_slots", {{{"start_iso", "2027-11-05T10:00:00Z"}, {"end_iso", "2027-11-05T10:30:00Z"},
+                                       {"label", label}}}},
+                  {"alternative_slots", {{{"start_iso", "2027-11-05T11:00:00Z"}, {"end_iso", "2027-11-05T11:30:00Z"},
+                                          {"label", "Fri Nov 5 11:00 AM EDT (GMT-4)"}}}},
+                  {"selected_start_iso", "2027-11-05T10:00:00Z"}};
+    };
+    service.script_json("POST", "/v1/scheduling/check-replies", 200,
+                        {{"connected", true},
+                         {"notifications", json::array({slot_reply("Fri Nov 5 10:00 AM EDT (GMT-4)"),
+                                                        slot_reply("Fri Nov 5 10:00 AM EDT"),
+                                                        slot_reply("Fri Nov 5 10:00 AM ET")})}});
+    const json replies = json::parse(probe.call("voro_scheduling_check_replies"));
+    EXPECT_EQ(replies.at(0).at("selected_start_iso"), std::string("2027-11-05T19:30:00+05:30"));
+    EXPECT_EQ(replies.at(1).at("slots").at(0).at("start_iso"), std::string("2027-11-05T19:30:00+05:30"));
+    EXPECT_EQ(replies.at(2).at("slots").at(0).at("start_iso"), std::string(""));
+    EXPECT_EQ(replies.at(2).at("alternative_slots").at(0).at("start_iso"), std::string("2027-11-05T20:30:00+05:30"));
   }
 
   // A new reply says nothing of the proposal's zone: its label still tells the instant.

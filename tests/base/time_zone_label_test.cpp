@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <tuple>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -51,9 +52,72 @@ TEST(TimeZoneLabel, LabelsStateTheirOffset) {
     EXPECT_EQ(label_stating_offset(zone, minutes), label) << zone;
     EXPECT_EQ(offset_stated_by_label(std::string("Mon Apr 5, 10:00 AM ") + label), minutes) << label;
   }
-  for (const char* unread : {"10:00 (UTC+4", "10:00 UTC+4)", "10:00 ()", "10:00 (NZST)"}) {
+  for (const char* unread : {"10:00 ()", "10:00 (NZST)", "10:00 - 11:00", "10:00-11:00"}) {
     EXPECT_EQ(offset_stated_by_label(unread), std::nullopt) << unread;
   }
+}
+
+// Every way a label may write its offset, after the time and its zone's letters, reads as that offset; the letters
+// of a zone are kept for the reader that knows where the proposal was written.
+TEST(TimeZoneLabel, ReadsEveryWrittenOffsetForm) {
+  struct Row {
+    const char* label;
+    std::optional<long> offset;
+    std::optional<std::string> letters;
+  };
+  const Row rows[] = {
+      {"Fri Nov 5 10:00 AM EDT (GMT-4)", -240, "EDT"},
+      {"Fri Nov 5 10:00 AM EDT (UTC-4)", -240, "EDT"},
+      {"Fri Nov 5 10:00 AM GMT-4", -240, std::nullopt},
+      {"Fri Nov 5 10:00 AM gmt-4", -240, std::nullopt},
+      {"Fri Nov 5 10:00 AM utc-4", -240, std::nullopt},
+      {"Fri Nov 5 10:00 AM UTC \u22125", -300, std::nullopt},     // a Unicode minus, a blank before it
+      {"Fri Nov 5 10:00 AM UTC\u22125", -300, std::nullopt},
+      {"Fri Nov 5 10:00 AM UTC \u2013 5", -300, std::nullopt},    // an en dash, blanks around it
+      {"Fri Nov 5 10:00 AM UTC - 5", -300, std::nullopt},
+      {"Fri Nov 5 10:00 AM UTC-05:00", -300, std::nullopt},
+      {"Fri Nov 5 10:00 AM UTC-0500", -300, std::nullopt},
+      {"Fri Nov 5 10:00 AM EST -0500", -300, "EST"},
+      {"Fri Nov 5 10:00 AM -0500", -300, std::nullopt},
+      {"Fri Nov 5 10:00 AM -05:00", -300, std::nullopt},
+      {"Fri Nov 5 3:30 PM IST +05:30", 330, "IST"},
+      {"Fri Nov 5 3:30 PM (+05:30)", 330, std::nullopt},
+      {"Fri Nov 5 3:30 PM [GMT+5:30]", 330, std::nullopt},
+      {"Fri Nov 5 3:30 PM {UTC+0530}", 330, std::nullopt},
+      {"Fri Nov 5 3:30 PM <utc+05:30>", 330, std::nullopt},
+      {"Fri Nov 5 9:00 PM AEDT, UTC+11", 660, "AEDT"},
+      {"Fri Nov 5 9:00 PM AEDT / GMT+11:00", 660, "AEDT"},
+      {"Fri Nov 5 10:00 AM (GMT-04:00) ET", -240, "ET"},
+      {"10:00 UTC - (UTC-4)", -240, std::nullopt},  // a sign alone takes only digits after it
+      {"10:00 (UTC+4", 240, std::nullopt},
+      {"10:00 UTC+4)", 240, std::nullopt},
+      {"10:00 a.m. GMT", 0, std::nullopt},
+      {"10:00 gmt", 0, std::nullopt},
+      {"Fri Nov 5 10:00 AM EDT", std::nullopt, "EDT"},
+      {"Fri Nov 5 10:00 AM (EDT)", std::nullopt, "EDT"},
+      {"Fri Nov 5 10:00 AM ET.", std::nullopt, "ET"},
+      {"Tue", std::nullopt, std::nullopt},
+      {"Fri Nov 5 10:00 AM Eastern", std::nullopt, std::nullopt},
+      {"Fri Nov 5 10:00 AM", std::nullopt, std::nullopt},
+      {"UTC+4 10:00", std::nullopt, std::nullopt},
+      {"10:00 UTC+15", std::nullopt, std::nullopt},
+      {"10:00 UTC-14:01", std::nullopt, std::nullopt},
+      {"10:00 UTC+5:3", std::nullopt, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const LabelZone zone = label_zone(row.label);
+    EXPECT_EQ(zone.offset_minutes, row.offset) << row.label;
+    EXPECT_EQ(zone.letters, row.letters) << row.label;
+  }
+}
+
+// Letters stand for one offset, for both seasons of a zone, or for zones far apart; unknown letters for none.
+TEST(TimeZoneLabel, LettersAndTheOffsetsTheyStandFor) {
+  const std::pair<const char*, std::vector<long>> rows[] = {
+      {"EDT", {-240}}, {"EST", {-300}},        {"AEDT", {660}},      {"NZST", {720}},
+      {"ET", {-300, -240}}, {"IST", {330, 60, 120}}, {"CST", {-360, 480}}, {"XYZ", {}},
+  };
+  for (const auto& [letters, offsets] : rows) EXPECT_EQ(offsets_named_by_letters(letters), offsets) << letters;
 }
 
 TEST(TimeZoneLabel, TakesTheFirstUsableAbbreviation) {

@@ -89,7 +89,7 @@ std::vector<Written> written_by(const Proposal& proposal) {
 
 // The instant booked from the card, in UTC: its start as the booking anchors it.
 std::string read_back(const Written& slot, const ProposalZone& proposal) {
-  const auto card = announced_start(slot.start, slot.label, proposal, local_utc_offset_minutes);
+  const auto card = announced_start(slot.start, slot.label, proposal, local_zone_rules()).value_or("unknown");
   const auto start = parse_rfc3339(normalize_calendar_start_iso(card, local_utc_offset_minutes));
   return start ? format_rfc3339_utc(instant_of(*start)) : card;
 }
@@ -146,12 +146,12 @@ TEST(AnnouncedStart, LabelsSayTheOffsetOfTheirOwnDay) {
 TEST(AnnouncedStart, LabelsWithoutAnOffsetKeepTheirReading) {
   const testing::ScopedTimeZone here("Europe/London");
   EXPECT_EQ(announced_start("2027-01-20T10:00:00Z", "10:00 AM CET", {60, "2027-01-10T09:00:00Z"},
-                            local_utc_offset_minutes),
+                            local_zone_rules()),
             "2027-01-20T10:00:00+01:00");
   EXPECT_EQ(announced_start("2027-04-20T10:00:00Z", "10:00 AM BST", {0, "2027-01-10T09:00:00Z"},
-                            local_utc_offset_minutes),
+                            local_zone_rules()),
             "2027-04-20T10:00:00Z");
-  EXPECT_EQ(announced_start("2027-04-20T10:00:00Z", "10:00 AM BST", {}, local_utc_offset_minutes),
+  EXPECT_EQ(announced_start("2027-04-20T10:00:00Z", "10:00 AM BST", {}, local_zone_rules()),
             "2027-04-20T10:00:00Z");
 }
 
@@ -160,15 +160,15 @@ TEST(AnnouncedStart, KeepsStartsOutsideTheYearsAMeetingMayFallIn) {
   const testing::ScopedTimeZone here("Europe/London");
   for (const char* start : {"2263-12-18T14:00:00Z", "9999-12-31T23:59:59Z", "1969-12-31T10:00:00Z"}) {
     EXPECT_EQ(announced_start(start, "2:00 PM NZDT (UTC+13)", {780, "2027-01-10T09:00:00Z"},
-                              local_utc_offset_minutes),
+                              local_zone_rules()),
               start);
-    EXPECT_EQ(announced_start(start, "2:00 PM UTC", {}, local_utc_offset_minutes), start);
+    EXPECT_EQ(announced_start(start, "2:00 PM UTC", {}, local_zone_rules()), start);
     EXPECT_EQ(normalize_calendar_start_iso(start, local_utc_offset_minutes), start);
   }
-  EXPECT_EQ(announced_start("2199-12-18T14:00:00Z", "2:00 PM NZDT (UTC+13)", {}, local_utc_offset_minutes),
+  EXPECT_EQ(announced_start("2199-12-18T14:00:00Z", "2:00 PM NZDT (UTC+13)", {}, local_zone_rules()),
             "2199-12-18T14:00:00+13:00");
   EXPECT_EQ(announced_start("2027-04-05T10:00:00Z", "10:00 AM NZST (UTC+12)", {780, "2263-01-01T00:00:00Z"},
-                            local_utc_offset_minutes),
+                            local_zone_rules()),
             "2027-04-04T23:00:00+01:00");
 }
 

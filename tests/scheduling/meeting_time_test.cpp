@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "support/temp_dir.h"
 
 namespace voro::scheduling {
@@ -243,6 +245,108 @@ TEST(MeetingTime, ReadsWhatTheUserMeantOrNothing) {
           {"12/03/2199 at 9", -300, "2199-12-03T09:00:00-05:00"},
       },
       kNow);
+}
+
+// Days told relative to today, and their neighbours, read at one instant that is Thursday 2026-03-05 in New York
+// (05:00), London (10:00), Kolkata (15:30) and Sydney (21:00). A phrase that moves the day in a way the reader does
+// not follow gives no time, so the request goes on to proposing times rather than booking another day.
+TEST(MeetingTime, ReadsDaysToldRelativeToTodayInEveryZone) {
+  struct RelativeRow {
+    const char* text;
+    const char* date;  // local; null: no time
+    const char* clock;
+  };
+  const RelativeRow rows[] = {
+      {"schedule a call with Jane Doe in 3 days at 10am", "2026-03-08", "10:00"},
+      {"in three days at 10am", "2026-03-08", "10:00"},
+      {"in 3 days' time at 10am", "2026-03-08", "10:00"},
+      {"in a day at 10", "2026-03-06", "10:00"},
+      {"in 1 day at 10", "2026-03-06", "10:00"},
+      {"in two weeks at 10", "2026-03-19", "10:00"},
+      {"in a week at 2pm", "2026-03-12", "14:00"},
+      {"in a fortnight at 10", "2026-03-19", "10:00"},
+      {"in twenty-one days at 10", "2026-03-26", "10:00"},
+      {"3 days from now at 10am", "2026-03-08", "10:00"},
+      {"a week from now at 10", "2026-03-12", "10:00"},
+      {"two weeks from today at 10", "2026-03-19", "10:00"},
+      {"a week from tomorrow at 10", "2026-03-13", "10:00"},
+      {"a week from Friday at 10", "2026-03-13", "10:00"},
+      {"in a week from friday at 10", "2026-03-13", "10:00"},
+      {"two weeks from Monday at 10", "2026-03-23", "10:00"},
+      {"a week after monday at 10", "2026-03-16", "10:00"},
+      {"a week on friday at 10", "2026-03-13", "10:00"},
+      {"Friday week at 10", "2026-03-13", "10:00"},
+      {"thursday week at 10", "2026-03-12", "10:00"},
+      {"the Friday after next at 10", "2026-03-13", "10:00"},
+      {"thursday after next at 10", "2026-03-19", "10:00"},
+      {"the day after tomorrow at 10", "2026-03-07", "10:00"},
+      {"day after tomorrow at 3pm", "2026-03-07", "15:00"},
+      {"tuesday next week at 10", "2026-03-10", "10:00"},
+      {"next week on friday at 10", "2026-03-13", "10:00"},
+      {"friday of next week at 10", "2026-03-13", "10:00"},
+      {"friday this week at 10", "2026-03-06", "10:00"},
+      {"Monique in 3 days at 10", "2026-03-08", "10:00"},
+      // Neighbours: a weekday, "next", "tomorrow" and words that only look like a relative day.
+      {"friday at 10", "2026-03-06", "10:00"},
+      {"next friday at 10", "2026-03-06", "10:00"},
+      {"next thursday at 10", "2026-03-12", "10:00"},
+      {"tomorrow at 10", "2026-03-06", "10:00"},
+      {"later today at 10pm", "2026-03-05", "22:00"},
+      {"the friday weekly sync at 10", "2026-03-06", "10:00"},
+      {"after the demo on friday at 10", "2026-03-06", "10:00"},
+      {"call this month at 3pm", "2026-03-09", "15:00"},
+      // Minutes past and to the hour, in words and digits.
+      {"ten past 9 tomorrow", "2026-03-06", "09:10"},
+      {"ten past nine tomorrow", "2026-03-06", "09:10"},
+      {"twenty-five past 10 tomorrow", "2026-03-06", "10:25"},
+      {"twenty to five tomorrow", "2026-03-06", "16:40"},
+      {"five to 6pm tomorrow", "2026-03-06", "17:55"},
+      {"10 minutes to 5 tomorrow", "2026-03-06", "16:50"},
+      {"quarter to 10 tomorrow", "2026-03-06", "09:45"},
+      {"half past ten on friday", "2026-03-06", "10:30"},
+      {"tomorrow at ten", "2026-03-06", "10:00"},
+      {"tomorrow at nine am", "2026-03-06", "09:00"},
+      {"three o'clock tomorrow", "2026-03-06", "15:00"},
+      {"tomorrow from ten to eleven", "2026-03-06", "10:00"},
+      {"tomorrow between two and three pm", "2026-03-06", "14:00"},
+      {"a ten minute call tomorrow at 3", "2026-03-06", "15:00"},
+      {"tomorrow from 1 to 2pm", "2026-03-06", "13:00"},
+      // Phrases that move the day in a way not read, and relative days beside another day.
+      {"next week at 10", nullptr, nullptr},
+      {"early next week at 10", nullptr, nullptr},
+      {"this week at 10", nullptr, nullptr},
+      {"later this week at 10", nullptr, nullptr},
+      {"this weekend at 10", nullptr, nullptr},
+      {"in a few days at 10", nullptr, nullptr},
+      {"in a couple of days at 10", nullptr, nullptr},
+      {"in 3 business days at 10", nullptr, nullptr},
+      {"3 days later at 10", nullptr, nullptr},
+      {"the day after friday at 10", nullptr, nullptr},
+      {"the friday after at 10", nullptr, nullptr},
+      {"the following monday at 10", nullptr, nullptr},
+      {"a week from next friday at 10", nullptr, nullptr},
+      {"the week after next at 10", nullptr, nullptr},
+      {"next month at 10", nullptr, nullptr},
+      {"in a month at 10", nullptr, nullptr},
+      {"next year on march 20 at 10", nullptr, nullptr},
+      {"last friday at 10", nullptr, nullptr},
+      {"in two weeks on monday at 10", nullptr, nullptr},
+      {"in 3 days tomorrow at 10", nullptr, nullptr},
+      {"in 3 weeks on march 20 at 10", nullptr, nullptr},
+      {"tuesday this week at 10", nullptr, nullptr},  // passed
+      {"in 3 days", nullptr, nullptr},               // no time of day
+      {"a week from friday", nullptr, nullptr},
+  };
+  const auto thursday = kMarch5 + 10h;
+  const std::pair<std::int32_t, const char*> zones[] = {{-300, "-05:00"}, {0, "+00:00"}, {330, "+05:30"},
+                                                        {660, "+11:00"}};
+  for (const auto& [offset, written] : zones) {
+    for (const auto& row : rows) {
+      const std::optional<std::string> expected =
+          row.date ? std::optional<std::string>(fmt::format("{}T{}:00{}", row.date, row.clock, written)) : std::nullopt;
+      EXPECT_EQ(parse_meeting_datetime(row.text, offset, thursday), expected) << row.text << " @ " << offset;
+    }
+  }
 }
 
 TEST(MeetingTime, NeverFailsOnOddText) {

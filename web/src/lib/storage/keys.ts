@@ -7,6 +7,7 @@ export const StorageKey = {
   inboxSnapshot: 'voro-inbox-command-stack-snapshot-v2',
   legacyInboxSnapshot: 'voro-inbox-command-stack-snapshot',
   postCallDismissed: 'voro-post-call-dismissed',
+  schedulingBooked: 'voro-scheduling-booked',
   crmRecent: 'voro.crm.recent',
   morningBriefDismissed: 'voro.morningBriefDismissed',
   workspaceTabOrder: 'voro.workspaceTabOrder.v1',

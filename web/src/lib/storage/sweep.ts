@@ -11,6 +11,7 @@ const PREFIX_RULES: { prefix: string; separators: string[]; exact: boolean }[] =
   { prefix: StorageKey.inboxDraftPrefix, separators: [''], exact: false },
   { prefix: StorageKey.dictationMetrics, separators: ['.'], exact: true },
   { prefix: StorageKey.postCallDismissed, separators: ['.'], exact: true },
+  { prefix: StorageKey.schedulingBooked, separators: ['.'], exact: true },
   { prefix: StorageKey.morningBriefDismissed, separators: ['.'], exact: true }
 ];
 

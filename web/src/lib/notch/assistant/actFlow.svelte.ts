@@ -11,6 +11,7 @@ import {
 } from '$lib/inbox/attachments';
 import { Delay, warn, type NotchPage } from '../notchPage.svelte';
 import { PLANNING_LINES } from './routing';
+import { bookedReplies, rememberBooked } from './bookedReplies';
 import {
   cardStart,
   confirmCardKind,
@@ -24,6 +25,7 @@ import {
   isQueuedOutcome,
   readPreview,
   readSchedulingReplies,
+  replyTimeUnknown,
   shortWhen,
   toLocalInput,
   type ActPreview,
@@ -122,13 +124,14 @@ function draftForm(draft: ActPreview['calendars'][number]): CalendarForm {
 
 /**
  * The time a scheduling reply chose, else its first slot; "" for none. A chosen slot's own start comes first: the card
- * shows that slot's label, and the invite books what the card shows.
+ * shows that slot's label, and the invite books what the card shows. A chosen slot whose start is empty told its
+ * recipient an instant the native side cannot know: "" too, never another slot's time.
  */
-const plannedReplyStart = (reply: SchedulingReply) =>
-  (reply.slot_index !== null ? reply.slots[reply.slot_index]?.start_iso : '') ||
-  reply.selected_start_iso ||
-  reply.slots[0]?.start_iso ||
-  '';
+const plannedReplyStart = (reply: SchedulingReply) => {
+  const chosen = reply.slot_index !== null ? reply.slots[reply.slot_index] : undefined;
+  if (chosen) return chosen.start_iso;
+  return reply.selected_start_iso || reply.slots[0]?.start_iso || '';
+};
 
 const roundedMinutes = (minutes: number) => (minutes > 0 ? Math.round(minutes) : null);
 
@@ -152,8 +155,6 @@ export class ActFlow {
   planningLine = $state('');
 
   private planningTimers: ReturnType<typeof setTimeout>[] = [];
-  /** Proposals whose meeting this page booked, for this account. */
-  private readonly booked = new Set<string>();
   private busyOwner = 0;
   private sendStartedAt = 0;
   private outcomeTimer: ReturnType<typeof setTimeout> | null = null;
@@ -190,6 +191,7 @@ export class ActFlow {
   get replyNeedsForm(): boolean {
     const reply = this.reply;
     if (!reply) return false;
+    if (replyTimeUnknown(reply)) return true;
     const chosen = reply.slot_index !== null || reply.selected_start_iso !== '';
     return chosen ? this.notch.schedulingEditing : reply.slots.length === 0;
   }
@@ -199,10 +201,7 @@ export class ActFlow {
     notch.hooks.confirmCarriesForm = () =>
       (this.drafts.length > 0 && this.card !== 'pick_attendees') || this.chosenUpdate !== null;
     notch.hooks.confirmInFullFrame = () => this.fullFrame;
-    notch.hooks.resetCompose = () => {
-      this.resetCompose(false);
-      this.booked.clear();
-    };
+    notch.hooks.resetCompose = () => this.resetCompose(false);
     notch.handle('voro://scheduling-reply', () => void this.loadReplies());
     const tick = notch.hooks.minuteTick;
     notch.hooks.minuteTick = () => {
@@ -804,7 +803,7 @@ export class ActFlow {
     }
     if (!reply) {
       // The service drops a reply once its meeting is booked, while a row that offered it can still be on screen.
-      notch.showFailure(this.booked.has(proposalId) ? ActText.replyBooked : ActText.replyNotFound);
+      notch.showFailure(bookedReplies().includes(proposalId) ? ActText.replyBooked : ActText.replyNotFound);
       return;
     }
     if (notch.s.actPreview !== null) return;
@@ -818,7 +817,8 @@ export class ActFlow {
     const planned = toLocalInput(plannedReplyStart(reply));
     this.replyForm = {
       title: reply.title,
-      start: planned || defaultReplyStart(),
+      // A chosen time whose instant is unknown is left for the user to give in their own zone, not guessed.
+      start: planned || (replyTimeUnknown(reply) ? '' : defaultReplyStart()),
       shownStart: planned,
       duration: reply.duration_minutes,
       addMeet: true,
@@ -876,7 +876,7 @@ export class ActFlow {
       notch.s.schedulingReply = null;
       notch.s.voroState = 'capturing';
       this.replies = this.replies.filter((entry) => entry.proposal_id !== reply.proposal_id);
-      this.booked.add(reply.proposal_id);
+      rememberBooked(reply.proposal_id);
       notch.scheduleAutoClose(Delay.answerMs);
     } catch (error) {
       if (!this.current(generation)) return;

@@ -225,6 +225,15 @@ export function readSchedulingReply(value: unknown): SchedulingReply | null {
   };
 }
 
+/**
+ * Whether a reply chose a slot whose instant the native side could not work out from the slot's label (it sends that
+ * start empty): the card asks the user for the time in their own zone rather than book a guess.
+ */
+export function replyTimeUnknown(reply: SchedulingReply): boolean {
+  const chosen = reply.slot_index !== null ? reply.slots[reply.slot_index] : undefined;
+  return chosen !== undefined && chosen.start_iso.trim() === '';
+}
+
 export function readSchedulingReplies(value: unknown): SchedulingReply[] {
   return list(value).flatMap((entry) => readSchedulingReply(entry) ?? []);
 }

@@ -60,6 +60,7 @@ describe('ask and act in the notch', () => {
   }
 
   beforeEach(() => {
+    localStorage.clear();
     vi.useFakeTimers();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
@@ -310,6 +311,63 @@ describe('ask and act in the notch', () => {
     await flush();
     await unknown;
     expect(notch.s.error).toBe(ActText.replyNotFound);
+  });
+
+  it('says a reply booked before a restart is booked when its row is opened again', async () => {
+    const slots = [{ start_iso: '2027-03-16T10:00:00-04:00', end_iso: '2027-03-16T10:30:00-04:00', label: 'Tue 14:00 UTC' }];
+    const listed = { proposal_id: 'p1', recipient_name: 'Dana', recipient_email: 'dana@acme.io', slots, slot_index: 0, selected_start_iso: null };
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_check_replies: quiet,
+      scheduling_list_replied: { result: [listed] },
+      voro_act_scheduling_book: { result: 'Invite sent to Dana.' }
+    });
+    const opened = act.openReply('p1');
+    await flush();
+    await opened;
+    const booked = act.book();
+    await flush();
+    await booked;
+
+    // The program starts again: a new page, the service no longer lists the reply, the inbox row still offers it.
+    notch.tearDown();
+    fake.script({ scheduling_list_replied: { result: [] } });
+    notch = new NotchPage();
+    act = new ActFlow(notch);
+    act.install();
+    const again = act.openReply('p1');
+    await flush();
+    await again;
+    expect(notch.s.error).toBe(ActText.replyBooked);
+  });
+
+  it('asks for the time in the user\'s own zone when the chosen slot told an instant that cannot be known', async () => {
+    const slots = [
+      { start_iso: '', end_iso: '', label: 'Fri Nov 5 10:00 AM ET' },
+      { start_iso: '2027-11-05T19:30:00+05:30', end_iso: '2027-11-05T20:00:00+05:30', label: 'Fri Nov 5 10:00 AM EDT (GMT-4)' }
+    ];
+    await setUp(['act_automation', 'scheduling_act'], {
+      voro_scheduling_check_replies: quiet,
+      scheduling_list_replied: {
+        result: [{ proposal_id: 'p1', recipient_name: 'Dana', recipient_email: 'dana@acme.io', slots, slot_index: 0, selected_start_iso: '' }]
+      },
+      voro_act_scheduling_book: { result: 'Invite sent to Dana.' }
+    });
+    const opened = act.openReply('p1');
+    await flush();
+    await opened;
+    expect(act.replyNeedsForm).toBe(true);
+    expect(act.replyForm.start).toBe('');
+    // Nothing is booked at a guess, nor at another slot's time.
+    await act.book();
+    expect(notch.s.error).toBe(ActText.pickTime);
+    expect(fake.callsOf('voro_act_scheduling_book')).toEqual([]);
+
+    act.replyForm.start = '2027-11-05T19:30';
+    const booked = act.book();
+    await flush();
+    await booked;
+    const [call] = fake.callsOf('voro_act_scheduling_book') as { startIso: string }[];
+    expect(call.startIso.startsWith('2027-11-05T19:30:00')).toBe(true);
   });
 
   it('queues a review-prepared e-mail through its review update, with the id kept inside the path', async () => {
