@@ -354,6 +354,17 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
   });
   ASSERT_TRUE(queued) << queued.error().text();
   EXPECT_EQ(act::judge_composio_answer("composio_gmail_send", *queued).outcome, act::ProviderOutcome::kPending);
+
+  // `--mail accepted` and `--mail draft`: a word of the provider's own beside its proof, and a message kept back.
+  for (const auto& [mail, outcome] : {std::pair{DemoMail::kAccepted, act::ProviderOutcome::kDone},
+                                      std::pair{DemoMail::kDraft, act::ProviderOutcome::kDraft}}) {
+    demo::install_assistant_routes(service, clock, {}, mail, std::make_shared<demo::BookedProposals>());
+    const auto answer = runtime.block_on([&] {
+      return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
+    });
+    ASSERT_TRUE(answer) << answer.error().text();
+    EXPECT_EQ(act::judge_composio_answer("composio_gmail_send", *answer).outcome, outcome);
+  }
 }
 
 // A run that walks a proposal through its reply: the times on the day asked for, and the customer's answer at the
