@@ -74,7 +74,7 @@ TEST(ProviderOutcome, EveryStatusWordFlagAndEvidenceHasOneOutcome) {
       const Evidence& evidence = kEvidence[column];
       const std::string text = answer_json(row, evidence);
       const auto answer = protocol::json::parse<protocol::ComposioExecuteResponse>(text);
-      ASSERT_TRUE(answer) << text << ": " << answer.error();
+      ASSERT_TRUE(answer) << text;
       const StepResult result = judge_composio_answer(evidence.action, *answer);
       EXPECT_EQ(result.outcome, row.expected[column]) << evidence.name << " " << text << " -> " << result.text;
       // The sentence tells the outcome too: a page that is shown only the sentence shows pending as pending.
@@ -87,6 +87,9 @@ TEST(ProviderOutcome, EveryStatusWordFlagAndEvidenceHasOneOutcome) {
 
 // The sentences each outcome gives, redacted.
 TEST(ProviderOutcome, EachOutcomeSaysWhatBecameOfTheStep) {
+  constexpr ProviderOutcome D = ProviderOutcome::kDone;
+  constexpr ProviderOutcome P = ProviderOutcome::kPending;
+  constexpr ProviderOutcome F = ProviderOutcome::kFailed;
   const std::tuple<const char*, const char*, ProviderOutcome, const char*> cases[] = {
       {"composio_gmail_send",
        R"({"status":"accepted","successful":true,"message":"{\"id\":\"m1\",\"threadId\":\"t1\",\"labelIds\":[\"SENT\"]}"})",
@@ -116,6 +119,9 @@ TEST(ProviderOutcome, EachOutcomeSaysWhatBecameOfTheStep) {
 
 // Status words are read whatever their case, spacing and punctuation; the error's own sentence is the reason.
 TEST(ProviderOutcome, StatusWordsAndErrorsInEverySpelling) {
+  constexpr ProviderOutcome D = ProviderOutcome::kDone;
+  constexpr ProviderOutcome P = ProviderOutcome::kPending;
+  constexpr ProviderOutcome F = ProviderOutcome::kFailed;
   const std::tuple<const char*, ProviderOutcome, const char*> cases[] = {
       {R"({"status":" Succeeded ","message":"m"})", D, ""},
       {R"({"status":"COMPLETED","message":"m"})", D, ""},
