@@ -203,7 +203,7 @@ describe('inbox workspace', () => {
         expect(inbox.compose(row.id).composing).toBe(false);
       } else {
         // Kept as a draft: not sent, the reply stays open with what Gmail did.
-        expect(inbox.error).toBe(commandContract('home_send_reply').cases.draft.error);
+        expect(inbox.error).toBe((contractAnswer('home_send_reply#draft').answer as { error: string }).error);
         expect(inbox.compose(row.id).body).toBe('Thanks Dana — quote attached.');
       }
       await vi.advanceTimersByTimeAsync(InboxTiming.sentMs);

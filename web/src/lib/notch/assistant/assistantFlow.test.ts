@@ -188,7 +188,7 @@ describe('ask and act in the notch', () => {
     await flush();
     await confirmed;
     expect(act.sendPhase).toBe('error');
-    expect(notch.s.error).toBe((commandContract('voro_act_confirm').cases.email_draft.error as { message: string }).message);
+    expect(notch.s.error).toBe((draft as { error: { message: string } }).error.message);
   });
 
   it('drafts an answer to a scheduling reply and opens it as an e-mail to its sender', async () => {
