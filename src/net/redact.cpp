@@ -244,24 +244,36 @@ std::optional<Cut> quoted_content(std::string_view text, std::size_t start, std:
   return Cut{content, end};
 }
 
+// The end of an HTML tag at `i` ("<td>", "</td>", "<td class=x>"), or none: a name of letters, digits and '-'
+// after '<' or "</", then up to '>' nothing that breaks a line or opens another tag.
+std::optional<std::size_t> tag_end_at(std::string_view text, std::size_t i) {
+  constexpr std::size_t kLongestTag = 256;
+  if (i >= text.size() || text[i] != '<') return std::nullopt;
+  std::size_t at = i + 1;
+  if (at < text.size() && text[at] == '/') ++at;
+  if (at >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at]))) return std::nullopt;
+  for (; at < text.size() && at - i < kLongestTag; ++at) {
+    if (text[at] == '>') return at + 1;
+    if (text[at] == '<' || text[at] == '\n' || text[at] == '\r') return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // Where a value starts after its key's sign: past blanks, line breaks and the tags around it
 // ("<td>client_secret</td><td>…", "<b>token:</b> …").
 std::size_t value_start(std::string_view text, std::size_t from) {
   for (std::size_t i = from;;) {
     i = end_of_run(text, i, is_space);
-    const std::size_t tag_end = i + 1 < text.size() && text[i] == '<' &&
-                                        (text[i + 1] == '/' || std::isalpha(static_cast<unsigned char>(text[i + 1])))
-                                    ? text.find('>', i)
-                                    : std::string_view::npos;
-    if (tag_end == std::string_view::npos) return i;
-    i = tag_end + 1;
+    const auto tag_end = tag_end_at(text, i);
+    if (!tag_end) return i;
+    i = *tag_end;
   }
 }
 
 // A credential header's value: the rest of its line (or of the quotation, brackets or cell around it), the folded
 // lines that go on with it, and the next line when the line holds no more than its scheme ("Bearer" then a break).
 std::optional<Cut> header_value_at(std::string_view text, std::size_t start) {
-  constexpr std::string_view kStops = "\r\n\"\\)]}<";
+  constexpr std::string_view kStops = "\r\n\"\\)]}<>";
   std::size_t end = std::min(text.find_first_of(kStops, start), text.size());
   for (;;) {
     const std::string_view so_far = trim(text.substr(start, end - start));
@@ -362,6 +374,14 @@ std::vector<Cut> cuts_in(std::string_view text) {
     if (!cut) {
       ++i;
       continue;
+    }
+    // What stands between a key's sign and its value (blanks, tags) is read as well: a credential of its own
+    // there is not passed over.
+    if (cut->start > i + 1) {
+      const std::size_t gap = i + 1;
+      for (const Cut& inner : cuts_in(text.substr(gap, cut->start - gap))) {
+        cuts.push_back({inner.start + gap, inner.end + gap, inner.replacement});
+      }
     }
     cuts.push_back(*cut);
     i = cut->end;
