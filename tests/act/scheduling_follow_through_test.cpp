@@ -353,6 +353,16 @@ TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
   EXPECT_EQ(step.at("action"), "composio_calendar_create_event");
   EXPECT_EQ(step.at("params").at("description"), "Sent with Voro");
 
+  // A booking Google Calendar took without confirming it is marked, so it is not booked twice, and told as pending.
+  service.script_json("POST", "/v1/composio/execute", 200, {{"status", "scheduled"}, {"message", ""}});
+  service.script_json("POST", "/v1/scheduling/proposals/p%2F1/booked", 200, proposal);
+  const std::string pending = probe.call(
+      "voro_act_scheduling_book",
+      json{{"proposalId", "p/1"}, {"title", "Demo"}, {"startIso", "2026-03-10T10:00:00Z"}, {"durationMinutes", 30},
+           {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}});
+  EXPECT_EQ(pending, json("Google Calendar hasn't confirmed this yet. Check it before trying again.").dump());
+  EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals/p%2F1/booked").size(), 2u);
+
   // The chosen time is booked in the offset of its own date, whatever the season today: St John's moves from
   // -3:30 to -2:30.
   const voro::testing::ScopedTimeZone st_johns("America/St_Johns");
