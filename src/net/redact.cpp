@@ -365,34 +365,15 @@ std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
 // Every stretch to replace in one reading of `text`, in order and apart.
 std::vector<Cut> cuts_in(std::string_view text) {
   std::vector<Cut> cuts;
-  std::size_t i = 0;
-  while (i < text.size()) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     std::optional<Cut> cut = user_information_at(text, i);
     if (!cut) cut = web_token_at(text, i);
     if (!cut) cut = scheme_credential_at(text, i);
     if (!cut) cut = secret_value_at(text, i);
-    if (!cut) {
-      ++i;
-      continue;
-    }
-    // What stands between a key's sign and its value (blanks, tags) is read as well: a credential of its own
-    // there is not passed over.
-    if (cut->start > i + 1) {
-      const std::size_t gap = i + 1;
-      for (const Cut& inner : cuts_in(text.substr(gap, cut->start - gap))) {
-        cuts.push_back({inner.start + gap, inner.end + gap, inner.replacement});
-      }
-    }
-    cuts.push_back(*cut);
-    i = cut->end;
-    // A cut that ends on a key's sign ("Bearer next=client_secret=", "token=password=") took the key with it: the
-    // value after the sign is that key's all the same.
-    while (text[i - 1] == '=' || text[i - 1] == ':') {
-      const auto value = secret_value_at(text, i - 1);
-      if (!value || value->end <= i) break;
-      cuts.push_back(*value);
-      i = value->end;
-    }
+    // Every position is tried, also those inside or before a value just found: a value read too far ("sid=
+    // Authorization=Bearer …") or the tags and blanks passed over on the way to it may hold a credential of their
+    // own that runs on past it. Overlapping cuts become one.
+    if (cut) cuts.push_back(*cut);
   }
   return cuts;
 }

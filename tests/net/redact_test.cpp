@@ -169,6 +169,7 @@ TEST(RedactTest, CredentialsAfterAnySeparatorInAnyEscapingAreReplaced) {
       // What stands between a name and its cell is read too, and a tag does not run across lines.
       {"<b>password</b\nAuthorization: Bearer ya29.a0", "<b>password</b\nAuthorization: [redacted]"},
       {"<i>token</i> <td Authorization=Bearer ya29>x</td>", "<i>token</i> <td Authorization=[redacted]>[redacted]</td>"},
+      {"x sid= Authorization=Bearer ya29 1", "x sid= [redacted]"},
       // Percent-encoding to any depth, and JSON escapes spelled as code points.
       {"next=token%2525253Dabc123%252526x%25253D1", "next=token%2525253D[redacted]%252526x%25253D1"},
       {"r=token%252525252525253Ds3cr3t", "r=token%252525252525253D[redacted]"},
