@@ -1,5 +1,6 @@
 #include "act/provider_results.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -8,7 +9,6 @@
 #include "base/text.h"
 #include "base/web_hosts.h"
 #include "net/redact.h"
-#include "protocol/composio.h"
 
 namespace voro::act {
 namespace {
@@ -16,6 +16,8 @@ namespace {
 constexpr int kDeepestEvidence = 12;
 constexpr std::string_view kEmailSent = "Email sent.";
 constexpr std::string_view kEmailQueued = "Email queued for delivery.";
+constexpr std::string_view kEmailUnconfirmed =
+    "Send status pending: Gmail didn't confirm the send. Check Sent before trying again.";
 
 std::optional<nlohmann::json> parsed(std::string_view text) {
   auto value = nlohmann::json::parse(text, nullptr, false);
@@ -34,6 +36,25 @@ const nlohmann::json* first_present(const nlohmann::json& object, std::string_vi
   return nullptr;
 }
 
+// The Gmail labels of a message object: the first present of `labelIds`, `label_ids`.
+struct Labels {
+  bool sent = false;
+  bool draft = false;
+};
+
+Labels labels_of(const nlohmann::json& object) {
+  Labels found;
+  const nlohmann::json* labels = first_present(object, "labelIds", "label_ids");
+  if (!labels || !labels->is_array()) return found;
+  for (const auto& label : *labels) {
+    if (!label.is_string()) continue;
+    const std::string name = ascii_lower(label.get<std::string>());
+    found.sent = found.sent || name == "sent";
+    found.draft = found.draft || name == "draft";
+  }
+  return found;
+}
+
 bool evidence_at(const nlohmann::json& value, int depth) {
   if (depth > kDeepestEvidence) return false;
   if (value.is_array()) {
@@ -47,16 +68,23 @@ bool evidence_at(const nlohmann::json& value, int depth) {
   const bool has_id = id != value.end() && non_blank_text(*id);
   const nlohmann::json* thread = first_present(value, "threadId", "thread_id");
   const bool has_thread = thread && non_blank_text(*thread);
-  const nlohmann::json* labels = first_present(value, "labelIds", "label_ids");
-  bool labelled_sent = false;
-  if (labels && labels->is_array()) {
-    for (const auto& label : *labels) {
-      labelled_sent = labelled_sent || (label.is_string() && ascii_lower(label.get<std::string>()) == "sent");
-    }
-  }
-  if (labelled_sent ? has_id : has_id && has_thread) return true;
+  const Labels labels = labels_of(value);
+  // A message kept as a draft has an id and a thread too, but was not sent.
+  if (labels.sent ? has_id : has_id && has_thread && !labels.draft) return true;
   for (const auto& [key, member] : value.items()) {  // the generic value keeps its keys sorted
     if (evidence_at(member, depth + 1)) return true;
+  }
+  return false;
+}
+
+bool draft_at(const nlohmann::json& value, int depth) {
+  if (depth > kDeepestEvidence || !(value.is_array() || value.is_object())) return false;
+  if (value.is_object()) {
+    const Labels labels = labels_of(value);
+    if (labels.draft && !labels.sent) return true;
+  }
+  for (const auto& member : value) {
+    if (draft_at(member, depth + 1)) return true;
   }
   return false;
 }
@@ -85,6 +113,16 @@ bool is_gmail_send(std::string_view action) {
 }
 
 bool gmail_message_has_sent_evidence(const nlohmann::json& value) { return evidence_at(value, 0); }
+
+bool gmail_message_is_draft(const nlohmann::json& value) { return draft_at(value, 0); }
+
+bool gmail_message_is_pending(std::string_view text) {
+  static constexpr std::array<std::string_view, 4> kQueuedWords = {"email queued", "send status pending",
+                                                                   "finishing send", "retry send"};
+  const std::string lowered = ascii_lower(trim(text));
+  return std::any_of(kQueuedWords.begin(), kQueuedWords.end(),
+                     [&](std::string_view words) { return contains(lowered, words); });
+}
 
 bool looks_like_raw_calendar_payload(std::string_view message) {
   const std::string_view text = trim(message);
@@ -178,12 +216,12 @@ std::string failed_step_text(std::string_view action, std::string_view message) 
   return fmt::format("{} couldn't complete this action. Try again in a moment.", service_name(action));
 }
 
-std::string pending_step_text(std::string_view action, std::string_view message) {
+std::string pending_step_text(std::string_view action, std::string_view message, Pending why) {
   const std::string_view words = trim(message);
   if (is_gmail_send(action)) {
-    return protocol::gmail_message_is_pending(words) ? net::redact_text(words) : std::string(kEmailQueued);
+    if (gmail_message_is_pending(words)) return net::redact_text(words);
+    return std::string(why == Pending::kQueued ? kEmailQueued : kEmailUnconfirmed);
   }
-  if (!words.empty() && !looks_like_raw_calendar_payload(words)) return net::redact_text(words);
   return fmt::format("{} hasn't confirmed this yet. Check it before trying again.", service_name(action));
 }
 

@@ -4,10 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "act/provider_outcome.h"
 #include "act/provider_results.h"
 #include "base/rfc3339.h"
-#include "net/redact.h"
-#include "protocol/composio.h"
 #include "protocol/step_params.h"
 
 namespace voro::act {
@@ -37,20 +36,19 @@ net::Task<Result<std::string, std::string>> run_composio_step(RemoteRun& run, co
   net::CancelToken no_limit;  // named, with every argument: GCC 12 destroys co_await operand temporaries twice
   auto answer = co_await run.client.composio_execute(std::move(request), std::move(no_limit));
   if (!answer) co_return err(answer.error().text());
-  const protocol::ExecuteOutcome outcome = protocol::execute_outcome(*answer);
-  switch (outcome.state) {
-    case protocol::ExecuteState::kFailed:
-      co_return err(failed_step_text(step.action, outcome.reason));
-    case protocol::ExecuteState::kPending:
-      // Taken but not carried out yet: the run goes on, and the user is told to check rather than to send again.
-      co_return pending_step_text(step.action, answer->message);
-    case protocol::ExecuteState::kDone:
+  StepResult result = judge_composio_answer(step.action, *answer, meet_requested(step.params));
+  switch (result.outcome) {
+    case ProviderOutcome::kFailed:
+    case ProviderOutcome::kDraft:
+      co_return err(std::move(result.text));
+    case ProviderOutcome::kPending:
+      // Taken but not confirmed: the run goes on, and the user is told to check rather than to do it again.
+      co_return std::move(result.text);
+    case ProviderOutcome::kDone:
       break;
   }
-  std::string text =
-      net::redact_text(humanize_composio_result(step.action, answer->message, meet_requested(step.params)));
-  if (is_gmail_send(step.action) && text != "Email sent.") co_return err(std::string(kNoGmailConfirmation));
-  co_return text;
+  if (is_gmail_send(step.action) && result.text != "Email sent.") co_return err(std::string(kNoGmailConfirmation));
+  co_return std::move(result.text);
 }
 
 net::Task<Result<std::string, std::string>> run_crm_step(RemoteRun& run, const protocol::ActionStep& step) {

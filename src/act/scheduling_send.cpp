@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "act/provider_results.h"
+#include "act/provider_outcome.h"
 #include "act/remote_execution.h"
 #include "base/text.h"
 #include "protocol/composio.h"
@@ -83,10 +83,12 @@ net::Task<Result<std::string, std::string>> send_scheduling_proposal(ClientSourc
   net::CancelToken no_send_limit;
   auto sent = co_await client->composio_execute(std::move(send), std::move(no_send_limit));
   if (!sent) co_return err(sent.error().text());
-  // A send the provider queued goes out later: the proposal is registered as for a sent one, so that its reply is
-  // watched and the user is not led to send it twice.
-  if (const auto outcome = protocol::execute_outcome(*sent); outcome.state == protocol::ExecuteState::kFailed) {
-    co_return err(failed_step_text("composio_gmail_send", outcome.reason));
+  // A send the provider took but has not confirmed goes out later, most likely: the proposal is registered as for
+  // a sent one, so that its reply is watched and the user is not led to send it twice. A message kept as a draft
+  // was not sent: nobody will answer it.
+  const StepResult outcome = judge_composio_answer("composio_gmail_send", *sent);
+  if (outcome.outcome == ProviderOutcome::kFailed || outcome.outcome == ProviderOutcome::kDraft) {
+    co_return err(outcome.text);
   }
 
   // The e-mail has gone out, or will; from here a failure is reported but not undone.
@@ -98,7 +100,7 @@ net::Task<Result<std::string, std::string>> send_scheduling_proposal(ClientSourc
       std::move(path), std::move(registration), client::Auth::Bearer, std::move(no_registration_limit));
   if (!registered) co_return err(registered.error().text());
   (void)set_state(VoroState::Capturing);  // the proposal is out; the notch only goes back to watching
-  co_return std::string(kProposalSentText);
+  co_return std::string(outcome.outcome == ProviderOutcome::kPending ? kProposalPendingText : kProposalSentText);
 }
 
 std::vector<std::string> booking_attendees(const std::string& recipient_email,

@@ -22,6 +22,9 @@
 namespace voro::act {
 
 inline constexpr std::string_view kProposalSentText = "Proposal sent — waiting for their reply.";
+// A proposal whose send Gmail took but has not confirmed: registered, and told as not yet sent.
+inline constexpr std::string_view kProposalPendingText =
+    "Send status pending: Gmail hasn't confirmed the proposal went out. Check Sent before sending it again.";
 
 // The thread and message ids of a sent Gmail message, each none when the provider's answer does not give it as a
 // string.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "act/provider_outcome.h"
 #include "ask/gateway.h"
 #include "base/atomic_file.h"
 #include "base/base64.h"
@@ -19,7 +20,6 @@
 #include "client/url_encode.h"
 #include "crm/home_frame.h"
 #include "net/oneshot.h"
-#include "net/redact.h"
 #include "protocol/composio.h"
 #include "protocol/email_sync.h"
 #include "protocol/inbox_action.h"
@@ -113,12 +113,21 @@ Answer<std::string> send_reply(net::Runtime& runtime, GatewayHandle& gateway, st
     co_return err(std::move(outcome.error().text));
   }
   // The page discards the draft and its attachments once the reply counts as sent, so only a reply the service
-  // reports as done or queued may count: a queued reply goes out without being sent again.
-  if (const auto sent = protocol::execute_outcome(*outcome); sent.state == protocol::ExecuteState::kFailed) {
-    log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", net::redact_text(sent.reason)}});
-    co_return err(std::string(kReplyNotSent));
+  // reports as done or pending may count; a pending one answers words the page shows as pending, and goes out
+  // without being sent again. A reply Gmail kept as a draft stays with the page, which says so.
+  act::StepResult sent = act::judge_composio_answer("composio_gmail_reply", *outcome);
+  switch (sent.outcome) {
+    case act::ProviderOutcome::kFailed:
+      log::warn(kHomeLogTarget, "Gmail reply failed", {{"error", sent.text}});
+      co_return err(std::string(kReplyNotSent));
+    case act::ProviderOutcome::kDraft:
+      log::warn(kHomeLogTarget, "Gmail reply kept as a draft");
+      co_return err(std::move(sent.text));
+    case act::ProviderOutcome::kPending:
+    case act::ProviderOutcome::kDone:
+      break;
   }
-  co_return net::redact_text(outcome->message);
+  co_return std::move(sent.text);
 }
 
 protocol::InboxLoopActionRequest loop_action_request(std::string action, const std::optional<nlohmann::json>& payload) {

@@ -188,7 +188,7 @@ std::optional<Cut> scheme_credential_at(std::string_view text, std::size_t i) {
   for (const std::string_view scheme : kCredentialSchemes) {
     if (ascii_lower(text.substr(i, scheme.size())) != scheme) continue;
     const std::size_t gap = i + scheme.size();
-    const std::size_t start = end_of_run(text, gap, [](char c) { return c == ' ' || c == '\t'; });
+    const std::size_t start = end_of_run(text, gap, is_space);  // the credential may stand on the next line
     if (start == gap) return std::nullopt;
     const std::size_t end = end_of_run(text, start, is_token_char);
     if (end == start || is_plain_word(text.substr(start, end - start))) return std::nullopt;
@@ -244,19 +244,79 @@ std::optional<Cut> quoted_content(std::string_view text, std::size_t start, std:
   return Cut{content, end};
 }
 
+// The end of an HTML tag at `i` ("<td>", "</td>", "<td class=x>"), or none: a name of letters, digits and '-'
+// after '<' or "</", then up to '>' nothing that breaks a line or opens another tag.
+std::optional<std::size_t> tag_end_at(std::string_view text, std::size_t i) {
+  constexpr std::size_t kLongestTag = 256;
+  if (i >= text.size() || text[i] != '<') return std::nullopt;
+  std::size_t at = i + 1;
+  if (at < text.size() && text[at] == '/') ++at;
+  if (at >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at]))) return std::nullopt;
+  for (; at < text.size() && at - i < kLongestTag; ++at) {
+    if (text[at] == '>') return at + 1;
+    if (text[at] == '<' || text[at] == '\n' || text[at] == '\r') return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Where a value starts after its key's sign: past blanks, line breaks and the tags around it
+// ("<td>client_secret</td><td>…", "<b>token:</b> …").
+std::size_t value_start(std::string_view text, std::size_t from) {
+  for (std::size_t i = from;;) {
+    i = end_of_run(text, i, is_space);
+    const auto tag_end = tag_end_at(text, i);
+    if (!tag_end) return i;
+    i = *tag_end;
+  }
+}
+
+// A credential header's value: the rest of its line (or of the quotation, brackets or cell around it), the folded
+// lines that go on with it, and the next line when the line holds no more than its scheme ("Bearer" then a break).
+std::optional<Cut> header_value_at(std::string_view text, std::size_t start) {
+  constexpr std::string_view kStops = "\r\n\"\\)]}<>";
+  std::size_t end = std::min(text.find_first_of(kStops, start), text.size());
+  for (;;) {
+    const std::string_view so_far = trim(text.substr(start, end - start));
+    const bool scheme_only = so_far.empty() || listed(kCredentialSchemes, ascii_lower(so_far));
+    std::size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next >= text.size() || text[next] != '\n') break;
+    ++next;
+    const bool folded = next < text.size() && is_blank(text[next]);
+    if (!folded && !scheme_only) break;
+    const std::size_t line = end_of_run(text, next, is_space);
+    const std::size_t line_end = std::min(text.find_first_of(kStops, line), text.size());
+    if (line_end == line) break;
+    end = line_end;
+  }
+  if (trim(text.substr(start, end - start)).empty()) return std::nullopt;
+  return Cut{start, end};
+}
+
+// Python's string prefixes before a quote: b'…', u'…', r'…', rb'…'.
+std::size_t string_prefix_length(std::string_view text, std::size_t start) {
+  constexpr std::string_view kPrefixLetters = "bBuUrRfF";
+  std::size_t length = 0;
+  while (length < 2 && start + length < text.size() &&
+         kPrefixLetters.find(text[start + length]) != std::string_view::npos) {
+    ++length;
+  }
+  const std::size_t quote = start + length;
+  return length > 0 && quote < text.size() && (text[quote] == '\'' || text[quote] == '"') ? length : 0;
+}
+
 // The value after a secret key's separator.
 std::optional<Cut> value_after(std::string_view text, std::size_t separator, const Key& key) {
-  const std::size_t start = end_of_run(text, separator + 1, is_blank);
+  std::size_t start = value_start(text, separator + 1);
   if (start >= text.size()) return std::nullopt;
   if (key.escaped && text.substr(start, 2) == "\\\"") return quoted_content(text, start, "\\\"");
+  if (!key.escaped) start += string_prefix_length(text, start);
   if (!key.escaped && (text[start] == '"' || text[start] == '\'')) {
     return quoted_content(text, start, text.substr(start, 1));
   }
   if (text[start] == '{' || text[start] == '[') return std::nullopt;  // its own keys are looked at one by one
-  if (key.quote == 0 && text[separator] == ':' && listed(kCredentialHeaders, ascii_lower(key.name))) {
-    const auto end = std::min(text.find_first_of("\r\n\"\\)]}", start), text.size());
-    if (end == start) return std::nullopt;
-    return Cut{start, end};
+  if (key.quote == 0 && !key.in_query && listed(kCredentialHeaders, ascii_lower(key.name))) {
+    return header_value_at(text, start);
   }
   std::size_t end = start;
   while (end < text.size() && !ends_value(text[end])) ++end;
@@ -269,7 +329,24 @@ std::optional<Cut> value_after(std::string_view text, std::size_t separator, con
   return Cut{start, end};
 }
 
+// "<td>client_secret</td><td>…</td>", "<dt>token</dt> <dd>…</dd>": a secret name alone in its element, and the
+// text of the element after it.
+std::optional<Cut> tagged_value_at(std::string_view text, std::size_t i) {
+  if (text.substr(i, 2) != "</") return std::nullopt;
+  std::size_t start = i;
+  while (start > 0 && is_name_char(text[start - 1])) --start;
+  if (start == i || start == 0 || text[start - 1] != '>' || !is_secret_key(text.substr(start, i - start))) {
+    return std::nullopt;
+  }
+  std::size_t value = value_start(text, i);
+  if (value < text.size() && text[value] == ':') value = value_start(text, value + 1);
+  const std::size_t end = std::min(text.find('<', value), text.size());
+  if (trim(text.substr(value, end - value)).empty()) return std::nullopt;
+  return Cut{value, end};
+}
+
 std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
+  if (text[i] == '<') return tagged_value_at(text, i);
   if (text[i] != ':' && text[i] != '=') return std::nullopt;
   const auto key = key_before(text, i);
   if (!key) return std::nullopt;
@@ -288,32 +365,21 @@ std::optional<Cut> secret_value_at(std::string_view text, std::size_t i) {
 // Every stretch to replace in one reading of `text`, in order and apart.
 std::vector<Cut> cuts_in(std::string_view text) {
   std::vector<Cut> cuts;
-  std::size_t i = 0;
-  while (i < text.size()) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     std::optional<Cut> cut = user_information_at(text, i);
     if (!cut) cut = web_token_at(text, i);
     if (!cut) cut = scheme_credential_at(text, i);
     if (!cut) cut = secret_value_at(text, i);
-    if (!cut) {
-      ++i;
-      continue;
-    }
-    cuts.push_back(*cut);
-    i = cut->end;
-    // A cut that ends on a key's sign ("Bearer next=client_secret=", "token=password=") took the key with it: the
-    // value after the sign is that key's all the same.
-    while (text[i - 1] == '=' || text[i - 1] == ':') {
-      const auto value = secret_value_at(text, i - 1);
-      if (!value || value->end <= i) break;
-      cuts.push_back(*value);
-      i = value->end;
-    }
+    // Every position is tried, also those inside or before a value just found: a value read too far ("sid=
+    // Authorization=Bearer …") or the tags and blanks passed over on the way to it may hold a credential of their
+    // own that runs on past it. Overlapping cuts become one.
+    if (cut) cuts.push_back(*cut);
   }
   return cuts;
 }
 
-// A text with its %XX escapes decoded, each byte knowing where in the original text its escape (or itself) starts;
-// `from` has one more entry, the end of the original text.
+// A text with one level of its escapes undone, each byte knowing where in the original text its escape (or itself)
+// starts; `from` has one more entry, the end of the original text.
 struct Decoded {
   std::string text;
   std::vector<std::size_t> from;
@@ -326,6 +392,76 @@ int hex_value(char c) {
   return -1;
 }
 
+// The number a run of digits in `base` spells, or none (also past the ASCII range, which no separator is in).
+std::optional<char> ascii_number(std::string_view digits, int base) {
+  if (digits.empty() || digits.size() > 6) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    const int digit = hex_value(c);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * base + digit;
+  }
+  if (value >= 0x80) return std::nullopt;
+  return static_cast<char>(value);
+}
+
+// One escape at `i` and how long it is: "%3D", "&quot;", "&#34;", "&#x22;", "\"", "\n", "\u0022". An escape of
+// the escape character itself followed by more of the same ("%25253D", "&amp;amp;quot;", "\\\"") is undone to the
+// end at once, as repeated decoding would, so that a secret encoded to any depth is read in one step.
+std::optional<std::pair<char, std::size_t>> escape_at(std::string_view text, std::size_t i) {
+  const auto rest = [&](std::size_t at) { return at < text.size() ? text.substr(at) : std::string_view(); };
+  if (text[i] == '%') {
+    std::size_t code = i + 1;
+    while (rest(code).starts_with("25") && rest(code + 2).size() >= 2) code += 2;
+    for (;; code -= 2) {  // the last "25" may itself be the code: "%25" alone is '%'
+      if (code + 1 < text.size() && hex_value(text[code]) >= 0 && hex_value(text[code + 1]) >= 0) {
+        return std::pair{static_cast<char>(hex_value(text[code]) * 16 + hex_value(text[code + 1])), code + 2 - i};
+      }
+      if (code == i + 1) return std::nullopt;
+    }
+  }
+  if (text[i] == '&') {
+    static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed{
+        {{"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}}};
+    std::size_t name = i + 1;
+    while (rest(name).starts_with("amp;") && rest(name + 4).find(';') != std::string_view::npos &&
+           rest(name + 4).find(';') < 9) {
+      name += 4;
+    }
+    for (;; name -= 4) {
+      for (const auto& [entity, c] : kNamed) {
+        if (rest(name).starts_with(entity)) return std::pair{c, name + entity.size() - i};
+      }
+      if (rest(name).starts_with("#")) {
+        const auto end = rest(name).find(';');
+        const bool hex = rest(name).starts_with("#x") || rest(name).starts_with("#X");
+        if (end != std::string_view::npos) {
+          if (auto c = ascii_number(text.substr(name + (hex ? 2 : 1), end - (hex ? 2 : 1)), hex ? 16 : 10)) {
+            return std::pair{*c, name + end + 1 - i};
+          }
+        }
+      }
+      if (name == i + 1) return std::nullopt;
+    }
+  }
+  if (text[i] == '\\') {
+    std::size_t code = i + 1;
+    while (code < text.size() && text[code] == '\\') ++code;
+    if (code >= text.size()) return std::nullopt;
+    static constexpr std::array<std::pair<char, char>, 6> kEscapes{
+        {{'"', '"'}, {'\'', '\''}, {'/', '/'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}}};
+    for (const auto& [letter, c] : kEscapes) {
+      if (text[code] == letter) return std::pair{c, code + 1 - i};
+    }
+    if (text[code] == 'u') {
+      if (auto c = ascii_number(text.substr(code + 1, 4), 16); c && code + 5 <= text.size()) {
+        return std::pair{*c, code + 5 - i};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // One more level of decoding, or none when nothing in the text is escaped.
 std::optional<Decoded> decoded_once(const Decoded& layer) {
   Decoded next;
@@ -333,10 +469,12 @@ std::optional<Decoded> decoded_once(const Decoded& layer) {
   const std::string& text = layer.text;
   for (std::size_t i = 0; i < text.size();) {
     next.from.push_back(layer.from[i]);
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      next.text.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    const auto escape = std::string_view("%&\\").find(text[i]) != std::string_view::npos ? escape_at(text, i)
+                                                                                          : std::nullopt;
+    if (escape) {
+      next.text.push_back(escape->first);
       changed = true;
-      i += 3;
+      i += escape->second;
     } else {
       next.text.push_back(text[i]);
       ++i;
@@ -347,20 +485,22 @@ std::optional<Decoded> decoded_once(const Decoded& layer) {
   return next;
 }
 
-// Secrets travel percent-encoded inside other parameters ("next=%2Fhome%3Ftoken%3D…", a sign-in redirect inside
-// a redirect, a form body sent as text), sometimes twice: each level is decoded and read as well, and what it
-// finds is cut from the text as written.
-constexpr int kDeepestEncoding = 3;
+// Secrets travel escaped inside other texts: percent-encoded inside other parameters ("next=%2Fhome%3Ftoken%3D…",
+// a sign-in redirect inside a redirect, a form body sent as text), as HTML entities in an error page
+// ("{&quot;client_secret&quot;: …}"), as JSON escapes, and mixtures of them. Each level is decoded and read as
+// well, and what it finds is cut from the text as written. One level undoes an escape to any depth
+// (`escape_at`); the levels are for escapes of different kinds inside each other.
+constexpr int kDeepestDecoding = 8;
 
-// Cuts that overlap become one, which hides the whole of both.
+// Cuts that overlap become one, which hides the whole of both; a cut inside another keeps the outer one.
 std::vector<Cut> merged(std::vector<Cut> cuts) {
-  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.start < b.start; });
+  std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.start < b.start; });
   std::vector<Cut> result;
   for (const Cut& cut : cuts) {
-    if (!result.empty() && cut.start < result.back().end) {
-      if (cut.end > result.back().end) result.back() = {result.back().start, cut.end};
-    } else {
+    if (result.empty() || cut.start >= result.back().end) {
       result.push_back(cut);
+    } else if (cut.end > result.back().end) {
+      result.back() = {result.back().start, cut.end};
     }
   }
   return result;
@@ -370,10 +510,10 @@ std::vector<Cut> merged(std::vector<Cut> cuts) {
 
 std::string redact_text(std::string_view text) {
   std::vector<Cut> cuts = cuts_in(text);
-  if (text.find('%') != std::string_view::npos) {
+  if (text.find_first_of("%&\\") != std::string_view::npos) {
     Decoded layer{std::string(text), {}};
     for (std::size_t i = 0; i <= text.size(); ++i) layer.from.push_back(i);
-    for (int level = 0; level < kDeepestEncoding; ++level) {
+    for (int level = 0; level < kDeepestDecoding; ++level) {
       auto next = decoded_once(layer);
       if (!next) break;
       layer = std::move(*next);

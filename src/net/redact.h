@@ -37,11 +37,14 @@ std::string redact_url(std::string_view url);
 
 // A text a service sent (an error body, a provider's message), with every credential in it replaced before it is
 // shown or logged: the values of secret keys in URL queries and fragments, forms ("token=…", "password = …"), JSON
-// ("\"token\":…", also inside escaped JSON text; the JSON stays readable) and dicts as services print them
-// ("{'token': '…'}"), headers ("Authorization: …", "X-Api-Key: …"), the user information of URLs, bearer and basic
-// credentials ("Bearer eyJ…") and bare JSON web tokens; also when they are percent-encoded, once or more, inside
-// another value ("next=%2Fhome%3Ftoken%3D…"), where the escaped value is replaced as written. Everything else is
-// kept as it is, and a redacted text comes back unchanged.
+// ("\"token\":…", also inside escaped JSON text; the JSON stays readable), dicts as services print them
+// ("{'token': '…'}", "b'…'", "u'…'", "r'…'") and HTML tables ("<td>client_secret</td><td>…</td>"), headers
+// ("Authorization: …", "Proxy-Authorization = Basic …", "X-Api-Key: …"), the user information of URLs, bearer and
+// basic credentials ("Bearer eyJ…") and bare JSON web tokens. The value may stand after any separator: blanks, line
+// breaks, folded header lines, tags ("Authorization: Bearer" then the token on the next line). Escaped texts are
+// read too, percent-encoded to any depth ("next=%2Fhome%3Ftoken%3D…", "token%2525253D…"), as HTML entities
+// ("{&quot;client_secret&quot;: …}") or JSON escapes, and the escaped value is replaced as written. Everything else
+// is kept as it is, and a redacted text comes back unchanged.
 std::string redact_text(std::string_view text);
 
 // Logs one request at debug level without its body: method, redacted URL and redacted headers.

@@ -67,40 +67,14 @@ const json::RecordDesc& describe(json::Tag<ComposioExecuteRequest>);
 
 // `message` may hold the service's result as JSON text; the callers look into it, the record does not. The service
 // may also pass on the provider's own verdict: an `error` (a text or an object), a list of `errors` and a
-// `successful` flag.
+// `successful` flag. What the answer means is read in one place (act/provider_outcome.h).
 struct ComposioExecuteResponse {
-  std::string status;
+  std::string status;  // absent reads as ""
   std::string message;
   std::optional<nlohmann::json> error;
   std::optional<nlohmann::json> errors;
   std::optional<nlohmann::json> successful;
 };
 const json::RecordDesc& describe(json::Tag<ComposioExecuteResponse>);
-
-// What became of the action an execute answer reports on. Pending is neither: the provider took the action but has
-// not carried it out yet (a send it queued), so the user must not be told to do it again, nor that it is done.
-enum class ExecuteState { kDone, kPending, kFailed };
-
-struct ExecuteOutcome {
-  ExecuteState state;
-  std::string reason;  // when failed: the service's reason as it came (possibly blank), for the caller to redact
-};
-
-// Read in this order, the first that holds deciding:
-// 1. Failed when the answer, or the JSON object its `message` holds, carries a failure: an `error` or `errors` that
-//    says anything (not null, false, 0, blank, empty), or `successful` false (also the text "false"). The reason is
-//    the error's own text; for `successful` false the answer's `message`, or blank when the message held the flag.
-// 2. Pending when the status says the action is under way ("queued", "pending", "in_progress", "processing" in any
-//    letter case), or when the status does not say otherwise (a word of success, or blank) and the message reads
-//    as pending (`gmail_message_is_pending`).
-// 3. Done when the status is one of the words of success ("ok", "success", "succeeded", "completed", "done", "sent",
-//    "created", ... in any letter case), or blank beside `successful` true.
-// 4. Failed otherwise ("failed", "rejected", "cancelled", "timeout", "partial_failure", a status never seen
-//    before), because nothing in the answer says the action was carried out; the reason is the `message`.
-ExecuteOutcome execute_outcome(const ComposioExecuteResponse& response);
-
-// The provider's words for a send it queued or is still finishing ("Email queued for delivery", "Send status
-// pending", "Finishing send", "Will retry send"), in any letter case.
-bool gmail_message_is_pending(std::string_view text);
 
 }  // namespace voro::protocol

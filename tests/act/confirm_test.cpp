@@ -269,23 +269,28 @@ TEST_F(ConfirmTest, AnswersEachOutcomeWithItsStateAndWhatStaysPending) {
 }
 
 // A confirmed Gmail send through each answer of the shared table: done is "Email sent.", pending is accepted with
-// words the card shows as "Send status pending" (never the error that invites a second send), failed gives the
-// service's reason. Nothing is left pending to send again.
-TEST_F(ConfirmTest, AGmailSendIsDonePendingOrFailedAsTheSharedTableSays) {
+// words the card shows as "Send status pending" (never the error that invites a second send), a draft says so and
+// a failure gives the service's reason. Nothing is left pending to send again.
+TEST_F(ConfirmTest, AGmailSendIsDonePendingDraftOrFailedAsTheSharedTableSays) {
   for (const auto& row : voro::testing::kGmailSendOutcomes) {
     store(plan_of({"composio_gmail_send"}));
     replies_.push_back(net::ServerResponse::json(200, json::parse(row.answer)));
     const auto confirmed = confirm();
     switch (row.outcome) {
-      case protocol::ExecuteState::kDone:
+      case ProviderOutcome::kDone:
         ASSERT_TRUE(confirmed) << row.answer << ": " << confirmed.error().message;
         EXPECT_EQ(*confirmed, "Email sent.");
         break;
-      case protocol::ExecuteState::kPending:
+      case ProviderOutcome::kPending:
         ASSERT_TRUE(confirmed) << row.answer << ": " << confirmed.error().message;
-        EXPECT_TRUE(protocol::gmail_message_is_pending(*confirmed)) << row.answer << ": " << *confirmed;
+        EXPECT_TRUE(is_pending_text(*confirmed)) << row.answer << ": " << *confirmed;
         break;
-      case protocol::ExecuteState::kFailed:
+      case ProviderOutcome::kDraft:
+        ASSERT_FALSE(confirmed) << row.answer;
+        EXPECT_EQ(confirmed.error().message, kSavedAsDraft) << row.answer;
+        EXPECT_FALSE(confirmed.error().retain_confirmation);
+        break;
+      case ProviderOutcome::kFailed:
         ASSERT_FALSE(confirmed) << row.answer;
         EXPECT_EQ(confirmed.error().message, failed_step_text("composio_gmail_send", row.reason)) << row.answer;
         EXPECT_FALSE(confirmed.error().retain_confirmation);
@@ -299,6 +304,18 @@ TEST_F(ConfirmTest, AGmailSendIsDonePendingOrFailedAsTheSharedTableSays) {
   replies_.push_back(
       net::ServerResponse::json(200, {{"status", "queued"}, {"message", "Email queued for delivery."}}));
   EXPECT_EQ(json(*confirm()), voro::testing::contract_case("commands/voro_act_confirm.json", "queued").at("result"));
+  // And for a calendar step the provider has not confirmed, and a message Gmail kept as a draft.
+  store(plan_of({"composio_calendar_create_event"}));
+  replies_.push_back(net::ServerResponse::json(200, {{"status", "pending"}, {"message", ""}}));
+  EXPECT_EQ(json(*confirm()),
+            voro::testing::contract_case("commands/voro_act_confirm.json", "calendar_pending").at("result"));
+  store(plan_of({"composio_gmail_send"}));
+  replies_.push_back(net::ServerResponse::json(
+      200, {{"status", "ok"}, {"message", R"({"id":"m1","threadId":"t1","labelIds":["DRAFT"]})"}}));
+  const auto draft = confirm();
+  ASSERT_FALSE(draft);
+  EXPECT_EQ(json({{"message", draft.error().message}, {"retainConfirmation", draft.error().retain_confirmation}}),
+            voro::testing::contract_case("commands/voro_act_confirm.json", "email_draft").at("error"));
 }
 
 TEST_F(ConfirmTest, SendsTheEditedInboxComposeOnceWithItsConfirmationId) {

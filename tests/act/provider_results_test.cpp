@@ -44,21 +44,25 @@ TEST(ProviderResults, TurnsEachAnswerIntoOneSentence) {
 // A step the provider took but has not carried out says neither that it is done nor that it failed; a Gmail send's
 // text always holds the words the confirm card shows as "Send status pending".
 TEST(ProviderResults, APendingStepSaysItIsNotConfirmedYet) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"composio_gmail_send", " Email queued for delivery ", "Email queued for delivery"},
-      {"composio_gmail_reply", "Finishing send to https://h/t?access_token=ya29",
+  constexpr Pending kQueued = Pending::kQueued;
+  constexpr Pending kUnconfirmed = Pending::kUnconfirmed;
+  const std::tuple<const char*, const char*, Pending, const char*> cases[] = {
+      {"composio_gmail_send", " Email queued for delivery ", kQueued, "Email queued for delivery"},
+      {"composio_gmail_reply", "Finishing send to https://h/t?access_token=ya29", kUnconfirmed,
        "Finishing send to https://h/t?access_token=[redacted]"},
-      {"composio_gmail_send", R"({"id":"m1","labelIds":["SENT"]})", "Email queued for delivery."},
-      {"composio_drive_attach_to_gmail", "", "Email queued for delivery."},
-      {"composio_calendar_create_event", "Invite will go out shortly", "Invite will go out shortly"},
-      {"composio_calendar_create_event", "ok",
+      {"composio_gmail_send", R"({"id":"m1","labelIds":["SENT"]})", kQueued, "Email queued for delivery."},
+      {"composio_drive_attach_to_gmail", "", kQueued, "Email queued for delivery."},
+      {"composio_gmail_send", "Accepted", kUnconfirmed,
+       "Send status pending: Gmail didn't confirm the send. Check Sent before trying again."},
+      {"composio_calendar_create_event", "Invite will go out shortly", kQueued,
        "Google Calendar hasn't confirmed this yet. Check it before trying again."},
-      {"composio_calendar_delete_event", R"({"id":"e1"})",
+      {"composio_calendar_delete_event", R"({"id":"e1"})", kUnconfirmed,
        "Google Calendar hasn't confirmed this yet. Check it before trying again."},
-      {"composio_slack_post", " ", "The connected service hasn't confirmed this yet. Check it before trying again."},
+      {"composio_slack_post", " ", kQueued,
+       "The connected service hasn't confirmed this yet. Check it before trying again."},
   };
-  for (const auto& [action, message, expected] : cases) {
-    EXPECT_EQ(pending_step_text(action, message), expected) << action << " " << message;
+  for (const auto& [action, message, why, expected] : cases) {
+    EXPECT_EQ(pending_step_text(action, message, why), expected) << action << " " << message;
   }
 }
 
@@ -73,6 +77,13 @@ TEST(ProviderResults, FindsMeetLinksAndSentEvidence) {
   for (int i = 0; i < 13; ++i) deep = nlohmann::json::array({deep});
   EXPECT_FALSE(gmail_message_has_sent_evidence(deep));
   EXPECT_TRUE(gmail_message_has_sent_evidence(deep[0]));
+  // A draft has an id and a thread too: it is no proof of a send, and it is found as a draft.
+  const auto draft = nlohmann::json::parse(R"({"id":"r1","message":{"id":"m1","threadId":"t1","labelIds":["DRAFT"]}})");
+  EXPECT_FALSE(gmail_message_has_sent_evidence(draft));
+  EXPECT_TRUE(gmail_message_is_draft(draft));
+  EXPECT_FALSE(gmail_message_is_draft(nlohmann::json::parse(R"({"id":"m1","labelIds":["DRAFT","SENT"]})")));
+  EXPECT_TRUE(gmail_message_is_pending("  Email QUEUED for delivery"));
+  EXPECT_FALSE(gmail_message_is_pending("Email sent"));
 }
 
 TEST(ProviderResults, LabelsProviders) {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "act/act_commands.h"
+#include "act/provider_outcome.h"
 #include "act/provider_results.h"
 #include "act/scheduling_replies.h"
 #include "act/scheduling_send.h"
@@ -284,9 +285,10 @@ TEST_F(SchedulingCommandsTest, SendsRegistersAndFollowsTheReplies) {
   EXPECT_EQ(probe.events->sent().size(), 1u);
 }
 
-// A proposal whose e-mail went out or was queued by the provider is registered, so its reply is watched and the
-// user is not led to send it again; one whose send failed is not, as the shared table of execute answers says.
-TEST_F(SchedulingCommandsTest, RegistersAProposalWhoseSendIsDoneOrQueued) {
+// A proposal whose e-mail went out, or was taken by the provider and not confirmed, is registered, so its reply is
+// watched and the user is not led to send it again (the pending one is told as pending); one whose send failed or
+// was kept as a draft is not, as the shared table of execute answers says.
+TEST_F(SchedulingCommandsTest, RegistersAProposalWhoseSendIsDoneOrPending) {
   services::set_enabled({"scheduling_act"});
   service.route("POST", "/v1/composio/connections", [](const net::ServerRequest&) {
     return net::ServerResponse::json(200,
@@ -303,13 +305,31 @@ TEST_F(SchedulingCommandsTest, RegistersAProposalWhoseSendIsDoneOrQueued) {
   for (const auto& row : voro::testing::kGmailSendOutcomes) {
     service.script_json("POST", "/v1/composio/execute", 200, json::parse(row.answer));
     const std::string answer = probe.call("voro_act_scheduling_send", kSend);
-    const bool failed = row.outcome == protocol::ExecuteState::kFailed;
-    registered += failed ? 0 : 1;
+    const bool sent = row.outcome == ProviderOutcome::kDone || row.outcome == ProviderOutcome::kPending;
+    registered += sent ? 1 : 0;
     EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals").size(), registered) << row.answer;
-    EXPECT_EQ(answer, failed ? "error: " + json(failed_step_text("composio_gmail_send", row.reason)).dump()
-                             : json(std::string(kProposalSentText)).dump())
-        << row.answer;
+    switch (row.outcome) {
+      case ProviderOutcome::kDone:
+        EXPECT_EQ(answer, json(std::string(kProposalSentText)).dump()) << row.answer;
+        break;
+      case ProviderOutcome::kPending:
+        EXPECT_EQ(answer, json(std::string(kProposalPendingText)).dump()) << row.answer;
+        EXPECT_TRUE(is_pending_text(kProposalPendingText));
+        break;
+      case ProviderOutcome::kDraft:
+        EXPECT_EQ(answer, "error: " + json(std::string(kSavedAsDraft)).dump()) << row.answer;
+        break;
+      case ProviderOutcome::kFailed:
+        EXPECT_EQ(answer, "error: " + json(failed_step_text("composio_gmail_send", row.reason)).dump()) << row.answer;
+        break;
+    }
   }
+  // The provider's ids travel with the registration, also when the status is a word nothing here knows.
+  service.script_json("POST", "/v1/composio/execute", 200, json::parse(voro::testing::kGmailSendOutcomes[4].answer));
+  probe.call("voro_act_scheduling_send", kSend);
+  const json registration = json::parse(service.requests_to("POST", "/v1/scheduling/proposals").back().body);
+  EXPECT_EQ(registration.at("gmail_message_id"), "m1");
+  EXPECT_EQ(registration.at("gmail_thread_id"), "t1");
 }
 
 TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
@@ -332,6 +352,16 @@ TEST_F(SchedulingCommandsTest, BooksTheChosenTimeAndMarksTheProposal) {
   const auto step = json::parse(service.requests_to("POST", "/v1/composio/execute").at(0).body);
   EXPECT_EQ(step.at("action"), "composio_calendar_create_event");
   EXPECT_EQ(step.at("params").at("description"), "Sent with Voro");
+
+  // A booking Google Calendar took without confirming it is marked, so it is not booked twice, and told as pending.
+  service.script_json("POST", "/v1/composio/execute", 200, {{"status", "scheduled"}, {"message", ""}});
+  service.script_json("POST", "/v1/scheduling/proposals/p%2F1/booked", 200, proposal);
+  const std::string pending = probe.call(
+      "voro_act_scheduling_book",
+      json{{"proposalId", "p/1"}, {"title", "Demo"}, {"startIso", "2026-03-10T10:00:00Z"}, {"durationMinutes", 30},
+           {"recipientEmail", "dana@acme.io"}, {"internalTeam", json::array()}, {"addMeet", true}});
+  EXPECT_EQ(pending, json("Google Calendar hasn't confirmed this yet. Check it before trying again.").dump());
+  EXPECT_EQ(service.requests_to("POST", "/v1/scheduling/proposals/p%2F1/booked").size(), 2u);
 
   // The chosen time is booked in the offset of its own date, whatever the season today: St John's moves from
   // -3:30 to -2:30.

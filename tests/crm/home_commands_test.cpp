@@ -306,19 +306,44 @@ TEST_F(HomeCommandsTest, SendReply) {
   EXPECT_THAT(log, HasSubstr("Gmail reply failed"));
 }
 
-// A reply the service reports as done or queued counts as sent, with the service's words (a queued reply goes out
-// without the user sending it again); one that failed is the one sentence, as the shared table of execute answers
-// says.
-TEST_F(HomeCommandsTest, AReplyIsSentWhenDoneOrQueuedAsTheSharedTableSays) {
+// A reply the service reports as done or pending counts as sent: done with the provider's words ("Email sent." for
+// its proof), pending with words the page shows as pending (a queued reply goes out without the user sending it
+// again); one kept as a draft says so, and one that failed is the one sentence, as the shared table of execute
+// answers says.
+TEST_F(HomeCommandsTest, AReplyIsSentWhenDoneOrPendingAsTheSharedTableSays) {
   sign_in();
   const Json args = {{"emailId", "loop-reply"}, {"body", "Thanks"}};
   for (const auto& row : testing::kGmailSendOutcomes) {
     const Json answer = Json::parse(row.answer);
     service.script_json("POST", "/v1/composio/execute", 200, answer);
-    const bool failed = row.outcome == protocol::ExecuteState::kFailed;
-    EXPECT_EQ(call("home_send_reply", args), failed ? std::string(kReplyNotSent) : answer.at("message").dump())
-        << row.answer;
+    const std::string reply = call("home_send_reply", args);
+    switch (row.outcome) {
+      case act::ProviderOutcome::kDone:
+        EXPECT_FALSE(act::is_pending_text(reply)) << row.answer << " -> " << reply;
+        EXPECT_EQ(reply, answer.at("message").get<std::string>().starts_with("{") ? "\"Email sent.\""
+                                                                                  : answer.at("message").dump())
+            << row.answer;
+        break;
+      case act::ProviderOutcome::kPending:
+        EXPECT_TRUE(act::is_pending_text(reply)) << row.answer << " -> " << reply;
+        EXPECT_FALSE(reply.starts_with("error")) << row.answer << " -> " << reply;
+        break;
+      case act::ProviderOutcome::kDraft:
+        EXPECT_EQ(reply, "error: " + Json(std::string(act::kSavedAsDraft)).dump()) << row.answer;
+        break;
+      case act::ProviderOutcome::kFailed:
+        EXPECT_EQ(reply, std::string(kReplyNotSent)) << row.answer;
+        break;
+    }
   }
+  // What the page's fake native side answers is what the program answers.
+  const Json queued = testing::contract_case("commands/home_send_reply.json", "queued");
+  service.script_json("POST", "/v1/composio/execute", 200, {{"status", "queued"}, {"message", "Working on it"}});
+  EXPECT_EQ(call("home_send_reply", queued.at("args")), queued.at("result").dump());
+  const Json draft = testing::contract_case("commands/home_send_reply.json", "draft");
+  service.script_json("POST", "/v1/composio/execute", 200,
+                      {{"status", "accepted"}, {"message", R"({"id":"m1","threadId":"t1","labelIds":["DRAFT"]})"}});
+  EXPECT_EQ(call("home_send_reply", draft.at("args")), "error: " + draft.at("error").dump());
 }
 
 TEST_F(HomeCommandsTest, ThreadAskAndDraftRecords) {

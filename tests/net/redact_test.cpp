@@ -131,5 +131,58 @@ TEST(RedactTest, CredentialsInServiceTextsAreReplaced) {
   }
 }
 
+// A credential key or scheme, then any separator (a sign, blanks, line breaks, folded lines, the tags of a cell),
+// then the value in any quoting or escaping (JSON, HTML entities, a Python prefix, percent-encoding to any depth).
+TEST(RedactTest, CredentialsAfterAnySeparatorInAnyEscapingAreReplaced) {
+  struct Case {
+    std::string_view text, expected;
+  };
+  const Case cases[] = {
+      // The value on the next line.
+      {"Authorization: Bearer\nya29.a0AfB_secret\nnext", "Authorization: [redacted]\nnext"},
+      {"Authorization: Bearer\r\n  ya29.a0AfB_secret", "Authorization: [redacted]"},
+      {"Authorization:\n\tBasic dXNlcjpwYXNz", "Authorization:\n\t[redacted]"},
+      {"Authorization: Bearer abc\n def-continued\nX: 1", "Authorization: [redacted]\nX: 1"},
+      {"sent with bearer\n  abc123DEF456", "sent with bearer\n  [redacted]"},
+      {"<pre>{\"refresh_token\":\n\"1//0gAbC\"}</pre>", "<pre>{\"refresh_token\":\n\"[redacted]\"}</pre>"},
+      {"{\"client_secret\":\n \"GOCSPX-abc\"}", "{\"client_secret\":\n \"[redacted]\"}"},
+      {R"({\"client_secret\":\n \"GOCSPX-abc\"})", R"({\"client_secret\":\n \"[redacted]\"})"},
+      {"password=\n  hunter2", "password=\n  [redacted]"},
+      // Other signs and spellings of the credential headers.
+      {"Authorization=Bearer ya29.a0AfB_secret", "Authorization=[redacted]"},
+      {"Proxy-Authorization = Basic dXNlcjpwYXNz", "Proxy-Authorization = [redacted]"},
+      {"headers: authorization=Token abc123\nretry", "headers: authorization=[redacted]\nretry"},
+      // Python's printed strings.
+      {"{'token': b'ya29.a0AfB'}", "{'token': b'[redacted]'}"},
+      {"{'access_token': u'ya29', 'refresh_token': r\"1//0g\", 'n': 1}",
+       "{'access_token': u'[redacted]', 'refresh_token': r\"[redacted]\", 'n': 1}"},
+      {"{'client_secret': rb'GOCSPX'}", "{'client_secret': rb'[redacted]'}"},
+      // HTML: entity-escaped JSON and a table of names and values.
+      {"<p>{&quot;client_secret&quot;: &quot;GOCSPX-abc&quot;}</p>",
+       "<p>{&quot;client_secret&quot;: &quot;[redacted]&quot;}</p>"},
+      {"{&#34;access_token&#34;:&#x22;ya29&#x22;}", "{&#34;access_token&#34;:&#x22;[redacted]&#x22;}"},
+      {"{&amp;quot;token&amp;quot;: &amp;quot;t0k&amp;quot;}", "{&amp;quot;token&amp;quot;: &amp;quot;[redacted]&amp;quot;}"},
+      {"<tr><td>client_secret</td><td>GOCSPX-abc</td></tr>", "<tr><td>client_secret</td><td>[redacted]</td></tr>"},
+      {"<dt>Authorization</dt>\n<dd>Bearer ya29</dd>", "<dt>Authorization</dt>\n<dd>[redacted]</dd>"},
+      {"<b>refresh_token:</b> 1//0gAbC<br>", "<b>refresh_token:</b> [redacted]<br>"},
+      {"<td>author</td><td>Dana</td>", "<td>author</td><td>Dana</td>"},
+      // What stands between a name and its cell is read too, and a tag does not run across lines.
+      {"<b>password</b\nAuthorization: Bearer ya29.a0", "<b>password</b\nAuthorization: [redacted]"},
+      {"<i>token</i> <td Authorization=Bearer ya29>x</td>", "<i>token</i> <td Authorization=[redacted]>[redacted]</td>"},
+      {"x sid= Authorization=Bearer ya29 1", "x sid= [redacted]"},
+      // Percent-encoding to any depth, and JSON escapes spelled as code points.
+      {"next=token%2525253Dabc123%252526x%25253D1", "next=token%2525253D[redacted]%252526x%25253D1"},
+      {"r=token%252525252525253Ds3cr3t", "r=token%252525252525253D[redacted]"},
+      {R"({"error":"{\u0022api_key\u0022:\u0022k-123\u0022}"})",
+       R"({"error":"{\u0022api_key\u0022:\u0022[redacted]\u0022}"})"},
+      // Words that only look like it stay as they are.
+      {"Basic\nplan, 50% off &amp; more, a \\ b", "Basic\nplan, 50% off &amp; more, a \\ b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redact_text(c.text), c.expected) << c.text;
+    EXPECT_EQ(redact_text(c.expected), c.expected) << "redacting twice: " << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace voro::net

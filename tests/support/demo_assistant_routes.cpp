@@ -98,15 +98,20 @@ void install_answers(FakeVoroService& service) {
 }
 
 // What the inbox and the confirm card do to mail: every change is accepted, every send reports the provider's
-// proof that the message went out, or that the provider queued it.
+// proof that the message went out (with a status word of its own when the run asks for it), that the provider
+// queued it, or that it kept it as a draft.
 void install_mail_actions(FakeVoroService& service, DemoMail mail) {
   service.route("POST", "/v1/composio/execute", [mail](const ServerRequest& request) {
     auto read = read_body<protocol::ComposioExecuteRequest>(request);
     if (!read) return read.error();
     protocol::ComposioExecuteResponse answer{"success", "Done.", std::nullopt, std::nullopt, std::nullopt};
     if (read->action.starts_with("composio_gmail_") || read->action == "composio_drive_attach_to_gmail") {
-      answer.message =
-          Json{{"id", "demo-message-" + new_uuid_v4()}, {"threadId", "demo-thread"}, {"labelIds", {"SENT"}}}.dump();
+      const bool draft = mail == DemoMail::kDraft;
+      answer.message = Json{{"id", "demo-message-" + new_uuid_v4()},
+                            {"threadId", "demo-thread"},
+                            {"labelIds", {draft ? "DRAFT" : "SENT"}}}
+                           .dump();
+      if (mail == DemoMail::kAccepted) answer = {"accepted", answer.message, {}, {}, true};
       if (mail == DemoMail::kQueued) answer = {"queued", "Email queued for delivery.", {}, {}, {}};
     } else if (read->action.starts_with("composio_calendar_")) {
       answer.message.clear();  // the calendar's own confirmation

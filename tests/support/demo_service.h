@@ -45,9 +45,11 @@ struct DemoScheduling {
   bool customer_answers = false;
 };
 
-// How the demo's Gmail answers a send: with the provider's proof that the message went out, or as queued for later
-// delivery (`voro-dev-service --mail queued`), so that a send whose status is still pending can be tried too.
-enum class DemoMail { kSent, kQueued };
+// How the demo's Gmail answers a send: with the provider's proof that the message went out, as queued for later
+// delivery (`voro-dev-service --mail queued`), with that proof under a status word of the provider's own beside
+// `successful` true (`--mail accepted`), or as a message it kept as a draft (`--mail draft`), so that every outcome
+// of a send can be tried in the program.
+enum class DemoMail { kSent, kQueued, kAccepted, kDraft };
 
 // `clock` must outlive the service.
 // `otp` is the one-time code the e-mail sign-in accepts.

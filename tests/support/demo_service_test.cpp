@@ -12,6 +12,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include "act/provider_outcome.h"
 #include "act/provider_results.h"
 #include "base/base64.h"
 #include "client/jwt.h"
@@ -343,7 +344,7 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
     });
     ASSERT_TRUE(sent) << action << ": " << sent.error().text();
     EXPECT_EQ(act::humanize_composio_result(action, sent->message, false), "Email sent.") << action;
-    EXPECT_EQ(protocol::execute_outcome(*sent).state, protocol::ExecuteState::kDone) << action;
+    EXPECT_EQ(act::judge_composio_answer(action, *sent).outcome, act::ProviderOutcome::kDone) << action;
   }
 
   // Started with mail queued (`voro-dev-service --mail queued`), every send is taken but not yet sent.
@@ -352,7 +353,18 @@ TEST_F(DemoServiceTest, AnAskedPlanWaitsForConfirmationAndSendsCountAsSent) {
     return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
   });
   ASSERT_TRUE(queued) << queued.error().text();
-  EXPECT_EQ(protocol::execute_outcome(*queued).state, protocol::ExecuteState::kPending);
+  EXPECT_EQ(act::judge_composio_answer("composio_gmail_send", *queued).outcome, act::ProviderOutcome::kPending);
+
+  // `--mail accepted` and `--mail draft`: a word of the provider's own beside its proof, and a message kept back.
+  for (const auto& [mail, outcome] : {std::pair{DemoMail::kAccepted, act::ProviderOutcome::kDone},
+                                      std::pair{DemoMail::kDraft, act::ProviderOutcome::kDraft}}) {
+    demo::install_assistant_routes(service, clock, {}, mail, std::make_shared<demo::BookedProposals>());
+    const auto answer = runtime.block_on([&] {
+      return client.composio_execute({"", "composio_gmail_send", {{"to", crm::kDemoContactEmail}, {"body", "Hi"}}});
+    });
+    ASSERT_TRUE(answer) << answer.error().text();
+    EXPECT_EQ(act::judge_composio_answer("composio_gmail_send", *answer).outcome, outcome);
+  }
 }
 
 // A run that walks a proposal through its reply: the times on the day asked for, and the customer's answer at the

@@ -4,7 +4,8 @@
 // starts with demo data (see support/demo_service.h); `--otp CODE` sets the one-time code of the e-mail sign-in.
 // To walk a proposal through its reply, `--slots-on YYYY-MM-DD` offers the meeting times on that day (one past a
 // clock change, say) and `--customer-answers` has the demo customer take the last time of each proposal sent to her.
-// `--mail queued` has every Gmail send answered as queued by the provider instead of sent.
+// `--mail queued|accepted|draft` has every Gmail send answered as queued by the provider, as sent under the status
+// word "accepted", or as kept as a draft, instead of sent.
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: voro-dev-service [--port N] [--otp CODE] [--slots-on YYYY-MM-DD]\n"
-                       "                        [--customer-answers] [--mail sent|queued]\n"
+                       "                        [--customer-answers] [--mail sent|queued|accepted|draft]\n"
                        "       (N = 0 or absent: a free port; CODE: the one-time code the e-mail sign-in accepts,\n"
                        "       123456 when absent; the meeting times are offered tomorrow unless a day is given;\n"
                        "       --mail: how Gmail answers a send, sent when absent)\n");
@@ -56,9 +57,13 @@ int main(int argc, char** argv) {
     } else if (argument == "--customer-answers") {
       scheduling.customer_answers = true;
     } else if (argument == "--mail" && i + 1 < argc) {
+      using voro::testing::DemoMail;
       const std::string_view answer = argv[++i];
-      if (answer != "sent" && answer != "queued") return usage();
-      mail = answer == "queued" ? voro::testing::DemoMail::kQueued : voro::testing::DemoMail::kSent;
+      if (answer == "sent") mail = DemoMail::kSent;
+      else if (answer == "queued") mail = DemoMail::kQueued;
+      else if (answer == "accepted") mail = DemoMail::kAccepted;
+      else if (answer == "draft") mail = DemoMail::kDraft;
+      else return usage();
     } else {
       return usage();
     }

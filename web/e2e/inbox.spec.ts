@@ -148,3 +148,24 @@ test('a bulk archive with two failures shows the results rail', async ({ openHar
   await app.page.screenshot({ path: screenshotPath('u4a', 'bulk-results.png') });
   expect(realProblems(app)).toEqual([]);
 });
+
+test('a reply Gmail has not confirmed stays in the list with its send status pending', async ({ openHarness }) => {
+  const app = await openHarness(
+    'InboxWorkspace',
+    { theme: 'light' },
+    inboxScenario({ home_send_reply: contractAnswer('home_send_reply#queued').answer }),
+    { viewport: { width: 720, height: 580 }, clockAt: NOW }
+  );
+  await app.page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+  const opened = app.page.getByRole('region', { name: 'Email from Dana Reyes' });
+  await app.page.clock.runFor(1_000);
+  await opened.getByRole('button', { name: 'Reply', exact: true }).click();
+  const box = app.page.getByRole('textbox', { name: 'Reply' });
+  await box.press('Tab');
+  await app.page.getByRole('button', { name: 'Send' }).click();
+  await expect(app.page.getByRole('status').filter({ hasText: 'Send status pending' })).toBeVisible();
+  await app.page.clock.runFor(1_000);
+  await expect(app.page.locator('[data-loop-id="loop-reply"]')).toHaveCount(1);
+  await expect(app.page.getByRole('textbox', { name: 'Reply' })).toHaveCount(0);
+  expect(realProblems(app)).toEqual([]);
+});

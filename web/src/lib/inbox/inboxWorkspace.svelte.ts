@@ -1,5 +1,6 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { isRecord, textOrNull } from '$lib/bridge/events';
+import { isPendingOutcome } from '$lib/bridge/outcomeText';
 import { errorMessageOf, isRateLimited, isUnreadableAnswer } from '$lib/errors/errorText';
 import {
   ARCHIVE_BATCH_LIMIT,
@@ -92,6 +93,9 @@ export interface BulkResult {
   failed: number;
   results: ArchiveResult[];
 }
+
+/** A reply Gmail took without confirming it; the notice line ends it with a full stop. */
+export const REPLY_PENDING = "Send status pending — Voro couldn't confirm delivery of your reply. Check the thread before trying again";
 
 const withTimeout = <T>(promise: Promise<T>, ms: number, label: string): Promise<T> =>
   new Promise<T>((resolve, reject) => {
@@ -675,12 +679,23 @@ export class InboxWorkspace {
     }
     this.setCompose(row.id, { sending: true });
     try {
-      await sendHomeReply(row.id, state.body, {
+      const outcome = await sendHomeReply(row.id, state.body, {
         to: to.length > 0 ? to : null,
         cc: cc.length > 0 ? cc : null,
         bcc: bcc.length > 0 ? bcc : null,
         attachmentTokens: readyAttachmentTokens(state.attachments)
       });
+      if (typeof outcome === 'string' && isPendingOutcome(outcome)) {
+        // Gmail took the reply but has not confirmed it: the draft goes (sending it again would send it twice) and its
+        // attachments are forgotten, not deleted, as the send still needs them; the email stays in the list, and
+        // the user is told to check rather than that it was sent.
+        this.setCompose(row.id, { attachments: [] });
+        this.clearRowState(row.id);
+        this.showUndo(REPLY_PENDING, null);
+        void this.loadSegment(this.segment, { background: true, readOnly: true });
+        this.callbacks.onComposeOpenChange?.(this.anyOpen);
+        return;
+      }
       if (this.pages.inbox?.rows.some((candidate) => candidate.id === row.id)) {
         this.sentRowId = row.id;
         this.later(InboxTiming.sentMs, () => {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../tests/fake-native';
 import { commandContract, contractAnswer, scenarioFromContracts } from '../../../tests/contracts';
-import { InboxTiming, InboxWorkspace, UNREADABLE_FIRST_INBOX_TEXT, UNREADABLE_INBOX_TEXT } from './inboxWorkspace.svelte';
+import { InboxTiming, InboxWorkspace, REPLY_PENDING, UNREADABLE_FIRST_INBOX_TEXT, UNREADABLE_INBOX_TEXT } from './inboxWorkspace.svelte';
 import { writeInboxDraft } from './loopModel';
 
 const NOW = Date.parse('2026-03-02T09:11:00Z');
@@ -178,6 +178,38 @@ describe('inbox workspace', () => {
     expect(fake.callsOf('home_send_reply')).toEqual([commandContract('home_send_reply').cases.sent.args]);
     await vi.advanceTimersByTimeAsync(InboxTiming.sentMs);
     expect(inbox.page!.rows.map((entry) => entry.id)).not.toContain('loop-reply');
+  });
+
+  it('keeps a reply Gmail has not confirmed in the list and says its send status is pending', async () => {
+    for (const [answer, pending] of [
+      ['draft', false],
+      ['queued', true]
+    ] as const) {
+      const { fake, inbox } = await open(
+        inboxPage({
+          inbox_thread: contractAnswer('inbox_thread#html_and_plain').answer,
+          home_send_reply: contractAnswer(`home_send_reply#${answer}`).answer
+        })
+      );
+      const row = rowOf(inbox, 'loop-reply');
+      void inbox.startReply(row);
+      await drain();
+      inbox.input(row.id, 'Thanks Dana — quote attached.');
+      void inbox.sendReply(row);
+      await drain();
+      expect(fake.callsOf('home_send_reply').length).toBe(1);
+      if (pending) {
+        expect(inbox.undoLabel).toBe(REPLY_PENDING);
+        expect(inbox.compose(row.id).composing).toBe(false);
+      } else {
+        // Kept as a draft: not sent, the reply stays open with what Gmail did.
+        expect(inbox.error).toBe((contractAnswer('home_send_reply#draft').answer as { error: string }).error);
+        expect(inbox.compose(row.id).body).toBe('Thanks Dana — quote attached.');
+      }
+      await vi.advanceTimersByTimeAsync(InboxTiming.sentMs);
+      expect(inbox.page!.rows.map((entry) => entry.id)).toContain('loop-reply');
+      inbox.dispose();
+    }
   });
 
   it('asks for a recipient when every one was removed', async () => {

@@ -1,5 +1,6 @@
 import { emit, invoke } from '$lib/bridge/native';
 import { isRecord, PageEvents, textOrNull } from '$lib/bridge/events';
+import { isPendingOutcome } from '$lib/bridge/outcomeText';
 import { userErrorText } from '$lib/errors/errorText';
 import { FeatureFlag, featureFlags } from '$lib/stores/featureFlags';
 import { crmRequest, pathId } from '$lib/workspace/crm';
@@ -22,7 +23,6 @@ import {
   parseAttendees,
   proposalBody,
   proposalSubject,
-  isQueuedOutcome,
   readPreview,
   readSchedulingReplies,
   replyTimeUnknown,
@@ -590,12 +590,14 @@ export class ActFlow {
       const outcome = review ? await this.applyReviewProposal(review) : await this.confirmWithService(email);
       if (!this.current(generation)) return;
       if (email) await this.emailSent(outcome, generation);
-      else if (this.drafts.length > 0) {
+      else if (this.drafts.length > 0 && !isPendingOutcome(outcome)) {
         // The workspace shows the new event; it mounts only once the notch is no longer busy with this card.
         this.endRequest(generation);
         await this.calendarCreated();
       } else {
+        // Also a calendar step the provider has not confirmed: it is told as such, never shown as created.
         notch.s.actPreview = null;
+        this.drafts = [];
         notch.s.actResult = outcome || 'Done.';
         notch.scheduleAutoClose(Delay.answerMs);
       }
@@ -644,7 +646,7 @@ export class ActFlow {
     this.attachments = [];
     this.notch.chatInput = '';
     this.drafts = [];
-    this.sendPhase = isQueuedOutcome(outcome) ? 'queued' : 'sent';
+    this.sendPhase = isPendingOutcome(outcome) ? 'queued' : 'sent';
     this.outcomeTimer = setTimeout(() => {
       this.outcomeTimer = null;
       if (this.current(generation)) void this.finishCompose();

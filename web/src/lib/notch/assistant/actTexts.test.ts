@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { isPendingOutcome } from '$lib/bridge/outcomeText';
 import {
   bookedLocal,
   cardStart,
   confirmCardKind,
   defaultReplyStart,
   fromLocalInput,
-  isQueuedOutcome,
   parseAttendees,
   proposalBody,
   proposalSubject,
@@ -246,8 +246,8 @@ describe('scheduling proposal', () => {
 
 describe('outcomes and cards', () => {
   it('classifies unconfirmed e-mail outcomes as queued', () => {
-    expect(['Email queued for delivery.', 'Send status pending', 'Finishing send…', 'Will retry send'].every(isQueuedOutcome)).toBe(true);
-    expect(isQueuedOutcome('Sent to dana@acme.io')).toBe(false);
+    expect(['Email queued for delivery.', 'Send status pending', 'Finishing send…', 'Will retry send'].every(isPendingOutcome)).toBe(true);
+    expect(isPendingOutcome('Sent to dana@acme.io')).toBe(false);
   });
 
   const candidate = (id: string) => ({ event_id: id, title: id, start_iso: '2026-03-03T10:00:00Z', duration_minutes: 30 });

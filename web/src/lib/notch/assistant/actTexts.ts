@@ -460,11 +460,6 @@ export function proposalBody(input: ProposalBodyInput): string {
 
 // ---- outcomes and cards ---------------------------------------------------------------------------------------
 
-const QUEUED_MARKS = ['email queued', 'send status pending', 'finishing send', 'retry send'];
-
-/** Whether an e-mail send's outcome says delivery is not yet confirmed. */
-export const isQueuedOutcome = (outcome: string) => QUEUED_MARKS.some((mark) => outcome.toLowerCase().includes(mark));
-
 export type ConfirmCardKind =
   | 'scheduling_reply'
   | 'cancel_meeting'

@@ -166,6 +166,32 @@ describe('ask and act in the notch', () => {
     expect(fake.callsOf('voro_act_confirm')).toEqual([{ ...edited.args, calendarEdits: [sentCard] }]);
   });
 
+  it('tells a calendar step the provider has not confirmed as pending, never as created', async () => {
+    const pending = resultOf('voro_act_confirm#calendar_pending') as string;
+    await setUp(['act_automation'], {
+      voro_act_confirm: contractAnswer('voro_act_confirm#calendar_pending').answer,
+      notch_open_workspace: quiet
+    });
+    act.applyPreview({ summary: 'Call', calendars: [{ title: 'Call with Jane Doe', start_iso: '2026-12-17T20:00:00Z', duration_minutes: 30, attendees: ['jane@acme.io'], add_meet: true }] });
+    const confirmed = act.confirmAction();
+    await flush();
+    await confirmed;
+    expect(notch.s.actResult).toBe(pending);
+    expect(fake.callsOf('notch_open_workspace')).toEqual([]);
+    expect([notch.s.actPreview, act.drafts.length]).toEqual([null, 0]);
+  });
+
+  it('says an e-mail Gmail kept as a draft was not sent', async () => {
+    const draft = contractAnswer('voro_act_confirm#email_draft').answer;
+    await setUp(['act_automation'], { voro_act_confirm: draft });
+    act.applyPreview({ summary: 'Email Dana', email: { to: 'dana@acme.io', subject: 'Pricing', body: 'Hi Dana' } });
+    const confirmed = act.confirmAction();
+    await flush();
+    await confirmed;
+    expect(act.sendPhase).toBe('error');
+    expect(notch.s.error).toBe((draft as { error: { message: string } }).error.message);
+  });
+
   it('drafts an answer to a scheduling reply and opens it as an e-mail to its sender', async () => {
     const drafted = commandContract('home_draft_reply').cases.scheduling_reply;
     await setUp(['act_automation'], {
