@@ -47,9 +47,9 @@ void remove_relay_files() {
   g_rmdir(relay->folder.c_str());
 }
 
-void join(GSocketConnection* client, const std::string& bus) {
+void join(GSocketConnection* waiting, const std::string& address) {
   g_dbus_address_get_stream(
-      bus.c_str(), nullptr,
+      address.c_str(), nullptr,
       +[](GObject*, GAsyncResult* result, gpointer data) {
         auto* client = static_cast<GSocketConnection*>(data);
         GError* error = nullptr;
@@ -70,7 +70,7 @@ void join(GSocketConnection* client, const std::string& bus) {
         g_object_unref(bus);
         g_object_unref(client);
       },
-      client);
+      waiting);
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* client, GObject*, gpointer) {
@@ -128,9 +128,9 @@ void try_now(guint pause_ms) {
         delete address;
       },
       GUINT_TO_POINTER(pause_ms));
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer, GCancellable*) {
+  g_task_run_in_thread(task, +[](GTask* running, gpointer, gpointer, GCancellable*) {
     auto address = answering_accessibility_bus(std::chrono::steady_clock::now() + kTryLimit);
-    g_task_return_pointer(task, address ? new std::string(std::move(*address)) : nullptr,
+    g_task_return_pointer(running, address ? new std::string(std::move(*address)) : nullptr,
                           +[](gpointer text) { delete static_cast<std::string*>(text); });
   });
   g_object_unref(task);
@@ -155,7 +155,9 @@ void prepare_late_accessibility_bridge() {
               "screen readers' reach");
     return;
   }
-  auto* made = new Relay{.folder = *folder, .socket = *folder / "bus"};
+  auto* made = new Relay;
+  made->folder = *folder;
+  made->socket = *folder / "bus";
   made->service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(made->socket.c_str());
   GError* error = nullptr;
