@@ -70,20 +70,34 @@ TEST(AccessibilityHelperTest, AHelperThatEndsOrAnswersNonsenseLosesTheQuestionAn
   EXPECT_EQ(missing.ask(ReadFocusedField{1}, 1s).asked, Asked::Lost);
 }
 
-// A helper that does not answer in time (stuck in the library, or stopped) is killed and reaped, and the next
-// question starts a new one, which answers. The stand-in hangs at its first start and answers at every later one.
+// A stand-in that answers every question it reads (after `before_first`, a command run before it reads the first),
+// and at its first start stops answering at question `hangs_at` (0: never).
+std::string answering(const std::string& starts, int hangs_at, const std::string& before_first = ":") {
+  return "echo $$ >> " + starts + "\nstart=$(wc -l < " + starts + ")\n" + before_first + "\nn=0\n"
+         "while read question; do\n"
+         "  n=$((n + 1))\n"
+         "  [ \"$start\" = 1 ] && [ \"$n\" = " + std::to_string(hangs_at) + " ] && exec sleep 60\n"
+         "  id=$(echo \"$question\" | sed 's/^{\"id\":\\([0-9]*\\).*/\\1/')\n"
+         "  echo \"{\\\"id\\\":$id,\\\"outcome\\\":\\\"answered\\\"}\"\n"
+         "done";
+}
+
+std::string first_line(const std::string& path) {
+  std::string line;
+  std::getline(std::ifstream(path), line);
+  return line;
+}
+
+// A helper that answered and then does not answer in time (stuck in the library, or stopped) is killed and reaped
+// at once, and the next question starts a new one, which answers.
 TEST(AccessibilityHelperTest, AHelperThatMissesItsDeadlineIsReplacedForTheNextQuestion) {
   voro::testing::TempDir folder;
   const std::string starts = (folder.path() / "starts").string();
-  AccessibilityHelper helper(stand_in(folder.path(), "hangs-once",
-                                      "echo $$ >> " + starts + "\nread question\n"
-                                      "[ \"$(wc -l < " + starts + ")\" = 1 ] && exec sleep 60\n"
-                                      "id=$(echo \"$question\" | sed 's/^{\"id\":\\([0-9]*\\).*/\\1/')\n"
-                                      "echo \"{\\\"id\\\":$id,\\\"outcome\\\":\\\"answered\\\"}\"\nexec sleep 60"));
+  AccessibilityHelper helper(stand_in(folder.path(), "hangs-at-the-second", answering(starts, 2)));
+  EXPECT_EQ(helper.ask(ReadFocusedField{1}, 20s).asked, Asked::Answered);
   EXPECT_EQ(helper.ask(ReadFocusedField{1}, 200ms).asked, Asked::Unanswered);
   EXPECT_TRUE(helper.unanswered());
-  std::string first;
-  std::getline(std::ifstream(starts), first);
+  const std::string first = first_line(starts);
   ASSERT_FALSE(first.empty());
   // Reaped, not only killed: a zombie keeps its entry in /proc.
   EXPECT_TRUE(voro::testing::eventually([&] { return !std::filesystem::exists("/proc/" + first); }));
@@ -94,6 +108,19 @@ TEST(AccessibilityHelperTest, AHelperThatMissesItsDeadlineIsReplacedForTheNextQu
   const auto second = helper.pid();
   ASSERT_TRUE(second.has_value());
   EXPECT_NE(std::to_string(*second), first);
+}
+
+// A helper slow to start (the library's set-up, its first connection) misses its first deadline without being
+// ended for it: it answers the next question.
+TEST(AccessibilityHelperTest, AHelperStillStartingIsGivenItsAllowance) {
+  voro::testing::TempDir folder;
+  const std::string starts = (folder.path() / "starts").string();
+  AccessibilityHelper helper(stand_in(folder.path(), "slow-to-start", answering(starts, 0, "sleep 1")));
+  EXPECT_EQ(helper.ask(ReadFocusedField{1}, 100ms).asked, Asked::Unanswered);
+  EXPECT_EQ(helper.ask(ReadFocusedField{1}, 20s).asked, Asked::Answered);
+  const auto pid = helper.pid();
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_EQ(std::to_string(*pid), first_line(starts));
 }
 
 // Lines are bounded both ways: a question longer than a line may be is not asked (and starts no helper), an

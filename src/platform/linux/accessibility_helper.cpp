@@ -24,6 +24,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view kAccessibilityHelperLogTarget = "voro_desktop_lib::accessibility";
 constexpr std::string_view kHelperName = "voro-accessibility";
+// A helper that has not answered yet is still starting (the library's set-up and its first connection to the bus):
+// one that misses a question's deadline then is given this long from its start before it counts as hung.
+constexpr std::chrono::seconds kStartAllowance{5};
 
 Asked asked_from(HelperOutcome outcome) {
   switch (outcome) {
@@ -73,6 +76,9 @@ struct AccessibilityHelper::Running {
   pid_t pid = 0;
   int socket = -1;  // the helper's standard input and output
   std::map<std::uint64_t, std::shared_ptr<Pending>> pending;  // its questions not answered yet
+  SteadyClock::time_point started = SteadyClock::now();
+  bool answered = false;  // it answered a question: it has started
+  bool late = false;      // a question of its first missed its deadline while it was starting
   std::atomic<bool> ended = false;  // killed by us: no question is sent to it any more
   bool answers_ended = false;  // it closed its output: it ended, or is ending, and is not ours to signal any more
   bool gone = false;           // and it was reaped
@@ -102,6 +108,13 @@ AccessibilityHelper::~AccessibilityHelper() {
   // Their readers end with the helpers, and are joined here, without the lock they take.
 }
 
+void AccessibilityHelper::end_hung_locked(Running& running) {
+  log::warn(kAccessibilityHelperLogTarget,
+            "the accessibility helper did not answer in time; it is ended and started again at the next question",
+            {{"pid", running.pid}});
+  end_locked(running);
+}
+
 void AccessibilityHelper::end_locked(Running& running) {
   running.ended = true;
   // Once its output has ended the helper may have been reaped, and its process id given to another process.
@@ -113,6 +126,9 @@ std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locke
   // A reaped helper's reader has let go of the lock for good (it marks it gone last), so joining it here is quick.
   std::erase_if(ended_, [](const auto& ended) { return ended->gone; });
   if (running_ && running_->gone) running_.reset();
+  if (running_ && running_->late && !running_->answered && SteadyClock::now() >= running_->started + kStartAllowance) {
+    end_hung_locked(*running_);
+  }
   if (running_) return running_;
   auto started = start_connected_program({program_.string()});
   if (!started) {
@@ -145,6 +161,7 @@ void AccessibilityHelper::take_answer(Running& running, std::string_view line) {
     return;
   }
   std::lock_guard lock(mutex_);
+  running.answered = true;
   const auto found = running.pending.find(answer->id);
   if (found == running.pending.end()) return;
   Pending& pending = *found->second;
@@ -225,14 +242,15 @@ AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chr
     if (!written) end_locked(*running);
   }
   if (!pending->ended.wait_until(lock, deadline, [&] { return pending->done; })) {
-    // Stuck in the library or stopped, the helper would hold every later question as well: it is ended, its
-    // reader reaps it, and the next question starts another.
     running->pending.erase(id);
-    log::warn(kAccessibilityHelperLogTarget,
-              "the accessibility helper did not answer in time; it is ended and started again at the next question",
-              {{"pid", running->pid}, {"limit_ms", limit.count()}});
-    end_locked(*running);
     unanswered_ = true;
+    // Stuck in the library or stopped, the helper would hold every later question as well: it is ended, its
+    // reader reaps it, and the next question starts another. One still starting is given its allowance first.
+    if (running->answered || SteadyClock::now() >= running->started + kStartAllowance) {
+      end_hung_locked(*running);
+    } else {
+      running->late = true;
+    }
     return {Asked::Unanswered, {}};
   }
   return finish(pending->asked, std::move(pending->answer));

@@ -5,7 +5,8 @@
 // so that a crash in the library costs an answer, not the program. The helper is started at the first question and
 // again at the first question after it ended. Every question waits a bounded time for its answer, and a helper that
 // misses that deadline is killed (a helper stuck in the library, or stopped, would hold every later question) and
-// reaped, and the next question starts a new one:
+// reaped, and the next question starts a new one; a helper still starting (it has not answered yet) is given a few
+// seconds from its start first:
 //
 //   AccessibilityHelper helper(accessibility_helper_beside_program());
 //   const auto reply = helper.ask(ReadFocusedField{pid}, 1000ms);
@@ -58,7 +59,8 @@ class AccessibilityHelper {
   };
 
   // Asks and waits at most `limit` for the answer. A question that does not end in time ends its helper (the other
-  // questions it held end lost), so a helper or bus that hangs costs each caller one limit at most. Any thread.
+  // questions it held end lost), once the helper has started, so a helper or bus that hangs costs each caller one
+  // limit at most. Any thread.
   Reply ask(HelperAsk question, std::chrono::milliseconds limit);
 
   // Whether the last question went unanswered (it did not end in time); false again once one is answered.
@@ -79,6 +81,8 @@ class AccessibilityHelper {
   // Kills the helper, as a crash would end it: the questions it holds end lost once it is reaped, and the next
   // question starts a new one. With mutex_ held.
   void end_locked(Running& running);
+  // The same for one that did not answer in time, said in the log.
+  void end_hung_locked(Running& running);
   // The asker's reply, with the flags it sets. With mutex_ held.
   Reply finish(Asked asked, HelperAnswer answer);
 
