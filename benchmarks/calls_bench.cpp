@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "calls/call_roster.h"
 #include "platform/linux/proc_scan.h"
 #include "platform/linux/sound_server.h"
@@ -77,6 +80,68 @@ void BM_ProcessTableNewProcesses(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ProcessTableNewProcesses)->Arg(8)->Arg(32)->Arg(128)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// Idle processes for the benchmark's length: `count` sleeps, killed and reaped at its end.
+class IdleProcesses {
+ public:
+  explicit IdleProcesses(int count) {
+    char sleep_program[] = "/bin/sleep";
+    char seconds[] = "3600";
+    char* argv[] = {sleep_program, seconds, nullptr};
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = 0;
+      if (::posix_spawn(&pid, sleep_program, nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
+    }
+  }
+  ~IdleProcesses() {
+    for (const auto pid : pids_) ::kill(pid, SIGKILL);
+    for (const auto pid : pids_) ::waitpid(pid, nullptr, 0);
+  }
+  IdleProcesses(const IdleProcesses&) = delete;
+  IdleProcesses& operator=(const IdleProcesses&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The table's cost over a minute of the detector's reads (two a second, the two full reads among them) with
+// `range(0)` idle processes on top of the machine's: the CPU time a minute, in ms (`cpu_ms_a_minute`). With
+// `range(1)` 0 no program starts meanwhile (a quiet desktop); with 1 the kernel reports a start before every read
+// (a machine that builds software), which has the kernel names read as the table read them at every read before it
+// heard of starts. Run it in a process namespace of its own to count only its processes:
+//   unshare --pid --fork --mount-proc build/benchmarks/voro_benchmarks --benchmark_filter=AMinute
+void BM_ProcessTableAMinute(benchmark::State& state) {
+  const IdleProcesses idle(static_cast<int>(state.range(0)));
+  const bool starting = state.range(1) != 0;
+  voro::ManualClock clock;
+  ProcessTable table(static_cast<std::int32_t>(::getpid()), voro::platform::linux_adapter::kProcRoot, {}, clock,
+                     [starting] { return starting; });
+  table.refresh();
+  std::chrono::nanoseconds spent{};
+  for (auto _ : state) {
+    const auto start = thread_cpu_time();
+    for (int read = 0; read < 120; ++read) {
+      clock.advance(std::chrono::milliseconds(500));
+      table.refresh();
+    }
+    spent += thread_cpu_time() - start;
+  }
+  state.counters["processes"] = static_cast<double>(table.processes().size());
+  state.counters["cpu_ms_a_minute"] =
+      std::chrono::duration<double, std::milli>(spent).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ProcessTableAMinute)
+    ->Args({0, 0})
+    ->Args({500, 0})
+    ->Args({500, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ZoomUdpScan(benchmark::State& state) {
   ProcessTable table(static_cast<std::int32_t>(::getpid()));

@@ -55,7 +55,7 @@ struct Link {
   net::Wakeup queue_taken;                                      // the loop took it: receive the next
 };
 
-enum class Written : unsigned char { Done, Stopped, Failed };
+enum class Written : unsigned char { Sent, Stopped, Failed };
 
 // Writes one frame unless the stop signal comes first; a stop during the write abandons it.
 net::Task<std::pair<Written, std::string>> write_unless_stopped(Link& link, bool text, std::string bytes) {
@@ -71,7 +71,7 @@ net::Task<std::pair<Written, std::string>> write_unless_stopped(Link& link, bool
   }
   if (link.stop_requested) co_return std::pair{Written::Stopped, std::string()};
   if (!sent) co_return std::pair{Written::Failed, sent.error().message};
-  co_return std::pair{Written::Done, std::string()};
+  co_return std::pair{Written::Sent, std::string()};
 }
 
 // A close frame, bounded: a peer that never answers it does not hold the task.

@@ -203,8 +203,27 @@ async function scenario() {
     await find('notch', 'text', CALL_SUMMARY, { deadlineMs: 60_000 });
     await find('notch', 'text', CALL_TODO);
     await snapshot('notch', '07-close-the-loop.png');
+    // The chat's shortcut lies over the card, and Escape brings the card back whole.
+    xdotool('key', 'super+shift+a');
+    await find('notch', 'field', 'Ask or tell Voro to do something');
+    await sleep(1_500);
+    await snapshot('notch', '07-chat-over-the-card.png');
+    xdotool('key', 'Escape');
+    await find('notch', 'text', CALL_SUMMARY, { deadlineMs: 30_000 });
+    await snapshot('notch', '07-the-card-again.png');
     await click('notch', 'button', 'Done', { exact: true }).catch(() => click('notch', 'button', 'Dismiss', { exact: true }));
     await until('the close-the-loop card to close', async () => !(await page('notch', MARK, { kind: 'text', name: CALL_SUMMARY, exact: false, token: 'probe' })), 30_000);
+  });
+
+  await step('the next call is offered', async () => {
+    await hoverTopCentre();
+    await click('notch', 'button', 'Calls', { exact: true });
+    await click('notch', 'button', 'Start meeting', { exact: true });
+    await find('notch', 'button', 'Start', { exact: true });
+    await sleep(1_500);
+    await snapshot('notch', '07-the-next-call.png');
+    await click('notch', 'button', 'Skip', { exact: true });
+    await until('the consent card to go', async () => !(await page('notch', MARK, { kind: 'button', name: 'Skip', exact: true, token: 'probe' })), 30_000);
   });
 
   await step('the workspace’s Home and Records tabs', async () => {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -339,6 +340,118 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
   }
 }
 
+// A desktop at rest: while no program starts, a read reads no process's files, only the loadavg; a start heard
+// of has the kernel names of half the processes read at that read and at each of the two after it, so a process
+// that ran another program shows within two reads of the start, whatever its age. One an answer rested on is read
+// at every read all the same.
+TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
+  FakeProc proc;
+  ManualClock clock;
+  FileReads reads;
+  for (int pid = 20; pid < 40; ++pid) {
+    proc.process(pid, 1, "bash", "/bin/bash\0"s);
+    reads.watch(proc.root() / std::to_string(pid));
+  }
+  proc.process(50, 1, "CptHost", "/opt/zoom/CptHost\0"s);
+  reads.watch(proc.root() / "50");
+  bool started = false;
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock,
+                     [&started] { return std::exchange(started, false); });
+  table.refresh();
+  ASSERT_TRUE(table.runs("cpthost"));
+  reads.take();
+
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    bool start_heard;
+    int reads;
+    int shells_read;  // kernel names of the twenty shells read over those reads
+    int stats_read;
+    int pid;
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows{
+      {"at rest", [] {}, false, 20, 0, 0, 33, {"bash"}},
+      {"a shell runs the meeting program, unheard of (a static program)",
+       [&] { proc.process(33, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, false, 4, 0, 0, 33, {"bash"}},
+      {"a start heard of", [] {}, true, 2, 20, 1, 33, {"CptHost"}},
+      {"the third read after it", [] {}, false, 1, 10, 0, 33, {"CptHost"}},
+      {"at rest again", [] {}, false, 10, 0, 0, 33, {"CptHost"}},
+      {"a shell runs the meeting program, heard of",
+       [&] { proc.process(24, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, true, 2, 20, 1, 24,
+       {"CptHost"}},
+  };
+  for (const auto& row : rows) {
+    row.change();
+    started = row.start_heard;
+    // Taken after each read: the kernel folds a file's reads in a row into one report until it is taken.
+    std::map<std::string, int> read_now;
+    for (int i = 0; i < row.reads; ++i) {
+      table.refresh();
+      for (const auto& [file, count] : reads.take()) read_now[file] += count;
+    }
+    EXPECT_EQ(read_now["comm"], row.shells_read + row.reads) << row.what << " (the answer's process at each read)";
+    EXPECT_EQ(read_now["stat"], row.stats_read) << row.what;
+    EXPECT_EQ(table.processes().at(row.pid).names, row.names) << row.what;
+  }
+  EXPECT_TRUE(table.runs("cpthost"));
+}
+
+// A process whose kernel name is a name asked for cut to the kernel's fifteen bytes has its names read at every
+// read: running the program of that name keeps its kernel name, and no start need be heard. Names the kernel did
+// not cut, and cut names of names not asked for, are read as any other.
+TEST(ProcScanTest, AProcessWhoseKernelNameIsANameAskedForCutShortIsReadAtEveryRead) {
+  struct Row {
+    const char* before;  // the program it runs first, and its kernel name cut from it
+    const char* after;   // the program it then runs, under the same kernel name
+    const char* asked;
+    bool seen_at_once;
+  };
+  const std::vector<Row> rows{
+      {"Teams Meeting Alpha", "Teams Meeting Audio", "Teams Meeting Audio", true},
+      {"Teams Meeting Audio", "Teams Meeting Alpha", "Teams Meeting Audio", true},
+      {"zCCIMeetingHostX", "zCCIMeetingHostY", "zCCIMeetingHostY", true},
+      {"Teams Meeting Alpha", "Teams Meeting Audio", "Teams Meeting", false},  // the name asked is no longer
+      {"Teams Meeting Alpha", "Teams Meeting Audio", "Slack Huddle Audio", false},
+  };
+  for (const auto& row : rows) {
+    FakeProc proc;
+    ManualClock clock;
+    const auto key = [](std::string_view name) { return ascii_lower(name); };
+    const std::string comm = std::string(row.before).substr(0, kKernelNameLength);
+    proc.process(30, 1, comm, "/opt/teams/"s + row.before + "\0"s);
+    proc.exe(30, "/opt/teams/"s + row.before);
+    ProcessTable table(5, proc.root(), key, clock, [] { return false; });
+    table.refresh();
+    const bool before = table.runs(key(row.asked));
+    table.refresh();
+    proc.process(30, 1, comm, "/opt/teams/"s + row.after + "\0"s, 100, 8192);
+    proc.exe(30, "/opt/teams/"s + row.after);
+    table.refresh();
+    const bool after = table.runs(key(row.asked));
+    EXPECT_EQ(before != after, row.seen_at_once) << row.before << " -> " << row.after << " asked " << row.asked;
+    clock.advance(kFullReadEvery);
+    table.refresh();
+    EXPECT_EQ(table.runs(key(row.asked)), std::string_view(row.after) == row.asked) << row.after << ": full read";
+  }
+}
+
+// A process read part-way through running a program has the program's kernel name and no arguments yet: its names
+// are read again at every read until it has them, no start heard of.
+TEST(ProcScanTest, AProcessReadBeforeItHasItsArgumentsIsReadAgainUntilItHasThem) {
+  FakeProc proc;
+  ManualClock clock;
+  proc.process(30, 1, "sleep", "");
+  ProcessTable table(5, proc.root(), [](std::string_view name) { return ascii_lower(name); }, clock,
+                     [] { return false; });
+  table.refresh();
+  EXPECT_FALSE(table.runs("cpthost"));
+  proc.process(30, 1, "sleep", "CptHost\0"s "600\0"s, 100, 8192);
+  table.refresh();
+  EXPECT_TRUE(table.runs("cpthost"));
+}
+
 // A read lists the root only when it cannot look up the pids handed out since the last one by themselves (pids
 // wrapped around, or too many), or in a full read: a process laid out without its pid handed out shows only then. A pid handed out before its process shows is looked up once more, and a thread's is left out.
 TEST(ProcScanTest, TheRootIsListedOnlyWhenThePidsHandedOutCannotBeLookedUpOrNowAndThen) {
@@ -453,6 +566,9 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
 // the table finds within two reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
 // file kept open follows the process through the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
+  // A name nothing else on the machine goes by, copies of this test running at once among them.
+  const std::string program = "CptHost-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  const std::string key = ascii_lower(program);
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   const pid_t child = ::fork();
@@ -460,7 +576,7 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
     ::close(go[1]);
     char byte = 0;
     static_cast<void>(::read(go[0], &byte, 1));
-    ::execl("/bin/sleep", "CptHost", "600", nullptr);
+    ::execl("/bin/sleep", program.c_str(), "600", nullptr);
     ::_exit(127);
   }
   ASSERT_GT(child, 0);
@@ -468,20 +584,22 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   ProcessTable table(1, kProcRoot, [](std::string_view name) { return ascii_lower(name); });
   table.refresh();
   EXPECT_TRUE(table.processes().contains(child));
-  EXPECT_FALSE(table.runs("cpthost"));
+  EXPECT_FALSE(table.runs(key));
 
   ::close(go[1]);
-  const auto comm = [&] {
-    std::ifstream in(kProcRoot / std::to_string(child) / "comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
+  // The program runs once its arguments are laid out, the last step of running it: the kernel name changes before
+  // it, and a busy machine can hold the process between the two for a while.
+  const auto first_argument = [&] {
+    std::ifstream in(kProcRoot / std::to_string(child) / "cmdline");
+    std::string argument;
+    std::getline(in, argument, '\0');
+    return argument;
   };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (comm() != "sleep" && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (first_argument() != program && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   table.refresh();
   table.refresh();
-  EXPECT_TRUE(table.runs("cpthost"));
+  EXPECT_TRUE(table.runs(key));
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);

@@ -229,9 +229,17 @@ async function expectWhole(app: AppPage, card: Card, size: unknown, after: strin
   await expect.poll(() => look(app, card), { message: `${card.name} after ${after}`, timeout: 30_000 }).toEqual(whole);
 }
 
-/** The size a compact card asked for once the window settled. */
+/**
+ * The size a card asked for once the window settled: the same over a second of readings, since on a busy machine
+ * the native side's answer to a card's first size may still be on its way when the page has gone quiet.
+ */
 async function fittedSize(app: AppPage): Promise<unknown> {
   await settled(app);
+  const readings: string[] = [];
+  for (let round = 0; round < 40 && (readings.length < 4 || new Set(readings.slice(-4)).size > 1); round += 1) {
+    readings.push(JSON.stringify(app.page.viewportSize()));
+    await app.page.waitForTimeout(300);
+  }
   return app.page.viewportSize();
 }
 
@@ -266,6 +274,43 @@ async function callComesAndGoes(app: AppPage): Promise<void> {
   await app.push('voro://call-ended', { detector_session_id: 'det-while-card' });
 }
 
+/** The chat's shortcut, as the native side sends it: the event, then the medium panel it opens. */
+async function chatKey(app: AppPage): Promise<void> {
+  await app.push('voro://open-chat');
+  await nativeTier(app, 'medium');
+  await expect(app.page.getByRole('textbox', { name: 'Ask or tell Voro to do something' })).toBeFocused({ timeout: 30_000 });
+}
+
+/** The chat's shortcut over what is shown, then Escape: the chat shows over it and goes again. */
+async function chatKeyThenEscape(app: AppPage): Promise<void> {
+  await chatKey(app);
+  await app.page.keyboard.press('Escape');
+}
+
+const MENTION_ROUTE = {
+  args: { method: 'GET', path: '/v1/records/mentions' },
+  answer: { result: { mentions: [{ note_id: 'note-2', author: { name: 'Rae Lin' }, subject_label: 'Acme', subject_type: 'account', subject_id: 'a-1', body: 'Acme asked for a security review.' }] } }
+};
+
+/** A teammate's mention arrives at the next minute tick, while the service keeps answering the rest as before. */
+async function offerArrives(app: AppPage, scenario: FakeScenario['commands'] = {}): Promise<void> {
+  const own = (scenario.crm_api as FakeByArgs | undefined)?.byArgs ?? [];
+  // A card's own routes come first: a mention card keeps its own list.
+  await app.page.evaluate((commands) => window.__voroFake?.script(commands), crmWith(...own, MENTION_ROUTE));
+  await app.page.clock.runFor(61_000);
+  await settled(app);
+}
+
+/** The next call after the card was left: the detector reports it, and its consent card asks, whole. */
+async function nextCallOffered(app: AppPage, after: string): Promise<void> {
+  // Past the guard that keeps the end of the last call from starting it again.
+  await app.page.clock.runFor(13_000);
+  const started = event('call-started#zoom_untitled');
+  await app.push(started.event, { ...(started.payload as Record<string, unknown>), detector_session_id: 'det-next', meeting_url: 'https://zoom.us/j/next' });
+  await expect(app.page.locator('main.notch'), `a call after ${after}`).toHaveAttribute('data-state', 'call_consent', { timeout: 30_000 });
+  await expect.poll(() => unreachable(app.page.getByRole('button', { name: 'Start' })), { message: `the consent card after ${after}`, timeout: 30_000 }).toBeNull();
+}
+
 test.describe('a card that waits for the user comes back whole, and can be left', () => {
   for (const card of CARDS) {
     test(card.name, async ({ openApp }) => {
@@ -273,12 +318,15 @@ test.describe('a card that waits for the user comes back whole, and can be left'
       const app = await openApp('/notch', everyContract(card.scenario), { ...windowOf('/notch'), eventsAfter: notchEventsAfter, clockAt: NOW });
       await card.show(app);
       await expect(app.page.locator('main.notch')).toHaveAttribute('data-state', card.state, { timeout: 60_000 });
-      await settled(app);
-      const size = app.page.viewportSize();
+      const size = await fittedSize(app);
       await expectWhole(app, card, size, 'it came up');
 
       await holdDictation(app);
       await expectWhole(app, card, size, 'a dictation');
+      await chatKeyThenEscape(app);
+      await expectWhole(app, card, size, "the chat's shortcut and Escape");
+      await app.page.keyboard.press('Escape');
+      await expectWhole(app, card, size, 'Escape');
       await nativeTier(app, card.state === 'confirm' || card.state === 'call_log' ? 'medium' : 'large');
       await expectWhole(app, card, size, 'a tier the native side chose');
       await app.push('voro://notch-hover', true);
@@ -286,12 +334,16 @@ test.describe('a card that waits for the user comes back whole, and can be left'
       await expectWhole(app, card, size, 'the pointer passing over it');
       await callComesAndGoes(app);
       const standing = { ...card, ...card.afterCall };
-      await expectWhole(app, standing, card.afterCall ? await fittedSize(app) : size, 'a call that came and went');
+      const standingSize = card.afterCall ? await fittedSize(app) : size;
+      await expectWhole(app, standing, standingSize, 'a call that came and went');
+      await offerArrives(app, card.scenario);
+      await expectWhole(app, standing, standingSize, 'an offer arriving');
       await app.page.screenshot({ path: screenshotPath('decision-cards', `${card.name.replace(/\W+/g, '-')}.png`) });
 
       if (card.onceLeft) await app.page.evaluate((commands) => window.__voroFake?.script(commands), card.onceLeft);
       await click(standing.leave(app.page));
       await expect(app.page.locator('main.notch')).not.toHaveAttribute('data-state', standing.state);
+      await nextCallOffered(app, `${card.name} was left`);
     });
   }
 
@@ -321,8 +373,21 @@ test.describe('a card that waits for the user comes back whole, and can be left'
     await comesBack('a tier the native side chose');
     await callComesAndGoes(app);
     await comesBack('a call that came and went');
+    await chatKeyThenEscape(app);
+    await comesBack("the chat's shortcut and Escape");
+    await app.page.keyboard.press('Escape');
+    await comesBack('Escape');
+    // An offer waits while the user works in the workspace, then shows whole once the workspace closes.
+    await offerArrives(app);
+    await comesBack('an offer arriving');
     await app.push('voro://notch-hover', false);
+    const mention = app.page.getByRole('region', { name: 'Mention from Rae Lin' });
+    await expect.poll(() => unreachable(mention.getByRole('button', { name: 'Dismiss' })), { timeout: 30_000 }).toBeNull();
+    await expect.poll(() => (app.page.viewportSize()?.height ?? LARGE.height) < LARGE.height).toBe(true);
+    await app.page.evaluate((commands) => window.__voroFake?.script(commands), crmWith());
+    await click(mention.getByRole('button', { name: 'Dismiss' }));
     await expect.poll(() => app.page.viewportSize()).toEqual({ width: 200, height: 34 });
+    await nextCallOffered(app, 'the workspace');
   });
 
   test('the reply\'s edit form takes the large window the program gives it', async ({ openApp }) => {

@@ -97,6 +97,29 @@ test('a multi-line ghost draft stays inside the reply box, above its buttons', a
   expect(realProblems(app)).toEqual([]);
 });
 
+test('typing that replaces a long ghost draft leaves Send where it was', async ({ openHarness }) => {
+  const draft = 'Hi Dana,\n\nThanks for the call. The Q3 quote is attached.\nIt covers the AE team of eight.\n\nBest,\nSam';
+  const app = await openHarness(
+    'InboxWorkspace',
+    { theme: 'light' },
+    inboxScenario({ inbox_draft_reply: { result: { body: draft } } }),
+    { viewport: { width: 720, height: 580 }, clockAt: NOW }
+  );
+  await app.page.getByRole('button', { name: 'Open Pricing for Q3' }).click();
+  await app.page.clock.runFor(1_000);
+  await app.page.getByRole('region', { name: 'Email from Dana Reyes' }).getByRole('button', { name: 'Reply', exact: true }).click();
+  await expect(app.page.getByText('Thanks for the call.')).toBeVisible();
+  const send = app.page.getByRole('button', { name: 'Send' });
+  const top = async () => (await send.boundingBox())?.y ?? Number.NaN;
+  await expect.poll(top).toBeGreaterThan(0);
+  const before = await top();
+  await app.page.getByRole('textbox', { name: 'Reply' }).pressSequentially('Sounds good.');
+  await expect(app.page.getByText('Thanks for the call.')).toBeHidden();
+  await app.page.clock.runFor(100);
+  expect(Math.abs((await top()) - before)).toBeLessThanOrEqual(1);
+  expect(realProblems(app)).toEqual([]);
+});
+
 test('"Draft saved" appears without moving the composer\'s buttons', async ({ openHarness }) => {
   const app = await openInbox(openHarness);
   await app.page.locator('[data-loop-id="loop-reply"]').getByRole('button', { name: 'Reply', exact: true }).click();

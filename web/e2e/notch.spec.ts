@@ -148,6 +148,29 @@ test.describe('notch pieces', () => {
     });
   }
 
+  test('the pre-call reminder cuts a long name, never the time', async ({ openHarness }) => {
+    const name = 'Alexandra Konstantinopoulou-Wetherington of Acme Industrial Holdings';
+    const harness = await openHarness(
+      'NotchPiece',
+      { piece: 'PrecallCard', pieceProps: { contactName: name, line1: `${name} in 5 min`, line2: 'asked for the Q3 quote.' } },
+      { commands: {} },
+      { viewport: { width: 420, height: 120 } }
+    );
+    const card = harness.page.getByRole('region', { name: `Pre-call reminder for ${name}` });
+    await expect(card).toBeVisible();
+    // The time is drawn whole inside the card, and the name is what gives way.
+    const shown = await card.evaluate((section) => {
+      const box = section.getBoundingClientRect();
+      const time = [...section.querySelectorAll('span')].find((span) => span.textContent?.trim() === 'in 5 min');
+      const who = [...section.querySelectorAll('span')].find((span) => span.textContent === section.getAttribute('aria-label')?.replace('Pre-call reminder for ', ''));
+      if (!time || !who) return 'no separate time';
+      const at = time.getBoundingClientRect();
+      return { timeWhole: time.scrollWidth <= time.clientWidth + 1 && at.right <= box.right + 0.5, nameCut: who.scrollWidth > who.clientWidth };
+    });
+    expect(shown).toEqual({ timeWhole: true, nameCut: true });
+    await harness.page.screenshot({ path: screenshotPath('u2a', 'precall-card-long-name.png') });
+  });
+
   test('what the pieces show and report', async ({ openHarness }) => {
     const bubble = await openHarness('NotchPiece', { piece: 'SignalBubble', pieceProps: { signal: { text: 'Why? · Price', tier: 'instant' } } }, { commands: {} });
     await expect(bubble.page.getByRole('status')).toContainText('Why? · Price');

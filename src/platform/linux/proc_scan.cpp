@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "platform/linux/program_starts.h"
 
 namespace voro::platform::linux_adapter {
 
@@ -262,17 +264,21 @@ std::string without_deleted_mark(const std::filesystem::path& exe) {
   return name;
 }
 
-// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names).
-std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm) {
+// The names of the process whose directory is `dir` and whose kernel name is `comm` (process_names); whether its
+// command line read empty goes to `no_arguments` when given.
+std::vector<std::string> names_in(const std::filesystem::path& dir, std::string_view comm,
+                                  bool* no_arguments = nullptr) {
   std::vector<std::string> names;
   const auto add = [&names](std::string name) {
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   };
   if (const auto exe = read_link(dir / "exe")) add(without_deleted_mark(*exe));
-  if (const auto command_line = read_whole(dir / "cmdline")) {
+  const auto command_line = read_whole(dir / "cmdline");
+  if (command_line) {
     const std::string_view first(command_line->data(), std::min(command_line->find('\0'), command_line->size()));
     add(std::filesystem::path(first).filename().string());
   }
+  if (no_arguments != nullptr) *no_arguments = !command_line || command_line->empty();
   add(std::string(comm));
   return names;
 }
@@ -295,9 +301,26 @@ std::vector<std::string> process_names(std::int32_t pid, const std::filesystem::
   return names_in(dir, comm ? trim(*comm) : std::string_view());
 }
 
+ProcessTable::ProcessTable(std::int32_t self, std::filesystem::path proc_root, NameKey key, const Clock& clock,
+                           ProgramsStarted programs_started)
+    : self_(self),
+      root_(std::move(proc_root)),
+      key_(std::move(key)),
+      clock_(clock),
+      programs_started_(std::move(programs_started)) {
+  if (programs_started_) return;
+  if (root_ == kProcRoot) {
+    programs_started_ = [starts = std::make_shared<ProgramStarts>()] { return starts->since_last_look(); };
+  } else {
+    programs_started_ = [] { return true; };
+  }
+}
+
 void ProcessTable::refresh() {
   ++pass_;
   const auto now = clock_.now();
+  // Heard of before the processes are read: a start reported meanwhile is read at the next read.
+  if (programs_started_()) reads_after_a_start_ = kReadsAfterAStart;
   // Read before the root is looked at: a pid handed out meanwhile is looked up at the next read.
   const auto last_pid = last_pid_handed_out();
   const bool whole = now >= next_full_read_;
@@ -313,7 +336,8 @@ void ProcessTable::refresh() {
     const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
     list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
-  read_changed_names();
+  read_changed_names(reads_after_a_start_ > 0);
+  if (reads_after_a_start_ > 0) --reads_after_a_start_;
   previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
 
@@ -369,16 +393,21 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
   }
 }
 
-void ProcessTable::read_changed_names() {
+void ProcessTable::read_changed_names(bool after_a_start) {
   std::vector<std::int32_t> changed;
   std::vector<std::int32_t> gone;
+  std::vector<std::int32_t> closer;
   for (auto& [pid, process] : processes_) {
     if (process.kernel_thread || process.read_in_pass == pass_) continue;
     // Half the processes at one read and the other half at the next, which sees a change within two reads at half
-    // the cost; an answer that rested on a process stands on it no longer than a read, and those are few.
-    if (!process.answers && pid % 2 != static_cast<std::int32_t>(pass_ % 2)) continue;
+    // the cost; an answer that rested on a process stands on it no longer than a read, and those are few, as are
+    // the processes whose names are looked at closer.
+    const bool half = after_a_start && pid % 2 == static_cast<std::int32_t>(pass_ % 2);
+    const bool look_closer = process.cut_name || process.no_arguments;
+    if (!half && !process.answers && !look_closer) continue;
     switch (name_now(pid, process)) {
       case NameNow::same:
+        if (look_closer) closer.push_back(pid);
         break;
       case NameNow::changed:
         changed.push_back(pid);
@@ -390,6 +419,21 @@ void ProcessTable::read_changed_names() {
   }
   for (const auto pid : gone) forget(pid);
   for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
+  // The kernel name stays when such a process runs the program whose name was cut, or lays out the arguments of the
+  // program it runs: its other names tell.
+  for (const auto pid : closer) {
+    auto& process = processes_.at(pid);
+    if (names_in(process_dir(root_, pid), process.comm) == process.names) continue;
+    process.identity.clear();
+    read(pid, process.dir_inode);
+  }
+}
+
+bool ProcessTable::cut_name(const RunningProcess& process) const {
+  if (process.kernel_thread || process.comm.size() != kKernelNameLength) return false;
+  const auto key = key_ ? key_(process.comm) : process.comm;
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&key](const std::string& asked) { return asked.size() > key.size() && asked.starts_with(key); });
 }
 
 ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& process) {
@@ -434,7 +478,7 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
     file_keys(pid, process, false);
     close_comm(process);
     process = RunningProcess{};
-    process.names = names_in(process_dir(root_, pid), trim(identity.comm));
+    process.names = names_in(process_dir(root_, pid), trim(identity.comm), &process.no_arguments);
     process.comm = std::string(trim(identity.comm));
     process.identity = std::move(identity.identity);
     if (process.names.empty()) {
@@ -450,12 +494,16 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
     file_keys(pid, process, true);
   }
   process.kernel_thread = identity.kernel_thread;
+  process.cut_name = cut_name(process);
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
   process.read_in_pass = pass_;
 }
 
 bool ProcessTable::runs(const std::string& key) {
+  if (asked_.insert(key).second) {
+    for (auto& [pid, process] : processes_) process.cut_name = cut_name(process);
+  }
   const auto at = pids_by_key_.find(key);
   if (at == pids_by_key_.end()) return false;
   for (const auto pid : std::vector(at->second)) read(pid, processes_.at(pid).dir_inode);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -41,21 +42,36 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
-  // Its kernel name's file, kept open: read at every other read, it tells that the process ran another program
-  // (which names the process after it) or has gone.
+  // Its kernel name's file, kept open: read after a program started somewhere, it tells that the process ran
+  // another program (which names the process after it) or has gone.
   std::optional<FileDescriptor> comm_file;
-  // An answer of the table rested on it: its kernel name is read at every read, not every other.
+  // An answer of the table rested on it: its kernel name is read at every read.
   bool answers = false;
+  // Its kernel name is a name asked for cut short (the kernel keeps 15 bytes of it): running the program asked for
+  // would leave that name as it is, so its names are read at every read.
+  bool cut_name = false;
+  // Its command line read empty: a process part-way through running a program (the kernel gives it the program's
+  // kernel name before it lays out the program's arguments) or one that has exited. Its names are read at every
+  // read until they change.
+  bool no_arguments = false;
   std::uint64_t dir_inode = 0;  // of its directory under the process root
   std::uint64_t seen_in_pass = 0;
   std::uint64_t read_in_pass = 0;  // its stat
 };
 
 // How often the table is read whole all the same: the root listed and every process's stat read. It is the longest
-// a process that runs another program under the same kernel name goes unseen (its names but one are the same), and
-// the longest a process the kernel never said it handed a pid to goes unlisted; reading the stat of a few hundred
-// processes more often would cost more than everything else the table does.
+// a process that runs another program under the same kernel name goes unseen (its names but one are the same, and
+// one whose kernel name is a name asked for cut short is read at every read), that renames itself or runs a program
+// no watched loader starts (ProgramStarts), and the longest a process the kernel never said it handed a pid to goes
+// unlisted; reading the stat of a few hundred processes more often would cost more than everything else the table
+// does.
 inline constexpr std::chrono::seconds kFullReadEvery{30};
+// The reads that read kernel names after a program started: the one that hears of it and the two after, so each
+// half of the processes is read once more after the start has surely renamed its process (the kernel reports the
+// loader's opening a moment before it renames the process).
+inline constexpr int kReadsAfterAStart = 3;
+// The length the kernel cuts a process's kernel name to.
+inline constexpr std::size_t kKernelNameLength = 15;
 // The most new pids looked up one by one; more since the last read, and listing the root is as cheap.
 inline constexpr std::int32_t kMostPidsLookedUp = 32;
 // The most kernel-name files kept open. A desktop runs a few hundred processes besides the kernel's threads; a
@@ -75,15 +91,19 @@ inline constexpr std::size_t kMostCommsKeptOpen = 512;
 //    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
 //  - a process that runs another program takes the kernel name of that program's file, and that is all that
-//    changes at once and is cheap to read: a read reads the kernel names of half the processes through their files
-//    kept open (those of even pids at one read, of odd pids at the next), a third of what reading their stats
-//    would cost, and a process's stat, and its names when the stat says so, only when its kernel name changed. So
-//    a process is seen to run a meeting program within two reads, whatever its age (a wrapper that waits before it
-//    runs one), and to run something else in its place the same way; one that an answer of runs() rested on has
-//    its kernel name read at every read, and is seen at the next. Reading every name at every read cost a poll at
-//    rest most of what the table does, a system call per process; a kernel thread runs no program and is not read
-//    again;
-//  - a process that exited is forgotten at the read that reads its kernel name, which fails. A pid it leaves is
+//    changes at once and is cheap to read; and running a program opens its loader, which the kernel reports
+//    (ProgramStarts). So only a read that heard of a start, and the two after it, read kernel names: half the
+//    processes at each through their files kept open (those of even pids at one read, of odd pids at the next), a
+//    third of what reading their stats would cost, and a process's stat, and its names when the stat says so, only
+//    when its kernel name changed. A process is seen to run a meeting program within two reads of the start,
+//    whatever its age (a wrapper that waits before it runs one), and to run something else in its place the same
+//    way; one that an answer of runs() rested on has its kernel name read at every read, and is seen at the next,
+//    and one whose kernel name is a name asked for cut short, or that was read part-way through running a program,
+//    has its names read at every read. A read at rest reads
+//    no process's file: a system call per process, at every other read, cost a desktop of a few hundred processes
+//    more than everything else the detector does; a kernel thread runs no program and is not read again;
+//  - a process that exited is forgotten at the read that reads its kernel name, which fails, or its stat: an answer
+//    reads the stat of each process it rests on, so one that exited answers nothing. A pid it leaves is
 //    handed out again only after the pids have wrapped around, and a read that finds it handed out again forgets
 //    the process known under it, so a process that processes() lists is never another under its pid.
 //
@@ -95,9 +115,13 @@ class ProcessTable {
  public:
   using NameKey = std::function<std::string(std::string_view)>;
 
+  // Whether a program may have started since the last call (ProgramStarts::since_last_look).
+  using ProgramsStarted = std::function<bool()>;
+
+  // Without `programs_started`, the machine's loaders are watched for the machine's process root, and every read of
+  // another root counts as one after a start.
   explicit ProcessTable(std::int32_t self, std::filesystem::path proc_root = kProcRoot, NameKey key = {},
-                        const Clock& clock = system_clock())
-      : self_(self), root_(std::move(proc_root)), key_(std::move(key)), clock_(clock) {}
+                        const Clock& clock = system_clock(), ProgramsStarted programs_started = {});
 
   // Reads the table again.
   void refresh();
@@ -105,7 +129,8 @@ class ProcessTable {
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
   // Whether a process goes by a name whose key is `key` (the name itself without a key function). The stat of each
   // process that goes by it is read again first: an answer rests on it still being there and running the program
-  // it was read with, even one of the same kernel name; and its kernel name is read at every read from then on.
+  // it was read with, even one of the same kernel name; and its kernel name is read at every read from then on. A
+  // process whose kernel name is this name cut short has its names read at every read from then on.
   bool runs(const std::string& key);
 
  private:
@@ -113,9 +138,12 @@ class ProcessTable {
   // processes of a range of pids when given (the root places entries by pid).
   void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  // Reads the kernel names of half the processes not read in this pass and of each an answer rested on, and the
-  // stat of one whose name changed; forgets the ones that have gone.
-  void read_changed_names();
+  // Reads the kernel names of half the processes not read in this pass after a program started, and of each an
+  // answer rested on, and the stat of one whose name changed; the names of each whose kernel name is a name asked
+  // for cut short; forgets the ones that have gone.
+  void read_changed_names(bool after_a_start);
+  // Whether the process's kernel name is a name asked for cut short.
+  bool cut_name(const RunningProcess& process) const;
   // Whether the process's kernel name, read through its file, is still the known one; the same when the file
   // cannot be opened or read for another reason than the process having gone (out of descriptors).
   enum class NameNow { same, changed, gone };
@@ -138,7 +166,10 @@ class ProcessTable {
   const Clock& clock_;
   std::unordered_map<std::int32_t, RunningProcess> processes_;
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
+  ProgramsStarted programs_started_;
+  std::unordered_set<std::string> asked_;  // the keys runs() was asked for
   std::uint64_t pass_ = 0;
+  int reads_after_a_start_ = 0;  // left to read kernel names
   std::size_t comms_kept_open_ = 0;
   std::optional<std::int32_t> last_pid_;  // handed out before the last read
   std::optional<std::int32_t> previous_last_pid_;  // handed out before the read before it

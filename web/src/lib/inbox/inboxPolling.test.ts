@@ -62,3 +62,21 @@ describe('inbox view while the service answers what cannot be read', () => {
     view.unmount();
   });
 });
+
+describe('inbox view whose first load failed', () => {
+  it('shows the failure alone, with Retry, and the inbox once Retry loads it', async () => {
+    const page = contractAnswer('inbox_command_stack#inbox_five').answer;
+    const refused = { error: 'http: error decoding response body' };
+    installFakeNative({ commands: { inbox_command_stack: [refused, page], inbox_sync_now: refused, ui_log: { result: null } } });
+    const view = render(InboxWorkspace, { props: { active: true } });
+    for (let turn = 0; turn < 20; turn += 1) await vi.advanceTimersByTimeAsync(1);
+    expect(screen.getByRole('alert').textContent).toContain('try again in a moment');
+    expect(screen.queryByText('Loading…')).toBeNull();
+
+    screen.getByRole('button', { name: 'Retry' }).click();
+    for (let turn = 0; turn < 20; turn += 1) await vi.advanceTimersByTimeAsync(1);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getAllByRole('listitem')).toHaveLength(5);
+    view.unmount();
+  });
+});

@@ -8,12 +8,14 @@ import {
   CALL_CARD_STATES,
   CALL_STATUS_PANEL_STATES,
   DISMISSED_INTO_IDLE,
+  PASSING_STATES,
   cardBeneath,
   derivePillState,
   deriveTier,
   initialNotchState,
   readActiveContact,
   readNotchTier,
+  showsWorkspace,
   sizedByItsCard,
   type ActiveContact,
   type NotchStateRecord,
@@ -156,7 +158,7 @@ export interface NotchHooks {
   firstRunKey?(event: KeyboardEvent): boolean;
   /** A primary pointer press or focus entering the notch (claims a visible first-run hand-off). */
   notchTouched?(how: 'press' | 'focus'): void;
-  /** The pointer entered the notch in "idle", "thinking" or "call_streaming". */
+  /** The pointer came over the notch and moved on its own, in "idle", "thinking" or "call_streaming". */
   pointerEntered?(): void;
   /** The pointer left the notch during a live call. */
   pointerLeftDuringCall?(): void;
@@ -164,7 +166,7 @@ export interface NotchHooks {
   contactDetailBack?(): void;
   /** Opens the workspace through its gate (hover, pin, navigation); answers once it is shown or refused. */
   openWorkspace?(): Promise<void>;
-  /** The native side set a tier smaller than the open workspace's: it asks for its own size again. */
+  /** The window was given another size than the open workspace's (a native tier, a card that lay over it): it asks for its own size again. */
   workspaceSqueezed?(): void;
   /** The workspace closed by force (an armed hotkey). */
   closeWorkspace?(): void;
@@ -191,6 +193,8 @@ export interface NotchHooks {
   resetFirstRun?(): void;
   /** The confirmation card carries calendar drafts (past the attendee step) or a chosen meeting update. */
   confirmCarriesForm?(): boolean;
+  /** The confirmation card shows a form in the full frame. */
+  confirmInFullFrame?(): boolean;
   /** "Talk" in the chat: record a spoken question (dictation's ask mode). */
   startAskRecording?(): void;
   /** A question spoken in ask mode, sent as the chat sends typed text. */
@@ -202,6 +206,12 @@ export interface NotchHooks {
 }
 
 type Handler = (payload: unknown) => void;
+
+/** Where a pointer event happened on the screen. */
+export interface PointerAt {
+  screenX: number;
+  screenY: number;
+}
 
 /** Logs a line to the program's log, with the error's own text when there is one. */
 export function warn(message: string, error?: unknown): void {
@@ -275,14 +285,17 @@ export class NotchPage {
   actGeneration = 0;
   teamId: string | null = null;
 
-  readonly pill: PillState = $derived(derivePillState(this.s));
+  /** What the later flows install (see NotchHooks); the tier below reads one of them. */
+  readonly hooks: NotchHooks = {};
+  readonly pill: PillState = $derived(derivePillState(this.s, this.workspaceOpen));
   readonly tier: NotchTier = $derived(
     deriveTier({
       pill: this.pill,
       workspaceOpen: this.workspaceOpen,
       signalsShown: this.signalsShown,
       detectorPlatform: this.s.detectorPlatform,
-      inviteShown: this.inviteShown
+      inviteShown: this.inviteShown,
+      confirmInFullFrame: this.hooks.confirmInFullFrame?.() ?? false
     })
   );
   /** The visibility rule: whether the notch may stay expanded now. */
@@ -296,7 +309,11 @@ export class NotchPage {
     return this.workspaceOpen || sizedByItsCard(this.pill);
   }
 
-  readonly hooks: NotchHooks = {};
+  /** The open workspace is what the window shows (no card lies over it). */
+  get workspaceShown(): boolean {
+    return this.workspaceOpen && showsWorkspace(this.pill);
+  }
+
   private readonly handlers = new Map<string, Handler>();
   private unlisteners: UnlistenFn[] = [];
   private timers = new Map<string, ReturnType<typeof setTimeout>>();
@@ -304,6 +321,10 @@ export class NotchPage {
   private stopEffects: (() => void) | null = null;
   private removeDomListeners: (() => void) | null = null;
   private stopped = false;
+  /** Where the pointer came over the notch, until it moves from there (see onPointerEnter). */
+  private pointerCameAt: PointerAt | null = null;
+  /** The state the passing one shown now lies over (a dictation over the close-the-loop card). */
+  private coveredState: PillState | null = null;
 
   constructor() {
     this.handle(NotchEvents.state, (payload) => {
@@ -317,11 +338,16 @@ export class NotchPage {
       if (!tier) return;
       this.requestedTier = tier;
       void this.readCameraGutter();
+      // The open workspace takes its size again; a collapse ("small") is the native side closing the notch, and stays.
+      if (this.workspaceShown) {
+        if (tier === 'medium' || tier === 'call_idle') this.hooks.workspaceSqueezed?.();
+        return;
+      }
       // The native side sized the window on its own (a shortcut held, the tray, a collapse): a card shown now keeps
-      // its own size, else it would stay squeezed in a window no pointer or key could leave.
-      if (tier !== this.tier && !this.workspaceOpen && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
-      // The same for the open workspace; a collapse ("small") is the native side closing the notch, and stays.
-      if (this.workspaceOpen && (tier === 'medium' || tier === 'call_idle')) this.hooks.workspaceSqueezed?.();
+      // its own tier, else it would stay squeezed in a window no pointer or key could leave.
+      if (tier !== this.tier && sizedByItsCard(this.pill)) this.requestTier(this.tier, true);
+      // The window now has the tier's full size: a card fitted to its content fits it again, whichever tier it is.
+      else reportSizesAgain();
     });
     this.handle(NotchEvents.hotkeyArmed, (payload) => {
       if (typeof payload === 'boolean') this.onHotkeyArmed(payload);
@@ -431,8 +457,12 @@ export class NotchPage {
 
   private onPillChange(previous: PillState, next: PillState): void {
     const s = this.s;
-    // Back from a dictation the card only takes its size again: the focus stays in the field the text went to.
-    if (next === 'call_log' && previous !== 'recording') {
+    // Back from what lay over it (a dictation, the chat, an answer) a card only takes its size again: the focus stays
+    // where the user put it, and the tier or the card's own fit gives the size.
+    const cardReturns = PASSING_STATES.has(previous) && next === this.coveredState;
+    if (!PASSING_STATES.has(next)) this.coveredState = null;
+    else if (!PASSING_STATES.has(previous)) this.coveredState = previous;
+    if (next === 'call_log' && !cardReturns) {
       this.expanded = true;
       ignoreFailure('notch_expand_call_log');
     }
@@ -444,11 +474,22 @@ export class NotchPage {
         this.workspaceOpen = false;
       }
       this.expanded = true;
-      if (CALL_STATUS_PANEL_STATES.has(next)) ignoreFailure('notch_expand_call_status_panel');
+      if (CALL_STATUS_PANEL_STATES.has(next) && !cardReturns) ignoreFailure('notch_expand_call_status_panel');
     }
-    if (CALL_CARD_STATES.has(previous) && !CALL_CARD_STATES.has(next) && next !== 'call_log' && next !== 'recording' && !s.showCallLog) {
+    // A call's card that went with nothing to show in its place closes the notch; one the user's latest act only lies
+    // over stays beneath it, and so does a card that waited beneath the call's.
+    if (
+      CALL_CARD_STATES.has(previous) &&
+      !CALL_CARD_STATES.has(next) &&
+      next !== 'call_log' &&
+      !s.showCallLog &&
+      !PASSING_STATES.has(next) &&
+      cardBeneath(s, this.workspaceOpen) === null
+    ) {
       this.collapseNotch(true);
     }
+    // Whatever lay over the open workspace has gone: the workspace takes its own size again, not the card's.
+    if (this.workspaceOpen && showsWorkspace(next) && !showsWorkspace(previous)) this.hooks.workspaceSqueezed?.();
     if (next === 'confirm') this.expandForConfirm();
     if (
       DISMISSED_INTO_IDLE.has(previous) &&
@@ -471,11 +512,15 @@ export class NotchPage {
     }
   }
 
-  /** A confirmation card without an e-mail asks for the size its content needs. */
+  /**
+   * A confirmation card without an e-mail asks for the size its content needs. A compact one fits itself within the
+   * medium tier: asked for the large panel first, it would be drawn there before it fits.
+   */
   private expandForConfirm(): void {
     const preview = this.s.actPreview;
     if (this.s.schedulingReply !== null || !isRecord(preview) || isRecord(preview.email)) return;
     this.expanded = true;
+    if (!(this.hooks.confirmInFullFrame?.() ?? false)) return;
     ignoreFailure(this.hooks.confirmCarriesForm?.() ? 'notch_expand_call_log' : 'notch_expand_call_panel');
   }
 
@@ -577,12 +622,11 @@ export class NotchPage {
       s.transcribing ||
       s.busy ||
       s.mediaPickerOpen ||
-      (s.inputMode === 'chat' && nothingToShow) ||
-      s.showCallLog ||
-      s.savedCallSnapshot !== null
+      (s.inputMode === 'chat' && nothingToShow)
     ) {
       return;
     }
+    // An answer or error over a post-call card goes; the card stays (see closeTransientPill).
     this.closeTransientPill();
   }
 
@@ -591,7 +635,7 @@ export class NotchPage {
    * comes back whole, at its own size; with none the notch collapses.
    */
   closeTransientPill(): void {
-    if (cardBeneath(this.s) !== null) {
+    if (cardBeneath(this.s, this.workspaceOpen) !== null) {
       this.resetTransientPill(true);
       return;
     }
@@ -632,7 +676,7 @@ export class NotchPage {
       this.hotkeyInputActive = false;
       this.hooks.stopDictation?.(true);
       this.s.busy = false;
-      if (cardBeneath(this.s) !== null) {
+      if (cardBeneath(this.s, this.workspaceOpen) !== null) {
         this.resetTransientPill(true);
         return true;
       }
@@ -676,12 +720,25 @@ export class NotchPage {
     if (event.key === 'Alt') this.hooks.altKey?.(false);
   }
 
-  onPointerEnter(): void {
+  /**
+   * The pointer came over the notch. A card that grows, or a window that moves, under a pointer at rest brings it
+   * over the notch too, without the user doing anything: so the pointer opens the workspace only once it moves on
+   * its own from where it came over (onPointerMove).
+   */
+  onPointerEnter(at: PointerAt): void {
+    this.pointerCameAt = { screenX: at.screenX, screenY: at.screenY };
+  }
+
+  onPointerMove(at: PointerAt): void {
+    const came = this.pointerCameAt;
+    if (came === null || (came.screenX === at.screenX && came.screenY === at.screenY)) return;
+    this.pointerCameAt = null;
     const pill = this.pill;
     if (pill === 'idle' || pill === 'thinking' || pill === 'call_streaming') this.hooks.pointerEntered?.();
   }
 
   onPointerLeave(): void {
+    this.pointerCameAt = null;
     this.openedByRequest = false;
     const pill = this.pill;
     if (pill === 'call_streaming') {

@@ -65,6 +65,7 @@ describe('notch page controller', () => {
   });
 
   const sent = (command: string) => fake.callsOf(command);
+  const pausedCall = { id: 'c1', title: 'Acme', duration: 60, platform: 'zoom', moment: 'paused' as const, failureReason: null, error: null };
 
   it('hands an answer over to a call card and gives it a fresh 10 s when the card goes', async () => {
     notch.s.answer = 'Dana is free at 3.';
@@ -146,8 +147,7 @@ describe('notch page controller', () => {
   it.each([
     ['busy', (page: NotchPage) => (page.s.busy = true)],
     ['recording', (page: NotchPage) => (page.s.recording = true)],
-    ['a picker', (page: NotchPage) => (page.s.mediaPickerOpen = true)],
-    ['the post-call card', (page: NotchPage) => (page.s.showCallLog = true)]
+    ['a picker', (page: NotchPage) => (page.s.mediaPickerOpen = true)]
   ])('drops the auto-close while %s', async (_, hold) => {
     notch.s.error = 'Could not reach Voro';
     hold(notch);
@@ -155,6 +155,24 @@ describe('notch page controller', () => {
     await advance(2_500);
     expect(notch.s.error).toBe('Could not reach Voro');
     expect(sent('notch_collapse')).toHaveLength(1);
+  });
+
+  it.each<[string, (page: NotchPage) => void, string]>([
+    ['the close-the-loop card', (page) => (page.s.showCallLog = true), 'call_log'],
+    ['the call that could not be saved', (page) => (page.s.savedCallSnapshot = { ...pausedCall, moment: 'failed' }), 'call_saved'],
+    ['the saving meter', (page) => (page.s.savedCallSnapshot = { ...pausedCall, moment: 'saving' }), 'call_saving']
+  ])('shows an error over %s, and the card again once it closes', async (_, show, card) => {
+    show(notch);
+    await flush();
+    notch.showFailure('Could not reach Voro');
+    await flush();
+    expect(notch.pill).toBe('error');
+    const collapses = sent('notch_collapse').length;
+    await advance(2_500);
+    await flush();
+    expect(notch.s.error).toBe('');
+    expect(notch.pill).toBe(card);
+    expect(sent('notch_collapse')).toHaveLength(collapses);
   });
 
   it('closes an error card at once through its close button path', async () => {
@@ -202,12 +220,16 @@ describe('notch page controller', () => {
     expect(sent('notch_camera_size')).toHaveLength(2);
   });
 
-  const pausedCall = { id: 'c1', title: 'Acme', duration: 60, platform: 'zoom', moment: 'paused' as const, failureReason: null, error: null };
   // Each card that waits for the user, met by a dictation held into another application and then delivered.
   it.each<[string, (page: NotchPage) => void, string, string]>([
     ['the paused call', (page) => (page.s.savedCallSnapshot = pausedCall), 'call_paused', 'medium'],
     ['the close-the-loop card', (page) => (page.s.showCallLog = true), 'call_log', 'large'],
-    ['a confirmation', (page) => (page.s.actPreview = { summary: 'Share the deck', drive: { file_name: 'deck.pdf' } }), 'confirm', 'large'],
+    // A compact confirmation fits within the medium tier: asking for the large one would draw it there first.
+    ['a confirmation', (page) => (page.s.actPreview = { summary: 'Share the deck', drive: { file_name: 'deck.pdf' } }), 'confirm', 'medium'],
+    ['a confirmation with its form', (page) => {
+      page.hooks.confirmInFullFrame = () => true;
+      page.s.actPreview = { summary: 'Share the deck', drive: { file_name: 'deck.pdf' } };
+    }, 'confirm', 'large'],
     ['a mention', (page) => (page.s.pendingMention = { note_id: 'n1' }), 'mention', 'medium']
   ])('brings %s back at its own tier after a dictation, without collapsing', async (_, show, pill, tier) => {
     show(notch);
@@ -260,6 +282,7 @@ describe('notch page controller', () => {
   });
 
   it('asks for the large tier again when a card takes the full frame without changing its state', async () => {
+    notch.hooks.confirmInFullFrame = () => true;
     notch.s.schedulingReply = { proposal_id: 'p1' };
     await flush();
     const asked = sent('notch_set_tier').length;
@@ -272,6 +295,53 @@ describe('notch page controller', () => {
     const open = sent('notch_set_tier').length;
     notch.fullFrameShown();
     expect(sent('notch_set_tier')).toHaveLength(open);
+  });
+
+  // The chat's shortcut over a card: the chat shows over it without the notch collapsing, and Escape brings the
+  // card back whole, at its own tier, with nothing asked of the window but that tier.
+  it.each<[string, (page: NotchPage) => void, string]>([
+    ['the upcoming meeting', (page) => (page.s.upcomingMeeting = { id: 'e1' }), 'upcoming'],
+    ['the call that could not be saved', (page) => (page.s.savedCallSnapshot = { ...pausedCall, moment: 'failed' }), 'call_saved'],
+    ['the paused call', (page) => (page.s.savedCallSnapshot = pausedCall), 'call_paused'],
+    ['the close-the-loop card', (page) => (page.s.showCallLog = true), 'call_log'],
+    ['a hand-off', (page) => (page.s.pendingHandoff = HANDOFF), 'handoff']
+  ])("shows the chat over %s and the card again after Escape", async (_, show, pill) => {
+    show(notch);
+    await flush();
+    const collapses = sent('notch_collapse').length;
+    const panels = sent('notch_expand_call_status_panel').length + sent('notch_expand_call_log').length;
+    notch.hotkeyInputActive = true;
+    notch.s.inputMode = 'chat';
+    fake.push('voro://notch-tier', 'medium');
+    await flush();
+    expect(notch.pill).toBe('chat');
+    expect(notch.cancelPill()).toBe(true);
+    await flush();
+    expect(notch.pill).toBe(pill);
+    expect(sent('notch_collapse')).toHaveLength(collapses);
+    expect(sent('notch_expand_call_status_panel').length + sent('notch_expand_call_log').length).toBe(panels);
+  });
+
+  // The pointer opens the workspace only by its own movement: a card growing under a resting pointer brings it over
+  // the notch too, and a chat answer the user is reading must not give way to the workspace for that.
+  it.each<[string, (page: NotchPage) => void, [number, number][], number]>([
+    ['idle, the pointer moving in', () => {}, [[10, 10], [14, 11]], 1],
+    ['idle, a window growing under a resting pointer', () => {}, [[10, 10], [10, 10]], 0],
+    ['idle, the pointer only coming over', () => {}, [], 0],
+    ['an answer, the pointer moving in', (page) => (page.s.answer = 'Dana is free at 3.'), [[10, 10], [14, 11]], 0],
+    ['a thinking line, the pointer moving in', (page) => (page.s.busy = true), [[10, 10], [14, 11], [20, 12]], 1]
+  ])('%s: the workspace opens %i times', async (_, show, moves, opens) => {
+    let opened = 0;
+    notch.hooks.pointerEntered = () => (opened += 1);
+    show(notch);
+    await flush();
+    notch.onPointerEnter({ screenX: 10, screenY: 10 });
+    for (const [screenX, screenY] of moves) notch.onPointerMove({ screenX, screenY });
+    expect(opened).toBe(opens);
+    // Out and in again: a new arrival waits for its own movement again.
+    notch.onPointerLeave();
+    notch.onPointerMove({ screenX: 30, screenY: 30 });
+    expect(opened).toBe(opens);
   });
 
   it('keeps the default gutter for a camera width that is not a positive number', async () => {

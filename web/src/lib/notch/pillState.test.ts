@@ -17,8 +17,12 @@ const snapshot = (moment: 'paused' | 'saving' | 'saved' | 'failed') => ({
 const state = (fields: Partial<NotchStateRecord>): NotchStateRecord => ({ ...initialNotchState(), ...fields });
 
 describe('pill state derivation', () => {
-  // One row per state, each also holding the inputs of every lower row, so each row is shown to win over the rest.
+  // Every input at once, then each row's own input taken away in turn: each row is shown to win over every lower one.
   const everything: Partial<NotchStateRecord> = {
+    liveCallState: 'awaiting_consent',
+    liveCallId: 'c1',
+    callPlatform: 'zoom',
+    savedCallSnapshot: snapshot('saving'),
     showCallLog: true,
     recording: true,
     mediaPickerOpen: true,
@@ -27,7 +31,7 @@ describe('pill state derivation', () => {
     answer: 'Yes.',
     busy: true,
     schedulingReply: {},
-    voroState: 'error',
+    voroState: 'thinking',
     error: 'boom',
     inputMode: 'chat',
     precallNudge: {},
@@ -35,61 +39,90 @@ describe('pill state derivation', () => {
     pendingHandoff: {},
     pendingMention: {}
   };
-  const rows: [PillState, Partial<NotchStateRecord>][] = [
-    ['call_consent', { liveCallState: 'awaiting_consent', savedCallSnapshot: snapshot('saving') }],
-    ['call_streaming', { liveCallState: 'finalizing', savedCallSnapshot: snapshot('saving') }],
-    ['recording', { liveCallState: 'failed', liveCallId: 'c1', callPlatform: 'zoom', savedCallSnapshot: snapshot('saving') }],
-    ['call_failed', { liveCallState: 'failed', liveCallId: 'c1', callPlatform: 'zoom', savedCallSnapshot: snapshot('saving'), recording: false }],
-    ['call_saving', { savedCallSnapshot: snapshot('saving'), recording: false }],
-    ['call_paused', { savedCallSnapshot: snapshot('paused'), recording: false }],
-    ['call_saved', { savedCallSnapshot: snapshot('failed'), recording: false }],
-    ['call_log', { recording: false }],
-    ['error', { showCallLog: false, liveCallState: 'failed', liveCallId: null, callPlatform: 'zoom', recording: false }],
-    ['media_picker', { showCallLog: false, recording: false }],
-    ['dictation_feedback', { showCallLog: false, recording: false, mediaPickerOpen: false }],
-    ['draft_reply', { showCallLog: false, recording: false, mediaPickerOpen: false, dictationFeedback: '' }]
+  const order: [PillState, Partial<NotchStateRecord>][] = [
+    ['call_consent', {}],
+    ['call_streaming', { liveCallState: 'finalizing' }],
+    // What the user's latest act shows lies over the cards that wait for them.
+    ['recording', { liveCallState: 'failed' }],
+    ['media_picker', { recording: false }],
+    ['dictation_feedback', { mediaPickerOpen: false }],
+    ['answer', { dictationFeedback: '' }],
+    ['thinking', { answer: '' }],
+    // A confirmation card shows the error inside itself, so the error lies over the others only without one.
+    ['chat', { busy: false }],
+    ['call_failed', { inputMode: 'voice' }],
+    ['call_saving', { liveCallState: 'idle' }],
+    ['call_paused', { savedCallSnapshot: snapshot('paused') }],
+    ['call_saved', { savedCallSnapshot: snapshot('failed') }],
+    ['call_log', { savedCallSnapshot: null }],
+    ['error', { showCallLog: false, liveCallState: 'failed', liveCallId: null }],
+    ['draft_reply', { liveCallState: 'idle' }],
+    ['thinking', { threadDraftOpen: false }],
+    ['confirm', { voroState: 'error' }],
+    ['error', { schedulingReply: null }],
+    ['precall_nudge', { voroState: 'idle', error: '' }],
+    ['upcoming', { precallNudge: null }],
+    ['handoff', { upcomingMeeting: null }],
+    ['mention', { pendingHandoff: null }],
+    ['idle', { pendingMention: null }]
   ];
+  const rows = order.map(([expected], index): [PillState, Partial<NotchStateRecord>] => [
+    expected,
+    Object.assign({}, everything, ...order.slice(0, index + 1).map(([, off]) => off))
+  ]);
   it.each(rows)('%s wins over every lower row', (expected, fields) => {
-    expect(derivePillState(state({ ...everything, ...fields }))).toBe(expected);
+    expect(derivePillState(state(fields))).toBe(expected);
   });
 
-  const quiet: Partial<NotchStateRecord> = { precallNudge: {}, upcomingMeeting: {}, pendingHandoff: {}, pendingMention: {} };
-  it.each<[PillState, Partial<NotchStateRecord>]>([
-    ['answer', { actResult: 'Sent.', busy: true, schedulingReply: {}, error: 'x' }],
-    ['thinking', { busy: true, schedulingReply: {}, error: 'x' }],
-    ['thinking', { voroState: 'thinking', actPreview: {} }],
-    ['confirm', { busy: true, actPreview: {}, error: 'x' }],
-    ['error', { voroState: 'error', inputMode: 'chat' }],
-    ['error', { error: 'Could not reach Voro', inputMode: 'chat' }],
-    ['chat', { inputMode: 'chat' }],
-    ['precall_nudge', {}],
-    ['upcoming', { precallNudge: null }],
-    ['handoff', { precallNudge: null, upcomingMeeting: null }],
-    ['mention', { precallNudge: null, upcomingMeeting: null, pendingHandoff: null }],
-    ['idle', { ...quiet, detectorPlatform: 'zoom' }],
-    ['idle', { precallNudge: null, upcomingMeeting: null, pendingHandoff: null, pendingMention: null }]
-  ])('%s for %j', (expected, fields) => {
-    expect(derivePillState(state({ ...quiet, ...fields }))).toBe(expected);
+  it.each<[PillState, Partial<NotchStateRecord>, boolean]>([
+    // An error lies over a card, but a confirmation card shows it in its own place.
+    ['error', { error: 'Could not reach Voro', showCallLog: true }, false],
+    ['error', { error: 'Could not reach Voro', threadDraftOpen: true }, false],
+    ['confirm', { error: 'Pick a time first.', schedulingReply: {} }, false],
+    ['call_log', { voroState: 'error', showCallLog: true }, false],
+    // The chat's shortcut shows the chat over any card that waits, and over an error the native side reported.
+    ['chat', { inputMode: 'chat', savedCallSnapshot: snapshot('failed') }, false],
+    ['chat', { inputMode: 'chat', actPreview: {} }, false],
+    ['chat', { inputMode: 'chat', voroState: 'error' }, false],
+    // An offer waits while a call is detected or the user works in the open workspace; the meeting about to start
+    // does not wait for the workspace.
+    ['idle', { pendingHandoff: {}, pendingMention: {}, precallNudge: {} }, true],
+    ['upcoming', { pendingHandoff: {}, upcomingMeeting: {} }, true],
+    ['idle', { pendingHandoff: {}, detectorPlatform: 'zoom' }, false],
+    ['handoff', { pendingHandoff: {} }, false],
+    ['thinking', { voroState: 'thinking', actPreview: {} }, false],
+    ['confirm', { busy: true, actPreview: {} }, false]
+  ])('%s for %j (workspace open: %s)', (expected, fields, workspaceOpen) => {
+    expect(derivePillState(state(fields), workspaceOpen)).toBe(expected);
   });
 });
 
 describe('the card beneath', () => {
-  // What a dictation, a feedback line, an answer or an error covers: the card comes back once they go.
-  const passing: Partial<NotchStateRecord> = { recording: true, transcribing: true, dictationFeedback: 'clipboard', answer: 'Yes.', error: 'boom', inputMode: 'chat' };
-  it.each<[PillState | null, Partial<NotchStateRecord>]>([
-    ['call_log', { showCallLog: true }],
-    ['call_paused', { savedCallSnapshot: snapshot('paused') }],
-    ['call_saved', { savedCallSnapshot: snapshot('failed') }],
-    ['confirm', { schedulingReply: {} }],
-    ['confirm', { actPreview: {} }],
-    ['draft_reply', { threadDraftOpen: true }],
-    ['mention', { pendingMention: {} }],
-    ['precall_nudge', { precallNudge: {} }],
-    [null, { pendingMention: {}, detectorPlatform: 'zoom' }],
-    [null, { savedCallSnapshot: snapshot('saving') }],
-    [null, {}]
-  ])('%s beneath %j', (expected, fields) => {
-    expect(cardBeneath(state({ ...passing, ...fields }))).toBe(expected);
+  // What a dictation, the chat, a feedback line, an answer or an error covers: the card comes back once they go.
+  const passing: Partial<NotchStateRecord> = {
+    recording: true,
+    transcribing: true,
+    dictationFeedback: 'clipboard',
+    answer: 'Yes.',
+    busy: true,
+    error: 'boom',
+    inputMode: 'chat'
+  };
+  it.each<[PillState | null, Partial<NotchStateRecord>, boolean]>([
+    ['call_log', { showCallLog: true }, false],
+    ['call_paused', { savedCallSnapshot: snapshot('paused') }, false],
+    ['call_saved', { savedCallSnapshot: snapshot('failed') }, false],
+    ['call_saving', { savedCallSnapshot: snapshot('saving') }, false],
+    ['confirm', { schedulingReply: {} }, false],
+    ['confirm', { actPreview: {} }, false],
+    ['draft_reply', { threadDraftOpen: true }, false],
+    ['mention', { pendingMention: {} }, false],
+    ['precall_nudge', { precallNudge: {} }, false],
+    [null, { pendingMention: {} }, true],
+    [null, { pendingMention: {}, detectorPlatform: 'zoom' }, false],
+    [null, {}, false]
+  ])('%s beneath %j (workspace open: %s)', (expected, fields, workspaceOpen) => {
+    expect(cardBeneath(state({ ...passing, ...fields }), workspaceOpen)).toBe(expected);
   });
 });
 
@@ -105,10 +138,18 @@ describe('size tiers', () => {
     ['mention', false, false, null, 'medium'],
     ['call_saved', false, false, null, 'medium'],
     ['call_log', false, false, null, 'large'],
-    ['confirm', false, false, null, 'large'],
     ['draft_reply', false, false, null, 'large']
   ])('%s (workspace %s, signals %s, detector %s) asks for %s', (pill, workspaceOpen, signalsShown, detectorPlatform, tier) => {
-    expect(deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown: false })).toBe(tier);
+    expect(deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown: false, confirmInFullFrame: false })).toBe(tier);
+  });
+
+  // A compact confirmation fits itself within the medium tier; one with a form takes the large tier's full frame.
+  it.each<[boolean, boolean, string]>([
+    [false, false, 'medium'],
+    [true, false, 'large'],
+    [false, true, 'large']
+  ])('a confirmation (form %s, workspace %s) asks for %s', (confirmInFullFrame, workspaceOpen, tier) => {
+    expect(deriveTier({ pill: 'confirm', workspaceOpen, signalsShown: false, detectorPlatform: null, inviteShown: false, confirmInFullFrame })).toBe(tier);
   });
 
   it.each<[PillState, string]>([
@@ -116,7 +157,7 @@ describe('size tiers', () => {
     ['call_streaming', 'medium'],
     ['confirm', 'large']
   ])('a team invite shown over %s asks for %s', (pill, tier) => {
-    expect(deriveTier({ pill, workspaceOpen: false, signalsShown: false, detectorPlatform: null, inviteShown: true })).toBe(tier);
+    expect(deriveTier({ pill, workspaceOpen: false, signalsShown: false, detectorPlatform: null, inviteShown: true, confirmInFullFrame: false })).toBe(tier);
   });
 
   it('reads only the four tier names', () => {

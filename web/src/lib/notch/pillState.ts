@@ -96,42 +96,49 @@ export type PillState =
   | 'mention'
   | 'idle';
 
-type Row = [PillState, (state: NotchStateRecord) => boolean];
+type Row = [PillState, (state: NotchStateRecord, workspaceOpen: boolean) => boolean];
 
-const noDetectedCall = (state: NotchStateRecord) => !state.detectorPlatform;
+/** An offer waits while the detector reports a call, and while the user works in the open workspace. */
+const offerShows = (state: NotchStateRecord, workspaceOpen: boolean) => !state.detectorPlatform && !workspaceOpen;
+/** A confirmation card shows the pill's error inside itself. */
+const confirmationShown = (state: NotchStateRecord) => state.schedulingReply !== null || state.actPreview !== null;
 
 /** In priority order; the last row always matches. */
 const PILL_ROWS: Row[] = [
   ['call_consent', (s) => s.liveCallState === 'awaiting_consent'],
   ['call_streaming', (s) => s.liveCallState === 'streaming' || s.liveCallState === 'finalizing'],
-  // The key held is the user's latest act: its pill shows over a card that waits for them, which comes back after.
+  // What the user's latest act shows in passing (the key held, the chat, the request at work, its answer or error)
+  // lies over a card that waits for them: the card stays, and comes back whole once the passing state goes.
   ['recording', (s) => s.recording || s.transcribing],
+  ['media_picker', (s) => s.mediaPickerOpen],
+  ['dictation_feedback', (s) => s.dictationFeedback !== ''],
+  ['answer', (s) => s.answer !== '' || s.actResult !== ''],
+  ['thinking', (s) => s.busy && s.actPreview === null],
+  ['error', (s) => s.error !== '' && !confirmationShown(s)],
+  ['chat', (s) => s.inputMode === 'chat'],
   ['call_failed', (s) => s.liveCallState === 'failed' && !!s.liveCallId && !!s.callPlatform],
   ['call_saving', (s) => s.savedCallSnapshot?.moment === 'saving'],
   ['call_paused', (s) => s.savedCallSnapshot?.moment === 'paused'],
   ['call_saved', (s) => s.savedCallSnapshot !== null],
   ['call_log', (s) => s.showCallLog],
   ['error', (s) => s.liveCallState === 'failed'],
-  ['media_picker', (s) => s.mediaPickerOpen],
-  ['dictation_feedback', (s) => s.dictationFeedback !== ''],
   ['draft_reply', (s) => s.threadDraftOpen],
-  ['answer', (s) => s.answer !== '' || s.actResult !== ''],
-  ['thinking', (s) => (s.busy && s.actPreview === null) || s.voroState === 'thinking'],
-  ['confirm', (s) => s.schedulingReply !== null || s.actPreview !== null],
+  ['thinking', (s) => s.voroState === 'thinking'],
+  ['confirm', (s) => confirmationShown(s)],
   ['error', (s) => s.voroState === 'error' || s.error !== ''],
-  ['chat', (s) => s.inputMode === 'chat'],
-  ['precall_nudge', (s) => s.precallNudge !== null && noDetectedCall(s)],
-  ['upcoming', (s) => s.upcomingMeeting !== null && noDetectedCall(s)],
-  ['handoff', (s) => s.pendingHandoff !== null && noDetectedCall(s)],
-  ['mention', (s) => s.pendingMention !== null && noDetectedCall(s)],
+  ['precall_nudge', (s, open) => s.precallNudge !== null && offerShows(s, open)],
+  ['upcoming', (s) => s.upcomingMeeting !== null && !s.detectorPlatform],
+  ['handoff', (s, open) => s.pendingHandoff !== null && offerShows(s, open)],
+  ['mention', (s, open) => s.pendingMention !== null && offerShows(s, open)],
   ['idle', () => true]
 ];
 
-export function derivePillState(state: NotchStateRecord): PillState {
-  return (PILL_ROWS.find(([, holds]) => holds(state)) as Row)[0];
+/** `workspaceOpen`: the user works in the open workspace, which an offer does not take from them. */
+export function derivePillState(state: NotchStateRecord, workspaceOpen = false): PillState {
+  return (PILL_ROWS.find(([, holds]) => holds(state, workspaceOpen)) as Row)[0];
 }
 
-/** Cards that wait for the user's own answer: a dictation, a feedback line or an error shown over one gives way to it. */
+/** Cards that wait for the user's own answer. */
 const DECISION_CARDS: ReadonlySet<PillState> = new Set([
   'call_failed',
   'call_paused',
@@ -145,12 +152,15 @@ const DECISION_CARDS: ReadonlySet<PillState> = new Set([
   'mention'
 ]);
 
+/** The states a dictation, the chat or a passing message lie over, each coming back once they go. */
+const CARDS_BENEATH: ReadonlySet<PillState> = new Set([...DECISION_CARDS, 'call_saving']);
+
 /**
- * The card that waits for the user beneath what a dictation or a passing message shows (its pill, feedback line,
- * answer or error), or null when nothing but the idle pill is there.
+ * The card beneath what the user's latest act shows in passing (the dictation pill, a feedback line, the chat, an
+ * answer or an error), or null when nothing but the idle pill is there.
  */
-export function cardBeneath(state: NotchStateRecord): PillState | null {
-  const pill = derivePillState({
+export function cardBeneath(state: NotchStateRecord, workspaceOpen = false): PillState | null {
+  const withoutPassing: NotchStateRecord = {
     ...state,
     recording: false,
     transcribing: false,
@@ -158,12 +168,17 @@ export function cardBeneath(state: NotchStateRecord): PillState | null {
     dictationFeedback: '',
     answer: '',
     actResult: '',
+    busy: false,
     error: '',
     inputMode: 'voice',
     voroState: 'capturing'
-  });
-  return DECISION_CARDS.has(pill) ? pill : null;
+  };
+  const pill = derivePillState(withoutPassing, workspaceOpen);
+  return CARDS_BENEATH.has(pill) ? pill : null;
 }
+
+/** The states that lie over a card without taking its place (see the rows above). */
+export const PASSING_STATES: ReadonlySet<PillState> = new Set(['recording', 'media_picker', 'dictation_feedback', 'answer', 'thinking', 'error', 'chat']);
 
 /**
  * States whose card the window is sized for until the card goes: a size the native side sets on its own (a shortcut,
@@ -195,17 +210,26 @@ export interface TierInputs {
   detectorPlatform: string | null;
   /** A team invite's dialog is shown over the notch. */
   inviteShown: boolean;
+  /** The confirmation card shows a form in the full frame (else it is a compact card fitted to its content). */
+  confirmInFullFrame: boolean;
 }
 
 const LARGE_STATES: ReadonlySet<PillState> = new Set(['call_log', 'confirm', 'draft_reply']);
 
-export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown }: TierInputs): NotchTier {
+export function deriveTier({ pill, workspaceOpen, signalsShown, detectorPlatform, inviteShown, confirmInFullFrame }: TierInputs): NotchTier {
   if (workspaceOpen) return 'large';
+  // A compact confirmation fits itself within the medium tier; asking for the large one first would draw it there.
+  if (pill === 'confirm' && !confirmInFullFrame && !inviteShown) return 'medium';
   // The invite's dialog lies over whatever the notch shows, so it needs at least a card's room.
   if (inviteShown) return LARGE_STATES.has(pill) ? 'large' : 'medium';
   if (pill === 'call_streaming') return signalsShown ? 'medium' : 'call_idle';
   if (pill === 'idle') return detectorPlatform ? 'medium' : 'small';
   return LARGE_STATES.has(pill) ? 'large' : 'medium';
+}
+
+/** The states in which the page draws the open workspace (the live call's card in place of it during a call). */
+export function showsWorkspace(pill: PillState): boolean {
+  return pill === 'idle' || pill === 'call_streaming';
 }
 
 /** The states whose card belongs to a call: entering one expands the notch, leaving them collapses it. */

@@ -4,7 +4,7 @@ import { isRecord, textOrNull } from '$lib/bridge/events';
 import { NotchEvents, warn, type NotchPage } from './notchPage.svelte';
 import type { LiveCall } from './live-call/liveCall.svelte';
 import type { FirstRunHandoff } from './offers/firstRun.svelte';
-import type { NotchTier } from './pillState';
+import { showsWorkspace, type NotchTier } from './pillState';
 import { requireWorkspace, type NotchWorkspaceHandle, type RecordsSubTab } from './workspaceHandle';
 
 /**
@@ -164,6 +164,14 @@ export class WorkspaceShell {
     if (!this.gateAllows()) return;
     this.cancelClose();
     if (notch.workspaceOpen) return;
+    if (!showsWorkspace(notch.pill)) {
+      // Opened while a request is at work: the workspace shows, at its size, once the thinking line has gone (the page
+      // asks for the size then). Sized now, the answer that follows would first be drawn in the workspace's window.
+      notch.workspaceOpen = true;
+      notch.workspaceEverOpened = true;
+      notch.expanded = true;
+      return;
+    }
     const sequence = ++this.sequence;
     const everOpened = notch.workspaceEverOpened;
     const tier: NotchTier = notch.requestedTier;
@@ -210,10 +218,11 @@ export class WorkspaceShell {
     return notch.contactDetailOpen ? 'notch_expand_contact_detail' : notch.pill === 'call_streaming' ? 'notch_open_live_call_workspace' : 'notch_open_workspace';
   }
 
-  /** The native side gave the open workspace's window a smaller tier of its own accord: it takes its size again. */
+  /** The open workspace's window was given another size (a native tier, a card that lay over it): it takes its own again. */
   private refit(): void {
     const notch = this.notch;
-    if (!notch.workspaceOpen || notch.closing || notch.detached) return;
+    // An open under way sizes the window itself.
+    if (!notch.workspaceOpen || notch.closing || notch.detached || (this.revealPending && !this.revealActive)) return;
     const command = this.sizingCommand();
     invoke(command).catch((error) => warn(`${command} failed`, error));
   }

@@ -225,6 +225,46 @@ describe('notch workspace shell', () => {
     expect(handled).toEqual(['openTab:now']);
   });
 
+  // What arrives while the workspace is open leaves it whole: an offer waits until it closes, a card or a passing
+  // state shown over it gives the window back to the workspace once it goes, and a request at work keeps the window
+  // until its answer has gone.
+  it.each<[string, (page: NotchPage) => void, (page: NotchPage) => void, string]>([
+    ['a hand-off', (page) => (page.s.pendingHandoff = { id: 'h1' }), () => {}, 'idle'],
+    ['a mention', (page) => (page.s.pendingMention = { note_id: 'n1' }), () => {}, 'idle'],
+    ['the pre-call reminder', (page) => (page.s.precallNudge = { eventId: 'e1' }), () => {}, 'idle'],
+    ['an error', (page) => (page.s.error = 'Could not load pre-call brief — try again.'), (page) => (page.s.error = ''), 'error'],
+    ['a thinking line', (page) => (page.s.voroState = 'thinking'), (page) => (page.s.voroState = 'capturing'), 'thinking']
+  ])('%s arriving over the open workspace', async (_, arrive, go, shown) => {
+    await start();
+    fake.push('voro://notch-hover', true);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await flush();
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+    const collapses = fake.callsOf('notch_collapse').length;
+    arrive(notch);
+    await flush();
+    expect(notch.pill).toBe(shown);
+    expect(notch.workspaceOpen).toBe(true);
+    go(notch);
+    await flush();
+    expect(notch.pill).toBe('idle');
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(shown === 'idle' ? 1 : 2);
+    expect(fake.callsOf('notch_collapse')).toHaveLength(collapses);
+  });
+
+  it('opens the workspace in a thinking line without sizing the window for it until the line has gone', async () => {
+    await start();
+    notch.s.busy = true;
+    await flush();
+    fake.push('voro://notch-hover', true);
+    await flush();
+    expect(notch.workspaceOpen).toBe(true);
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(0);
+    notch.s.busy = false;
+    await flush();
+    expect(fake.callsOf('notch_open_workspace')).toHaveLength(1);
+  });
+
   it('maps navigation sections and reads records targets', () => {
     expect(navigationTarget('HOME')).toEqual({ kind: 'tab', tab: 'now' });
     expect(navigationTarget('crm')).toEqual({ kind: 'records', subTab: 'pipeline' });

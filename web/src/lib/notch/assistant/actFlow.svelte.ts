@@ -198,6 +198,7 @@ export class ActFlow {
     const notch = this.notch;
     notch.hooks.confirmCarriesForm = () =>
       (this.drafts.length > 0 && this.card !== 'pick_attendees') || this.chosenUpdate !== null;
+    notch.hooks.confirmInFullFrame = () => this.fullFrame;
     notch.hooks.resetCompose = () => {
       this.resetCompose(false);
       this.booked.clear();

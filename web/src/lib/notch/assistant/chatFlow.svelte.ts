@@ -127,7 +127,8 @@ export class ChatFlow {
     notch.hooks.stopDictation?.(true);
     s.transcribing = false;
     s.dictationFeedback = '';
-    s.showCallLog = false;
+    // A card that waits for the user (the close-the-loop card, a call that could not be saved) stays beneath the
+    // chat and comes back after it, so nothing of it (nor the post-call guard it holds) is left behind unseen.
     s.answer = '';
     s.actResult = '';
     s.error = '';

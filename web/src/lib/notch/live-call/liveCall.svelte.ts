@@ -1031,8 +1031,10 @@ export class LiveCall {
     this.endedUrl = this.startedUrl;
     this.startedUrl = null;
     invoke('notch_call_mode', { active: false }).catch(() => {});
-    s.showCallLog = false;
     if (due) {
+      // This call's save takes the place of an older post-call card.
+      this.closeLoop.clear();
+      s.showCallLog = false;
       s.savedCallSnapshot = { ...due, moment: 'saving', failureReason: integrityReason, error: null };
       notch.expanded = true;
     }
@@ -1076,7 +1078,8 @@ export class LiveCall {
       const reason = integrityReason ?? (state === 'awaiting_consent' ? 'call ended before transcription consent' : state === 'failed' ? error || 'live transcription failed' : null);
       invoke('live_call_finalize', { callId, durationSeconds: duration || null, failureReason: reason }).catch((failure) => warn('live_call_finalize failed', failure));
     }
-    if (snapshot?.moment === 'saved' || snapshot?.moment === 'failed') {
+    // A call of nobody's card ended: the post-call card shown stays, for the user to leave.
+    if (snapshot?.moment === 'saved' || snapshot?.moment === 'failed' || s.showCallLog) {
       this.clearCall();
       return;
     }
@@ -1143,13 +1146,16 @@ export class LiveCall {
 
   /** A saved call opened in the workspace: the post-call cards and the close-the-loop state give way to it. */
   dropPostCall(): void {
-    this.closeLoop.clear();
     this.clearPostCall();
   }
 
-  /** Leaves the post-call state (Done, Dismiss, or a call that ended without anything to save). */
+  /**
+   * Leaves the post-call state (Done, Dismiss, or a call that ended without anything to save). The close-the-loop
+   * state goes with the card, so the post-call guard never outlives what the user sees.
+   */
   private clearPostCall(): void {
     const s = this.notch.s;
+    this.closeLoop.clear();
     s.showCallLog = false;
     s.savedCallSnapshot = null;
     this.resetCallFields();

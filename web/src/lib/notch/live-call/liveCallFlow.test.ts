@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
 import { NotchPage } from '../notchPage.svelte';
 import { INTEGRITY_REASON, LiveCall, NO_LIFECYCLE_TARGET } from './liveCall.svelte';
+import { ActFlow } from '../assistant/actFlow.svelte';
+import { ChatFlow } from '../assistant/chatFlow.svelte';
 
 const quiet = { result: null };
 const stream = (generation: number | null = 7) => ({ result: { active: true, call_id: 'c1', stream_generation: generation } });
@@ -356,4 +358,48 @@ describe('a call between the notch cards and the detector', () => {
     expect(held() ? 'its call' : 'nothing').toBe(holds);
     if (sees === 'call_consent') expect(call.consentTitle).toBe('Pilot review');
   });
+  // What lies over a post-call card (the chat's shortcut, a held dictation, an error) or ends a call that is not
+  // the card's leaves the card whole; once the user leaves it, the next call is offered.
+  const covers: Record<string, () => Promise<void>> = {
+    'the chat, then Escape': async () => {
+      const chat = new ChatFlow(notch, new ActFlow(notch));
+      chat.openChat();
+      expect(notch.pill).toBe('chat');
+      notch.cancelPill();
+    },
+    'a dictation': async () => {
+      notch.s.recording = true;
+      expect(notch.pill).toBe('recording');
+      notch.s.recording = false;
+      notch.closeTransientPill();
+    },
+    'an error that closes': async () => {
+      notch.showFailure('Could not reach Voro');
+      expect(notch.pill).toBe('error');
+      await vi.advanceTimersByTimeAsync(2_500);
+    },
+    "the end of a call that is not the card's": async () => {
+      await drive(call.callEnded({ detector_session_id: 'elsewhere' }));
+    }
+  };
+  const cards = [
+    { page: 'close_the_loop' as const, pill: 'call_log', leave: () => call.closeLoop.finish() },
+    { page: 'failed_save' as const, pill: 'call_saved', leave: () => call.dismissSaveIssue() }
+  ];
+  it.each(cards.flatMap((card) => Object.keys(covers).map((cover) => ({ ...card, cover }))))(
+    '$page card under $cover comes back, and the call after it is offered',
+    async ({ page, pill, cover, leave }) => {
+      fake.script({ crm_fetch_contacts: { result: [] }, team_list_members: { result: { members: [] } }, notch_expand: quiet, notch_hotkey_input_end: quiet });
+      await pageStates[page](null);
+      expect(notch.pill).toBe(pill);
+      await covers[cover]();
+      expect(notch.pill).toBe(pill);
+
+      await drive(Promise.resolve(leave()));
+      expect(notch.pill).toBe('idle');
+      await vi.advanceTimersByTimeAsync(12_000);
+      await drive(call.callStarted({ ...meeting, detector_session_id: 'next' }));
+      expect(notch.pill).toBe('call_consent');
+    }
+  );
 });

@@ -151,6 +151,15 @@ export function nudgeFromAnswer(event: CalendarEvent, answer: unknown): PrecallN
   };
 }
 
+/**
+ * The reminder's first line as who and when: a long name is cut, never the time, which is what the card is for.
+ * A line without a trailing time is all "who".
+ */
+export function reminderParts(line1: string): { who: string; when: string } {
+  const match = /^(.*\S)(\s+in \d+ min)$/.exec(line1);
+  return match ? { who: match[1], when: match[2] } : { who: line1, when: '' };
+}
+
 /** The first five attendees as "Name (email)", or the address alone. */
 export function attendeeList(attendees: Attendee[]): string {
   return attendees

@@ -7,7 +7,7 @@ import { ActFlow } from '../assistant/actFlow.svelte';
 import { ChatFlow } from '../assistant/chatFlow.svelte';
 import { Offers } from './offers.svelte';
 import { FirstRunHandoff, AUTO_DISMISS_MS } from './firstRun.svelte';
-import { nudgeCandidate, nudgeFromAnswer, startsIn, upcomingWindow, type CalendarEvent } from './offerRules';
+import { nudgeCandidate, nudgeFromAnswer, reminderParts, startsIn, upcomingWindow, type CalendarEvent } from './offerRules';
 
 const MINUTE = 60_000;
 const NOW = Date.parse('2026-03-03T15:00:00Z');
@@ -46,6 +46,13 @@ describe('offer windows', () => {
       hasMemoryFact: true
     });
     expect(nudgeFromAnswer(e, { contact_name: ' Kim ' })).toMatchObject({ line1: 'Kim in 5 min', line2: 'open the dossier.', hasMemoryFact: false });
+    // The time is kept apart from the name, so the card cuts the name and never the time.
+    expect(['Kim in 5 min', 'Dana Reyes · Acme in 5 min', 'Kim', 'in 5 min'].map(reminderParts)).toEqual([
+      { who: 'Kim', when: ' in 5 min' },
+      { who: 'Dana Reyes · Acme', when: ' in 5 min' },
+      { who: 'Kim', when: '' },
+      { who: 'in 5 min', when: '' }
+    ]);
   });
 });
 

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative, type FakeScenario } from '../../../../tests/fake-native';
 import { contractAnswer, scenarioFromContracts } from '../../../../tests/contracts';
 import { featureFlags } from '$lib/stores/featureFlags';
+import { render, screen } from '@testing-library/svelte';
+import CaptureSection from './CaptureSection.svelte';
 import { isRateLimited } from '$lib/errors/errorText';
 import { NO_PERMISSIONS, readPermissionStatus } from '$lib/onboarding/records';
 import { canLeaveTeam, canSwitchTeams } from '../vocabulary';
@@ -74,6 +76,28 @@ describe('capture rules', () => {
     expect(lines[3].detail).toBe("Voro's own use is tagged as none. Per-process mic: org.mozilla.firefox (4242 mic)");
     expect(lines[4].detail).toBe('Detector says: no active call');
   });
+});
+
+describe('capture section', () => {
+  const granted = { microphone: true, system_audio: true, screen_recording: true, accessibility: true, calendar: true, input_monitoring: true };
+  // The microphone went away (its device, or the sound server): each native word of it reads the access again.
+  it.each([
+    ['a capture whose microphone ended', 'voro://microphone-ended', { captureId: 'c1' }],
+    ['the audio devices changing', 'voro://audio-devices-changed', { kind: 'microphone' }]
+  ])('reads the access again after %s', async (_, event, payload) => {
+    const fake = installFakeNative({
+      commands: { get_permission_status: [{ result: granted }, { result: { ...granted, microphone: false } }], list_audio_input_devices: { result: [] } }
+    });
+    const view = render(CaptureSection, { props: { panel: new PanelState() } });
+    await drain();
+    expect(screen.getByText('Ready for calls')).toBeTruthy();
+    fake.push(event, payload);
+    await drain();
+    expect(screen.getByText('1 needed')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Grant Microphone' })).toBeTruthy();
+    view.unmount();
+    // The first render loads the whole section, which a busy machine takes seconds for.
+  }, 30_000);
 });
 
 describe('integration texts', () => {
