@@ -14,13 +14,14 @@ namespace {
 constexpr std::string_view kTerminalPrograms[] = {
     "konsole", "yakuake", "kitty", "alacritty", "wezterm", "wezterm-gui", "foot", "footclient", "st", "st-256color",
     "tilix", "terminator", "sakura", "guake", "tilda", "terminology", "kgx", "ptyxis", "ghostty", "contour",
-    "roxterm", "termite", "zutty", "cool-retro-term"};
+    "roxterm", "termite", "zutty", "cool-retro-term", "tabby", "hyper", "stterm", "rio", "lilyterm", "termit",
+    "extraterm"};
 
 // Terminals whose keys paste only the primary selection (Shift+Insert, or a middle click): no key of theirs
 // pastes the clipboard by default.
 constexpr std::string_view kPrimaryPastingTerminals[] = {
     "xterm", "uxterm", "lxterm", "koi8rxterm", "rxvt", "rxvt-unicode", "urxvt", "urxvtc", "urxvt-256color",
-    "aterm", "eterm", "mrxvt", "mlterm"};
+    "aterm", "eterm", "mrxvt", "mlterm", "kterm"};
 
 bool names_program(std::span<const std::string_view> programs, std::string_view bundle_id,
                    std::string_view app_name) {

@@ -66,6 +66,13 @@ std::vector<char*> argument_vector(const std::vector<std::string>& argv) {
   return args;
 }
 
+// Libraries in the process open descriptors without close-on-exec (random sources, the web engine's memory files):
+// the program gets none of them, only the standard streams set up before. The C library closes them in the child
+// between fork and exec, where nothing but async-signal-safe calls may run.
+void keep_only_standard_streams(posix_spawn_file_actions_t& actions) {
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+}
+
 }  // namespace
 
 std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
@@ -85,6 +92,7 @@ std::optional<ProgramOutput> run_program(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  keep_only_standard_streams(actions);
 
   std::vector<char*> args = argument_vector(argv);
   std::vector<std::string> variables = environment_with(environment);
@@ -125,6 +133,7 @@ std::optional<ConnectedProgram> start_connected_program(const std::vector<std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  keep_only_standard_streams(actions);
   std::vector<char*> args = argument_vector(argv);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);

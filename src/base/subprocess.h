@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program with an argument vector (never through a shell) and collects its standard output and error.
+// Runs a program with an argument vector (never through a shell) and collects its standard output and error. A
+// program started here gets its standard streams and no other descriptor of ours.
 
 #include <sys/types.h>
 

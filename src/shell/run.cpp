@@ -26,6 +26,7 @@
 #include "platform/linux/atspi_ui_elements.h"
 #include "platform/linux/desktop_settings.h"
 #include "platform/linux/desktop_application.h"
+#include "platform/linux/accessibility_bridge.h"
 #include "platform/linux/desktop_buses.h"
 #include "platform/linux/gdk_displays.h"
 #include "platform/linux/gtk_desktop_shell.h"
@@ -221,7 +222,8 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
   log::init();
   const bool display = has_display();
   // Before the keychain's first read and the toolkit: both would wait without end on a bus that hangs.
-  platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
+  const auto buses = platform::linux_adapter::settle_desktop_buses(kBusAnswerLimit, display);
+  if (buses.bridge_later) platform::linux_adapter::prepare_late_accessibility_bridge();
   // The shared bus connection is made here, before the keychain's thread asks for it: it reports its closing to
   // the main loop of the thread that made it, and the bus can only be followed across a restart from here.
   platform::linux_adapter::session_connection().connection();
@@ -240,8 +242,11 @@ int run(int argc, char** argv, const DesktopHook& on_windows_built) {
     // Global shortcuts, focus and the clipboard need X11; under Wayland the X11 compatibility server provides it.
     gdk_set_allowed_backends("x11,*");
     // The toolkit's accessibility bridge shows the windows and their pages to screen readers (desktop_buses.h
-    // turned it off when the accessibility bus does not answer).
-    if (gtk_init_check(&argc, &argv)) return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
+    // starts the toolkit without it when the accessibility bus does not answer, and it comes up once the bus does).
+    if (gtk_init_check(&argc, &argv)) {
+      if (buses.bridge_later) platform::linux_adapter::bring_up_accessibility_bridge_when_the_bus_answers();
+      return run_desktop({argv, static_cast<std::size_t>(argc)}, on_windows_built);
+    }
     log::warn(kRunLogTarget, "the display could not be opened; running without windows");
   }
   return run_headless();

@@ -76,8 +76,12 @@ TEST(DictationPasteKey, ByTheTerminalThatIsToPaste) {
       {"aterm", "", "shift_insert"},
       {"Eterm", "Eterm", "shift_insert"},
       {"mrxvt", "", "shift_insert"},
+      {"kterm", "KTerm", "shift_insert"},
       {"kitty", "kitty", "ctrl_shift_v"},
       {"st-256color", "", "ctrl_shift_v"},
+      {"stterm", "", "ctrl_shift_v"},
+      {"tabby", "Tabby", "ctrl_shift_v"},
+      {"", "Hyper", "ctrl_shift_v"},
       {"org.gnome.Terminal", "Terminal", "ctrl_shift_v"},
       {"xterminal-notes", "XTerminal Notes", "ctrl_shift_v"},  // a terminal by its name, not one of the family
       {"com.tinyspeck.slackmacgap", "Slack", "ctrl_v"},

@@ -35,9 +35,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "audio/customer_capture.h"
 #include "audio/microphone_capture.h"
 #include "calls/call_detector.h"
+#include "base/subprocess.h"
 #include "client/session_sign_out_owed.h"
 #include "client/session_writes.h"
 #include "calls/call_state.h"
@@ -928,6 +931,7 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   const std::filesystem::path& home() const { return home_.path(); }
+  pid_t pid() const { return program_->pid(); }
   void start() {
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{voro::testing::test_path_text(VORO_PROGRAM)});
   }
@@ -1007,6 +1011,10 @@ void store_session() {
   store_session(keychain);
 }
 
+// A screen reader's walk of the registry (accessibility_rows.h).
+bool screen_reader_available();
+bool screen_reader_finds(pid_t pid, std::string_view role, std::string_view name);
+
 void program_start_row(const char* service, Fault fault) {
   if (skip_without(desktop_available() && SoundServerDaemon::available() && Keyring::available(),
                    "the desktop services")) {
@@ -1058,6 +1066,12 @@ void program_start_row(const char* service, Fault fault) {
   EXPECT_EQ(program.buses_started(), std::vector<std::string>{});
   if (name == "AccessibilityBus" && hung) {
     EXPECT_TRUE(program.logged("the accessibility bus does not answer"));
+    // The bus goes on: the toolkit's bridge joins it without a restart, and a screen reader reads the page.
+    if (screen_reader_available()) {
+      hang.reset();
+      EXPECT_TRUE(eventually([&] { return screen_reader_finds(program.pid(), "heading", "Always be closing."); }))
+          << program.log();
+    }
   }
   if (name == "SessionBus") {
     EXPECT_TRUE(program.logged(hung ? "the session bus does not answer yet" : "no session bus; running without one"));
@@ -1148,6 +1162,7 @@ void session_bus_restart_row(const char*, Fault) {
 
 #include "session_bus_start_rows.h"
 #include "keychain_sign_out_rows.h"
+#include "accessibility_rows.h"
 
 // ---- The table.
 
@@ -1173,6 +1188,7 @@ const Row kRows[] = {
     {"AccessibilityBus", Fault::Hung, for_fault<accessibility_row>},
     {"AccessibilityBus", Fault::Restarted, for_fault<accessibility_row>},
     {"AccessibilityHelper", Fault::Restarted, accessibility_helper_killed_row, "KilledWhileDictating"},
+    {"AccessibilityHelper", Fault::Hung, accessibility_helper_stopped_row, "StoppedForGoodWhileDictating"},
     {"SessionBus", Fault::Absent, for_fault<session_bus_row>},
     {"SessionBus", Fault::Hung, for_fault<session_bus_row>},
     {"SessionBus", Fault::Restarted, for_fault<session_bus_row>},
@@ -1203,6 +1219,7 @@ const Row kRows[] = {
     {"SecretService", Fault::Hung, owed_sign_out_across_a_locked_restart_row, "DuringSignOutThenRestartedLocked"},
     {"SecretService", Fault::Restarted, unlock_prompt_answered_late_row, "LockedThenUnlockedPastTheLongestRetry"},
     {"SecretService", Fault::Hung, sign_in_through_the_page_while_hung_row, "DuringSignInThroughThePage"},
+    {"SessionBus", Fault::Hung, late_session_bus_screen_reader_row, "AtStartThenAScreenReader"},
 };
 
 std::string row_name(const Row& row) {

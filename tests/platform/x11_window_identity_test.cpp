@@ -120,6 +120,10 @@ TEST_F(X11Test, IdentityNamesEveryWindowByOneRule) {
                                                                  "b"sv,
        "ignored"sv, "term", "Term", "a\xEF\xBF\xBD"
                                     "b"},
+      {"an empty class: the instance", std::nullopt, "term\0"sv, std::nullopt, std::nullopt, "term", "term", ""},
+      {"an empty WM_CLASS: the name of its process", sleeper, "\0"sv, "Timer"sv, std::nullopt, "sleep", "sleep",
+       "Timer"},
+      {"no WM_CLASS: the name of its process", sleeper, ""sv, std::nullopt, std::nullopt, "sleep", "sleep", ""},
       {"nothing set", std::nullopt, ""sv, std::nullopt, std::nullopt, "", "", ""},
   };
   X11Connection x = std::move(X11Connection::open().value());

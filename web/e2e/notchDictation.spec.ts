@@ -99,7 +99,8 @@ test('without a dictation stream the recording is transcribed as a WAV clip and 
   const audio = Buffer.from((await app.calls('voro_transcribe_dictation'))[0].args.audioBase64 as string, 'base64');
   expect(audio.subarray(0, 4).toString('latin1')).toBe('RIFF');
   expect(audio.subarray(8, 12).toString('latin1')).toBe('WAVE');
-  await expect.poll(shown, { timeout: 60_000 }).toContain('Copied · Ctrl+V');
+  // With why it was not pasted: another app was in front at delivery.
+  await expect.poll(shown, { timeout: 60_000 }).toContain('Copied · Ctrl+V Another app was in front');
   await app.page.screenshot({ path: screenshotPath('u3a', 'feedback-clipboard.png') });
   expect(app.problems).toEqual([]);
 });

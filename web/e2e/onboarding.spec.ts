@@ -51,7 +51,15 @@ test('a new user signs in with e-mail, sets up and is handed to the notch', asyn
   await page.getByRole('button', { name: 'Continue with email' }).click();
   await expect(page.getByLabel('Email')).toBeFocused();
   await page.getByLabel('Email').fill('typed@example.com');
-  await page.getByLabel('Password').fill('correct horse');
+  // A screen reader reads the password field's name once: no placeholder of its own repeats the label, and the one
+  // drawn for the eye goes once the field has text.
+  const password = page.getByLabel('Password', { exact: true });
+  await expect(password).toHaveAccessibleName('Password');
+  await expect(password).not.toHaveAttribute('placeholder');
+  await expect(password).not.toHaveAttribute('aria-placeholder');
+  await expect(page.locator('form').getByText('Password', { exact: true })).toHaveCount(2);
+  await password.fill('correct horse');
+  await expect(page.locator('form').getByText('Password', { exact: true })).toHaveCount(1);
   await page.screenshot({ path: join(SHOTS, 'credentials.png') });
   await page.getByRole('button', { name: 'Continue', exact: true }).click();
 

@@ -51,17 +51,21 @@ const char* non_empty_env(const char* name) {
 }  // namespace
 
 bool accessibility_bus_answers(SteadyClock::time_point deadline) {
+  return answering_accessibility_bus(deadline).has_value();
+}
+
+std::optional<std::string> answering_accessibility_bus(SteadyClock::time_point deadline) {
   std::optional<std::string> address;
   if (const char* given = non_empty_env("AT_SPI_BUS_ADDRESS")) address = given;
   if (!address && non_empty_env("DISPLAY") != nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     address = address_from_x_root();
   }
   if (!address) address = address_from_session_bus(deadline);
-  if (!address) return false;
+  if (!address) return std::nullopt;
   GDBusConnection* bus = connect_bus_within(*address, deadline);
-  if (bus == nullptr) return false;
+  if (bus == nullptr) return std::nullopt;
   close_bus(bus);
-  return true;
+  return address;
 }
 
 }  // namespace voro::platform::linux_adapter

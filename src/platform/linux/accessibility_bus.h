@@ -4,6 +4,8 @@
 // sets the accessibility library up.
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 namespace voro::platform::linux_adapter {
 
@@ -11,5 +13,7 @@ namespace voro::platform::linux_adapter {
 // say hello; the whole check ends by the deadline, so neither a missing nor a hung bus (or session bus) holds the
 // caller longer.
 bool accessibility_bus_answers(std::chrono::steady_clock::time_point deadline);
+// The same, answering the address of the bus that answered.
+std::optional<std::string> answering_accessibility_bus(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace voro::platform::linux_adapter

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -23,6 +24,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view kAccessibilityHelperLogTarget = "voro_desktop_lib::accessibility";
 constexpr std::string_view kHelperName = "voro-accessibility";
+// A helper that has not answered yet is still starting (the library's set-up and its first connection to the bus):
+// one that misses a question's deadline then is given this long from its start before it counts as hung.
+constexpr std::chrono::seconds kStartAllowance{5};
 
 Asked asked_from(HelperOutcome outcome) {
   switch (outcome) {
@@ -63,7 +67,6 @@ std::filesystem::path accessibility_helper_beside_program() {
 struct AccessibilityHelper::Pending {
   std::condition_variable ended;
   bool done = false;
-  bool abandoned = false;  // its asker stopped waiting
   Asked asked = Asked::Lost;
   HelperAnswer answer;
 };
@@ -72,6 +75,11 @@ struct AccessibilityHelper::Pending {
 struct AccessibilityHelper::Running {
   pid_t pid = 0;
   int socket = -1;  // the helper's standard input and output
+  std::map<std::uint64_t, std::shared_ptr<Pending>> pending;  // its questions not answered yet
+  SteadyClock::time_point started = SteadyClock::now();
+  bool answered = false;  // it answered a question: it has started
+  bool late = false;      // a question of its first missed its deadline while it was starting
+  std::atomic<bool> ended = false;  // killed by us: no question is sent to it any more
   bool answers_ended = false;  // it closed its output: it ended, or is ending, and is not ours to signal any more
   bool gone = false;           // and it was reaped
   std::mutex writing;  // one question's line at a time
@@ -90,21 +98,37 @@ AccessibilityHelper::AccessibilityHelper(std::filesystem::path program) : progra
 
 AccessibilityHelper::~AccessibilityHelper() {
   std::shared_ptr<Running> running;
+  std::vector<std::shared_ptr<Running>> ended;
   {
     std::lock_guard lock(mutex_);
     running = std::move(running_);
     if (running) end_locked(*running);
+    ended = std::move(ended_);
   }
-  // Its reader ends with the helper, and is joined here.
+  // Their readers end with the helpers, and are joined here, without the lock they take.
+}
+
+void AccessibilityHelper::end_hung_locked(Running& running) {
+  log::warn(kAccessibilityHelperLogTarget,
+            "the accessibility helper did not answer in time; it is ended and started again at the next question",
+            {{"pid", running.pid}});
+  end_locked(running);
 }
 
 void AccessibilityHelper::end_locked(Running& running) {
+  running.ended = true;
   // Once its output has ended the helper may have been reaped, and its process id given to another process.
   if (!running.answers_ended) ::kill(running.pid, SIGKILL);
+  if (running_.get() == &running) ended_.push_back(std::move(running_));
 }
 
 std::shared_ptr<AccessibilityHelper::Running> AccessibilityHelper::running_locked() {
+  // A reaped helper's reader has let go of the lock for good (it marks it gone last), so joining it here is quick.
+  std::erase_if(ended_, [](const auto& ended) { return ended->gone; });
   if (running_ && running_->gone) running_.reset();
+  if (running_ && running_->late && !running_->answered && SteadyClock::now() >= running_->started + kStartAllowance) {
+    end_hung_locked(*running_);
+  }
   if (running_) return running_;
   auto started = start_connected_program({program_.string()});
   if (!started) {
@@ -137,28 +161,34 @@ void AccessibilityHelper::take_answer(Running& running, std::string_view line) {
     return;
   }
   std::lock_guard lock(mutex_);
-  const auto found = pending_.find(answer->id);
-  if (found == pending_.end()) return;
+  running.answered = true;
+  const auto found = running.pending.find(answer->id);
+  if (found == running.pending.end()) return;
   Pending& pending = *found->second;
   pending.done = true;
   pending.asked = asked_from(answer->outcome);
   pending.answer = std::move(*answer);
-  if (pending.abandoned) --abandoned_;
   pending.ended.notify_all();
-  pending_.erase(found);
+  running.pending.erase(found);
 }
 
 void AccessibilityHelper::read_answers(Running& running) {
-  std::string buffer;
+  HelperLines lines;
   char chunk[4096];
   for (;;) {
     const auto read = ::recv(running.socket, chunk, sizeof chunk, 0);
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) break;
-    buffer.append(chunk, static_cast<std::size_t>(read));
-    for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
-      take_answer(running, std::string_view(buffer).substr(0, end));
-      buffer.erase(0, end + 1);
+    for (const auto& line : lines.add(std::string_view(chunk, static_cast<std::size_t>(read)))) {
+      take_answer(running, line);
+    }
+    if (lines.too_long()) {
+      log::error(kAccessibilityHelperLogTarget,
+                 "the accessibility helper's answer is longer than an answer may be; it is ended",
+                 {{"most_bytes", kMostHelperLineBytes}});
+      std::lock_guard lock(mutex_);
+      end_locked(running);
+      break;
     }
   }
   {
@@ -170,50 +200,56 @@ void AccessibilityHelper::read_answers(Running& running) {
   }
   std::lock_guard lock(mutex_);
   running.gone = true;
-  if (!pending_.empty()) {
+  if (!running.pending.empty()) {
     log::warn(kAccessibilityHelperLogTarget,
               "the accessibility helper ended with questions unanswered; it is started again at the next",
               {{"pid", running.pid},
                {"signal", WIFSIGNALED(status) ? WTERMSIG(status) : 0},
                {"exit_status", WIFEXITED(status) ? WEXITSTATUS(status) : -1}});
   }
-  for (auto& [id, pending] : pending_) {
+  for (auto& [id, pending] : running.pending) {
     pending->done = true;
     pending->asked = Asked::Lost;
-    if (pending->abandoned) --abandoned_;
     pending->ended.notify_all();
   }
-  pending_.clear();
+  running.pending.clear();
 }
 
 AccessibilityHelper::Reply AccessibilityHelper::ask(HelperAsk question, std::chrono::milliseconds limit) {
   const auto deadline = SteadyClock::now() + limit;
+  const auto id = [&] {
+    std::lock_guard lock(mutex_);
+    return next_id_++;
+  }();
+  const std::string line = json::to_text(HelperQuestion{id, std::move(question)}) + '\n';
   std::unique_lock lock(mutex_);
-  if (abandoned_ > 0) {
-    unanswered_ = true;
-    return {Asked::Unanswered, {}};
+  if (line.size() - 1 > kMostHelperLineBytes) {
+    log::error(kAccessibilityHelperLogTarget, "a question to the accessibility helper is longer than a question may "
+               "be; it is not asked", {{"bytes", line.size() - 1}, {"most_bytes", kMostHelperLineBytes}});
+    return {Asked::TooLarge, {}};
   }
   const auto running = running_locked();
   if (!running) return finish(Asked::Lost, {});
-  const auto id = next_id_++;
   auto pending = std::make_shared<Pending>();
-  pending_.emplace(id, pending);
+  running->pending.emplace(id, pending);
   lock.unlock();
   {
     // A helper that stopped reading fills its buffer: the send gives up by the deadline, and a line cut short
     // would garble every later one, so the helper is then ended.
     std::lock_guard writing(running->writing);
-    const bool written = send_by(running->socket, json::to_text(HelperQuestion{id, std::move(question)}) + '\n', deadline);
+    const bool written = !running->ended && send_by(running->socket, line, deadline);
     lock.lock();
     if (!written) end_locked(*running);
   }
   if (!pending->ended.wait_until(lock, deadline, [&] { return pending->done; })) {
-    pending->abandoned = true;
-    ++abandoned_;
-    if (!std::exchange(unanswered_, true)) {
-      log::warn(kAccessibilityHelperLogTarget,
-                "the accessibility bus did not answer in time; it is not asked again until it has",
-                {{"limit_ms", limit.count()}});
+    running->pending.erase(id);
+    unanswered_ = true;
+    // Stuck in the library or stopped, the helper would hold every later question as well: it is ended, its
+    // reader reaps it, and the next question starts another. One still starting is given its allowance first.
+    if (running->answered || SteadyClock::now() >= running->started + kStartAllowance) {
+      end_hung_locked(*running);
+    } else {
+      running->late = true;
     }
     return {Asked::Unanswered, {}};
   }

@@ -32,6 +32,7 @@ namespace json = protocol::json;
 struct Helper {
   GMainLoop* loop = nullptr;
   int status = 0;
+  HelperLines lines;
 
   void end(int with) {
     status = with;
@@ -84,28 +85,43 @@ void take(Helper& helper, std::string_view line) {
     case AtspiConnection::NoBus: answer.outcome = HelperOutcome::kNoBus; break;
     case AtspiConnection::Lost: answer.outcome = HelperOutcome::kLost; break;
   }
-  if (!write_all(json::to_text(answer) + '\n')) {
+  auto text = json::to_text(answer);
+  if (text.size() > kMostHelperLineBytes) {
+    // The program would end a helper that wrote it: the question is answered without what made it so long.
+    HelperAnswer shorter;
+    shorter.id = answer.id;
+    shorter.failure = "the answer is longer than an answer may be";
+    text = json::to_text(shorter);
+  }
+  if (!write_all(text + '\n')) {
     helper.end(1);
   } else if (answer.outcome == HelperOutcome::kLost) {
     helper.end(0);
   }
 }
 
-gboolean on_input(GIOChannel* input, GIOCondition, gpointer data) {
+gboolean on_input(GIOChannel*, GIOCondition, gpointer data) {
   auto& helper = *static_cast<Helper*>(data);
+  char chunk[4096];
   for (;;) {
-    gchar* line = nullptr;
-    gsize length = 0;
-    gsize terminator = 0;
-    switch (g_io_channel_read_line(input, &line, &length, &terminator, nullptr)) {
-      case G_IO_STATUS_NORMAL:
-        take(helper, std::string_view(line, terminator));
-        g_free(line);
-        if (!g_main_loop_is_running(helper.loop)) return G_SOURCE_REMOVE;
-        continue;
-      case G_IO_STATUS_AGAIN: return G_SOURCE_CONTINUE;
-      case G_IO_STATUS_EOF: helper.end(0); return G_SOURCE_REMOVE;
-      case G_IO_STATUS_ERROR: helper.end(1); return G_SOURCE_REMOVE;
+    // Read to the last whole line each time: the rest of a line waits for its end, and a loop that blocked on it
+    // would not read the library's replies and signals meanwhile.
+    const auto read = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0 && errno == EAGAIN) return G_SOURCE_CONTINUE;
+    if (read <= 0) {
+      helper.end(read == 0 ? 0 : 1);
+      return G_SOURCE_REMOVE;
+    }
+    for (const auto& line : helper.lines.add(std::string_view(chunk, static_cast<std::size_t>(read)))) {
+      take(helper, line);
+      if (!g_main_loop_is_running(helper.loop)) return G_SOURCE_REMOVE;
+    }
+    if (helper.lines.too_long()) {
+      // Only the program writes here, and it never writes a line this long.
+      std::fprintf(stderr, "voro-accessibility: a question is longer than %zu bytes\n", kMostHelperLineBytes);
+      helper.end(2);
+      return G_SOURCE_REMOVE;
     }
   }
 }
@@ -116,12 +132,9 @@ gboolean on_input(GIOChannel* input, GIOCondition, gpointer data) {
 int main() {
   using namespace voro::platform::linux_adapter;
   voro::treat_write_signals_as_errors();
-  Helper helper{g_main_loop_new(nullptr, FALSE)};
+  Helper helper;
+  helper.loop = g_main_loop_new(nullptr, FALSE);
   GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
-  // The lines are bytes to the channel; the record kit reads them.
-  g_io_channel_set_encoding(input, nullptr, nullptr);
-  // Read to the last whole line each time: the rest of a line waits for its end, and a loop that blocked on it
-  // would not read the library's replies and signals meanwhile.
   g_io_channel_set_flags(input, G_IO_FLAG_NONBLOCK, nullptr);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &helper);
   g_main_loop_run(helper.loop);

@@ -1,5 +1,7 @@
 #include "platform/linux/accessibility_questions.h"
 
+#include <utility>
+
 namespace voro::platform {
 
 namespace json = protocol::json;
@@ -89,6 +91,24 @@ const json::RecordDesc& describe(json::Tag<HelperAnswer>) {
       json::optional<&HelperAnswer::failure>("failure"),
   });
   return desc;
+}
+
+std::vector<std::string> HelperLines::add(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!too_long_) {
+    const auto end = bytes.find('\n');
+    const auto piece = bytes.substr(0, end);
+    if (unfinished_.size() + piece.size() > kMostHelperLineBytes) {
+      too_long_ = true;
+      unfinished_.clear();
+      break;
+    }
+    unfinished_.append(piece);
+    if (end == std::string_view::npos) break;
+    lines.push_back(std::exchange(unfinished_, {}));
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
 }
 
 }  // namespace linux_adapter

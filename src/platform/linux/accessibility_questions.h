@@ -7,10 +7,13 @@
 //   {"id":7,"ask":{"type":"read_focused_field","pid":4242}}
 //   {"id":7,"outcome":"answered","field":{"role":"AXTextField",...}}
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/desktop_actions.h"
 #include "platform/focused_element.h"
@@ -68,6 +71,24 @@ struct HelperAnswer {
   std::optional<TextEdit> edit;        // what became of an edit
   std::optional<bool> clicked;         // whether a control was found and clicked...
   std::optional<std::string> failure;  // ... or why the one found could not be
+};
+
+// The longest line either side writes or reads, its end not counted: far above a question or answer of fields cut
+// to their most characters, and a bound on what a side that went wrong can make the other hold.
+inline constexpr std::size_t kMostHelperLineBytes = 1 << 20;
+
+// The lines in what one side reads from the other, read a piece at a time. A line, finished or not, longer than
+// kMostHelperLineBytes ends the reading: the sides speak only whole records, and the rest cannot be trusted.
+class HelperLines {
+ public:
+  // Adds what was read and answers the lines it finished, without their ends. Once a line grows too long,
+  // too_long() says so and nothing more is taken.
+  std::vector<std::string> add(std::string_view bytes);
+  bool too_long() const { return too_long_; }
+
+ private:
+  std::string unfinished_;
+  bool too_long_ = false;
 };
 
 const protocol::json::RecordDesc& describe(protocol::json::Tag<ReadFocusedField>);

@@ -49,7 +49,8 @@ TextEdit AtspiFocusedElement::replace_text(std::int32_t offset, std::string_view
       log::warn("voro_desktop_lib::accessibility", "a field edit did not end in time and counts as not done",
                 {{"limit_ms", kEditLimit.count()}});
       return TextEdit::NotEditable;
-    case Asked::Lost: return TextEdit::NotEditable;
+    case Asked::Lost:
+    case Asked::TooLarge: return TextEdit::NotEditable;
   }
   return TextEdit::NotEditable;
 }

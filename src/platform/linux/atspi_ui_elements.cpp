@@ -20,6 +20,7 @@ Result<bool, std::string> AtspiUiElements::click(std::string_view app, ElementKi
     case Asked::NoBus: return false;
     case Asked::Unanswered: return err(std::string("the accessibility bus did not answer in time"));
     case Asked::Lost: return err(std::string("the accessibility connection was lost"));
+    case Asked::TooLarge: return err(std::string("the control's name is too long to look for"));
   }
   return false;
 }

@@ -49,11 +49,12 @@ DesktopBuses settle_desktop_buses(std::chrono::milliseconds limit, bool toolkit)
   if (!toolkit || bridge_turned_off()) return buses;
   buses.accessibility_bus = accessibility_bus_answers(std::chrono::steady_clock::now() + limit);
   if (!buses.accessibility_bus) {
-    // The toolkit reads this when it starts, and so do the web views' processes it starts later.
+    // The toolkit's bridge reads this as the toolkit starts; it is lifted when the bridge is brought up later.
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    buses.bridge_later = true;
     log::warn(kDesktopBusesLogTarget,
-              "the accessibility bus does not answer; starting without the toolkit's accessibility bridge: dictated "
-              "text is left on the clipboard");
+              "the accessibility bus does not answer yet; starting the toolkit without its accessibility bridge and "
+              "bringing it up once the bus answers: until then screen readers do not see the program");
   }
   return buses;
 }

@@ -181,8 +181,10 @@ std::optional<X11WindowIdentity> window_identity(X11Connection& x, Window window
     identity.bundle_id = std::string(kAppIdentifier);
     identity.app_name = std::string(kOwnAppName);
   } else {
-    identity.app_name = class_of(x, window);
     const std::string binary = identity.pid ? process_binary(*identity.pid, proc_root).value_or("") : "";
+    identity.app_name = class_of(x, window);
+    // A window that names no program still has one behind it: it goes by its process's name.
+    if (identity.app_name.empty()) identity.app_name = binary;
     identity.bundle_id = app_identity(binary, identity.app_name);
   }
   identity.title = window_title(x, window);

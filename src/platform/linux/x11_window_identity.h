@@ -8,7 +8,8 @@
 //   }
 //
 // The bundle id is `app_identity` of the binary of the window's process (_NET_WM_PID), or of its WM_CLASS class
-// when it names no process; the name is the WM_CLASS class; the title is _NET_WM_NAME, else WM_NAME, as valid
+// when it names no process; the name is the WM_CLASS class (else its instance), else the name of the binary of
+// the window's process; the title is _NET_WM_NAME, else WM_NAME, as valid
 // UTF-8. Windows of this process are "com.voro.app", "Voro".
 
 #include <cstdint>

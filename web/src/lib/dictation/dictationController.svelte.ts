@@ -558,7 +558,7 @@ export class DictationController {
     } else if (reason === 'accessibility_lost' && !this.restartNoticeShown) {
       this.restartNoticeShown = true;
       this.showFeedback('accessibility_lost');
-    } else this.showFeedback(clipboardCode(pasteKey));
+    } else this.showFeedback(clipboardCode(pasteKey, reason));
   }
 
   // ---- accessibility guidance ---------------------------------------------------------------------------------

@@ -165,7 +165,7 @@ describe('finishing a dictation', () => {
     expect(notch.s.dictationFeedback).toBe('accessibility');
     await vi.advanceTimersByTimeAsync(9_000);
     await dictate(10);
-    expect(notch.s.dictationFeedback).toBe('clipboard');
+    expect(notch.s.dictationFeedback).toBe('clipboard:needs_accessibility');
   });
 
   it('says once that accessibility reconnects after the accessibility connection was lost', async () => {
@@ -175,7 +175,7 @@ describe('finishing a dictation', () => {
     expect(feedbackLine(notch.s.dictationFeedback)).toMatchObject({ line: 'Copied · Ctrl+V', detail: 'Reconnecting accessibility for the next one' });
     await vi.advanceTimersByTimeAsync(6_000);
     await dictate(10);
-    expect(notch.s.dictationFeedback).toBe('clipboard');
+    expect(feedbackLine(notch.s.dictationFeedback)).toMatchObject({ line: 'Copied · Ctrl+V', detail: 'The accessibility connection was lost' });
   });
 
   it.each([

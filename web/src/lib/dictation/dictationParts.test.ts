@@ -39,6 +39,30 @@ describe('dictation feedback and requests', () => {
     expect(feedbackLine('accessibility_checking').closesAfterMs).toBeNull();
   });
 
+  // Text left on the clipboard says why, by every reason the delivery gives; a reason the pill does not know, or
+  // none, leaves the line alone.
+  it.each([
+    ['target_changed', 'Another app was in front'],
+    ['field_changed', 'The text field changed'],
+    ['field_not_editable', 'That field doesn’t take text'],
+    ['paste_failed', 'The paste didn’t go through'],
+    ['field_unreadable', 'Couldn’t read the text field'],
+    ['accessibility_lost', 'The accessibility connection was lost'],
+    ['needs_accessibility', 'Accessibility is needed to paste'],
+    ['something_new', null],
+    [null, null],
+    ['constructor', null]
+  ])('says why a text was copied: %s', (reason, detail) => {
+    for (const [pasteKey, line] of [
+      ['ctrl_v', 'Copied · Ctrl+V'],
+      ['ctrl_shift_v', 'Copied · Ctrl+Shift+V'],
+      ['shift_insert', 'Copied · Shift+Insert']
+    ]) {
+      const feedback = feedbackLine(clipboardCode(pasteKey, reason));
+      expect(feedback).toEqual({ line, detail, closesAfterMs: 2_400 });
+    }
+  });
+
   it.each([
     ['hey voro, book a call with Dana', 'book a call with Dana'],
     ['Hey Voro book a call', 'book a call'],

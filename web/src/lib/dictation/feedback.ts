@@ -21,13 +21,29 @@ export interface FeedbackLine {
   closesAfterMs: number | null;
 }
 
-/** The feedback code of text left on the clipboard, by the key that pastes it where it was meant to go. */
-export function clipboardCode(pasteKey: unknown): string {
-  if (pasteKey === 'shift_insert') return 'clipboard_primary';
-  return pasteKey === 'ctrl_shift_v' ? 'clipboard_terminal' : 'clipboard';
+/** Why the native side left a dictation on the clipboard instead of pasting it, as the pill says it. */
+const CLIPBOARD_REASONS: Record<string, string> = {
+  target_changed: 'Another app was in front',
+  field_changed: 'The text field changed',
+  field_not_editable: 'That field doesn’t take text',
+  paste_failed: 'The paste didn’t go through',
+  field_unreadable: 'Couldn’t read the text field',
+  accessibility_lost: 'The accessibility connection was lost',
+  needs_accessibility: 'Accessibility is needed to paste'
+};
+
+/**
+ * The feedback code of text left on the clipboard, by the key that pastes it where it was meant to go, with the
+ * delivery's reason after a colon when it is one the pill can tell ("clipboard:field_changed").
+ */
+export function clipboardCode(pasteKey: unknown, reason: unknown = null): string {
+  const code = pasteKey === 'shift_insert' ? 'clipboard_primary' : pasteKey === 'ctrl_shift_v' ? 'clipboard_terminal' : 'clipboard';
+  return typeof reason === 'string' && Object.hasOwn(CLIPBOARD_REASONS, reason) ? `${code}:${reason}` : code;
 }
 
-export function feedbackLine(code: string, appName: string | null = null): FeedbackLine {
+export function feedbackLine(feedback: string, appName: string | null = null): FeedbackLine {
+  const [code, reason] = feedback.split(':', 2);
+  const why = reason === undefined ? null : (CLIPBOARD_REASONS[reason] ?? null);
   switch (code) {
     case 'silent':
       return { line: 'Couldn’t hear you', detail: null, closesAfterMs: 2_000 };
@@ -53,12 +69,12 @@ export function feedbackLine(code: string, appName: string | null = null): Feedb
       return { line: `Copied · ${keyHint('⌘V')}`, detail: 'Reconnecting accessibility for the next one', closesAfterMs: 6_000 };
     case 'clipboard_terminal':
       // A terminal takes Ctrl+V as a key of its own and pastes with Ctrl+Shift+V.
-      return { line: `Copied · ${keyHint('⌘⇧V')}`, detail: null, closesAfterMs: 2_400 };
+      return { line: `Copied · ${keyHint('⌘⇧V')}`, detail: why, closesAfterMs: 2_400 };
     case 'clipboard_primary':
       // A terminal whose keys paste only the primary selection: the text was made that selection as well.
-      return { line: 'Copied · Shift+Insert', detail: null, closesAfterMs: 2_400 };
+      return { line: 'Copied · Shift+Insert', detail: why, closesAfterMs: 2_400 };
     default:
-      return { line: `Copied · ${keyHint('⌘V')}`, detail: null, closesAfterMs: 2_400 };
+      return { line: `Copied · ${keyHint('⌘V')}`, detail: why, closesAfterMs: 2_400 };
   }
 }
 
