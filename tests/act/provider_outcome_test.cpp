@@ -80,7 +80,9 @@ TEST(ProviderOutcome, EveryStatusWordFlagAndEvidenceHasOneOutcome) {
       // The sentence tells the outcome too: a page that is shown only the sentence shows pending as pending.
       EXPECT_FALSE(result.text.empty()) << text;
       EXPECT_EQ(is_pending_text(result.text), result.outcome == P) << text << " -> " << result.text;
-      if (result.outcome == R) EXPECT_EQ(result.text, kSavedAsDraft) << text;
+      if (result.outcome == R) {
+        EXPECT_EQ(result.text, kSavedAsDraft) << text;
+      }
     }
   }
 }
@@ -143,7 +145,9 @@ TEST(ProviderOutcome, StatusWordsAndErrorsInEverySpelling) {
     ASSERT_TRUE(answer) << text;
     const StepResult result = judge_composio_answer("composio_calendar_update_event", *answer);
     EXPECT_EQ(result.outcome, outcome) << text;
-    if (outcome == F) EXPECT_EQ(result.text, reason) << text;
+    if (outcome == F) {
+      EXPECT_EQ(result.text, reason) << text;
+    }
   }
 }
 

@@ -965,11 +965,12 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
                                   {Kind::Item, "toggle_pause", "Pause Capture", ""},
                                   {Kind::Separator, "", "", ""},
                                   {Kind::Quit, "", "Quit Voro", ""}};
-  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
-                    [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; }};
-  // Whether the desktop shows the icon, as it settles: the host is there, later gone (and no X system tray here).
   std::vector<bool> shown_reports;
-  declared.on_shown_changed = [&](bool shown) { shown_reports.push_back(shown); };
+  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing", std::move(menu),
+                    [&](std::string_view id) { chosen.emplace_back(id); }, [&] { ++clicks; },
+                    // Whether the desktop shows the icon, as it settles: the host is there, later gone (and no X
+                    // system tray here).
+                    [&](bool shown) { shown_reports.push_back(shown); }};
   // The menu's server looks the bus up on GLib's worker threads; with those busy, it goes on the bus well after the
   // item. The item still registers with the host only once a host can read its menu.
   for (int task = 0; task < 12; ++task) {
