@@ -94,8 +94,11 @@ function walk(pid) {
 const missing = (nodes, wanted) =>
   wanted.filter(([role, name]) => !nodes.some(([r, n]) => r === role && n.replace(/\s+/g, ' ').trim() === name));
 
-// The pointer at the top centre of the screen, over the notch, which opens the workspace.
-const hoverNotch = () => execFileSync('xdotool', ['mousemove', String(screenWidth() / 2), '2'], { env, stdio: 'ignore' });
+// The pointer moving over the notch at the top centre of the screen, which opens the workspace: a pointer that only
+// rests there opens nothing, so each call moves it by a pixel.
+let hoverStep = 0;
+const hoverNotch = () =>
+  execFileSync('xdotool', ['mousemove', String(screenWidth() / 2 + (hoverStep++ % 2)), '2'], { env, stdio: 'ignore' });
 const screenWidth = () => Number(/(\d+)x\d+/.exec(execFileSync('xdotool', ['getdisplaygeometry'], { env, encoding: 'utf8' }).replace(' ', 'x'))[1]);
 
 // Starts the program and walks the registry until its nodes hold what is `wanted`, doing `meanwhile` before each

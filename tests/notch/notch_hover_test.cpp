@@ -242,8 +242,9 @@ TEST_F(RunningHoverTest, AZoneThatGrowsUnderTheRestingPointerIsNoHoverUntilThePo
   state->active_tier.set(NotchTier::kMedium);
   pointer.until_waiting(waits + 1);  // the ticks after the change have run and the watcher rests again
   EXPECT_EQ(take_events(), kNothing);
+  const int waits_before_the_move = pointer.waits();  // read first: the watcher may rest again before the next line
   pointer.move_to(961, 100);
-  pointer.until_waiting(pointer.waits() + 1);
+  pointer.until_waiting(waits_before_the_move + 1);
   EXPECT_EQ(take_events(), kEnter);
   EXPECT_TRUE(stop());
 }

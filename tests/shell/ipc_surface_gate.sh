@@ -1,6 +1,6 @@
 #!/bin/sh
 # The first surface and the engine through the IPC driver against the local service: a fresh start shows
-# onboarding and has no call state; a signed-in user who finishes onboarding enters the notch home, which starts
+# onboarding and no call yet; a signed-in user who finishes onboarding enters the notch home, which starts
 # the engine once; settings open as a section of the notch page; a tier given by name is refused before the
 # resize runs. While the settings panel is open the notch streams the pointer's position on a timer, so those
 # events are left out.
@@ -29,7 +29,7 @@ printf '%s\n' \
 cat > "$dir/expected" <<'EXPECTED'
 {"event":"voro://hotkey-armed","payload":false}
 {"event":"voro://onboarding-step","payload":{"step":1,"completed":false}}
-{"id":1,"ok":false,"error":"state not managed for field `state` on command `get_call_state`. The state must be registered with the application before this command is used."}
+{"id":1,"ok":true,"value":null}
 {"id":3,"ok":true,"value":null}
 {"event":"voro://onboarding-step","payload":{"step":5,"completed":true}}
 {"id":4,"ok":true,"value":5}
