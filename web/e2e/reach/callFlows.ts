@@ -159,7 +159,7 @@ export const CALL_FLOWS: Flow[] = [
     }
   },
   {
-    name: 'The chat card plans sharing a Drive file: the notch fits its compact confirmation',
+    name: 'The chat card plans sharing a Drive file: the notch grows for its confirmation',
     route: '/notch',
     scenario: {
       get_enabled_features: { result: { features: ['ask', 'flow', 'act_tier2', 'act_tier3', 'cloud_stt', 'act_automation', 'scheduling_act', 'drive'] } },
@@ -173,9 +173,7 @@ export const CALL_FLOWS: Flow[] = [
       await input.press('Enter');
       await expect.poll(async () => (await app.calls('voro_act_plan')).length).toBe(1);
       await expect(app.page.getByText('Share “Acme deck” with Dana')).toBeVisible();
-      // A compact card fits itself within the medium tier, never asked the large panel first.
-      await expect.poll(async () => (await app.calls('notch_resize')).length).toBeGreaterThan(0);
-      expect(await app.calls('notch_expand_call_panel')).toHaveLength(0);
+      await expect.poll(async () => (await app.calls('notch_expand_call_panel')).length).toBe(1);
     }
   },
   {
