@@ -266,8 +266,11 @@ export const CORE_FLOWS: Flow[] = [
     steps: async (app) => {
       await notchStarted(app);
       await app.push('voro://dictation-start', { purpose: 'paste' });
+      // Released once its speech stream started: the tap ends the stream as well as the session.
+      await expect.poll(async () => (await app.calls('voro_dictation_stream_start')).length, { timeout: 60_000 }).toBe(1);
       await app.push('voro://dictation-stop');
       await expect.poll(async () => (await app.calls('voro_dictation_cancel')).length, { timeout: 60_000 }).toBe(1);
+      await expect.poll(async () => (await app.calls('voro_dictation_stream_cancel')).length, { timeout: 60_000 }).toBe(1);
       await settled(app);
     }
   },

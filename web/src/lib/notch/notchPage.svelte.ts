@@ -512,15 +512,11 @@ export class NotchPage {
     }
   }
 
-  /**
-   * A confirmation card without an e-mail asks for the size its content needs. A compact one fits itself within the
-   * medium tier: asked for the large panel first, it would be drawn there before it fits.
-   */
+  /** A confirmation card without an e-mail asks for the size its content needs. */
   private expandForConfirm(): void {
     const preview = this.s.actPreview;
     if (this.s.schedulingReply !== null || !isRecord(preview) || isRecord(preview.email)) return;
     this.expanded = true;
-    if (!(this.hooks.confirmInFullFrame?.() ?? false)) return;
     ignoreFailure(this.hooks.confirmCarriesForm?.() ? 'notch_expand_call_log' : 'notch_expand_call_panel');
   }
 
