@@ -105,7 +105,7 @@ struct StatusTray::Impl {
   GCancellable* menu_lookup = nullptr;
   guint menu_look_again = 0;
   int menu_lookups_left = 0;
-  // The last settled answer reported to the spec's on_shown_changed, and the wait for the next one to settle.
+  // The last settled answer handed to the tray's on_shown_changed, and the wait for the next one to settle.
   std::optional<bool> reported_shown;
   guint shown_settling = 0;
 
