@@ -28,4 +28,4 @@ until [ -s "$run/display" ]; do
   sleep 0.05
 done
 export DISPLAY=":$(head -n 1 "$run/display")"
-dbus-run-session -- node "$here/first_start.mjs" "$1" "$run" "$2"
+dbus-run-session --dbus-daemon="$here/../../scripts/bus-daemon" -- node "$here/first_start.mjs" "$1" "$run" "$2"

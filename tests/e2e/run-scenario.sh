@@ -81,7 +81,7 @@ export VORO_E2E_KEYRING_PASSWORD="$(head -c 18 /dev/urandom | base64)"
 # SIGTERM, so the daemons are still stopped by the scripts' own clean-up. On two busy cores the run takes over four
 # minutes, so the deadline only catches a run that hangs.
 set +e
-timeout -k 10 600 dbus-run-session -- bash "$root/tests/e2e/desktop-session.sh"
+timeout -k 10 600 dbus-run-session --dbus-daemon="$root/scripts/bus-daemon" -- bash "$root/tests/e2e/desktop-session.sh"
 status=$?
 [ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 600 s" >&2
 set -e

@@ -18,7 +18,7 @@ export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/shar
 unset DBUS_SESSION_BUS_ADDRESS
 # The keyring password comes on standard input; --unlock creates the login keyring with it on first use. The
 # daemon outlives the bus, so it is ended by the process id the bus gives for the Secret Service's name.
-dbus-run-session -- sh -c '
+dbus-run-session --dbus-daemon="$(dirname "$0")/../../scripts/bus-daemon" -- sh -c '
   printf "keyring-test-password" | gnome-keyring-daemon --unlock --components=secrets --control-directory="$0" \
     >/dev/null || exit 1
   # The daemon answers on the bus a moment after --unlock returns: wait (asking nothing that would start

@@ -13,7 +13,7 @@ if [ "${1:-}" != "--inside" ]; then
   xvfb=$!
   for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.1; done
   status=0
-  DISPLAY=":$(head -n1 "$dir/display")" dbus-run-session -- "$0" --inside "$@" || status=$?
+  DISPLAY=":$(head -n1 "$dir/display")" dbus-run-session --dbus-daemon="$(dirname "$0")/../../scripts/bus-daemon" -- "$0" --inside "$@" || status=$?
   exit "$status"
 fi
 shift
