@@ -128,6 +128,16 @@ void HoverWatcher::tick() {
       leave_deadline_.reset();
     }
   }
+  // A panel closed by the page (a card's Skip or Done, a call's end) ends the hover with it: the pointer's next
+  // move over the idle notch is a new hover however soon it comes, not the rest of one the leave delay still holds.
+  const bool expanded = state && state->expanded.get();
+  if (was_expanded_ && !expanded && pointer_inside_) {
+    pointer_inside_ = false;
+    leave_deadline_.reset();
+    log::info(kHoverLogTarget, "notch hover: leave (the panel closed)");
+    emit_event(app_, kHoverEvent, false);
+  }
+  was_expanded_ = expanded;
   const auto pointer = env.pointer.location();
   // Only the pointer's own movement enters: a panel that grows under a pointer at rest, or a pointer the watcher
   // first finds over the notch, is no hover until it moves.

@@ -55,6 +55,8 @@ class HoverWatcher {
   std::optional<ScreenGeometry> geometry_;
   std::uint64_t generation_ = 0;
   bool pointer_inside_ = false;
+  // Whether the last tick found a panel open.
+  bool was_expanded_ = false;
   std::optional<std::chrono::steady_clock::time_point> leave_deadline_;
   std::uint64_t ticks_ = 0;
   std::chrono::steady_clock::time_point hotkey_retry_at_{};

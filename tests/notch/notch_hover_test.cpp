@@ -206,6 +206,41 @@ TEST_F(NotchHoverTest, OnlyThePointersOwnMovementEntersTheNotch) {
   }
 }
 
+TEST_F(NotchHoverTest, APanelThePageClosesEndsTheHoverSoTheNextMoveOverTheNotchEntersAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(NotchPanelState&)> open;  // the panel the pointer was over
+  };
+  const Case cases[] = {
+      {"the workspace", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kLarge); }},
+      {"a card at the medium tier", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kMedium); }},
+      {"a fitted card", [](NotchPanelState& s) { s.sized_panel.set(true); }},
+      {"the listening strip of a call", [](NotchPanelState& s) { s.active_tier.set(NotchTier::kCallIdle); }},
+  };
+  // The hover events of one tick; a fitted card streams the cursor besides.
+  const auto hovers_at = [&](double x, double y) {
+    Strings hovers;
+    for (auto& event : tick_at(x, y)) {
+      if (event.starts_with("voro://notch-hover")) hovers.push_back(event);
+    }
+    return hovers;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*state);
+    state->expanded.set(true);
+    ASSERT_EQ(hovers_at(960, 8), kEnter);
+    ASSERT_EQ(hovers_at(1186, 79), kNothing) << "a click on the card's button, inside the panel";
+    // The button closes the panel (Skip on a consent card, Done, a call's end) under the resting pointer.
+    state->expanded.set(false);
+    state->sized_panel.set(false);
+    state->active_tier.set(NotchTier::kSmall);
+    EXPECT_EQ(hovers_at(1186, 79), kLeave) << "at once, not after the leave delay";
+    EXPECT_EQ(hovers_at(960, 8), kEnter) << "straight back to the notch, well within the leave delay";
+    for (int i = 0; i < 8; ++i) tick_at(0, 500);  // away past the leave delay, for the next case
+  }
+}
+
 TEST_F(NotchHoverTest, APointerFirstFoundOverTheNotchIsNoHoverUntilItMoves) {
   HoverWatcher fresh(app, kScreen);
   pointer.move_to(960, 17);
