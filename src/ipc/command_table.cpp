@@ -129,6 +129,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"meeting_crm_create_company", CommandKind::Async},
     {"meeting_crm_create_contact", CommandKind::Async},
     {"meeting_crm_fetch_contacts", CommandKind::Async},
+    {"meeting_get_call_status", CommandKind::Sync},
     {"meeting_get_context", CommandKind::Sync},
     {"meeting_open", CommandKind::Sync},
     {"meeting_prepare", CommandKind::Sync},

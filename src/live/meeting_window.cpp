@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
+#include "live/call_status_log.h"
 #include "live/call_stream_events.h"
 #include "live/call_stream_state.h"
 #include "live/call_stream_task.h"
@@ -274,7 +275,10 @@ void force_close_meeting(ipc::App& app) {
 
 void install_meeting_session_hook(ipc::App& app) {
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
-    hooks.close_meeting = [](ipc::App& target) { force_close_meeting(target); };
+    hooks.close_meeting = [](ipc::App& target) {
+      force_close_meeting(target);
+      if (const auto statuses = target.states.get<CallStatusLog>()) statuses->clear();
+    };
   });
 }
 
@@ -297,6 +301,15 @@ void register_meeting_commands(ipc::Dispatcher& commands, platform::ContentProte
       app_handle(), state<MeetingState>("meeting"), arg<std::string>("callId"), arg<std::uint64_t>("streamGeneration"));
   commands.sync("meeting_get_context", [](MeetingState& meeting) { return meeting_context(meeting); },
                 state<MeetingState>("meeting"));
+  // What was heard of the meeting's stream before the page loaded; null without a meeting.
+  commands.sync(
+      "meeting_get_call_status",
+      [](MeetingState& meeting, CallStatusLog& statuses) -> nlohmann::json {
+        const auto target = meeting_stream_target(meeting);
+        if (!target) return nullptr;
+        return statuses.of_stream(target->call_id, target->stream_generation);
+      },
+      state<MeetingState>("meeting"), state<CallStatusLog>("callStatuses"));
   register_target_command(commands, "meeting_request_end", meeting_request_end);
   register_target_command(commands, "meeting_return_to_notch", meeting_return_to_notch);
   commands.sync("notch_live_call_request_end", notch_live_call_request_end, app_handle(),

@@ -22,6 +22,7 @@
 #include "dictation/dictation_commands.h"
 #include "dictation/stream_commands.h"
 #include "feature_flags/feature_flags.h"
+#include "live/call_status_log.h"
 #include "live/call_stream_commands.h"
 #include "live/meeting_window.h"
 #include "net/oneshot.h"
@@ -166,6 +167,7 @@ void start_deferred_promotion(ipc::App& app, net::Runtime& runtime) {
 
 Outcome setup(ipc::App& app, SetupPorts ports) {
   if (auto identity = check_identity(app); !identity) return identity;
+  live::record_call_statuses(app);
   if (auto service = client::initialize_session_service(client::kProductionAppIdentifier); !service) {
     return err(service.error().text());
   }

@@ -11,6 +11,7 @@
 #include "base/random.h"
 #include "base/uuid.h"
 #include "client/session_tokens.h"
+#include "live/call_status_log.h"
 #include "live/call_stream_commands.h"
 #include "live/call_stream_state.h"
 #include "live/meeting_window.h"
@@ -44,6 +45,7 @@ class MeetingWindowTest : public client::SessionServiceTest {
     app().context = built_context();
     app().desktop = desktop;
     app().states.emplace<MeetingState>();
+    record_call_statuses(app());
     register_call_stream_states(app().states);
     install_call_stream_session_hooks(app());
     install_meeting_session_hook(app());
@@ -351,6 +353,74 @@ TEST_F(MeetingWindowTest, AnAdmissionLapsingRightAfterTheVisibleEffectUndoesTheM
   EXPECT_EQ(call("meeting_return_to_notch", target()), error_of("call stream scope changed"));
   EXPECT_EQ(context(), contract_case("commands/meeting_get_context.json", "empty")["result"]);
   EXPECT_EQ(probe.events->sent().size(), before);
+}
+
+// The meeting window is built on its first open, mid-call: its page reads what the call went through before it
+// loaded (the captures' health, the service's statuses, the guest-audio report, the working notes' status), as the
+// notch heard it, in order, of the meeting's own stream only.
+TEST_F(MeetingWindowTest, AWindowOpenedLateReadsWhatItsCallWentThrough) {
+  const Json failed = contract_case("commands/meeting_get_call_status.json", "after_capture_failure")["result"];
+  const Json nothing = contract_case("commands/meeting_get_call_status.json", "nothing_heard")["result"];
+  const auto status = [](const std::string& name) { return fixture_payload("call-audio-status.json", name); };
+  const auto notes = [](const std::string& name) { return fixture_payload("live-note-status.json", name); };
+  const auto of_stream = [](Json payload, std::uint64_t generation) {
+    payload["stream_generation"] = generation;
+    return payload;
+  };
+  using Sent = std::pair<std::string_view, Json>;
+  const std::vector<Sent> failure = {
+      {kCallAudioStatusEvent, status("rep_first_pcm")},
+      {kLiveNoteStatusEvent, notes("extracting")},
+      {kCallAudioStatusEvent, status("guest_capture_gap")},
+      {kCallAudioStatusEvent, status("stream_transcription_warning")},
+      {kLiveNoteStatusEvent, notes("unavailable")},
+  };
+  std::vector<Sent> among_others = failure;
+  among_others.insert(among_others.begin() + 1, {kCallAudioStatusEvent, of_stream(status("guest_first_pcm"), 2)});
+  among_others.insert(among_others.begin() + 3, {kLiveNoteStatusEvent, notes("updated")});
+  among_others.push_back({kLiveNoteStatusEvent, of_stream(notes("extracting"), 2)});
+  among_others.push_back({kTranscriptSegmentEvent, fixture_payload("transcript-segment.json", "two_speakers")});
+  struct Row {
+    const char* name;
+    std::vector<Sent> before;  // what the program sent before the window was first opened
+    Json expected;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", {}, nothing},
+      {"the sound server stopped: a capture lost, the working notes unavailable", failure, failed},
+      {"the same among other streams' statuses and other events", among_others, failed},
+  };
+  CallStatusLog& statuses = *app().states.get<CallStatusLog>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    statuses.clear();
+    (void)call("meeting_close", target());
+    (void)windows().close(kMeetingWindow);
+    EXPECT_EQ(Json::parse(call("meeting_get_call_status")),
+              contract_case("commands/meeting_get_call_status.json", "no_meeting")["result"]);
+    for (const auto& [event, payload] : row.before) ASSERT_TRUE(app().events->emit(event, payload));
+    ASSERT_EQ(open(), "null");
+    EXPECT_EQ(Json::parse(call("meeting_get_call_status")), row.expected);
+  }
+
+  // The notch page's guest-audio report is heard too.
+  ASSERT_EQ(call("meeting_report_customer_capture_unavailable", target()), "null");
+  EXPECT_EQ(Json::parse(call("meeting_get_call_status"))["audio_statuses"].back()["health_event"], "capture_unavailable");
+
+  // A long call keeps its last statuses.
+  for (int i = 0; i < 40; ++i) {
+    Json active = status("guest_first_pcm");
+    active["message"] = std::to_string(i);
+    ASSERT_TRUE(app().events->emit(kCallAudioStatusEvent, active));
+  }
+  const Json kept = Json::parse(call("meeting_get_call_status"))["audio_statuses"];
+  ASSERT_EQ(kept.size(), kKeptAudioStatuses);
+  EXPECT_EQ(kept.front()["message"], "8");
+  EXPECT_EQ(kept.back()["message"], "39");
+
+  // Another account does not read what was heard of this one's calls.
+  ASSERT_TRUE(client::prepare_account_boundary(app()));
+  EXPECT_EQ(statuses.of_stream(std::string(kCall), kGeneration), nothing);
 }
 
 TEST_F(MeetingWindowTest, AnAccountBoundaryClosesTheMeeting) {

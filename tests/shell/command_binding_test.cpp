@@ -101,6 +101,7 @@ const std::vector<Binding>& bindings() {
       {"live_call_stream_status", Sync, {state("state")}},
       {"live_call_stream_stop", Sync, {call_id, generation, state("state")}},
       {"meeting_close", Sync, meeting_relay},
+      {"meeting_get_call_status", Sync, {state("meeting"), state("callStatuses")}},
       {"meeting_get_context", Sync, {state("meeting")}},
       {"meeting_open", Sync, meeting_open},
       {"meeting_prepare", Sync, meeting_open},

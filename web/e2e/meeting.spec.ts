@@ -8,9 +8,10 @@ const EARLIER_NOTE = { id: 'n-early', category: 'need', text: 'Wants a rollout p
 const detail = (contractAnswer('live_call_detail#with_participants').answer as { result: Record<string, unknown> }).result;
 
 /** The window as it is built: `context` is what the native side holds for it when its page first loads. */
-function meetingScenario(context = 'meeting_get_context#empty'): FakeScenario {
+function meetingScenario(context = 'meeting_get_context#empty', heard = 'meeting_get_call_status#nothing_heard'): FakeScenario {
   return scenarioFromContracts(
     [
+      heard,
       'get_enabled_features#with_drive',
       'get_auth_status#team_a',
       'get_update_status#never_checked',
@@ -147,4 +148,21 @@ test('a meeting window first opened after guest audio failed shows the failure a
   await expect(page.getByLabel('My notes')).toBeFocused();
   // The notch is asked for the capture state it published before the page listened.
   expect(await emitted(app, 'voro://meeting-capture-state-requested')).toEqual([{ call_id: 'c/1', stream_generation: 3 }]);
+});
+
+// The sound server stopped mid-call, before the window was first opened: the context's guest-audio flag is not set
+// (the notch page had not reported it yet), but the native side heard the captures and the working notes fail.
+test('a meeting window first opened after the captures failed reads what the call went through before it loaded', async ({ openApp }) => {
+  const app = await openApp('/meeting', meetingScenario('meeting_get_context#live', 'meeting_get_call_status#after_capture_failure'), {
+    viewport: { width: 440, height: 760 },
+    clockAt: new Date('2026-03-02T09:20:00Z')
+  });
+  const page = app.page;
+  await expect(page.getByLabel('Call title')).toHaveValue('Acme renewal');
+  await expect(page.getByRole('button', { name: 'Guest audio unavailable' })).toBeVisible();
+  const voroNotes = page.getByRole('tab', { name: /Voro notes/ });
+  await expect(voroNotes).toHaveText('Voro notes');
+  await voroNotes.click();
+  await expect(page.getByText('Working notes unavailable for this call')).toBeVisible();
+  expect(app.problems).toEqual([]);
 });

@@ -132,6 +132,8 @@ export class MeetingSession {
   audioHealth = $state<AudioHealth>(emptyAudioHealth());
   recoveryError = $state('');
   private audioBuffer: AudioStatusEvent[] = [];
+  /** While the page reads what was heard before it loaded, the statuses that arrive wait here to come after it. */
+  private waitingStatuses: (() => void)[] | null = null;
 
   titleText = $state(UNTITLED_CALL);
   titleState = $state<TitleState>('idle');
@@ -175,6 +177,7 @@ export class MeetingSession {
   // ——— Start and end ———
 
   async start(): Promise<void> {
+    this.waitingStatuses = [];
     const groups: [string, [string, (payload: unknown) => void][]][] = [
       ['meeting account-boundary listener unavailable', [[AuthEvents.accountBoundary, () => this.resetForAccount()]]],
       ['meeting audio-health listener unavailable', [[MeetingEvents.audioStatus, (payload) => this.onAudioStatus(payload)]]],
@@ -210,12 +213,42 @@ export class MeetingSession {
       [PageEvents.meetingCaptureState, (payload) => this.onCaptureState(payload)],
       [AuthEvents.signedOut, () => this.resetForAccount()]
     ]);
+    await this.readHeardBefore();
     // The window loads on its first show, which can be mid-call: the capture state is only ever published on a
     // change, so the notch is asked for the current one.
     if (this.hasTarget() && !this.tornDown) {
       const { call_id, stream_generation } = this.context;
       emit(PageEvents.meetingCaptureStateRequested, { call_id, stream_generation }).catch((error) => log('capture state request failed', error));
     }
+  }
+
+  /**
+   * The window is built on its first open, often mid-call: what the call went through before the page loaded (a
+   * capture that failed, working notes that became unavailable) is read from the native side, and what arrived
+   * meanwhile follows it in order.
+   */
+  private async readHeardBefore(): Promise<void> {
+    const generation = this.accountGeneration;
+    let heard: unknown = null;
+    try {
+      if (this.hasTarget() && !this.tornDown) heard = await invoke('meeting_get_call_status');
+    } catch (error) {
+      if (generation === this.accountGeneration) log('meeting_get_call_status failed', error);
+    }
+    const waiting = this.waitingStatuses ?? [];
+    this.waitingStatuses = null;
+    if (generation === this.accountGeneration && !this.tornDown && isRecord(heard)) {
+      for (const status of Array.isArray(heard.audio_statuses) ? heard.audio_statuses : []) this.onAudioStatus(status);
+      if (heard.live_note_status != null) this.onLiveNoteStatus(heard.live_note_status);
+    }
+    for (const apply of waiting) apply();
+  }
+
+  /** True when the status waits for what was heard before the page loaded; it is applied after that. */
+  private heldBack(apply: () => void): boolean {
+    if (this.waitingStatuses === null) return false;
+    this.waitingStatuses.push(apply);
+    return true;
   }
 
   private async subscribe(failureText: string, subscriptions: [string, (payload: unknown) => void][]): Promise<void> {
@@ -465,6 +498,7 @@ export class MeetingSession {
   }
 
   private onLiveNoteBatch(payload: unknown): void {
+    if (this.heldBack(() => this.onLiveNoteBatch(payload))) return;
     if (!this.forTarget(payload)) return;
     const read = readLiveNoteBatch(payload);
     if (!read) return;
@@ -486,6 +520,7 @@ export class MeetingSession {
   }
 
   private onLiveNoteStatus(payload: unknown): void {
+    if (this.heldBack(() => this.onLiveNoteStatus(payload))) return;
     if (!this.forTarget(payload) || !isRecord(payload) || typeof payload.status !== 'string') return;
     this.liveNoteStatus = payload.status;
   }
@@ -507,6 +542,7 @@ export class MeetingSession {
   }
 
   private onAudioStatus(payload: unknown): void {
+    if (this.heldBack(() => this.onAudioStatus(payload))) return;
     const event = readAudioStatus(payload);
     if (!event) return;
     if (this.hasTarget() && this.forTarget(event)) this.applyAudio(event);

@@ -14,6 +14,19 @@ const context = (call_id: string | null, stream_generation: number | null, more:
   ...more
 });
 
+/** What the native side heard of the call's stream c1/1 before the page loaded. */
+const heard = (audio_statuses: unknown[], live_note_status: unknown = null) => ({ call_id: 'c1', stream_generation: 1, audio_statuses, live_note_status });
+const audio = (source: string, status: string, health_event: string | null, more: Record<string, unknown> = {}) => ({
+  call_id: 'c1',
+  stream_generation: 1,
+  source,
+  stage: 'capture',
+  status,
+  health_event,
+  message: null,
+  ...more
+});
+
 const notesPath = (callId: string) => `/v1/calls/${encodeURIComponent(callId)}/notes`;
 
 /** A call whose loads all answer quietly; a test overrides what it looks at. */
@@ -21,6 +34,7 @@ function scenario(commands: FakeScenario['commands'] = {}, notes: FakeScenario['
   return {
     commands: {
       meeting_get_context: { result: context('c1', 1) },
+      meeting_get_call_status: { result: heard([]) },
       live_call_detail: { result: { participants: [] } },
       crm_fetch_contacts: { result: [] },
       crm_fetch_companies: { result: [] },
@@ -228,6 +242,63 @@ describe('meeting window session', () => {
     fake.push('voro://meeting-context', context('c2', 1));
     await run();
     expect(session.audioHealth.customer.capture.failure).toBe('Guest audio isn’t being captured.');
+  });
+
+  // The window is built on its first open, mid-call: what happened before it opened is read from the native side,
+  // and what arrives while that read runs comes after it, so the newest word wins.
+  const GUEST_GAP = 'Some guest audio may be missing from this call.';
+  const rows: {
+    name: string;
+    before: unknown;
+    meanwhile?: unknown[];
+    guest: string | null;
+    rep: string | null;
+    notes: string;
+    warnings?: string[];
+  }[] = [
+    { name: 'nothing happened', before: heard([]), guest: null, rep: null, notes: 'listening' },
+    { name: 'guest capture never started', before: heard([audio('customer', 'failed', 'capture_start_failed')]), guest: 'Guest audio isn’t being captured.', rep: null, notes: 'listening' },
+    {
+      name: 'the sound server stopped: both captures lost and working notes unavailable',
+      before: heard(
+        [audio('rep', 'active', 'first_pcm'), audio('customer', 'failed', 'callback_gap'), audio('rep', 'failed', 'callback_gap', { message: 'Native microphone capture stopped receiving PCM callbacks. Voro is attempting recovery.' })],
+        { call_id: 'c1', stream_generation: 1, status: 'unavailable' }
+      ),
+      guest: 'Guest audio isn’t being captured.',
+      rep: 'Native microphone capture stopped receiving PCM callbacks. Voro is attempting recovery.',
+      notes: 'unavailable'
+    },
+    {
+      name: 'guest audio lost and back before the window opened',
+      before: heard([audio('customer', 'failed', 'callback_gap'), audio('customer', 'active', 'callback_recovered')]),
+      guest: null,
+      rep: null,
+      notes: 'listening',
+      warnings: [GUEST_GAP]
+    },
+    {
+      name: 'guest audio comes back while the page reads',
+      before: heard([audio('customer', 'failed', 'callback_gap')], { call_id: 'c1', stream_generation: 1, status: 'unavailable' }),
+      meanwhile: [audio('customer', 'active', 'callback_recovered')],
+      guest: null,
+      rep: null,
+      notes: 'unavailable',
+      warnings: [GUEST_GAP]
+    },
+    { name: 'statuses of an earlier stream only', before: { ...heard([]), audio_statuses: [{ ...audio('customer', 'failed', 'callback_gap'), stream_generation: 0 }] }, guest: null, rep: null, notes: 'listening' },
+    { name: 'the read failed', before: 'unknown', meanwhile: [audio('rep', 'failed', 'callback_gap', { message: 'Mic lost.' })], guest: null, rep: 'Mic lost.', notes: 'listening' }
+  ];
+  it.each(rows)('opened late after $name, shows it as the notch does', async (row) => {
+    const answer = row.before === 'unknown' ? { error: 'meeting is already closed', afterMs: 100 } : { result: row.before, afterMs: 100 };
+    const fake = installFakeNative(scenario({ meeting_get_call_status: answer }));
+    void session.start();
+    await run(20);
+    for (const status of row.meanwhile ?? []) fake.push('voro://call-audio-status', status);
+    await run(200);
+    expect(session.audioHealth.customer.capture.failure).toBe(row.guest);
+    expect(session.audioHealth.rep.capture.failure).toBe(row.rep);
+    expect(session.audioHealth.customer.capture.warnings).toEqual(row.warnings ?? (row.guest ? [GUEST_GAP] : []));
+    expect(session.liveNoteStatus).toBe(row.notes);
   });
 
   it.each([
