@@ -97,10 +97,13 @@ void register_notch_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
                 ipc::arg<std::uint32_t>("height"), ipc::optional_arg<std::uint32_t>("width"));
   commands.sync(
       "notch_set_tier",
-      [](ipc::App& app, NotchTier tier, std::optional<bool> focus) {
-        return notch_set_tier(app, tier, focus.value_or(false));
+      [](ipc::App& app, NotchTier tier, std::optional<bool> focus, std::optional<std::uint32_t> height,
+         std::optional<std::uint32_t> width) {
+        const auto fit = height ? std::optional<CardFit>(CardFit{*height, width}) : std::nullopt;
+        return notch_set_tier(app, tier, focus.value_or(false), fit);
       },
-      ipc::app_handle(), ipc::arg<NotchTier>("tier"), ipc::optional_arg<bool>("focus"));
+      ipc::app_handle(), ipc::arg<NotchTier>("tier"), ipc::optional_arg<bool>("focus"),
+      ipc::optional_arg<std::uint32_t>("height"), ipc::optional_arg<std::uint32_t>("width"));
   commands.sync("notch_toggle", notch_toggle, ipc::app_handle());
   commands.sync(
       "notch_window_state",

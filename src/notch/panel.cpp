@@ -217,7 +217,16 @@ WindowResult notch_toggle(ipc::App& app) {
   return was_expanded ? collapse_notch(app) : expand_notch(app, true);
 }
 
-WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus) {
+namespace {
+
+Size fitted_within(Size bound, const CardFit& fit) {
+  return Size{std::clamp(fit.width.value_or(bound.width), kIdleFallbackSize.width, bound.width),
+              std::clamp(fit.height, kIdleFallbackSize.height, bound.height)};
+}
+
+}  // namespace
+
+WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus, std::optional<CardFit> fit) {
   if (tier == NotchTier::kSmall) return collapse_notch(app);
   if (!notch_allowed(app) || drag_running(app)) return {};
   const auto size = *tier_size(tier);
@@ -227,7 +236,7 @@ WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus) {
     return expand_notch_sized(app, false, size, true);
   }
   set_notch_active_tier(app, tier);
-  return expand_notch_sized(app, focus, size, false);
+  return expand_notch_sized(app, focus, fit ? fitted_within(size, *fit) : size, false);
 }
 
 WindowResult notch_resize(ipc::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width) {
@@ -235,9 +244,7 @@ WindowResult notch_resize(ipc::App& app, std::uint8_t tier, std::uint32_t height
   const bool resizable = tier == static_cast<std::uint8_t>(NotchTier::kMedium) ||
                          tier == static_cast<std::uint8_t>(NotchTier::kLarge);
   if (!resizable) return err(fmt::format("unsupported notch resize tier: {}", tier));
-  const Size bound = *tier_size(static_cast<NotchTier>(tier));
-  const Size size{std::clamp(width.value_or(bound.width), kIdleFallbackSize.width, bound.width),
-                  std::clamp(height, kIdleFallbackSize.height, bound.height)};
+  const Size size = fitted_within(*tier_size(static_cast<NotchTier>(tier)), CardFit{height, width});
   auto* windows = notch_window(app);
   if (windows == nullptr) return {};
   if (auto sized = windows->set_logical_size(kLabel, size); !sized) return sized;

@@ -44,7 +44,14 @@ Size resolve_idle_dimensions(ipc::App& app);
 
 // The commands' own rules.
 WindowResult notch_toggle(ipc::App& app);
-WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus);
+// The size a card fitted to its content asks for within an expanded tier: clamped between the idle pill and the
+// tier's size, the tier's width when none is given.
+struct CardFit {
+  std::uint32_t height = 0;
+  std::optional<std::uint32_t> width;
+};
+// With `fit`, the window takes the card's size within the tier at once rather than the tier's whole size first.
+WindowResult notch_set_tier(ipc::App& app, NotchTier tier, bool focus, std::optional<CardFit> fit = std::nullopt);
 WindowResult notch_resize(ipc::App& app, std::uint8_t tier, std::uint32_t height, std::optional<std::uint32_t> width);
 WindowResult notch_call_mode(ipc::App& app, bool active);
 WindowResult notch_open_live_call_workspace(ipc::App& app);

@@ -111,6 +111,31 @@ TEST_F(NotchTest, LargeTierKeepsASizedPanelSizedUnlessFocused) {
   EXPECT_FALSE(state->sized_panel.get());
 }
 
+// A card fitted to its content asks for its tier with its size: the window takes that size at once, never the
+// tier's whole size first, and the tier is the one asked for.
+TEST_F(NotchTest, ATierAskedWithACardsFitTakesTheCardsSizeWithinTheTier) {
+  struct Row {
+    NotchTier tier;
+    CardFit fit;
+    platform::PhysicalSize expected;
+  };
+  const Row rows[] = {
+      {NotchTier::kMedium, {187, 660}, {660, 187}},
+      {NotchTier::kLarge, {62, std::nullopt}, {720, 62}},      // no width: the tier's
+      {NotchTier::kMedium, {900, 900}, {660, 400}},            // never beyond the tier
+      {NotchTier::kLarge, {10, 40}, {200, 34}},                // never below the idle pill
+  };
+  for (const auto& row : rows) {
+    (void)take_calls();
+    ASSERT_TRUE(notch_set_tier(app, row.tier, false, row.fit));
+    EXPECT_EQ(notch().size, row.expected);
+    EXPECT_EQ(state->active_tier.get(), row.tier);
+    const auto calls = take_calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("set_logical_size"); }), 1)
+        << "one size, the card's";
+  }
+}
+
 TEST_F(NotchTest, PinnedToggleAlternatesBetweenNothingAndTheOnboardingPanel) {
   state->onboarding_pinned.set(true);
   for (const bool shows : {true, false, true, false}) {

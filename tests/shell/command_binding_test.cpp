@@ -84,7 +84,7 @@ const std::vector<Binding>& bindings() {
       {"notch_open_live_call_workspace", Sync, {}},
       {"notch_reattach", Sync, {}},
       {"notch_resize", Sync, {key("tier", 0), key("height", 34), optional("width")}},
-      {"notch_set_tier", Sync, {key("tier", "small"), optional("focus")}},
+      {"notch_set_tier", Sync, {key("tier", "small"), optional("focus"), optional("height"), optional("width")}},
       {"notch_toggle", Sync, {}},
       {"notch_window_state", Sync, {state("state")}},
       {"reregister_hotkeys", Sync, {}},

@@ -2,7 +2,7 @@ import type { Locator, Page } from '@playwright/test';
 import { test, expect, screenshotPath, type AppPage } from './fixtures';
 import { commandContract } from '../tests/contracts';
 import type { FakeByArgs, FakeScenario } from '../tests/fake-native';
-import { FULL_HD, notchEventsAfter, notchTierSize } from './windowModel';
+import { FULL_HD, notchEventsAfter, notchTierSize, type Size } from './windowModel';
 import {
   CALL_ID, NOW, REACH_BROWSER, click, contractResult, dictation, event, everyContract, inboxCase, notchStarted, openReply, openWorkspaceTab, PRECALL_NUDGE_ROUTE, precallCalendar, settled,
   unreachable, windowOf
@@ -243,6 +243,32 @@ async function fittedSize(app: AppPage): Promise<unknown> {
   return app.page.viewportSize();
 }
 
+/**
+ * Watches every frame the browser draws for the card's compact frame showing in a window bigger than the card: a
+ * card back from what lay over it, drawn at a bigger size before it fits again, flashes there.
+ */
+async function watchForFlashes(app: AppPage, card: Card, size: unknown): Promise<void> {
+  await app.page.evaluate(
+    ({ state, own }) => {
+      const seen: string[] = [];
+      (window as unknown as { __cardFlashes: string[] }).__cardFlashes = seen;
+      const look = () => {
+        const frame = document.querySelector(`.frame.compact[data-state="${state}"]`);
+        const bigger = innerHeight > own.height + 1 || innerWidth > own.width + 1;
+        if (frame && bigger && Number(getComputedStyle(frame).opacity) > 0) seen.push(`${innerWidth}x${innerHeight}`);
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    },
+    { state: card.state, own: size as Size }
+  );
+}
+
+async function expectNoFlash(app: AppPage, card: Card, after: string): Promise<void> {
+  const seen = await app.page.evaluate(() => (window as unknown as { __cardFlashes: string[] }).__cardFlashes.splice(0));
+  expect([...new Set(seen)], `${card.name} (its own size ${JSON.stringify(app.page.viewportSize())}) drawn in a bigger window after ${after}`).toEqual([]);
+}
+
 /** The native side gives the window a tier of its own accord (the tray, a shortcut): its size, then its events. */
 async function nativeTier(app: AppPage, tier: 'small' | 'medium' | 'large'): Promise<void> {
   await app.page.setViewportSize(notchTierSize(tier, FULL_HD));
@@ -278,7 +304,10 @@ async function callComesAndGoes(app: AppPage): Promise<void> {
 async function chatKey(app: AppPage): Promise<void> {
   await app.push('voro://open-chat');
   await nativeTier(app, 'medium');
-  await expect(app.page.getByRole('textbox', { name: 'Ask or tell Voro to do something' })).toBeFocused({ timeout: 30_000 });
+  const input = app.page.getByRole('textbox', { name: 'Ask or tell Voro to do something' });
+  await expect(input).toBeFocused({ timeout: 30_000 });
+  // Shown, not only focused: the chat lies over the card inside the window.
+  await expect.poll(() => unreachable(input), { message: 'the chat over the card', timeout: 30_000 }).toBeNull();
 }
 
 /** The chat's shortcut over what is shown, then Escape: the chat shows over it and goes again. */
@@ -321,10 +350,13 @@ test.describe('a card that waits for the user comes back whole, and can be left'
       const size = await fittedSize(app);
       await expectWhole(app, card, size, 'it came up');
 
+      await watchForFlashes(app, card, size);
       await holdDictation(app);
       await expectWhole(app, card, size, 'a dictation');
+      await expectNoFlash(app, card, 'a dictation');
       await chatKeyThenEscape(app);
       await expectWhole(app, card, size, "the chat's shortcut and Escape");
+      await expectNoFlash(app, card, "the chat's shortcut and Escape");
       await app.page.keyboard.press('Escape');
       await expectWhole(app, card, size, 'Escape');
       await nativeTier(app, card.state === 'confirm' || card.state === 'call_log' ? 'medium' : 'large');

@@ -66,7 +66,7 @@ test('the notch page starts in order, shows an error card and closes it', async 
   await push(app, 'state#error');
   await expect(root).toHaveAttribute('data-state', 'error');
   await expect(app.page.getByText('Something went wrong')).toBeVisible();
-  await expect.poll(() => app.calls('notch_set_tier')).toContainEqual({ command: 'notch_set_tier', args: { tier: 'medium', focus: false } });
+  await expect.poll(async () => (await app.calls('notch_set_tier')).map((call) => call.args.tier)).toContain('medium');
   await expect.poll(async () => (await app.calls('notch_resize')).map((call) => call.args.tier)).toContain(2);
   await app.page.screenshot({ path: screenshotPath('u2a', 'error-card.png') });
 

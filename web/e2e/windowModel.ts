@@ -31,6 +31,12 @@ const TIERS: Record<string, Size> = { small: IDLE, call_idle: STRIP, medium: MED
 /** `notch_resize` names its tier by the native number. */
 const RESIZE_TIERS: Record<number, Size> = { 2: MEDIUM, 3: LARGE };
 
+/** A card's size within a tier's, never below the idle pill; the tier's width when it gives none. */
+function fitted(bound: Size, args: Record<string, unknown>): Size {
+  const clamp = (value: unknown, low: number, high: number) => Math.min(high, Math.max(low, typeof value === 'number' ? value : high));
+  return { width: clamp(args.width, IDLE.width, bound.width), height: clamp(args.height, IDLE.height, bound.height) };
+}
+
 const NOTCH_COMMANDS: Record<string, (args: Record<string, unknown>) => Size | null> = {
   notch_collapse: () => IDLE,
   notch_expand: () => MEDIUM,
@@ -46,12 +52,15 @@ const NOTCH_COMMANDS: Record<string, (args: Record<string, unknown>) => Size | n
   notch_open_menu: () => LARGE,
   notch_open_live_call_workspace: () => LIVE_CALL_WORKSPACE,
   notch_call_mode: (args) => (args.active === true ? STRIP : IDLE),
-  notch_set_tier: (args) => TIERS[String(args.tier)] ?? null,
+  // A card fitted to its content asks for its tier with its size, which the window takes within the tier.
+  notch_set_tier: (args) => {
+    const bound = TIERS[String(args.tier)];
+    if (!bound || args.tier === 'small' || args.tier === 'call_idle' || typeof args.height !== 'number') return bound ?? null;
+    return fitted(bound, args);
+  },
   notch_resize: (args) => {
     const bound = RESIZE_TIERS[Number(args.tier)];
-    if (!bound) return null;
-    const clamp = (value: unknown, low: number, high: number) => Math.min(high, Math.max(low, typeof value === 'number' ? value : high));
-    return { width: clamp(args.width, IDLE.width, bound.width), height: clamp(args.height, IDLE.height, bound.height) };
+    return bound ? fitted(bound, args) : null;
   }
 };
 

@@ -22,7 +22,7 @@ import {
   type NotchTier,
   type PillState
 } from './pillState';
-import { reportSizesAgain } from './resizeReporter';
+import { reportSizesAgain, shownCardFit } from './resizeReporter';
 
 /**
  * The notch page's controller: the state record, the pill state and tier derived from it, the reactions to a
@@ -442,7 +442,11 @@ export class NotchPage {
     }
     this.requestedTier = derived;
     if (derived !== 'small' && derived !== 'call_idle') this.expanded = true;
-    invoke('notch_set_tier', { tier: derived, focus: false }).catch((error) => warn('notch_set_tier failed', error));
+    // A compact card asks for the medium tier with its own size, which the window takes at once, never the tier's
+    // whole size first (a full frame takes its tier whole).
+    const fit = derived === 'medium' ? shownCardFit(this.pill) : null;
+    const size = fit ? { height: fit.height, ...(fit.width === null ? {} : { width: fit.width }) } : {};
+    invoke('notch_set_tier', { tier: derived, focus: false, ...size }).catch((error) => warn('notch_set_tier failed', error));
     // The tier's size replaces the one the shown frame fitted: it fits the window to itself again.
     if (again) reportSizesAgain();
   }

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative } from '../../../tests/fake-native';
 import { callHeaderName, cardBeneath, contactLine, derivePillState, deriveTier, initialNotchState, readActiveContact, readNotchTier, type NotchStateRecord, type PillState } from './pillState';
 import { dictationAppIcon, handoffLines, listeningStatus, signalIcon } from './pieces';
-import { reportSize } from './resizeReporter';
+import { FIRST_FIT_LIMIT_MS, reportSize, shownCardFit } from './resizeReporter';
 
 const snapshot = (moment: 'paused' | 'saving' | 'saved' | 'failed') => ({
   id: 'c1',
@@ -230,38 +230,86 @@ describe('resize reporter', () => {
 
   function element(height: number, width: number): HTMLElement {
     const node = document.createElement('div');
+    return resizeTo(node, height, width);
+  }
+  function resizeTo(node: HTMLElement, height: number, width: number): HTMLElement {
     node.getBoundingClientRect = () => ({ height, width }) as DOMRect;
-    Object.defineProperty(node, 'scrollHeight', { value: height + 0.4 });
+    Object.defineProperty(node, 'scrollHeight', { value: height + 0.4, configurable: true });
     return node;
   }
 
   const resized = (fake: ReturnType<typeof installFakeNative>) => fake.callsOf('notch_resize');
 
-  it('waits 60 ms after the last change and sends a changed pair only', async () => {
+  /** The native side gives the window a size. */
+  const windowTakes = (width: number, height: number) => {
+    vi.stubGlobal('innerWidth', width);
+    vi.stubGlobal('innerHeight', height);
+    window.dispatchEvent(new Event('resize'));
+  };
+
+  it('waits 60 ms after the last change and sends a changed pair only, its frame unseen until the window fits it', async () => {
     const fake = installFakeNative({ commands: { notch_resize: { result: null } } });
+    windowTakes(660, 400);
+    let fitted = false;
     const node = element(96.6, 300.2);
-    const reporter = reportSize(node, { tier: 2, enabled: true, fitWidth: true });
-    await vi.advanceTimersByTimeAsync(59);
-    observed?.();
+    const reporter = reportSize(node, { tier: 2, enabled: true, fitWidth: true, state: 'call_saved' }, () => (fitted = true));
     await vi.advanceTimersByTimeAsync(59);
     expect(resized(fake)).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(resized(fake)).toEqual([{ tier: 2, height: 97, width: 300 }]);
+    expect(shownCardFit('call_saved')).toEqual({ height: 97, width: 300 });
+    expect(shownCardFit('answer')).toBeNull();
+    // Unseen until the window has the card's size.
+    windowTakes(660, 97);
+    expect(fitted).toBe(false);
+    windowTakes(300, 97);
+    expect(fitted).toBe(true);
+
+    resizeTo(node, 120.2, 300.2);
+    observed?.();
+    await vi.advanceTimersByTimeAsync(59);
+    observed?.();
+    await vi.advanceTimersByTimeAsync(59);
+    expect(resized(fake)).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(resized(fake)).toEqual([{ tier: 2, height: 97, width: 300 }, { tier: 2, height: 121, width: 300 }]);
+    expect(shownCardFit('call_saved')).toEqual({ height: 121, width: 300 });
 
     observed?.();
-    reporter.update({ tier: 2, enabled: true, fitWidth: true });
+    reporter.update({ tier: 2, enabled: true, fitWidth: true, state: 'call_saved' });
     await vi.advanceTimersByTimeAsync(100);
-    expect(resized(fake)).toHaveLength(1);
+    expect(resized(fake)).toHaveLength(2);
 
-    reporter.update({ tier: 2, enabled: true, fitWidth: false });
+    reporter.update({ tier: 2, enabled: true, fitWidth: false, state: 'call_saved' });
     await vi.advanceTimersByTimeAsync(60);
-    expect(resized(fake)).toEqual([{ tier: 2, height: 97, width: 300 }, { tier: 2, height: 97, width: null }]);
+    expect(resized(fake).at(-1)).toEqual({ tier: 2, height: 121, width: null });
+    reporter.destroy();
+    expect(shownCardFit('call_saved')).toBeNull();
+  });
+
+  it('shows the frame at once in a window of its size, and after a while in one that never takes it', async () => {
+    installFakeNative({ commands: { notch_resize: { result: null } } });
+    windowTakes(660, 34);
+    let ready = false;
+    reportSize(element(34, 200), { tier: 2, enabled: true, fitWidth: false }, () => (ready = true)).destroy();
+    expect(ready).toBe(true);
+
+    windowTakes(720, 580);
+    let fitted = false;
+    const reporter = reportSize(element(40, 200), { tier: 2, enabled: true, fitWidth: false }, () => (fitted = true));
+    await vi.advanceTimersByTimeAsync(FIRST_FIT_LIMIT_MS - 1);
+    expect(fitted).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fitted).toBe(true);
     reporter.destroy();
   });
 
   it('stays silent while disabled and after it is destroyed', async () => {
     const fake = installFakeNative({ commands: { notch_resize: { result: null } } });
-    const reporter = reportSize(element(40, 200), { tier: 2, enabled: false, fitWidth: false });
+    let fitted = false;
+    const reporter = reportSize(element(40, 200), { tier: 2, enabled: false, fitWidth: false }, () => (fitted = true));
+    expect(fitted).toBe(true);
+    expect(shownCardFit('call_saved')).toBeNull();
     await vi.advanceTimersByTimeAsync(200);
     reporter.update({ tier: 2, enabled: true, fitWidth: false });
     reporter.destroy();
