@@ -54,6 +54,13 @@ std::optional<ScreenGeometry> resolve_geometry_on_main(ipc::App& app) {
   return answer ? *answer : std::nullopt;
 }
 
+void notch_screen_changed(ipc::App& app) {
+  const auto state = panel_state(app);
+  if (!state) return;
+  state->geometry_generation.fetch_add(1);
+  state->changed.ring();
+}
+
 bool pointer_in_notch_zone(const NotchPanelState* state, const ScreenGeometry& geometry, double x, double y) {
   const bool sized = state && state->sized_panel.get();
   const NotchTier tier = state ? state->active_tier.get() : NotchTier::kSmall;

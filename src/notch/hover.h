@@ -32,6 +32,9 @@ struct ScreenGeometry {
 std::optional<ScreenGeometry> notch_screen_geometry(ipc::App& app);
 // From another thread: the same, asked of the main thread and awaited at most 500 ms.
 std::optional<ScreenGeometry> resolve_geometry_on_main(ipc::App& app);
+// The desktop's monitors, or their scale, changed: the watcher works the notch's screen out again at its next tick,
+// woken if it rests, so the zone stays in the same logical points as the pointer. From any thread.
+void notch_screen_changed(ipc::App& app);
 // The zone of the notch's current size at the top centre of `geometry`, with a margin around panels.
 bool pointer_in_notch_zone(const NotchPanelState* state, const ScreenGeometry& geometry, double x, double y);
 

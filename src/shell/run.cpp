@@ -19,6 +19,7 @@
 #include "ipc/runtime_spawner.h"
 #include "net/http_client.h"
 #include "notch/guide.h"
+#include "notch/hover.h"
 #include "notch/notch_environment.h"
 #include "notch/notch_startup.h"
 #include "platform/linux/accessibility_trust.h"
@@ -189,6 +190,8 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     shell = desktop;
     app.desktop = desktop;
     app.events = desktop;
+    // A monitor or scale that changes at run time moves the notch's zone with it.
+    displays.on_change([&app] { notch::notch_screen_changed(app); });
     return setup(app, SetupPorts{
                           .runtime = *runtime,
                           .windows = *windows,
@@ -203,6 +206,7 @@ int run_desktop(std::span<char* const> args, const DesktopHook& on_windows_built
     application.run([&app](const platform::RunEvent& event) { handle_run_event(app, event); },
                     std::move(deep_links));
     log::info(kRunLogTarget, "Voro stopped");
+    displays.on_change(nullptr);
     stop_call_detection(app);
     notch::stop_notch(app);
     // The windows go first, then the runtime stops while the application its tasks use still exists.

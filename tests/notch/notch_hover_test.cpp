@@ -105,6 +105,35 @@ TEST_F(NotchHoverTest, ANewGeometryAfterAReattachResetsTheHoverSilently) {
   EXPECT_EQ(tick_at(1920 + 640, 17), kEnter);      // the pill on the new monitor
 }
 
+// The desktop's scale or monitor changes while the program runs: the zone is worked out again in logical points,
+// the pointer's space, so the pill's centre is found where the user sees it at each scale.
+TEST_F(NotchHoverTest, AScreenChangedAtRunTimeMovesTheZoneWithIt) {
+  struct Row {
+    platform::MonitorInfo monitor;
+    double centre_x;  // the pill's centre in logical points
+    double old_centre_x;
+  };
+  const Row rows[] = {
+      {{"main", {0, 0}, {1920, 1080}, 2.0}, 480, 960},          // scale 1 -> 2: 960 x 540 points
+      {{"main", {0, 0}, {1920, 1080}, 1.0}, 960, 480},          // back to 1
+      {{"wide", {0, 0}, {5120, 2880}, 2.0}, 1280, 960},         // another monitor at scale 2
+      {{"right", {3840, 0}, {2560, 1440}, 2.0}, 1920 + 640, 1280},  // a monitor to the right at scale 2
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(*row.monitor.name);
+    windows().monitor = row.monitor;
+    notch_screen_changed(app);
+    EXPECT_EQ(tick_at(row.old_centre_x, 17), kNothing);
+    EXPECT_EQ(tick_at(row.centre_x, 500), kNothing);
+    EXPECT_EQ(tick_at(row.centre_x, 17), kEnter);
+    Strings left;
+    for (int i = 0; i < 7; ++i) {
+      for (auto& event : tick_at(row.centre_x, 500)) left.push_back(event);
+    }
+    EXPECT_EQ(left, kLeave);
+  }
+}
+
 TEST_F(NotchHoverTest, WaitsForMotionOnceThePointerRestsAndTicksAgainWhenItMoves) {
   pointer.move_to(100, 500);
   for (int i = 0; i < 6; ++i) step();  // the first tick finds the pointer; five more find it still there

@@ -34,7 +34,13 @@ GdkDisplays::~GdkDisplays() {
   if (screen_ != nullptr && handler_ != 0) g_signal_handler_disconnect(screen_, handler_);
 }
 
-void GdkDisplays::on_monitors_changed(GdkScreen*, void* self) { static_cast<GdkDisplays*>(self)->refresh(); }
+void GdkDisplays::on_monitors_changed(GdkScreen*, void* self) {
+  auto& displays = *static_cast<GdkDisplays*>(self);
+  displays.refresh();
+  if (displays.listener_) displays.listener_();
+}
+
+void GdkDisplays::on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
 void GdkDisplays::refresh() {
   std::vector<DisplayGeometry> displays;

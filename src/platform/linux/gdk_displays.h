@@ -5,6 +5,7 @@
 // get that copy.
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -28,6 +29,8 @@ class GdkDisplays final : public Displays {
   // Device pixels per logical point: the main display's scale, which on X11 the toolkit gives every monitor; 1
   // without a display. From any thread.
   double scale_factor();
+  // Called on the main thread after each change the screen reports has been read; empty to stop.
+  void on_change(std::function<void()> listener);
 
  private:
   static void on_monitors_changed(_GdkScreen* screen, void* self);
@@ -37,6 +40,7 @@ class GdkDisplays final : public Displays {
   std::vector<DisplayGeometry> displays_;
   std::optional<std::size_t> main_;
   double scale_ = 1.0;
+  std::function<void()> listener_;  // main thread only
   _GdkScreen* screen_ = nullptr;
   unsigned long handler_ = 0;
 };
