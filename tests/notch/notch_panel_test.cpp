@@ -114,12 +114,12 @@ TEST_F(NotchTest, LargeTierKeepsASizedPanelSizedUnlessFocused) {
 // A card fitted to its content asks for its tier with its size: the window takes that size at once, never the
 // tier's whole size first, and the tier is the one asked for.
 TEST_F(NotchTest, ATierAskedWithACardsFitTakesTheCardsSizeWithinTheTier) {
-  struct Row {
+  struct FitRow {
     NotchTier tier;
     CardFit fit;
     platform::PhysicalSize expected;
   };
-  const Row rows[] = {
+  const FitRow rows[] = {
       {NotchTier::kMedium, {187, 660}, {660, 187}},
       {NotchTier::kLarge, {62, std::nullopt}, {720, 62}},      // no width: the tier's
       {NotchTier::kMedium, {900, 900}, {660, 400}},            // never beyond the tier
