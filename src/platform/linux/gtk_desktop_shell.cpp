@@ -14,6 +14,7 @@
 #include "platform/desktop/navigation_policy.h"
 #include "platform/desktop/page_recovery.h"
 #include "platform/desktop/window_placement.h"
+#include "platform/linux/main_loop_post.h"
 #include "platform/linux/url_launcher.h"
 #include "webapp/asset_request.h"
 
@@ -244,14 +245,7 @@ class PendingReply {
       held.release();
       return;
     }
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* moved = static_cast<Held*>(data);
-          moved->release();
-          delete moved;
-          return G_SOURCE_REMOVE;
-        },
-        new Held(held));
+    post_to_main_loop([held] { held.release(); }, G_PRIORITY_DEFAULT_IDLE);
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -269,7 +263,7 @@ class PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
     bool unanswered;
-    void release() {
+    void release() const {
       if (unanswered) send_reply(reply, context, ipc_error_text("the command ended without an answer"));
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
@@ -355,18 +349,9 @@ Result<void, std::string> GtkDesktopShell::create_declared_windows() {
 }
 
 void GtkDesktopShell::run_on_main(std::function<void()> task) {
-  struct Queued {
-    std::weak_ptr<GtkDesktopShell*> shell;
-    std::function<void()> task;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* queued = static_cast<Queued*>(data);
-        if (!queued->shell.expired()) queued->task();
-        return G_SOURCE_REMOVE;
-      },
-      new Queued{self_, std::move(task)}, [](gpointer data) { delete static_cast<Queued*>(data); });
+  post_to_main_loop([shell = std::weak_ptr(self_), task = std::move(task)] {
+    if (!shell.expired()) task();
+  });
 }
 
 Result<void, std::string> GtkDesktopShell::open_url(std::string_view url, OpenerFailed failed) {
