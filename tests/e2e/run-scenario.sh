@@ -79,10 +79,12 @@ export VORO_E2E_CONTROL="$run/control/voro.sock"
 export VORO_E2E_KEYRING_PASSWORD="$(head -c 18 /dev/urandom | base64)"
 # The whole run has a deadline of its own, under the test runner's: on it everything in the session gets
 # SIGTERM, so the daemons are still stopped by the scripts' own clean-up. On two busy cores the run takes over four
-# minutes, so the deadline only catches a run that hangs.
+# minutes, so the deadline only catches a run that hangs. A slower build stretches it with every step's deadline
+# (VORO_E2E_TIME_SCALE, tests/e2e/control.mjs).
+limit=$((600 * ${VORO_E2E_TIME_SCALE:-1}))
 set +e
-timeout -k 10 600 dbus-run-session --dbus-daemon="$root/scripts/bus-daemon" -- bash "$root/tests/e2e/desktop-session.sh"
+timeout -k 10 "$limit" dbus-run-session --dbus-daemon="$root/scripts/bus-daemon" -- bash "$root/tests/e2e/desktop-session.sh"
 status=$?
-[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 600 s" >&2
+[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within $limit s" >&2
 set -e
 exit "$status"
