@@ -86,15 +86,18 @@ function startEntry(env) {
 
 async function main() {
   for (const file of [program, entryWindow]) if (!fs.existsSync(file)) throw new Error(`no ${file}: build it first`);
-  const session = await startSession();
-  let account = null;
-  try {
-    account = await startDemoAccount(session);
-    await account.signIn();
-    for (const compositing of compositingModes) report(compositing, await dictate(session, account, compositing));
-  } finally {
-    account?.stop();
-    session.stop();
+  // Each run on a desktop of its own: nothing the last program left on the display meets the next.
+  for (const compositing of compositingModes) {
+    const session = await startSession();
+    let account = null;
+    try {
+      account = await startDemoAccount(session);
+      await account.signIn();
+      report(compositing, await dictate(session, account, compositing));
+    } finally {
+      account?.stop();
+      session.stop();
+    }
   }
 }
 
