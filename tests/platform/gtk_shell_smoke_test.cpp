@@ -328,7 +328,8 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
 // nothing to show until onboarding ends, and reads what it needs as it loads. A dropped page waits likewise.
 TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   const auto app_page = [&](std::string_view label) {
-    const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
+    WebKitWebView* view = shell_->web_view(label);
+    const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
     return uri != nullptr && std::string_view(uri).starts_with("voro-app://");
   };
   create_meeting();
@@ -358,11 +359,44 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   ASSERT_TRUE(shell_->windows().hide("meeting"));
   ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
   EXPECT_TRUE(app_page("meeting"));
+  // Dropped, the page goes with its view; the next show builds a view that shares the web process, speaks through
+  // its bridge and hears events again.
   ASSERT_TRUE(shell_->windows().unload("meeting"));
-  EXPECT_FALSE(app_page("meeting"));
+  EXPECT_EQ(shell_->web_view("meeting"), nullptr);
+  EXPECT_TRUE(shell_->windows().unload("meeting"));
+  invocations_.clear();
   ASSERT_TRUE(shell_->windows().show("meeting"));
   EXPECT_TRUE(app_page("meeting"));
-  loaded("meeting");
+  WebKitWebView* meeting = loaded("meeting");
+  EXPECT_EQ(run_in_page(meeting, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
+            "https://keystone.test");
+  ASSERT_TRUE(subscribed("meeting"));
+  ASSERT_EQ(run_in_page(meeting, std::string("const event = 'voro://state';") + kListen), true);
+  ASSERT_TRUE(shell_->emit("voro://state", json("again")));
+  EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return window.received.length;") == 1; }));
+}
+
+// Pages draw without compositing, whatever the environment asks: each view of every window, a view built again
+// after its page was dropped among them, and a shown page still draws.
+TEST_F(GtkShellSmoke, EveryViewDrawsWithoutCompositing) {
+  create_meeting();
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  loaded("onboarding");
+  ASSERT_TRUE(shell_->windows().hide("onboarding"));
+  ASSERT_TRUE(shell_->windows().unload("onboarding"));
+  invocations_.clear();
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* onboarding = loaded("onboarding");
+  ASSERT_TRUE(subscribed("onboarding"));
+  for (const auto* label : {"onboarding", "notch", "meeting"}) {
+    WebKitWebView* view = shell_->web_view(label);
+    ASSERT_NE(view, nullptr) << label;
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        << label;
+  }
+  EXPECT_TRUE(testing::save_snapshot(onboarding,
+                                     (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-onboarding-again.png").string()));
 }
 
 // A save panel asked from the notch is the notch's: kept above it, though the notch stays above every other window.

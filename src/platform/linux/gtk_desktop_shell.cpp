@@ -415,7 +415,11 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   // No page has a capture of its own (pages record through the native microphone): the web view's capture, and
   // its device list, connect to the sound server on the page's thread, where a server that hangs holds every script
   // of the page until it answers.
+  // Pages draw without compositing, whatever the environment asks: composited, each view keeps a layer tree, a
+  // compositor thread and its drawing buffers in the web process (several times the memory once onboarding is done,
+  // more wake-ups at rest), while what our pages animate (the pill, the notch's cards) keeps its frame rate without.
   WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-media-stream", FALSE, "enable-webaudio", TRUE, "enable-developer-extras", FALSE,
       "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
@@ -460,9 +464,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   entry.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_declaration(entry);
   set_window_icon(entry.window, context_->default_icon);
-  entry.view = build_web_view(entry);
-  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
-  gtk_widget_show(GTK_WIDGET(entry.view));
+  attach_web_view(entry);
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
   g_signal_connect(entry.window, "map-event", G_CALLBACK(on_first_map), &entry);
@@ -486,8 +488,15 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   return {};
 }
 
+void GtkDesktopShell::attach_web_view(WindowEntry& entry) {
+  entry.view = build_web_view(entry);
+  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+  gtk_widget_show(GTK_WIDGET(entry.view));
+}
+
 void GtkDesktopShell::load_page(WindowEntry& entry) {
   put_view_back(entry);
+  if (entry.view == nullptr) attach_web_view(entry);
   entry.page_waiting = false;
   webkit_web_view_load_uri(entry.view, page_uri(entry.declaration.route).c_str());
 }
@@ -737,8 +746,13 @@ Result<void, std::string> GtkDesktopShell::unload(std::string_view label) {
   WindowEntry& window = *found.value();
   if (gtk_widget_get_visible(GTK_WIDGET(window.window))) return err(fmt::format("window {} shows", label));
   if (window.page_waiting) return {};
+  // The view goes with its page: an emptied view still holds its share of the web process (its drawing state, its
+  // document, what its scripts left to the collector). The next show builds a fresh one beside the others.
+  put_view_back(window);
+  gtk_widget_destroy(GTK_WIDGET(window.view));
+  window.view = nullptr;
   window.page_waiting = true;
-  webkit_web_view_load_uri(window.view, "about:blank");
+  events_.forget_window(label);
   return {};
 }
 

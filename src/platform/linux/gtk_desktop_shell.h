@@ -101,6 +101,8 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
 
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
+  // Builds the window's web view and puts it in the window.
+  void attach_web_view(WindowEntry& entry);
   void load_page(WindowEntry& entry);
   void show_page_stopped(WindowEntry& entry);
   void reload_stopped_page(WindowEntry& entry);
