@@ -27,6 +27,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The pause between tries of a server whose socket was just made.
+constexpr std::chrono::milliseconds kStartingServerPause{100};
+
 struct Gathering {
   ServerDevices devices;
   int pending = 0;
@@ -233,10 +236,17 @@ void SoundServerWatch::run() {
   // Named so a count of wake-ups per thread shows what this one costs at rest.
   pthread_setname_np(pthread_self(), "voro-sound-srv");
   auto delay = retry_.first;
-  // A socket made while a try is under way may be a server that try just missed: it is tried again.
-  const auto socket_made = [this] { return socket_watch_ && std::exchange(socket_watch_->made, false); };
+  // When the server's socket was last made. A socket made while a try is under way may be a server that try just
+  // missed; one just made may not take connections yet: while a server may still be starting, it is tried again
+  // after a short pause.
+  std::optional<SteadyClock::time_point> socket_made_at;
+  const auto note_socket = [&] {
+    if (!socket_watch_ || !std::exchange(socket_watch_->made, false)) return false;
+    socket_made_at = SteadyClock::now();
+    return true;
+  };
   while (!stopping_) {
-    socket_made();
+    note_socket();
     // A server that answered and then went away is tried again at once, so one that restarts is found without a
     // delay; one that is gone fails at once, and the delays begin.
     if (follow_server()) {
@@ -245,11 +255,12 @@ void SoundServerWatch::run() {
     }
     // A request that came in while the try was under way was answered by it.
     retry_now_ = false;
-    const auto until = SteadyClock::now() + delay;
-    bool made = socket_made();
-    while (!retry_now_ && !made && turn(until)) made = socket_made();
-    // A server starting may take a moment to answer: it is asked again after the shortest delay.
-    delay = made ? retry_.first : std::min(delay * 2, retry_.longest);
+    const auto now = SteadyClock::now();
+    const bool starting = socket_made_at && now - *socket_made_at < limit_;
+    const auto until = now + (starting ? kStartingServerPause : delay);
+    bool made = note_socket();
+    while (!retry_now_ && !made && turn(until)) made = note_socket();
+    delay = starting || made ? retry_.first : std::min(delay * 2, retry_.longest);
   }
 }
 
