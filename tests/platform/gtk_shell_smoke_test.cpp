@@ -542,11 +542,12 @@ TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
       }
       EXPECT_TRUE(poll_until(
           [&] {
-            clock_.advance(1s);
+            // Only a hang needs the time to pass: a page loading again meanwhile is not kept waiting on the clock.
+            if (row.signal == SIGSTOP) clock_.advance(1s);
             const auto now = web_process_ids();
             return std::ranges::none_of(processes, [&](pid_t process) { return std::ranges::count(now, process) > 0; });
           },
-          50ms));
+          100ms));
     };
     // A page answers once it is loaded again: until then a call finds no page, or one that has no bridge yet.
     const auto answers = [&](WebKitWebView* view) {
