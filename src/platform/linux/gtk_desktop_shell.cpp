@@ -50,6 +50,9 @@ struct GtkDesktopShell::WindowEntry {
   // holding a reference to the view meanwhile) once it ended again at once.
   desktop::PageEnds page_ends;
   GtkWidget* stopped_notice = nullptr;
+  // The check of a shown page for an answer; the question waiting is dropped with the window.
+  desktop::PageCheck page_check;
+  GCancellable* page_question = g_cancellable_new();
 };
 
 namespace {
@@ -327,11 +330,21 @@ GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext>
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  page_check_timer_ = g_timeout_add(
+      static_cast<guint>(options_.page_check_every.count()),
+      +[](gpointer shell) -> gboolean {
+        static_cast<GtkDesktopShell*>(shell)->check_shown_pages();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
 }
 
 GtkDesktopShell::~GtkDesktopShell() {
   self_.reset();
+  g_source_remove(page_check_timer_);
   for (auto& [label, entry] : windows_) {
+    g_cancellable_cancel(entry->page_question);
+    g_object_unref(entry->page_question);
     put_view_back(*entry);
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     gtk_widget_destroy(GTK_WIDGET(entry->window));
@@ -505,6 +518,8 @@ void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
   const std::string label(entry->declaration.label);
+  g_cancellable_cancel(entry->page_question);
+  g_object_unref(entry->page_question);
   // A view set aside for the notice is no child of the window: it goes with its reference.
   if (entry->stopped_notice != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(entry->view));
@@ -631,12 +646,13 @@ void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebPr
   const std::string_view label = entry->declaration.label;
   // The page that listened is gone; the next one announces its own listeners.
   shell->events_.forget_window(label);
+  entry->page_check = {};
   const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? desktop::WebProcessEnd::ExceededMemoryLimit
-                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? desktop::WebProcessEnd::EndedByUs
+                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? desktop::WebProcessEnd::Hung
                                                                     : desktop::WebProcessEnd::Crashed;
   const log::Field window{"window", label};
   const log::Field why{"reason", desktop::web_process_end_name(end)};
-  switch (desktop::recover_page(entry->page_ends, end, !entry->page_waiting, shell->options_.clock->now())) {
+  switch (desktop::recover_page(entry->page_ends, !entry->page_waiting, shell->options_.clock->now())) {
     case desktop::PageRecovery::Nothing:
       log::info(kGtkDesktopShellLogTarget, "the web process ended; the page loads at the window's next show",
                 {window, why});
@@ -653,6 +669,46 @@ void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebPr
       shell->show_page_stopped(*entry);
       break;
   }
+}
+
+// Only a page someone sees is asked: a hidden one that hangs freezes nothing in view, and is found out once shown.
+void GtkDesktopShell::check_shown_pages() {
+  const auto now = options_.clock->now();
+  for (auto& [label, entry] : windows_) {
+    if (entry->page_waiting || entry->stopped_notice != nullptr || !gtk_widget_get_visible(GTK_WIDGET(entry->window))) {
+      continue;
+    }
+    switch (desktop::check_page(entry->page_check, now)) {
+      case desktop::PageCheckStep::Ask:
+        ask_page(*entry);
+        break;
+      case desktop::PageCheckStep::Wait:
+        break;
+      case desktop::PageCheckStep::Hung:
+        log::warn(kGtkDesktopShellLogTarget, "the page does not answer; ending its web process to load it again",
+                  {{"window", label},
+                   {"seconds", std::chrono::duration_cast<std::chrono::seconds>(desktop::kPageHungAfter).count()}});
+        entry->page_check = {};
+        // Every page of the process ends with it and is recovered as after a crash.
+        webkit_web_view_terminate_web_process(entry->view);
+        break;
+    }
+  }
+}
+
+void GtkDesktopShell::ask_page(WindowEntry& entry) {
+  webkit_web_view_evaluate_javascript(
+      entry.view, "0", -1, nullptr, nullptr, entry.page_question,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool dropped = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        g_clear_object(&value);
+        // A failure is an answer too: the process that ran the page answered it, or ended and is recovered.
+        if (!dropped) static_cast<WindowEntry*>(data)->page_check = {};
+      },
+      &entry);
 }
 
 // The notice is the toolkit's own, so it shows whatever the web process does.
