@@ -808,6 +808,7 @@ Result<void, std::string> GtkDesktopShell::unload(std::string_view label) {
   gtk_widget_destroy(GTK_WIDGET(window.view));
   window.view = nullptr;
   window.page_waiting = true;
+  window.page_check = {};
   events_.forget_window(label);
   return {};
 }
