@@ -13,21 +13,10 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# The run has a process namespace and a /proc of its own: the program under test sees only the processes the run
-# starts, so a meeting program running elsewhere on the machine (a call its developer is in, a copy of this run)
-# starts no call in the scenario, while the call detector reads a real /proc as it does for users. Root makes it
-# directly; anyone else through a user namespace that keeps their own user id. The script's clean-up still runs:
-# the namespace's first process gets SIGTERM when the run is stopped.
-# A machine that allows no namespaces (some containers) runs the scenario among its own processes, and says so.
-if [ -z "${VORO_E2E_OWN_PROCESSES:-}" ]; then
-  export VORO_E2E_OWN_PROCESSES=1
-  own=(--pid --fork --mount-proc --kill-child=TERM)
-  [ "$(id -u)" -eq 0 ] || own=(--user --map-current-user "${own[@]}")
-  if unshare "${own[@]}" true 2>/dev/null; then
-    exec unshare "${own[@]}" "${BASH_SOURCE[0]}" "$@"
-  fi
-  echo "run-scenario: no process namespace here; the program sees the machine's processes" >&2
-fi
+# The run sees only the processes it starts (own_processes.sh).
+# shellcheck source=../support/own_processes.sh
+. "$root/tests/support/own_processes.sh"
+own_processes "${BASH_SOURCE[0]}" "$@"
 
 # shellcheck source=../support/remove_run_folder.sh
 . "$root/tests/support/remove_run_folder.sh"
