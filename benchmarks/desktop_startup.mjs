@@ -7,7 +7,8 @@
 //
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
 //                                       [--runs rest,notch,user,ipc] [--threads] [--processes N]
-//                                       [--process-rate N] [--display N]
+//                                       [--process-rate N] [--display N] [--compositing off,on]
+//                                       [--rest-s N]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing: a Debug build's
 //          own code runs about twice as long, which doubles the IPC handler's time against the floor's). The report
@@ -27,6 +28,10 @@
 //          compilers and their helpers do), stopped at its end: what watches the process table pays on a machine
 //          that builds software.
 // --display: the X display number to run on (default: the first free one); on a machine shared with others, one's own.
+// --compositing: the program's environment in each pass of every run (default off,on): off sets WebKit's
+//          WEBKIT_DISABLE_COMPOSITING_MODE, as the project's tests do; on leaves it unset, as a user's desktop does.
+//          The program chooses its own acceleration policy, so the two must measure the same.
+// --rest-s: the rest measured after the memory, in seconds (default 60); a few do for a pass that looks at memory.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -49,10 +54,9 @@
 // or /notch, under the policy the program sends with it (desktop_floor.mjs), and a floor whose app did not start
 // fails the run.
 //
-// Both run with hardware acceleration off: the bare host sets the policy "never" itself; the program gets the same
-// through WebKit's WEBKIT_DISABLE_COMPOSITING_MODE. (The probe's PROBE_HW_NEVER, which changes the policy of each
-// view as its first page is requested, stops the program's pages from loading now that its views share one web
-// process.)
+// The bare host sets the acceleration policy "never" itself; the program is measured in both environments
+// (--compositing). (The probe's PROBE_HW_NEVER, which changes the policy of each view as its first page is
+// requested, stops the program's pages from loading now that its views share one web process.)
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -78,6 +82,7 @@ const byThread = process.argv.includes('--threads');
 const processes = Number(option('--processes', '0'));
 const processRate = Number(option('--process-rate', '0'));
 const displayNumber = option('--display', '');
+const compositingModes = option('--compositing', 'off,on').split(',');
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const cmakeCache = path.join(build, 'CMakeCache.txt');
@@ -98,7 +103,7 @@ const signedIn = (kind) => kind === 'notch' || kind === 'user';
 // program only.
 const acts = (kind, variant) => kind === 'user' || (kind === 'onboarded' && variant === 'program');
 const idleMs = 10_000;
-const restMs = 60_000;
+const restMs = Number(option('--rest-s', '60')) * 1000;
 const benchN = 1000;
 const benchDelayMs = 3000;  // after the first round trip: the page has done what it does as it starts
 const screen = { width: 1280, height: 800 };
@@ -509,7 +514,7 @@ async function onboard(session, socket, email) {
 // same after a hover opened the workspace and the pointer left (the floor gets the same pointer); 'onboarded': the
 // same after the program went through onboarding to the notch (the floor shows the notch); 'ipc': the sequential
 // round trips alone.
-async function measure(variant, session, round, kind, account) {
+async function measure(variant, session, round, kind, account, compositing) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `voro-bench-${variant}-`));
   const probeOut = path.join(dir, 'probe.txt');
   const hostOut = path.join(dir, 'host.txt');
@@ -531,7 +536,9 @@ async function measure(variant, session, round, kind, account) {
   };
   let args;
   if (variant === 'program') {
-    Object.assign(env, { PROBE_MODE: 'voro', WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+    env.PROBE_MODE = 'voro';
+    if (compositing === 'off') env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+    else delete env.WEBKIT_DISABLE_COMPOSITING_MODE;
     if (signedIn(kind)) {
       env.VORO_API_URL = account.url;
       const data = path.join(dir, 'data', 'com.voro.app');
@@ -634,19 +641,19 @@ const figures = [
   ['idle RSS after 10 s (MB)', 'rest', (r) => r.mem.rss],
   ['idle PSS after 10 s (MB)', 'rest', (r) => r.mem.pss],
   ['idle private after 10 s (MB)', 'rest', (r) => r.mem.private],
-  ['idle CPU over the next 60 s (ms)', 'rest', (r) => r.rest_cpu_s * 1000],
+  [`idle CPU over the next ${restMs / 1000} s (ms)`, 'rest', (r) => r.rest_cpu_s * 1000],
   ['wake-ups per second at rest', 'rest', (r) => r.wakeups_per_s],
   ['signed in: exec -> shown notch (ms)', 'notch', (r) => r.shown_ms],
   ['signed in: idle PSS after 10 s (MB)', 'notch', (r) => r.mem.pss],
-  ['signed in: idle CPU over 60 s (ms)', 'notch', (r) => r.rest_cpu_s * 1000],
+  [`signed in: idle CPU over ${restMs / 1000} s (ms)`, 'notch', (r) => r.rest_cpu_s * 1000],
   ['signed in: wake-ups per second', 'notch', (r) => r.wakeups_per_s],
   ['used: idle private after 10 s (MB)', 'user', (r) => r.mem.private],
   ['used: web process private (MB)', 'user', (r) => r.mem.web_private],
-  ['used: idle CPU over 60 s (ms)', 'user', (r) => r.rest_cpu_s * 1000],
+  [`used: idle CPU over ${restMs / 1000} s (ms)`, 'user', (r) => r.rest_cpu_s * 1000],
   ['used: wake-ups per second', 'user', (r) => r.wakeups_per_s],
   ['onboarded: idle private after 10 s (MB)', 'onboarded', (r) => r.mem.private],
   ['onboarded: web process private (MB)', 'onboarded', (r) => r.mem.web_private],
-  ['onboarded: idle CPU over 60 s (ms)', 'onboarded', (r) => r.rest_cpu_s * 1000],
+  [`onboarded: idle CPU over ${restMs / 1000} s (ms)`, 'onboarded', (r) => r.rest_cpu_s * 1000],
   ['onboarded: wake-ups per second', 'onboarded', (r) => r.wakeups_per_s],
   ['IPC round trip median (us)', 'ipc', (r) => r.ipc_median_us],
   ['IPC native handler median (us)', 'ipc', (r) => r.ipc_handler_us],
@@ -654,14 +661,14 @@ const figures = [
 ];
 
 // What a kind of run did, printed beside its figures so that a figure is never read without its conditions.
-const runOptions = (kind, count) => [
+const runOptions = (kind, count, compositing) => [
   `${kind}: ${count} ${kind === 'ipc' ? `starts, ${benchN} round trips each` : 'rounds'} on ${shownRoutes[kind]}`,
   signedIn(kind) ? 'signed in' : 'signed out',
   kind === 'onboarded' ? `through onboarding to /notch (the floor: ${floorRoutes[kind]})` : null,
   kind === 'user' ? `workspace opened by a hover held ${workspaceOpenMs} ms after it opened, then closed` : null,
   kind === 'ipc' ? null : `memory ${idleMs / 1000} s after, rest over ${restMs / 1000} s`,
   cpus ? `cores ${cpus}` : 'all cores',
-  'compositing off',
+  `the program's compositing ${compositing === 'off' ? 'off (WEBKIT_DISABLE_COMPOSITING_MODE)' : 'left to it'}`,
   'a sound server with a null sink',
   padding,
   starting,
@@ -669,16 +676,16 @@ const runOptions = (kind, count) => [
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,
 // with the machine's 1-minute load average after each run: the figures hold only beside it.
-async function interleave(session, kind, count, account) {
+async function interleave(session, kind, count, account, compositing) {
   const kept = { program: [], bare: [], loads: [] };
   for (let round = 0; round <= count; ++round) {
     for (const variant of ['program', 'bare']) {
-      const result = await measure(variant, session, round, kind, account);
+      const result = await measure(variant, session, round, kind, account, compositing);
       if (round > 0) kept[variant].push(result);
       kept.loads.push(os.loadavg()[0]);
       process.stderr.write(kind === 'ipc'
         ? `ipc start ${round} ${variant}: median ${result.ipc_median_us} us\n`
-        : `round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
+        : `${compositing} round ${round} ${variant}: shown ${result.shown_ms} ms, PSS ${result.mem.pss.toFixed(0)} MB\n`);
     }
   }
   return kept;
@@ -697,28 +704,40 @@ async function main() {
   padding = padProcesses(processes);
   starting = startProcesses(processRate);
   const session = await startSession();
-  const results = {};
+  const passes = {};
   let account = null;
   try {
     account = await startDemoAccount(session);
-    if (runs.includes('rest')) results.rest = await interleave(session, 'rest', rounds);
-    if (runs.some(signedIn)) {
-      await account.signIn();
-      for (const kind of ['notch', 'user'].filter((k) => runs.includes(k))) {
-        results[kind] = await interleave(session, kind, rounds, account);
-      }
-      account.signOut();
-    }
-    if (runs.includes('onboarded')) results.onboarded = await interleave(session, 'onboarded', rounds, account);
-    if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts);
+    for (const compositing of compositingModes) passes[compositing] = await measurePass(session, account, compositing);
   } finally {
     account?.stop();
     session.stop();
   }
   console.log(`${build} (a ${buildType} build) against the bare host of ${bare}, both interleaved, on a machine of ` +
     `${os.cpus().length} cores; ratio = median of per-round program / bare host`);
+  for (const [compositing, results] of Object.entries(passes)) report(results, compositing);
+}
+
+// Every kind of run asked for, with the program's compositing as `compositing` says.
+async function measurePass(session, account, compositing) {
+  const results = {};
+  if (runs.includes('rest')) results.rest = await interleave(session, 'rest', rounds, null, compositing);
+  if (runs.some(signedIn)) {
+    await account.signIn();
+    for (const kind of ['notch', 'user'].filter((k) => runs.includes(k))) {
+      results[kind] = await interleave(session, kind, rounds, account, compositing);
+    }
+    account.signOut();
+  }
+  if (runs.includes('onboarded')) results.onboarded = await interleave(session, 'onboarded', rounds, account, compositing);
+  if (runs.includes('ipc')) results.ipc = await interleave(session, 'ipc', ipcStarts, null, compositing);
+  return results;
+}
+
+function report(results, compositing) {
+  console.log(`\nthe program's compositing ${compositing}:`);
   for (const [kind, kept] of Object.entries(results)) {
-    console.log(`  ${runOptions(kind, kind === 'ipc' ? ipcStarts : rounds)}; ${describeLoad(kept.loads)}`);
+    console.log(`  ${runOptions(kind, kind === 'ipc' ? ipcStarts : rounds, compositing)}; ${describeLoad(kept.loads)}`);
   }
   console.log(`${'figure'.padEnd(36)} ${'program'.padStart(10)} ${'bare host'.padStart(10)} ${'ratio'.padStart(7)} ` +
     `${'middle half'.padStart(13)}`);

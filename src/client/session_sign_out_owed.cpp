@@ -19,7 +19,9 @@ constexpr std::string_view kOwedText = "sign-out owed\n";
 std::mutex owed_mutex;
 bool owed = false;                          // guarded by owed_mutex
 bool kept_on_disk = true;                   // guarded by owed_mutex: the file says what `owed` says
-std::optional<std::filesystem::path> kept;  // guarded by owed_mutex
+// guarded by owed_mutex. The session writes' thread reads it and may still run while the process exits: it is never
+// destroyed, so the exit's destructors free nothing that thread reads (the others need no destructor).
+std::optional<std::filesystem::path>& kept = *new std::optional<std::filesystem::path>;
 
 // What stands where the file is kept: nothing, the file as one of ours, or something we cannot tell about
 // (unreadable, a link or a folder in its place), which counts as owed: starting signed out is the safe side of the

@@ -18,7 +18,9 @@ constexpr std::string_view kServices[] = {kProductionKeychainService, kDevelopme
 std::atomic<int> chosen_service{0};
 
 std::mutex keychain_mutex;
-std::shared_ptr<platform::Keychain> installed_keychain;  // guarded by keychain_mutex
+// guarded by keychain_mutex. The session writes' thread still uses the keychain while the process exits: it is never
+// destroyed, so no exit destructor ends the keychain (and its bus watches) under that thread.
+std::shared_ptr<platform::Keychain>& installed_keychain = *new std::shared_ptr<platform::Keychain>;
 
 SessionError keychain_error(std::string message) { return {SessionError::Kind::Keychain, std::move(message)}; }
 

@@ -39,8 +39,7 @@ class PulseCaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SoundServerDaemon::available()) GTEST_SKIP() << "no sound server installed";
-    server = std::make_unique<SoundServerDaemon>([this] { return audio.output_devices().ok(); });
-    ASSERT_TRUE(server->started());
+    ASSERT_TRUE(server.start([this] { return audio.output_devices().ok(); }));
   }
 
   // Frames of one lane with a real level, and the health events of that lane.
@@ -61,9 +60,10 @@ class PulseCaptureTest : public ::testing::Test {
     return false;
   }
 
+  // The server's address is set before the capture's watch starts reading it, and put back after the watch ended.
+  SoundServerDaemon server{SoundServerDaemon::NotStarted{}};
   // Made before the server starts, so its watch first finds none: short retries find the server soon after.
   PulseAudioCapture audio{std::chrono::seconds(4), {std::chrono::milliseconds(50), std::chrono::milliseconds(500)}};
-  std::unique_ptr<SoundServerDaemon> server;
   testing::RecordingFrameSink frames;
   testing::RecordingEventSink events;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +213,27 @@ TEST_F(OwedSignOutTest, ASignOutOwedByAnEarlierRunIsDoneBeforeTheNextSessionIsWr
   EXPECT_EQ(stored(kEnabledFeaturesAccount), std::nullopt);
   EXPECT_FALSE(sign_out_owed());
   EXPECT_FALSE(owed_on_disk());
+}
+
+// The session writes' thread settles an owed sign-out whenever a write ends, and may still be at it while the
+// process exits: what it reads must outlive the exit's destructors.
+TEST(OwedSignOutLifetime, SettledWhileTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A folder that is not there: the exit leaves nothing behind to remove.
+        keep_owed_sign_out_in(std::filesystem::path("/nonexistent/voro-test") / std::string(kSignOutOwedFileName));
+        std::atomic<bool> settling{false};
+        std::thread([&settling] {
+          for (;;) {
+            sign_out_paid();
+            settling = true;
+          }
+        }).detach();
+        while (!settling) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

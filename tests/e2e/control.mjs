@@ -6,9 +6,13 @@ import { performance } from 'node:perf_hooks';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How many times longer than usual every wait may take: a sanitizer build runs the program several times slower
+// (VORO_E2E_TIME_SCALE, set by the test's build).
+export const timeScale = Math.max(1, Number(process.env.VORO_E2E_TIME_SCALE) || 1);
+
 export class Control {
   static async connect(socketPath, deadlineMs) {
-    const until = performance.now() + deadlineMs;
+    const until = performance.now() + deadlineMs * timeScale;
     for (;;) {
       try {
         return await new Promise((resolve, reject) => {

@@ -5,6 +5,8 @@
 import { execFileSync } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 
+import { timeScale } from './control.mjs';
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Marks the first visible element of a kind whose accessible name matches, and answers whether one was found.
@@ -47,9 +49,9 @@ const TAKES_CLICK = `
     (element.contains(top) || [...(element.labels ?? [])].some((label) => label.contains(top)));
 `;
 
-// Polls `probe` every 100 ms until it answers something truthy.
+// Polls `probe` every 100 ms until it answers something truthy, for `deadlineMs` times the run's time scale.
 export async function until(what, probe, deadlineMs) {
-  const deadline = performance.now() + deadlineMs;
+  const deadline = performance.now() + deadlineMs * timeScale;
   let last;
   for (;;) {
     try {
@@ -58,7 +60,7 @@ export async function until(what, probe, deadlineMs) {
     } catch (failure) {
       last = failure;
     }
-    if (performance.now() > deadline) throw new Error(`${what} did not happen within ${deadlineMs / 1000} s${last ? ` (${last.message})` : ''}`);
+    if (performance.now() > deadline) throw new Error(`${what} did not happen within ${(deadlineMs * timeScale) / 1000} s${last ? ` (${last.message})` : ''}`);
     await sleep(100);
   }
 }

@@ -13,21 +13,10 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# The run has a process namespace and a /proc of its own: the program under test sees only the processes the run
-# starts, so a meeting program running elsewhere on the machine (a call its developer is in, a copy of this run)
-# starts no call in the scenario, while the call detector reads a real /proc as it does for users. Root makes it
-# directly; anyone else through a user namespace that keeps their own user id. The script's clean-up still runs:
-# the namespace's first process gets SIGTERM when the run is stopped.
-# A machine that allows no namespaces (some containers) runs the scenario among its own processes, and says so.
-if [ -z "${VORO_E2E_OWN_PROCESSES:-}" ]; then
-  export VORO_E2E_OWN_PROCESSES=1
-  own=(--pid --fork --mount-proc --kill-child=TERM)
-  [ "$(id -u)" -eq 0 ] || own=(--user --map-current-user "${own[@]}")
-  if unshare "${own[@]}" true 2>/dev/null; then
-    exec unshare "${own[@]}" "${BASH_SOURCE[0]}" "$@"
-  fi
-  echo "run-scenario: no process namespace here; the program sees the machine's processes" >&2
-fi
+# The run sees only the processes it starts (own_processes.sh).
+# shellcheck source=../support/own_processes.sh
+. "$root/tests/support/own_processes.sh"
+own_processes "${BASH_SOURCE[0]}" "$@"
 
 # shellcheck source=../support/remove_run_folder.sh
 . "$root/tests/support/remove_run_folder.sh"
@@ -79,10 +68,12 @@ export VORO_E2E_CONTROL="$run/control/voro.sock"
 export VORO_E2E_KEYRING_PASSWORD="$(head -c 18 /dev/urandom | base64)"
 # The whole run has a deadline of its own, under the test runner's: on it everything in the session gets
 # SIGTERM, so the daemons are still stopped by the scripts' own clean-up. On two busy cores the run takes over four
-# minutes, so the deadline only catches a run that hangs.
+# minutes, so the deadline only catches a run that hangs. A slower build stretches it with every step's deadline
+# (VORO_E2E_TIME_SCALE, tests/e2e/control.mjs).
+limit=$((600 * ${VORO_E2E_TIME_SCALE:-1}))
 set +e
-timeout -k 10 600 dbus-run-session --dbus-daemon="$root/scripts/bus-daemon" -- bash "$root/tests/e2e/desktop-session.sh"
+timeout -k 10 "$limit" dbus-run-session --dbus-daemon="$root/scripts/bus-daemon" -- bash "$root/tests/e2e/desktop-session.sh"
 status=$?
-[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within 600 s" >&2
+[ "$status" -ne 124 ] || echo "run-scenario: the scenario did not finish within $limit s" >&2
 set -e
 exit "$status"

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
-import { Control } from './control.mjs';
+import { Control, timeScale } from './control.mjs';
 import { MARK, PageDriver, until } from './page_driver.mjs';
 
 const env = process.env;
@@ -111,8 +111,15 @@ let currentStep = '';
 function saveStacks(name, pid) {
   if (!pid) return;
   const dumped = spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt'], {
-    encoding: 'utf8', timeout: 60_000
+    encoding: 'utf8', timeout: 60_000 * timeScale
   });
+  // A debugger ended by the timeout while attached leaves the process stopped, and the run's clean-up would then
+  // wait on it to its own limit.
+  try {
+    process.kill(pid, 'SIGCONT');
+  } catch {
+    // It has ended meanwhile.
+  }
   const text = dumped.error ? `gdb could not run: ${dumped.error.message}` : `${dumped.stdout}${dumped.stderr}`;
   fs.writeFileSync(path.join(shots, `stacks-${name}.txt`), text);
 }
@@ -317,10 +324,10 @@ for (const account of ['session_jwt', 'refresh_token']) {
 }
 control?.close();
 program.kill('SIGTERM');
-const ended = await Promise.race([programEnded, sleep(30_000).then(() => null)]);
+const ended = await Promise.race([programEnded, sleep(30_000 * timeScale).then(() => null)]);
 if (ended === null) {
   program.kill('SIGKILL');
-  console.error('the program did not end within 30 s of SIGTERM');
+  console.error(`the program did not end within ${30 * timeScale} s of SIGTERM`);
   failed = true;
 } else if (ended.code !== 0) {
   console.error(`the program ended with ${ended.code ?? ended.signal}`);

@@ -121,7 +121,7 @@ class GtkShellSmoke : public ::testing::Test {
                               opened_.emplace_back(url);
                               return {};
                             },
-                            &clock_};
+                            &clock_, 100ms};
     shell_ = std::make_unique<GtkDesktopShell>(context_, [this](IpcInvocation call, IpcResolver resolve) {
       handle(std::move(call), std::move(resolve));
     }, options);
@@ -328,7 +328,8 @@ TEST_F(GtkShellSmoke, TheMeetingWindowIsBuiltOnItsFirstOpen) {
 // nothing to show until onboarding ends, and reads what it needs as it loads. A dropped page waits likewise.
 TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   const auto app_page = [&](std::string_view label) {
-    const char* uri = webkit_web_view_get_uri(shell_->web_view(label));
+    WebKitWebView* view = shell_->web_view(label);
+    const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
     return uri != nullptr && std::string_view(uri).starts_with("voro-app://");
   };
   create_meeting();
@@ -358,11 +359,44 @@ TEST_F(GtkShellSmoke, HiddenPagesWaitForTheirWindow) {
   ASSERT_TRUE(shell_->windows().hide("meeting"));
   ASSERT_EQ(run_in_page(onboarding, "return 1;"), 1);
   EXPECT_TRUE(app_page("meeting"));
+  // Dropped, the page goes with its view; the next show builds a view that shares the web process, speaks through
+  // its bridge and hears events again.
   ASSERT_TRUE(shell_->windows().unload("meeting"));
-  EXPECT_FALSE(app_page("meeting"));
+  EXPECT_EQ(shell_->web_view("meeting"), nullptr);
+  EXPECT_TRUE(shell_->windows().unload("meeting"));
+  invocations_.clear();
   ASSERT_TRUE(shell_->windows().show("meeting"));
   EXPECT_TRUE(app_page("meeting"));
-  loaded("meeting");
+  WebKitWebView* meeting = loaded("meeting");
+  EXPECT_EQ(run_in_page(meeting, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});"),
+            "https://keystone.test");
+  ASSERT_TRUE(subscribed("meeting"));
+  ASSERT_EQ(run_in_page(meeting, std::string("const event = 'voro://state';") + kListen), true);
+  ASSERT_TRUE(shell_->emit("voro://state", json("again")));
+  EXPECT_TRUE(spin_until([&] { return run_in_page(meeting, "return window.received.length;") == 1; }));
+}
+
+// Pages draw without compositing, whatever the environment asks: each view of every window, a view built again
+// after its page was dropped among them, and a shown page still draws.
+TEST_F(GtkShellSmoke, EveryViewDrawsWithoutCompositing) {
+  create_meeting();
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  loaded("onboarding");
+  ASSERT_TRUE(shell_->windows().hide("onboarding"));
+  ASSERT_TRUE(shell_->windows().unload("onboarding"));
+  invocations_.clear();
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* onboarding = loaded("onboarding");
+  ASSERT_TRUE(subscribed("onboarding"));
+  for (const auto* label : {"onboarding", "notch", "meeting"}) {
+    WebKitWebView* view = shell_->web_view(label);
+    ASSERT_NE(view, nullptr) << label;
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        << label;
+  }
+  EXPECT_TRUE(testing::save_snapshot(onboarding,
+                                     (testing::test_path(VORO_TEST_OUTPUT_DIR) / "desktop-onboarding-again.png").string()));
 }
 
 // A save panel asked from the notch is the notch's: kept above it, though the notch stays above every other window.
@@ -493,45 +527,91 @@ GtkWidget* find_text(GtkWidget* widget, GType type, std::string_view text) {
   return found;
 }
 
-// A web process that crashes (here: killed) is replaced, and every page it held loads again and answers; one that
-// ends again at once leaves a notice in the window instead of a loop, and the page loads when the user asks.
-TEST_F(GtkShellSmoke, PagesOfACrashedWebProcessLoadAgainAndAnswer) {
-  for (const auto* label : {"onboarding", "notch"}) ASSERT_TRUE(shell_->windows().show(label));
-  WebKitWebView* onboarding = loaded("onboarding");
-  WebKitWebView* notch = loaded("notch");
-  ASSERT_TRUE(subscribed("onboarding"));
-  ASSERT_TRUE(subscribed("notch"));
-  const auto first = web_process_ids();
-  ASSERT_EQ(first.size(), 1U);
+// Stops the web processes as hung ones; each goes on when the row is done with it, so that one the program failed to
+// end does not outlive the test stopped.
+class StoppedProcesses {
+ public:
+  explicit StoppedProcesses(const std::vector<pid_t>& processes) : processes_(processes) {
+    for (const pid_t process : processes_) kill(process, SIGSTOP);
+  }
+  ~StoppedProcesses() {
+    for (const pid_t process : processes_) kill(process, SIGCONT);
+  }
+  StoppedProcesses(const StoppedProcesses&) = delete;
+  StoppedProcesses& operator=(const StoppedProcesses&) = delete;
 
-  // A page answers once it is loaded again: until then a call finds no page, or one that has no bridge yet.
-  const auto answers = [&](WebKitWebView* view) {
-    return spin_until([&] {
-      return run_in_page(view, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});") ==
-             "https://keystone.test";
-    });
+ private:
+  std::vector<pid_t> processes_;
+};
+
+// A web process that crashes (killed) or hangs (stopped) is replaced, and every page it held loads again and
+// answers; one that ends or hangs again at once leaves a notice in the window instead of a loop, and the page loads
+// when the user asks. A hung process is found by its pages' silence on the program's clock, which the test moves on
+// while it waits: the check itself comes every few moments of real time.
+TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
+  struct Row {
+    const char* fault;
+    int signal;
   };
-  ASSERT_EQ(kill(first[0], SIGKILL), 0);
-  EXPECT_TRUE(answers(onboarding));
-  EXPECT_TRUE(answers(notch));
-  // WebKit starts the processes of the reloaded pages as it sees fit: the killed one is among them no more.
-  const auto second = web_process_ids();
-  ASSERT_FALSE(second.empty());
-  EXPECT_EQ(std::ranges::count(second, first[0]), 0);
+  for (const Row row : {Row{"killed", SIGKILL}, Row{"stopped", SIGSTOP}}) {
+    SCOPED_TRACE(row.fault);
+    shell_.reset();
+    invocations_.clear();
+    start_shell();
+    for (const auto* label : {"onboarding", "notch"}) ASSERT_TRUE(shell_->windows().show(label));
+    WebKitWebView* onboarding = loaded("onboarding");
+    WebKitWebView* notch = loaded("notch");
+    ASSERT_TRUE(subscribed("onboarding"));
+    ASSERT_TRUE(subscribed("notch"));
+    const auto first = web_process_ids();
+    ASSERT_EQ(first.size(), 1U);
 
-  // Again within moments of the reload: no third load, a notice in the window.
-  GtkWidget* window = GTK_WIDGET(shell_->gtk_window("onboarding"));
-  for (const pid_t process : second) ASSERT_EQ(kill(process, SIGKILL), 0);
-  ASSERT_TRUE(spin_until([&] { return gtk_bin_get_child(GTK_BIN(window)) != GTK_WIDGET(onboarding); }));
-  EXPECT_NE(find_text(window, GTK_TYPE_LABEL, desktop::kPageStoppedText), nullptr);
-  GtkWidget* reload = find_text(window, GTK_TYPE_BUTTON, desktop::kPageReloadLabel);
-  ASSERT_NE(reload, nullptr);
+    // Brings the fault on the processes and waits until they are gone, the program's clock moving on meanwhile.
+    std::vector<std::unique_ptr<StoppedProcesses>> stopped;
+    const auto fault = [&](const std::vector<pid_t>& processes) {
+      if (row.signal == SIGSTOP) {
+        stopped.push_back(std::make_unique<StoppedProcesses>(processes));
+      } else {
+        for (const pid_t process : processes) ASSERT_EQ(kill(process, row.signal), 0);
+      }
+      EXPECT_TRUE(poll_until(
+          [&] {
+            // Only a hang needs the time to pass: a page loading again meanwhile is not kept waiting on the clock.
+            if (row.signal == SIGSTOP) clock_.advance(1s);
+            const auto now = web_process_ids();
+            return std::ranges::none_of(processes, [&](pid_t process) { return std::ranges::count(now, process) > 0; });
+          },
+          100ms));
+    };
+    // A page answers once it is loaded again: until then a call finds no page, or one that has no bridge yet.
+    const auto answers = [&](WebKitWebView* view) {
+      return spin_until([&] {
+        return run_in_page(view, "return await window.__VORO_IPC__.invoke('get_keystone_url', {});") ==
+               "https://keystone.test";
+      });
+    };
+    fault(first);
+    EXPECT_TRUE(answers(onboarding));
+    EXPECT_TRUE(answers(notch));
+    // WebKit starts the processes of the reloaded pages as it sees fit: the first one is among them no more.
+    const auto second = web_process_ids();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(std::ranges::count(second, first[0]), 0);
 
-  gtk_button_clicked(GTK_BUTTON(reload));
-  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(onboarding));
-  EXPECT_TRUE(answers(onboarding));
-  // The notch's page stays stopped until its own Reload: showing the window again brings no loop either.
-  EXPECT_NE(gtk_bin_get_child(GTK_BIN(shell_->gtk_window("notch"))), GTK_WIDGET(notch));
+    // Again within moments of the reload: no third load, a notice in the window.
+    GtkWidget* window = GTK_WIDGET(shell_->gtk_window("onboarding"));
+    fault(second);
+    ASSERT_TRUE(spin_until([&] { return gtk_bin_get_child(GTK_BIN(window)) != GTK_WIDGET(onboarding); }));
+    EXPECT_NE(find_text(window, GTK_TYPE_LABEL, desktop::kPageStoppedText), nullptr);
+    GtkWidget* reload = find_text(window, GTK_TYPE_BUTTON, desktop::kPageReloadLabel);
+    ASSERT_NE(reload, nullptr);
+
+    gtk_button_clicked(GTK_BUTTON(reload));
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(onboarding));
+    EXPECT_TRUE(answers(onboarding));
+    // The notch's page stays stopped until its own Reload: showing the window again brings no loop either.
+    EXPECT_NE(gtk_bin_get_child(GTK_BIN(shell_->gtk_window("notch"))), GTK_WIDGET(notch));
+  }
 }
 
 TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
@@ -1088,6 +1168,87 @@ TEST_F(GtkShellSmoke, TrayPublishesItselfToTheStatusNotifierHost) {
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);
   g_object_unref(bus);
+}
+
+// A StatusNotifier watcher of the test's own, as a desktop panel runs one: it owns the watcher's name on a connection
+// of its own and keeps the name of the last item that registered. Killing the panel closes its connection.
+class TrayWatcher {
+ public:
+  TrayWatcher() {
+    bus_ = g_dbus_connection_new_for_address_sync(
+        std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (bus_ == nullptr) return;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.kde.StatusNotifierWatcher'><method name='RegisterStatusNotifierItem'>"
+        "<arg name='service' type='s' direction='in'/></method></interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable{
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+            GDBusMethodInvocation* invocation, gpointer out) {
+          const gchar* service = nullptr;
+          g_variant_get(parameters, "(&s)", &service);
+          *static_cast<std::string*>(out) = service;
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", node->interfaces[0], &vtable, &registered_,
+                                      nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                 nullptr, nullptr, nullptr);
+  }
+  ~TrayWatcher() { kill(); }
+  TrayWatcher(const TrayWatcher&) = delete;
+  TrayWatcher& operator=(const TrayWatcher&) = delete;
+
+  void kill() {
+    if (bus_ == nullptr) return;
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_clear_object(&bus_);
+  }
+  bool connected() const { return bus_ != nullptr; }
+  const std::string& registered() const { return registered_; }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+  std::string registered_;
+};
+
+// The desktop's watcher late at start, killed and started again: the tray registers with each watcher that appears,
+// and says each time whether its icon is shown, as the log and the README tell it.
+TEST_F(GtkShellSmoke, TheTrayRegistersWithEachWatcherThatAppears) {
+  std::vector<bool> shown_reports;
+  TraySpec declared{"voro-tray", TrayImage{1, 1, {255, 255, 255, 128}}, "Voro — Capturing",
+                    {{TrayMenuEntry::Kind::Quit, "", "Quit Voro", ""}}, [](std::string_view) {}, [] {},
+                    [&](bool shown) { shown_reports.push_back(shown); }};
+  ASSERT_TRUE(shell_->tray().build(std::move(declared)));
+  // No watcher and no X system tray on this display: nothing shows it.
+  ASSERT_TRUE(spin_until([&] { return !shown_reports.empty(); }));
+  EXPECT_EQ(shown_reports, std::vector<bool>{false});
+
+  struct Step {
+    const char* what;
+    bool watcher;
+  };
+  std::unique_ptr<TrayWatcher> watcher;
+  for (const Step step : {Step{"late at start", true}, Step{"killed", false}, Step{"restarted", true},
+                          Step{"killed again", false}, Step{"restarted again", true}}) {
+    SCOPED_TRACE(step.what);
+    const std::size_t reports = shown_reports.size();
+    if (step.watcher) {
+      watcher = std::make_unique<TrayWatcher>();
+      ASSERT_TRUE(watcher->connected());
+      EXPECT_TRUE(spin_until([&] { return watcher->registered().starts_with("org.kde.StatusNotifierItem-"); }));
+    } else {
+      watcher->kill();
+    }
+    EXPECT_TRUE(spin_until([&] { return shown_reports.size() > reports; }));
+    EXPECT_EQ(shown_reports.back(), step.watcher);
+    EXPECT_EQ(shell_->tray().shown(), step.watcher);
+  }
 }
 
 }  // namespace

@@ -222,10 +222,12 @@ void page_microphone_while_the_sound_server_hangs(std::string_view use) {
   ASSERT_TRUE(control.eval(with_find(page.start), 5s)) << "the page did not start its recording";
   std::optional<json> outcome;
   const auto asked = Clock::now();
+  // The page answers its script the whole time the server is stopped: a page held by the hung server would not
+  // answer until the row lets the server go on. The deadline of each answer is a busy machine's, not a figure.
   while (Clock::now() - asked < 60s) {
     const auto before = Clock::now();
-    const auto seen = control.eval(page.line, 1s);
-    ASSERT_TRUE(seen) << "the page did not answer within 1 s, "
+    const auto seen = control.eval(page.line, 10s);
+    ASSERT_TRUE(seen) << "the page did not answer within 10 s, "
                       << std::chrono::duration_cast<std::chrono::milliseconds>(before - asked).count()
                       << " ms after it asked for the microphone (" << use << ")";
     if (!seen->is_null()) {

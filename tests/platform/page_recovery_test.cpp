@@ -1,4 +1,4 @@
-// A window whose web process ended: loaded again, or, when it ends again at once, a notice instead of a loop.
+// A window whose web process ended or hung: loaded again, or, when it ends again at once, a notice instead of a loop.
 
 #include <gtest/gtest.h>
 
@@ -14,38 +14,69 @@ using namespace std::chrono_literals;
 TEST(PageRecovery, ReloadsOnceThenSaysSoWhenThePageEndsAgainAtOnce) {
   struct Row {
     const char* what;
-    WebProcessEnd end;
     bool page_loaded;
     std::chrono::seconds after_previous;  // 0: no earlier end
     PageRecovery expected;
   };
   const std::vector<Row> rows = {
-      {"a first crash reloads", WebProcessEnd::Crashed, true, 0s, PageRecovery::Reload},
-      {"the memory limit reloads as well", WebProcessEnd::ExceededMemoryLimit, true, 0s, PageRecovery::Reload},
-      {"a crash right after the reload says so", WebProcessEnd::Crashed, true, 2s, PageRecovery::SayStopped},
-      {"just inside the window still counts as at once", WebProcessEnd::Crashed, true, 29s, PageRecovery::SayStopped},
-      {"a crash long after the last one reloads", WebProcessEnd::Crashed, true, 30s, PageRecovery::Reload},
-      {"an end we asked for does nothing", WebProcessEnd::EndedByUs, true, 0s, PageRecovery::Nothing},
-      {"a page never loaded waits for its show", WebProcessEnd::Crashed, false, 0s, PageRecovery::Nothing},
+      {"a first end reloads", true, 0s, PageRecovery::Reload},
+      {"an end right after the reload says so", true, 2s, PageRecovery::SayStopped},
+      {"just inside the window still counts as at once", true, 29s, PageRecovery::SayStopped},
+      {"an end long after the last one reloads", true, 30s, PageRecovery::Reload},
+      {"a page never loaded waits for its show", false, 0s, PageRecovery::Nothing},
   };
   const std::chrono::steady_clock::time_point start{100s};
   for (const auto& row : rows) {
     PageEnds ends;
     if (row.after_previous != 0s) ends.last = start;
-    EXPECT_EQ(recover_page(ends, row.end, row.page_loaded, start + row.after_previous), row.expected) << row.what;
+    EXPECT_EQ(recover_page(ends, row.page_loaded, start + row.after_previous), row.expected) << row.what;
   }
 }
 
 TEST(PageRecovery, EndsThatDoNotCountLeaveTheHistoryAlone) {
   const std::chrono::steady_clock::time_point start{100s};
   PageEnds ends;
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::EndedByUs, true, start), PageRecovery::Nothing);
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::Crashed, false, start + 1s), PageRecovery::Nothing);
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::Crashed, true, start + 2s), PageRecovery::Reload);
+  EXPECT_EQ(recover_page(ends, false, start + 1s), PageRecovery::Nothing);
+  EXPECT_EQ(recover_page(ends, true, start + 2s), PageRecovery::Reload);
   // Loop after loop: every end within the window of the one before keeps saying so.
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::Crashed, true, start + 3s), PageRecovery::SayStopped);
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::Crashed, true, start + 20s), PageRecovery::SayStopped);
-  EXPECT_EQ(recover_page(ends, WebProcessEnd::Crashed, true, start + 60s), PageRecovery::Reload);
+  EXPECT_EQ(recover_page(ends, true, start + 3s), PageRecovery::SayStopped);
+  EXPECT_EQ(recover_page(ends, true, start + 20s), PageRecovery::SayStopped);
+  EXPECT_EQ(recover_page(ends, true, start + 60s), PageRecovery::Reload);
+}
+
+// A page that answers is asked again at the next check; one whose question waits is hung once it waited
+// kPageHungAfter, however many checks came meanwhile.
+TEST(PageRecovery, APageIsHungOnceItsQuestionWaitedTheLimit) {
+  struct Row {
+    const char* what;
+    std::vector<std::chrono::seconds> checks;  // after the first, each from the start
+    bool answered_after_first;
+    PageCheckStep last;
+  };
+  const std::vector<Row> rows = {
+      {"the first check asks", {0s}, false, PageCheckStep::Ask},
+      {"a question that waits a moment is waited for", {0s, 5s}, false, PageCheckStep::Wait},
+      {"just inside the limit still waits", {0s, 9s}, false, PageCheckStep::Wait},
+      {"a question unanswered for the limit is a hang", {0s, 5s, 10s}, false, PageCheckStep::Hung},
+      {"an answered question is followed by a new one", {0s, 30s}, true, PageCheckStep::Ask},
+  };
+  const std::chrono::steady_clock::time_point start{100s};
+  for (const auto& row : rows) {
+    PageCheck check;
+    PageCheckStep step{};
+    for (std::size_t i = 0; i < row.checks.size(); ++i) {
+      step = check_page(check, start + row.checks[i]);
+      if (i == 0 && row.answered_after_first) check.asked.reset();
+    }
+    EXPECT_EQ(step, row.last) << row.what;
+  }
+  // The new question's wait starts when it is asked, not at the first one.
+  PageCheck check;
+  EXPECT_EQ(check_page(check, start), PageCheckStep::Ask);
+  check.asked.reset();
+  EXPECT_EQ(check_page(check, start + 8s), PageCheckStep::Ask);
+  EXPECT_EQ(check_page(check, start + 12s), PageCheckStep::Wait);
+  EXPECT_EQ(check_page(check, start + 18s), PageCheckStep::Hung);
 }
 
 }  // namespace

@@ -409,6 +409,34 @@ void sound_server_row(Fault fault) {
   }));
 }
 
+// Whether this process is connected to the sound server: the server names a client after its program.
+bool program_connected() {
+  const auto clients = SoundServerDaemon::control({"list", "short", "clients"});
+  if (!clients) return false;
+  std::istringstream lines(*clients);
+  const std::string name = std::string("\t") + program_invocation_short_name;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(name)) return true;
+  }
+  return false;
+}
+
+// A server that restarts while nobody asks for the devices: the watch is back on it as it starts, not after its
+// delay between tries (here far longer than the test's patience), so the next one who asks finds the devices.
+void sound_server_watch_row(const char*, Fault) {
+  if (skip_without(SoundServerDaemon::available(), "the sound server")) GTEST_SKIP() << "no sound server installed";
+  SoundServerDaemon server(server_answers);
+  ASSERT_TRUE(server.started());
+  SoundServerWatch watch(kWatchLimit, RetryDelays{10min, 10min});
+  ASSERT_TRUE(eventually([&] { return lists_speakers(watch); }));
+  ASSERT_TRUE(program_connected());
+  server.stop();
+  ASSERT_TRUE(server.start(server_answers));
+  // Only the server is asked meanwhile: a question to the watch would have it try again at once.
+  EXPECT_TRUE(eventually(program_connected));
+  EXPECT_TRUE(lists_speakers(watch));
+}
+
 // ---- The accessibility bus: the focused-field probe and the delivery of a dictation.
 
 bool desktop_available() {
@@ -1184,6 +1212,7 @@ const Row kRows[] = {
     {"SoundServer", Fault::Absent, for_fault<sound_server_row>},
     {"SoundServer", Fault::Hung, for_fault<sound_server_row>},
     {"SoundServer", Fault::Restarted, for_fault<sound_server_row>},
+    {"SoundServer", Fault::Restarted, sound_server_watch_row, "WhileNobodyAsks"},
     {"AccessibilityBus", Fault::Absent, for_fault<accessibility_row>},
     {"AccessibilityBus", Fault::Hung, for_fault<accessibility_row>},
     {"AccessibilityBus", Fault::Restarted, for_fault<accessibility_row>},

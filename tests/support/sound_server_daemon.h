@@ -51,11 +51,15 @@ class SoundServerDaemon {
     return false;
   }
 
-  // Starts the daemon and points PULSE_SERVER at it; `ready` answers once it accepts connections.
-  explicit SoundServerDaemon(const std::function<bool()>& ready)
-      : address_("PULSE_SERVER", "unix:" + (dir_.path() / "native").string()) {
+  // Points PULSE_SERVER at the daemon and starts it; `ready` answers once it accepts connections.
+  explicit SoundServerDaemon(const std::function<bool()>& ready) : SoundServerDaemon(NotStarted{}) {
     started_ = start(ready);
   }
+  // Points PULSE_SERVER at the daemon and leaves starting it to start(): for code under test that is made first,
+  // finding no server, and whose threads read the environment from their first moment. It must be made after the
+  // environment is set and ended before it is put back: the environment changes under no other thread's reads.
+  struct NotStarted {};
+  explicit SoundServerDaemon(NotStarted) : address_("PULSE_SERVER", "unix:" + (dir_.path() / "native").string()) {}
 
   bool started() const { return started_; }
 

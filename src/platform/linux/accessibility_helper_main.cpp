@@ -137,6 +137,9 @@ int main() {
   GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
   g_io_channel_set_flags(input, G_IO_FLAG_NONBLOCK, nullptr);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &helper);
+  // The watch holds the channel from here on and lets it go when it is removed.
+  g_io_channel_unref(input);
   g_main_loop_run(helper.loop);
+  g_main_loop_unref(helper.loop);
   return helper.status;
 }

@@ -14,6 +14,7 @@
 #include "platform/desktop/navigation_policy.h"
 #include "platform/desktop/page_recovery.h"
 #include "platform/desktop/window_placement.h"
+#include "platform/linux/main_loop_post.h"
 #include "platform/linux/url_launcher.h"
 #include "webapp/asset_request.h"
 
@@ -49,6 +50,9 @@ struct GtkDesktopShell::WindowEntry {
   // holding a reference to the view meanwhile) once it ended again at once.
   desktop::PageEnds page_ends;
   GtkWidget* stopped_notice = nullptr;
+  // The check of a shown page for an answer; the question waiting is dropped with the window.
+  desktop::PageCheck page_check;
+  GCancellable* page_question = g_cancellable_new();
 };
 
 namespace {
@@ -244,14 +248,7 @@ class PendingReply {
       held.release();
       return;
     }
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* moved = static_cast<Held*>(data);
-          moved->release();
-          delete moved;
-          return G_SOURCE_REMOVE;
-        },
-        new Held(held));
+    post_to_main_loop([held] { held.release(); }, G_PRIORITY_DEFAULT_IDLE);
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -269,7 +266,7 @@ class PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
     bool unanswered;
-    void release() {
+    void release() const {
       if (unanswered) send_reply(reply, context, ipc_error_text("the command ended without an answer"));
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
@@ -333,11 +330,21 @@ GtkDesktopShell::GtkDesktopShell(std::shared_ptr<const webapp::GeneratedContext>
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  page_check_timer_ = g_timeout_add(
+      static_cast<guint>(options_.page_check_every.count()),
+      +[](gpointer shell) -> gboolean {
+        static_cast<GtkDesktopShell*>(shell)->check_shown_pages();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
 }
 
 GtkDesktopShell::~GtkDesktopShell() {
   self_.reset();
+  g_source_remove(page_check_timer_);
   for (auto& [label, entry] : windows_) {
+    g_cancellable_cancel(entry->page_question);
+    g_object_unref(entry->page_question);
     put_view_back(*entry);
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     gtk_widget_destroy(GTK_WIDGET(entry->window));
@@ -355,18 +362,9 @@ Result<void, std::string> GtkDesktopShell::create_declared_windows() {
 }
 
 void GtkDesktopShell::run_on_main(std::function<void()> task) {
-  struct Queued {
-    std::weak_ptr<GtkDesktopShell*> shell;
-    std::function<void()> task;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* queued = static_cast<Queued*>(data);
-        if (!queued->shell.expired()) queued->task();
-        return G_SOURCE_REMOVE;
-      },
-      new Queued{self_, std::move(task)}, [](gpointer data) { delete static_cast<Queued*>(data); });
+  post_to_main_loop([shell = std::weak_ptr(self_), task = std::move(task)] {
+    if (!shell.expired()) task();
+  });
 }
 
 Result<void, std::string> GtkDesktopShell::open_url(std::string_view url, OpenerFailed failed) {
@@ -430,7 +428,11 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
   // No page has a capture of its own (pages record through the native microphone): the web view's capture, and
   // its device list, connect to the sound server on the page's thread, where a server that hangs holds every script
   // of the page until it answers.
+  // Pages draw without compositing, whatever the environment asks: composited, each view keeps a layer tree, a
+  // compositor thread and its drawing buffers in the web process (several times the memory once onboarding is done,
+  // more wake-ups at rest), while what our pages animate (the pill, the notch's cards) keeps its frame rate without.
   WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-media-stream", FALSE, "enable-webaudio", TRUE, "enable-developer-extras", FALSE,
       "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
@@ -475,9 +477,7 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   entry.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_declaration(entry);
   set_window_icon(entry.window, context_->default_icon);
-  entry.view = build_web_view(entry);
-  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
-  gtk_widget_show(GTK_WIDGET(entry.view));
+  attach_web_view(entry);
   g_signal_connect(entry.window, "destroy", G_CALLBACK(on_window_destroyed), &entry);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(on_delete_event), &entry);
   g_signal_connect(entry.window, "map-event", G_CALLBACK(on_first_map), &entry);
@@ -501,8 +501,15 @@ Result<void, std::string> GtkDesktopShell::create(const webapp::WindowDeclaratio
   return {};
 }
 
+void GtkDesktopShell::attach_web_view(WindowEntry& entry) {
+  entry.view = build_web_view(entry);
+  gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+  gtk_widget_show(GTK_WIDGET(entry.view));
+}
+
 void GtkDesktopShell::load_page(WindowEntry& entry) {
   put_view_back(entry);
+  if (entry.view == nullptr) attach_web_view(entry);
   entry.page_waiting = false;
   webkit_web_view_load_uri(entry.view, page_uri(entry.declaration.route).c_str());
 }
@@ -511,6 +518,8 @@ void GtkDesktopShell::on_window_destroyed(GtkWidget*, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
   const std::string label(entry->declaration.label);
+  g_cancellable_cancel(entry->page_question);
+  g_object_unref(entry->page_question);
   // A view set aside for the notice is no child of the window: it goes with its reference.
   if (entry->stopped_notice != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(entry->view));
@@ -637,12 +646,13 @@ void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebPr
   const std::string_view label = entry->declaration.label;
   // The page that listened is gone; the next one announces its own listeners.
   shell->events_.forget_window(label);
+  entry->page_check = {};
   const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? desktop::WebProcessEnd::ExceededMemoryLimit
-                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? desktop::WebProcessEnd::EndedByUs
+                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? desktop::WebProcessEnd::Hung
                                                                     : desktop::WebProcessEnd::Crashed;
   const log::Field window{"window", label};
   const log::Field why{"reason", desktop::web_process_end_name(end)};
-  switch (desktop::recover_page(entry->page_ends, end, !entry->page_waiting, shell->options_.clock->now())) {
+  switch (desktop::recover_page(entry->page_ends, !entry->page_waiting, shell->options_.clock->now())) {
     case desktop::PageRecovery::Nothing:
       log::info(kGtkDesktopShellLogTarget, "the web process ended; the page loads at the window's next show",
                 {window, why});
@@ -659,6 +669,46 @@ void GtkDesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebPr
       shell->show_page_stopped(*entry);
       break;
   }
+}
+
+// Only a page someone sees is asked: a hidden one that hangs freezes nothing in view, and is found out once shown.
+void GtkDesktopShell::check_shown_pages() {
+  const auto now = options_.clock->now();
+  for (auto& [label, entry] : windows_) {
+    if (entry->page_waiting || entry->stopped_notice != nullptr || !gtk_widget_get_visible(GTK_WIDGET(entry->window))) {
+      continue;
+    }
+    switch (desktop::check_page(entry->page_check, now)) {
+      case desktop::PageCheckStep::Ask:
+        ask_page(*entry);
+        break;
+      case desktop::PageCheckStep::Wait:
+        break;
+      case desktop::PageCheckStep::Hung:
+        log::warn(kGtkDesktopShellLogTarget, "the page does not answer; ending its web process to load it again",
+                  {{"window", label},
+                   {"seconds", std::chrono::duration_cast<std::chrono::seconds>(desktop::kPageHungAfter).count()}});
+        entry->page_check = {};
+        // Every page of the process ends with it and is recovered as after a crash.
+        webkit_web_view_terminate_web_process(entry->view);
+        break;
+    }
+  }
+}
+
+void GtkDesktopShell::ask_page(WindowEntry& entry) {
+  webkit_web_view_evaluate_javascript(
+      entry.view, "0", -1, nullptr, nullptr, entry.page_question,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool dropped = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        g_clear_object(&value);
+        // A failure is an answer too: the process that ran the page answered it, or ended and is recovered.
+        if (!dropped) static_cast<WindowEntry*>(data)->page_check = {};
+      },
+      &entry);
 }
 
 // The notice is the toolkit's own, so it shows whatever the web process does.
@@ -752,8 +802,14 @@ Result<void, std::string> GtkDesktopShell::unload(std::string_view label) {
   WindowEntry& window = *found.value();
   if (gtk_widget_get_visible(GTK_WIDGET(window.window))) return err(fmt::format("window {} shows", label));
   if (window.page_waiting) return {};
+  // The view goes with its page: an emptied view still holds its share of the web process (its drawing state, its
+  // document, what its scripts left to the collector). The next show builds a fresh one beside the others.
+  put_view_back(window);
+  gtk_widget_destroy(GTK_WIDGET(window.view));
+  window.view = nullptr;
   window.page_waiting = true;
-  webkit_web_view_load_uri(window.view, "about:blank");
+  window.page_check = {};
+  events_.forget_window(label);
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "platform/desktop/event_hub.h"
 #include "platform/desktop/ipc_router.h"
+#include "platform/desktop/page_recovery.h"
 #include "platform/desktop/shell_plugins.h"
 #include "platform/desktop_shell.h"
 #include "platform/linux/status_tray.h"
@@ -30,8 +31,11 @@ struct GtkShellOptions {
   std::filesystem::path cache_directory;  // web caches
   // Hands an allowed URL to the desktop (the system's handler when empty); `failed` as in DesktopShell::open_url.
   std::function<Result<void, std::string>(std::string_view url, const OpenerFailed& failed)> launch_url;
-  // Tells whether a web process that ended did so again at once (platform/desktop/page_recovery.h).
+  // Tells whether a web process that ended did so again at once, and how long a page has left a check unanswered
+  // (platform/desktop/page_recovery.h).
   const Clock* clock = &system_clock();
+  // How often the shown pages are checked for an answer.
+  std::chrono::milliseconds page_check_every = desktop::kPageCheckEvery;
 };
 
 // The folders under the application-support folder, and the system's URL handler.
@@ -101,11 +105,15 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
 
   Result<WindowEntry*, std::string> entry(std::string_view label) const;
   WebKitWebView* build_web_view(WindowEntry& entry);
+  // Builds the window's web view and puts it in the window.
+  void attach_web_view(WindowEntry& entry);
   void load_page(WindowEntry& entry);
   void show_page_stopped(WindowEntry& entry);
   void reload_stopped_page(WindowEntry& entry);
   void put_view_back(WindowEntry& entry);
   void run_script(std::string_view label, const std::string& script);
+  void check_shown_pages();
+  void ask_page(WindowEntry& entry);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
@@ -128,6 +136,7 @@ class GtkDesktopShell final : public DesktopShell, private DesktopWindows {
   desktop::ShellPlugins plugins_;
   desktop::IpcRouter router_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  guint page_check_timer_ = 0;
   StatusTray tray_;
   X11Shortcuts shortcuts_;
   // Tasks queued for the main thread hold a weak reference: those still pending when the shell goes are dropped.

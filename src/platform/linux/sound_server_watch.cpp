@@ -2,17 +2,33 @@
 
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 
 namespace voro::platform::linux_adapter {
+
+// What the loop looks for in the kernel's notices of the socket's folder, and whether it saw it since the last try.
+struct SocketWatch {
+  std::string name;
+  bool made = false;
+};
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The pause between tries of a server whose socket was just made.
+constexpr std::chrono::milliseconds kStartingServerPause{100};
 
 struct Gathering {
   ServerDevices devices;
@@ -110,6 +126,43 @@ void on_retry_now(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, v
   *static_cast<bool*>(userdata) = true;
 }
 
+// The local socket the sound library connects to, where the server names one: the first local address of
+// PULSE_SERVER, else the runtime folder's. None for a server named only over the network.
+std::optional<std::filesystem::path> server_socket() {
+  if (const char* named = std::getenv("PULSE_SERVER"); named != nullptr && *named != '\0') {
+    std::string_view rest(named);
+    while (!rest.empty()) {
+      const auto space = rest.find(' ');
+      std::string_view address = rest.substr(0, space);
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+      if (address.starts_with("unix:")) address.remove_prefix(5);
+      if (address.starts_with('/')) return std::filesystem::path(address);
+    }
+    return std::nullopt;
+  }
+  if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime != '\0') {
+    return std::filesystem::path(runtime) / "native";
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    return std::filesystem::path(runtime) / "pulse" / "native";
+  }
+  return std::nullopt;
+}
+
+void on_socket_folder(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata) {
+  auto& watch = *static_cast<SocketWatch*>(userdata);
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  for (;;) {
+    const auto got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) return;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      if (event->len > 0 && watch.name == event->name) watch.made = true;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+}
+
 }  // namespace
 
 Result<ServerDevices, std::string> read_devices(std::chrono::milliseconds limit) {
@@ -132,6 +185,7 @@ SoundServerWatch::SoundServerWatch(std::chrono::milliseconds limit, RetryDelays 
   pa_mainloop_api* api = pa_mainloop_get_api(loop_.get());
   api->io_new(api, stop_fd_, PA_IO_EVENT_INPUT, on_stop, nullptr);
   api->io_new(api, retry_now_fd_, PA_IO_EVENT_INPUT, on_retry_now, &retry_now_);
+  watch_socket_folder();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -144,6 +198,22 @@ SoundServerWatch::~SoundServerWatch() {
   loop_.reset();
   if (stop_fd_ >= 0) ::close(stop_fd_);
   if (retry_now_fd_ >= 0) ::close(retry_now_fd_);
+  if (socket_folder_fd_ >= 0) ::close(socket_folder_fd_);
+}
+
+void SoundServerWatch::watch_socket_folder() {
+  const auto socket = server_socket();
+  if (!socket || !socket->has_parent_path()) return;
+  socket_folder_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // A folder that is not there, or a system without the kernel's notices, leaves the delays between tries alone.
+  if (socket_folder_fd_ < 0) return;
+  if (::inotify_add_watch(socket_folder_fd_, socket->parent_path().c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+    ::close(std::exchange(socket_folder_fd_, -1));
+    return;
+  }
+  socket_watch_ = std::make_unique<SocketWatch>(SocketWatch{socket->filename().string()});
+  pa_mainloop_api* api = pa_mainloop_get_api(loop_.get());
+  api->io_new(api, socket_folder_fd_, PA_IO_EVENT_INPUT, on_socket_folder, socket_watch_.get());
 }
 
 Result<ServerDevices, std::string> SoundServerWatch::devices() const {
@@ -166,7 +236,17 @@ void SoundServerWatch::run() {
   // Named so a count of wake-ups per thread shows what this one costs at rest.
   pthread_setname_np(pthread_self(), "voro-sound-srv");
   auto delay = retry_.first;
+  // When the server's socket was last made. A socket made while a try is under way may be a server that try just
+  // missed; one just made may not take connections yet: while a server may still be starting, it is tried again
+  // after a short pause.
+  std::optional<SteadyClock::time_point> socket_made_at;
+  const auto note_socket = [&] {
+    if (!socket_watch_ || !std::exchange(socket_watch_->made, false)) return false;
+    socket_made_at = SteadyClock::now();
+    return true;
+  };
   while (!stopping_) {
+    note_socket();
     // A server that answered and then went away is tried again at once, so one that restarts is found without a
     // delay; one that is gone fails at once, and the delays begin.
     if (follow_server()) {
@@ -175,10 +255,12 @@ void SoundServerWatch::run() {
     }
     // A request that came in while the try was under way was answered by it.
     retry_now_ = false;
-    const auto until = SteadyClock::now() + delay;
-    while (!retry_now_ && turn(until)) {
-    }
-    delay = std::min(delay * 2, retry_.longest);
+    const auto now = SteadyClock::now();
+    const bool starting = socket_made_at && now - *socket_made_at < limit_;
+    const auto until = now + (starting ? kStartingServerPause : delay);
+    bool made = note_socket();
+    while (!retry_now_ && !made && turn(until)) made = note_socket();
+    delay = starting || made ? retry_.first : std::min(delay * 2, retry_.longest);
   }
 }
 

@@ -6,9 +6,11 @@
 //
 // While the server answers, the watch stays connected and asks again only when the server reports a change to
 // itself, an output or an input; in between its thread sleeps. While no server answers, it tries again after a
-// delay that doubles up to a longest one, so a server started later is still found; and at once whenever someone
-// asks for the devices meanwhile, so whoever needs the server (a call's capture that lost its stream) finds one that
-// is back within its own next try, while a machine nobody asks about a missing server stays quiet.
+// delay that doubles up to a longest one, so a server started later is still found; at once when the server's
+// socket is made again in its folder (a server starting), so the devices are known again as soon as it answers; and
+// at once whenever someone asks for the devices meanwhile, so whoever needs the server (a call's capture that lost
+// its stream) finds one that is back within its own next try, while a machine nobody asks about a missing server
+// stays quiet.
 
 #include <pulse/pulseaudio.h>
 
@@ -25,6 +27,8 @@
 #include "platform/linux/pulse_loop.h"
 
 namespace voro::platform::linux_adapter {
+
+struct SocketWatch;
 
 struct SourceEntry {
   std::string name;
@@ -77,6 +81,8 @@ class SoundServerWatch {
   // Connects and answers every change until the connection ends; whether the server answered at all.
   bool follow_server();
   void publish(Result<ServerDevices, std::string> answer);
+  // Has the loop hear when the server's socket is made; nothing where the kernel or the folder cannot tell.
+  void watch_socket_folder();
 
   const std::chrono::milliseconds limit_;
   const RetryDelays retry_;
@@ -88,6 +94,9 @@ class SoundServerWatch {
   // Written by an asker that found no answer; read on the thread, which then ends its wait between tries.
   int retry_now_fd_ = -1;
   bool retry_now_ = false;  // on the thread
+  // The kernel's notices of the server's socket folder, and what the loop looks for in them.
+  int socket_folder_fd_ = -1;
+  std::unique_ptr<SocketWatch> socket_watch_;
   std::unique_ptr<pa_mainloop, PulseLoopDeleter> loop_;
   const std::chrono::steady_clock::time_point first_answer_due_;
   mutable std::mutex mutex_;
