@@ -6,9 +6,11 @@ namespace voro {
 
 void SystemClock::sleep_for(std::chrono::steady_clock::duration duration) { std::this_thread::sleep_for(duration); }
 
+// Never destroyed: threads that outlive main (the session writes' worker, a keychain call a hung keyring holds) still
+// read the time while the process exits, and a clock destroyed under them is a pure virtual call.
 Clock& system_clock() {
-  static SystemClock clock;
-  return clock;
+  static auto* clock = new SystemClock;
+  return *clock;
 }
 
 ManualClock::ManualClock(std::chrono::system_clock::time_point wall_start)

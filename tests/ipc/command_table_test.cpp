@@ -20,12 +20,12 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     no_args += entry.kind == CommandKind::AsyncNoArgs;
   }
   EXPECT_EQ(names.size(), table.size());
-  EXPECT_EQ(table.size(), 301u);
+  EXPECT_EQ(table.size(), 302u);
   // The two capture starts, the dictation microphone's start and stop, and the call-detection diagnostics run as
   // tasks: opening or closing a device stream and probing for calls may wait for the platform's audio service. So
   // do the dictation steps that wait for the field probe or paste, and keeping a new session or reading the stored
   // one again, which wait on the keyring.
-  EXPECT_EQ(sync, 133);
+  EXPECT_EQ(sync, 134);
   EXPECT_EQ(async, 168);
   EXPECT_EQ(no_args, 17);
 }
