@@ -53,6 +53,14 @@ export async function expectFocusVisibleAll(page: Page, state: string): Promise<
     if (!element || !name || (await focused.evaluate((node) => (node as Element).hasAttribute('data-focus-walked')))) break;
     await element.evaluate((node) => node.setAttribute('data-focus-walked', ''));
     reached.push(name);
+    // A card is drawn only once the window has its size (until then it is there but transparent): measure it seen.
+    await expect
+      .poll(() => element.evaluate((node) => {
+        let opacity = 1;
+        for (let at: Element | null = node as Element; at; at = at.parentElement) opacity *= parseFloat(getComputedStyle(at).opacity);
+        return opacity;
+      }), { message: `${name} is drawn`, timeout: 15_000 })
+      .toBe(1);
     const box = await element.boundingBox();
     if (!box) continue;
     const left = Math.max(0, Math.floor(box.x - 6));
