@@ -106,8 +106,9 @@ Result<void, std::string> configure(ipc::App& app, actions::ActionPorts ports) {
   if (app.states.get<ActHandle>()) return {};
   if (!ports.open_url) {
     ports.open_url = [&app](std::string_view url) -> Result<void, std::string> {
-      if (!app.desktop) return err(std::string("no desktop session"));
-      return app.desktop->open_url(url);
+      const auto desktop = app.desktop.get();
+      if (!desktop) return err(std::string("no desktop session"));
+      return desktop->open_url(url);
     };
   }
   auto executor = actions::open_default_executor(std::move(ports));
@@ -271,7 +272,7 @@ void register_act_commands(ipc::Dispatcher& commands, net::Runtime& runtime) {
       "voro_scheduling_check_replies",
       [](ipc::App& app, ask::GatewayHandle& gateway) {
         // The emitter is read here, on the main thread, where the shell replaces it.
-        return checked_replies(gateway_clients(gateway), app.events);
+        return checked_replies(gateway_clients(gateway), app.events.get());
       },
       ipc::app_handle(), ipc::state<ask::GatewayHandle>("gateway"));
   commands.async(

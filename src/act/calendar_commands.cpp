@@ -68,8 +68,9 @@ void register_calendar_commands(ipc::Dispatcher& commands, net::Runtime& runtime
       [](ipc::App& app, const std::string& url) -> Result<void, std::string> {
         const auto link = calendar_followup_url(url);
         if (!link) return err(std::string(kNotCalendarLinkText));
-        if (!app.desktop) return err(std::string("no desktop session"));
-        return app.desktop->open_url(*link);
+        const auto desktop = app.desktop.get();
+        if (!desktop) return err(std::string("no desktop session"));
+        return desktop->open_url(*link);
       },
       ipc::app_handle(), ipc::arg<std::string>("url"));
 }

@@ -82,11 +82,12 @@ ipc::Task<Result<Connections, std::string>> connect(ipc::App& app, ask::GatewayH
       protocol::ComposioConnectBeginRequest{provider, composio_redirect_uri(*port)});
   auto begun = co_await std::move(beginning);
   if (!begun) co_return err(begun.error().text());
-  if (!app.desktop) co_return err(std::string("no desktop session"));
+  const auto desktop = app.desktop.get();
+  if (!desktop) co_return err(std::string("no desktop session"));
   // A browser that could not start fails only after its launch: its error ends the wait for a callback that
   // cannot come, so the user can try again at once.
   const auto browser = std::make_shared<BrowserOutcome>();
-  auto opened = app.desktop->open_url(begun->redirect_url, [browser](std::string failure) {
+  auto opened = desktop->open_url(begun->redirect_url, [browser](std::string failure) {
     browser->fail(std::move(failure));
   });
   if (!opened) co_return err(std::move(opened.error()));

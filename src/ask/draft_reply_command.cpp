@@ -34,8 +34,9 @@ void emit_step(ipc::App& app, const DraftReplyEvent& event) {
 
 // Posted without waiting: the notch may open after the probe has run, and whether it opens changes nothing here.
 void open_draft_view(ipc::App& app) {
-  if (!app.desktop) return;
-  app.desktop->run_on_main([&app] { (void)notch::expand_to_tier(app, notch::NotchTier::kLarge, false); });
+  if (const auto desktop = app.desktop.get()) {
+    desktop->run_on_main([&app] { (void)notch::expand_to_tier(app, notch::NotchTier::kLarge, false); });
+  }
 }
 
 DraftReplyEvent final_event(const DraftFetchResult& result, std::string delivery) {

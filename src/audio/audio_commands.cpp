@@ -64,7 +64,7 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
       [&port, &runtime](ipc::App& app, const ipc::CallingWindow& window, const std::string& use,
                         const std::optional<std::string>& device_id,
                         PageMicrophone& microphone) -> ipc::Task<Result<PageMicrophoneStarted, std::string>> {
-        std::shared_ptr<platform::EventEmitter> events = app.events;
+        std::shared_ptr<platform::EventEmitter> events = app.events.get();
         PageMicrophoneOwner owner{window.label, use};
         co_return co_await runtime.run_blocking(
             [&] { return microphone.start(port, std::move(events), std::move(owner), device_id); });
@@ -89,7 +89,8 @@ void register_audio_commands(ipc::Dispatcher& commands, const AudioCommandPorts&
           -> ipc::Task<Result<SystemAudioCaptureStatus, std::string>> {
         std::optional<std::string> speaker;
         if (auto prefs = app.states.get<services::AppPrefsHandle>()) speaker = prefs->speaker_device_id();
-        const SystemAudioStart start{port, clock, stream, *app.events, std::move(speaker),
+        const auto events = app.events.get();
+        const SystemAudioStart start{port, clock, stream, *events, std::move(speaker),
                                      [] { services::audio_capture_probe().store(true); }};
         co_return co_await runtime.run_blocking(
             [&] { return start_system_audio_capture(system_audio, start, call_id, stream_generation, platform); });

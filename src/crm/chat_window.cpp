@@ -11,8 +11,9 @@ namespace {
 
 // The chat window when the feature is on and the window exists; null otherwise.
 platform::DesktopWindows* chat_window(ipc::App& app) {
-  if (!services::is_enabled(services::kChatWindowFlag) || !app.desktop) return nullptr;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!services::is_enabled(services::kChatWindowFlag) || !desktop) return nullptr;
+  auto& windows = desktop->windows();
   return windows.exists(kChatWindowLabel) ? &windows : nullptr;
 }
 

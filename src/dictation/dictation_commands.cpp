@@ -17,7 +17,10 @@ namespace {
 struct Desk {
   Desk(const DictationDevices& devices, ipc::App& app)
       : focus(devices.workspace, devices.focused,
-              [&app] { return app.desktop != nullptr && app.desktop->is_main_thread(); }),
+              [&app] {
+                const auto desktop = app.desktop.get();
+                return desktop && desktop->is_main_thread();
+              }),
         ports{devices.accessibility, focus,
               actions::InputPorts{devices.pasteboard, devices.keys, devices.clock,
                                   [this] { return focus.frontmost_paste_key(); }},

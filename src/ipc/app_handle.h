@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/shared_slot.h"
 #include "ipc/state_registry.h"
 #include "platform/desktop_shell.h"
 #include "platform/event_emitter.h"
@@ -21,10 +22,11 @@ namespace voro::ipc {
 struct App {
   std::shared_ptr<const webapp::GeneratedContext> context;  // built before the setup hook runs
   StateRegistry states;
-  // Replaced by the desktop shell once it has windows; until then events reach nobody.
-  std::shared_ptr<platform::EventEmitter> events = std::make_shared<platform::NoWindowEmitter>();
+  // Replaced by the desktop shell once it has windows, and again as it closes, while tasks on other threads may
+  // be using them; until then events reach nobody.
+  SharedSlot<platform::EventEmitter> events{std::make_shared<platform::NoWindowEmitter>()};
   // The windows, tray and shortcuts; null without a desktop session.
-  std::shared_ptr<platform::DesktopShell> desktop;
+  SharedSlot<platform::DesktopShell> desktop;
   // What the run events reach, installed by the features that own them: the deep links of team invitations and
   // the restore of the primary window. Until then a run event has nothing to do.
   std::function<void(App&, std::string_view url)> handle_deep_link_url;

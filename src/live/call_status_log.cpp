@@ -76,7 +76,7 @@ Result<void, std::string> CallStatusRecorder::emit_to(std::string_view window, s
 void record_call_statuses(ipc::App& app) {
   auto log = std::make_shared<CallStatusLog>();
   app.states.manage(log);
-  app.events = std::make_shared<CallStatusRecorder>(std::move(app.events), std::move(log));
+  app.events = std::make_shared<CallStatusRecorder>(app.events.get(), std::move(log));
 }
 
 }  // namespace voro::live

@@ -84,8 +84,9 @@ Done admit(CallStreamState& stream, const std::string& call_id, std::uint64_t st
 }
 
 void hide_window_now(ipc::App& app) {
-  if (!app.desktop) return;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return;
+  auto& windows = desktop->windows();
   if (windows.exists(kMeetingWindow)) (void)windows.hide(kMeetingWindow);
 }
 
@@ -96,8 +97,9 @@ void apply_preferences(ipc::App& app, platform::ContentProtection& protection) {
 
 // Builds the window from its declaration on the first open, then shows and focuses it.
 Done show_meeting_window(ipc::App& app, platform::ContentProtection& protection) {
-  if (!app.desktop) return err(window_not_found());
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return err(window_not_found());
+  auto& windows = desktop->windows();
   if (!windows.exists(kMeetingWindow)) {
     const webapp::WindowDeclaration* declaration = nullptr;
     if (app.context) {
@@ -177,8 +179,8 @@ Done meeting_return_to_notch(ipc::App& app, MeetingState& meeting, CallStreamSta
   auto target = meeting_teardown_target(meeting, call_id, stream_generation);
   if (!target) return err(std::move(target.error()));
   if (auto admitted = admit(stream, call_id, stream_generation); !admitted) return admitted;
-  if (app.desktop && app.desktop->windows().exists(kMeetingWindow)) {
-    if (auto hidden = app.desktop->windows().hide(kMeetingWindow); !hidden) return hidden;
+  if (const auto desktop = app.desktop.get(); desktop && desktop->windows().exists(kMeetingWindow)) {
+    if (auto hidden = desktop->windows().hide(kMeetingWindow); !hidden) return hidden;
   }
   if (auto admitted = admit(stream, call_id, stream_generation); !admitted) {
     clear_meeting_context_for_target(meeting, call_id, stream_generation);
@@ -250,23 +252,24 @@ void register_relay_command(ipc::Dispatcher& commands, std::string_view name, st
 }  // namespace
 
 void configure_meeting(ipc::App& app, platform::ContentProtection& protection) {
-  if (!app.desktop || !app.desktop->windows().exists(kMeetingWindow)) return;
+  if (const auto desktop = app.desktop.get(); !desktop || !desktop->windows().exists(kMeetingWindow)) return;
   apply_preferences(app, protection);
   attach_close_to_hide(app);
 }
 
 void attach_close_to_hide(ipc::App& app) {
-  if (!app.desktop) return;
+  const auto desktop = app.desktop.get();
+  if (!desktop) return;
   auto attached =
-      app.desktop->windows().on_close_requested(kMeetingWindow, [&app] { on_meeting_close_requested(app); });
+      desktop->windows().on_close_requested(kMeetingWindow, [&app] { on_meeting_close_requested(app); });
   if (!attached)
     log::warn(kMeetingWindowLogTarget, "failed to attach meeting close handling", {{"error", attached.error()}});
 }
 
 void force_close_meeting(ipc::App& app) {
   if (const auto meeting = app.states.get<MeetingState>()) clear_meeting_context(*meeting);
-  if (app.desktop && !app.desktop->is_main_thread()) {
-    app.desktop->run_on_main([&app] { hide_window_now(app); });
+  if (const auto desktop = app.desktop.get(); desktop && !desktop->is_main_thread()) {
+    desktop->run_on_main([&app] { hide_window_now(app); });
   } else {
     hide_window_now(app);
   }

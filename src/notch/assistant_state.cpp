@@ -163,7 +163,7 @@ Result<VoroState, std::string> cycle_state_with(ipc::App& app, NotchAppState& no
 std::string_view agent_mood(VoroState state) { return kMoods[static_cast<std::size_t>(state)]; }
 
 StateResult apply_state(ipc::App& app, VoroState state) {
-  if (app.desktop) {
+  if (app.desktop.get()) {
     const auto notch = app.states.get<NotchAppState>();
     const auto meeting = notch ? copy_meeting(*notch) : std::nullopt;
     const std::int64_t now = now_ms(app);

@@ -180,12 +180,13 @@ Result<void, std::string> notch_begin_detach_drag(ipc::App& app) {
     const DragWatch watch = watch_drag(app, session);
     if (!watch.current) return;
     environment(app).clock.sleep_for(kSettleDelay);
-    if (!app.desktop) {
+    const auto desktop = app.desktop.get();
+    if (!desktop) {
       log::warn(kDragLogTarget, "could not finish notch drag on main thread", {{"error", "no event loop"}});
       end_session(app, session.generation);
       return;
     }
-    app.desktop->run_on_main([&app, session, pulled = watch.pulled] { finish_notch_drag_session(app, session, pulled); });
+    desktop->run_on_main([&app, session, pulled = watch.pulled] { finish_notch_drag_session(app, session, pulled); });
   });
   if (!started) {
     end_session(app, session.generation);

@@ -42,8 +42,9 @@ std::int32_t saturate(std::int64_t value) {
 double clamp_unit(float value) { return std::isnan(value) ? 0.0 : std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
 platform::DesktopWindows* window_named(ipc::App& app, std::string_view label) {
-  if (!app.desktop) return nullptr;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return nullptr;
+  auto& windows = desktop->windows();
   return windows.exists(label) ? &windows : nullptr;
 }
 
@@ -78,10 +79,11 @@ Result<void, std::string> hide_guide(ipc::App& app) {
 // Runs `work` on the main thread and awaits its answer; `closed` when it never comes (the loop dropped it).
 template <class T>
 net::Task<Answer<T>> on_main(ipc::App& app, std::function<Answer<T>()> work, std::string_view closed) {
-  if (!app.desktop) co_return work();
+  const auto desktop = app.desktop.get();
+  if (!desktop) co_return work();
   auto channel = net::make_oneshot<Answer<T>>();
   auto reply = std::make_shared<net::OneShotSender<Answer<T>>>(std::move(channel.first));
-  app.desktop->run_on_main([reply, work = std::move(work)] { (void)reply->try_send(work()); });
+  desktop->run_on_main([reply, work = std::move(work)] { (void)reply->try_send(work()); });
   auto answer = co_await channel.second.receive();
   if (!answer) co_return err(std::string(closed));
   co_return std::move(*answer);

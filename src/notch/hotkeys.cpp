@@ -142,7 +142,7 @@ void backtick_down(ipc::App& app) {
     if (flags->wait_generation.load() != generation || !flags->backtick_down.load()) return;
     // Checked again on the main thread, where releases are handled, so a release racing this timer either
     // comes first (and the start is dropped) or finds the hold and ends it.
-    if (app.desktop) app.desktop->run_on_main([&app, flags, generation] { start_hold(app, *flags, generation); });
+    if (const auto desktop = app.desktop.get()) desktop->run_on_main([&app, flags, generation] { start_hold(app, *flags, generation); });
   });
   if (!started) {
     log::error(kHotkeysLogTarget, "could not start the hold-to-dictate timer", {{"error", started.error()}});
@@ -210,7 +210,7 @@ void on_main(ipc::App& app, F work) {
 const Shortcut& shortcut_at(std::size_t index) { return definitions().at(index).shortcut; }
 
 void register_notch_hotkeys(ipc::App& app) {
-  if (!app.desktop) return;
+  if (!app.desktop.get()) return;
   on_main(app, [&app] {
     const auto flags = flags_of(app);
     auto& shortcuts = app.desktop->shortcuts();
@@ -236,7 +236,7 @@ void register_notch_hotkeys(ipc::App& app) {
 
 void unregister_notch_hotkeys(ipc::App& app) {
   const auto flags = flags_of(app);
-  if (app.desktop) on_main(app, [&app] { unregister_shortcuts(app.desktop->shortcuts()); });
+  if (app.desktop.get()) on_main(app, [&app] { unregister_shortcuts(app.desktop->shortcuts()); });
   flags->registered.store(false);
   flags->backtick_down.store(false);
   flags->hold_active.store(false);
@@ -255,8 +255,9 @@ std::function<void(ipc::App&)> session_restorer(net::Runtime& runtime) {
       }
       if (!*restored) co_return;
       sync_gateway_session(app);
-      if (!app.desktop) co_return;
-      app.desktop->run_on_main([&app] {
+      const auto desktop = app.desktop.get();
+      if (!desktop) co_return;
+      desktop->run_on_main([&app] {
         if (!app.apply_surface) return;
         if (auto applied = app.apply_surface(app); !applied) {
           log::warn(kHotkeysLogTarget, "hotkey session restore failed to apply app surface",
@@ -300,9 +301,10 @@ void register_assistant_commands(ipc::Dispatcher& commands) {
   commands.sync(
       "quit_app",
       [](ipc::App& app) -> Result<void, std::string> {
-        if (!app.desktop) return err(std::string("no desktop session to quit"));
+        const auto desktop = app.desktop.get();
+        if (!desktop) return err(std::string("no desktop session to quit"));
         log::info(kHotkeysLogTarget, "quitting as asked from a window");
-        app.desktop->quit();
+        desktop->quit();
         return {};
       },
       ipc::app_handle());

@@ -19,13 +19,14 @@ template <class F>
 auto call_on_main(ipc::App& app, Clock& clock, std::chrono::milliseconds limit, F work)
     -> std::optional<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
-  if (!app.desktop || app.desktop->is_main_thread()) return work();
+  const auto desktop = app.desktop.get();
+  if (!desktop || desktop->is_main_thread()) return work();
   struct Reply {
     std::mutex mutex;
     std::optional<R> value;
   };
   auto reply = std::make_shared<Reply>();
-  app.desktop->run_on_main([reply, work = std::move(work)]() mutable {
+  desktop->run_on_main([reply, work = std::move(work)]() mutable {
     R value = work();
     std::lock_guard lock(reply->mutex);
     reply->value = std::move(value);

@@ -37,12 +37,13 @@ net::Task<Result<void, std::string>> open_workspace(ipc::App& app, net::Runtime&
     co_return err(std::string("notch not ready (signed out or session refresh failed)"));
   }
   log::info(kNotchCommandsLogTarget, "notch_open_workspace invoked");
-  if (!app.desktop) co_return Result<void, std::string>{};
-  app.desktop->run_on_main([&app] {
-    if (auto opened = open_workspace_panel(app); !opened) {
-      log::warn(kNotchCommandsLogTarget, "notch_open_workspace expand failed", {{"error", opened.error()}});
-    }
-  });
+  if (const auto desktop = app.desktop.get()) {
+    desktop->run_on_main([&app] {
+      if (auto opened = open_workspace_panel(app); !opened) {
+        log::warn(kNotchCommandsLogTarget, "notch_open_workspace expand failed", {{"error", opened.error()}});
+      }
+    });
+  }
   co_return Result<void, std::string>{};
 }
 

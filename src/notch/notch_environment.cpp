@@ -49,8 +49,9 @@ void sync_gateway_session(ipc::App& app) {
 }
 
 platform::DesktopWindows* notch_window(ipc::App& app) {
-  if (!app.desktop) return nullptr;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return nullptr;
+  auto& windows = desktop->windows();
   return windows.exists(kNotchWindowLabel) ? &windows : nullptr;
 }
 

@@ -166,8 +166,9 @@ WindowResult hide_notch(ipc::App& app) {
 }
 
 void preload_notch(ipc::App& app) {
-  if (!app.desktop) return;
-  app.desktop->run_on_main([&app] {
+  const auto desktop = app.desktop.get();
+  if (!desktop) return;
+  desktop->run_on_main([&app] {
     auto* windows = notch_window(app);
     if (windows == nullptr) return;
     if (auto loaded = windows->preload(kLabel); !loaded) {

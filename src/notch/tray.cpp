@@ -73,8 +73,9 @@ void handle_tray_click(ipc::App& app) {
 }
 
 Result<void, std::string> build_tray(ipc::App& app) {
-  if (!app.desktop) return {};
-  return app.desktop->tray().build(platform::TraySpec{
+  const auto desktop = app.desktop.get();
+  if (!desktop) return {};
+  return desktop->tray().build(platform::TraySpec{
       .id = std::string(kTrayId),
       .icon = tray_icon_for_state(),
       .tooltip = fmt::format("Voro — {}", label(current_state(app))),

@@ -73,13 +73,14 @@ using Request = ipc::Task<Result<bool, std::string>>;
 // time-out stays on screen; its answer goes nowhere.
 Request prompt_and_wait(ipc::App& app, net::Runtime& runtime, Prompt prompt, std::chrono::seconds limit,
                         RequestTexts texts) {
-  if (!app.desktop) co_return err(fmt::format(fmt::runtime(texts.could_not_start), "no desktop session"));
+  const auto desktop = app.desktop.get();
+  if (!desktop) co_return err(fmt::format(fmt::runtime(texts.could_not_start), "no desktop session"));
   auto [sender, receiver] = net::make_oneshot<bool>();
   // The limit runs from the moment the prompt is asked for.
   const auto deadline = runtime.deadline_after(limit);
   const auto token = deadline.token();
   auto shared_sender = std::make_shared<net::OneShotSender<bool>>(std::move(sender));
-  app.desktop->run_on_main([shared_sender, prompt = std::move(prompt)] { prompt(*shared_sender); });
+  desktop->run_on_main([shared_sender, prompt = std::move(prompt)] { prompt(*shared_sender); });
   shared_sender.reset();  // the main-thread task holds the only sender: dropping it unsent wakes the wait
   const std::optional<bool> granted = co_await receiver.receive(token);
   if (!granted) co_return err(std::string(texts.timed_out));

@@ -32,13 +32,13 @@ void register_services_commands(ipc::Dispatcher& commands, const ServicePorts& p
   commands.sync(
       "set_microphone_device_id",
       [](ipc::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
-        return set_microphone_device_id(*app.events, prefs, device_id);
+        return set_microphone_device_id(*app.events.get(), prefs, device_id);
       },
       app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));
   commands.sync(
       "set_speaker_device_id",
       [](ipc::App& app, AppPrefsHandle& prefs, const std::optional<std::string>& device_id) {
-        return set_speaker_device_id(*app.events, prefs, device_id);
+        return set_speaker_device_id(*app.events.get(), prefs, device_id);
       },
       app_handle(), state<AppPrefsHandle>("prefs"), optional_arg<std::string>("device_id"));
   commands.sync(

@@ -55,7 +55,10 @@ constexpr std::chrono::seconds kKeychainAskAgainLongest{60};
 class ShellAppWindows final : public platform::AppWindows {
  public:
   explicit ShellAppWindows(ipc::App& app) : app_(app) {}
-  bool has_window(std::string_view label) override { return app_.desktop && app_.desktop->windows().exists(label); }
+  bool has_window(std::string_view label) override {
+    const auto desktop = app_.desktop.get();
+    return desktop && desktop->windows().exists(label);
+  }
   Result<void, std::string> hide(std::string_view label) override { return app_.desktop->windows().hide(label); }
   Result<void, std::string> close(std::string_view label) override { return app_.desktop->windows().close(label); }
 

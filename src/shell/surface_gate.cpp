@@ -30,10 +30,11 @@ struct EngineState {
 // Runs `work` on the main thread and answers its result. Window requests and the engine's one-time start both
 // live there, which keeps two first starts from overlapping.
 Outcome on_main(ipc::App& app, std::function<Outcome()> work) {
-  if (!app.desktop || app.desktop->is_main_thread()) return work();
+  const auto desktop = app.desktop.get();
+  if (!desktop || desktop->is_main_thread()) return work();
   auto reply = std::make_shared<std::promise<Outcome>>();
   auto answer = reply->get_future();
-  app.desktop->run_on_main([reply, work = std::move(work)] { reply->set_value(work()); });
+  desktop->run_on_main([reply, work = std::move(work)] { reply->set_value(work()); });
   try {
     return answer.get();
   } catch (const std::future_error&) {
@@ -70,7 +71,7 @@ Outcome gate(ipc::App& app, Surface surface) {
   if (signed_in) notch::preload_notch(app);
   if (auto opened = team::open_onboarding_window(app); !opened) return opened;
   if (surface == Surface::Apply) {
-    if (auto onboarding = app.states.get<team::OnboardingHandle>()) onboarding->broadcast_status(*app.events);
+    if (auto onboarding = app.states.get<team::OnboardingHandle>()) onboarding->broadcast_status(*app.events.get());
   }
   return {};
 }

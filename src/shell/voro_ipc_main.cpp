@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   const auto register_updater = [&](ipc::App& built) {
     // Registered but not started: a scripted session sees update events only for checks it asks for.
     built.states.manage(std::make_shared<services::Updater>(
-        services::program_updater_setup(*built.context, *built.events, services::http_get_via(http), process)));
+        services::program_updater_setup(*built.context, *built.events.get(), services::http_get_via(http), process)));
   };
   if (auto started = shell::setup(app, {.runtime = runtime, .windows = windows, .engine = engine,
                                         .start_updater = register_updater});

@@ -25,7 +25,7 @@ std::string flow_error(const ClientError& error, std::string_view base_url, std:
 }  // namespace
 
 BrowserOpener desktop_browser_opener(const ipc::App& app) {
-  return [desktop = app.desktop](std::string_view url) -> Result<void, std::string> {
+  return [desktop = app.desktop.get()](std::string_view url) -> Result<void, std::string> {
     if (!desktop) return err(std::string(kNoDesktopForBrowser));
     return desktop->open_url(url);
   };

@@ -65,7 +65,7 @@ Result<void, std::string> onboarding_handoff_publish_snapshot(ipc::App& app, Onb
   snapshots.with_snapshot([&](std::optional<OnboardingHandoffSnapshot>& snapshot) {
     snapshot = OnboardingHandoffSnapshot{*key, id, std::move(dossier)};
   });
-  emit_handoff_pending(*app.events, *updated);
+  emit_handoff_pending(*app.events.get(), *updated);
   return {};
 }
 

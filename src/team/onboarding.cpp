@@ -100,7 +100,7 @@ Result<void, std::string> advance_after_sign_in(ipc::App& app, OnboardingHandle&
     }
     if (state.step == kSignInStep) state.step = kSignInStep + 1;
     if (auto saved = handle.save(state); !saved) return saved;
-    OnboardingHandle::emit_status(*app.events, state);
+    OnboardingHandle::emit_status(*app.events.get(), state);
     return {};
   });
 }

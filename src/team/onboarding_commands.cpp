@@ -76,13 +76,13 @@ Result<std::uint8_t, std::string> set_onboarding_step(ipc::App& app, OnboardingH
       handoff = handoff_for_finish(state, *session.team_user_key, clock, handoff_requires_explicit_dismiss);
     }
     if (auto saved = onboarding.save(state); !saved) return err(std::move(saved.error()));
-    OnboardingHandle::emit_status(*app.events, state);
+    OnboardingHandle::emit_status(*app.events.get(), state);
     return state.step;
   });
   if (stored && client::has_account_session()) {
     if (const auto preload = client::session_hooks(app).preload_notch) preload(app);
   }
-  if (stored && handoff) emit_handoff_pending(*app.events, *handoff);
+  if (stored && handoff) emit_handoff_pending(*app.events.get(), *handoff);
   return stored;
 }
 
@@ -141,7 +141,7 @@ Result<void, std::string> reset_onboarding(ipc::App& app, OnboardingHandle& onbo
   onboarding.with_state([&](OnboardingState& state) { state = initial; });
   if (auto saved = onboarding.save(initial); !saved) return saved;
   snapshots.with_snapshot([](std::optional<OnboardingHandoffSnapshot>& snapshot) { snapshot.reset(); });
-  OnboardingHandle::emit_status(*app.events, initial);
+  OnboardingHandle::emit_status(*app.events.get(), initial);
   return open_onboarding_window(app);
 }
 

@@ -13,8 +13,9 @@ constexpr std::string_view kOnboardingWindowLogTarget = "voro_desktop_lib::onboa
 }  // namespace
 
 Result<void, std::string> open_onboarding_window(ipc::App& app) {
-  if (!app.desktop) return {};
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return {};
+  auto& windows = desktop->windows();
   if (!windows.exists(kOnboardingWindow)) return {};
   if (auto centred = windows.center(kOnboardingWindow); !centred) return centred;
   if (auto shown = windows.show(kOnboardingWindow); !shown) return shown;
@@ -22,14 +23,16 @@ Result<void, std::string> open_onboarding_window(ipc::App& app) {
 }
 
 void close_onboarding_window(ipc::App& app) {
-  if (!app.desktop) return;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop) return;
+  auto& windows = desktop->windows();
   if (windows.exists(kOnboardingWindow)) (void)windows.hide(kOnboardingWindow);
 }
 
 void install_onboarding_close(ipc::App& app) {
-  if (!app.desktop || !app.desktop->windows().exists(kOnboardingWindow)) return;
-  auto& windows = app.desktop->windows();
+  const auto desktop = app.desktop.get();
+  if (!desktop || !desktop->windows().exists(kOnboardingWindow)) return;
+  auto& windows = desktop->windows();
   (void)windows.on_close_requested(kOnboardingWindow, [&app] { close_onboarding_window(app); });
   (void)windows.on_hidden(kOnboardingWindow, [&app] {
     // Looked at once the change that hid the window is over.
@@ -53,8 +56,9 @@ void install_onboarding_close(ipc::App& app) {
 void install_onboarding_window_hook(ipc::App& app) {
   client::install_session_hooks(app, [](client::SessionHooks& hooks) {
     hooks.open_onboarding_window = [](ipc::App& target) -> Result<void, std::string> {
-      if (!target.desktop) return {};
-      target.desktop->run_on_main([&target] {
+      const auto desktop = target.desktop.get();
+      if (!desktop) return {};
+      desktop->run_on_main([&target] {
         if (auto opened = open_onboarding_window(target); !opened) {
           log::warn(kOnboardingWindowLogTarget, "failed to open onboarding window", {{"error", opened.error()}});
         }
