@@ -16,6 +16,7 @@
 
 #include "actions/act_error.h"
 #include "actions/typing.h"
+#include "base/build_time_scale.h"
 #include "base/result.h"
 #include "dictation/focus.h"
 #include "dictation/session.h"
@@ -29,9 +30,10 @@ inline constexpr std::string_view kClipboardKept =
     "Voro could not save your clipboard, so the dictation was not pasted and your clipboard was left as it is";
 inline constexpr std::chrono::milliseconds kReactivateSettle{120};
 // The most a delivery takes, its paste included: the waits before the paste (for the probe, after a reactivation,
-// for the field's reads) end by kDeliveryPlanLimit after it began, each taking its share of what is left.
-inline constexpr std::chrono::milliseconds kDeliveryLimit{1950};
-inline constexpr std::chrono::milliseconds kDeliveryPlanLimit = kDeliveryLimit - actions::kPasteSettle;
+// for the field's reads) end by kDeliveryPlanLimit after it began, each taking its share of what is left. It stretches
+// with the build as the probe's wait does, so that a slower build's shares keep their proportions.
+inline const std::chrono::milliseconds kDeliveryLimit = stretched_for_build(std::chrono::milliseconds{1950});
+inline const std::chrono::milliseconds kDeliveryPlanLimit = kDeliveryLimit - actions::kPasteSettle;
 
 // The outcome of comparing the session's initial capture, its probed target and the target at delivery.
 struct DeliveryPlan {

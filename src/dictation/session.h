@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/typing.h"
+#include "base/build_time_scale.h"
 #include "base/clock.h"
 #include "dictation/focus.h"
 #include "platform/accessibility.h"
@@ -26,7 +27,7 @@
 namespace voro::dictation {
 
 // How long anything that needs a session's paste target waits for its probe.
-inline constexpr std::chrono::milliseconds kTargetWait{1200};
+inline const std::chrono::milliseconds kTargetWait = stretched_for_build(std::chrono::milliseconds{1200});
 
 // What a session needs of the desktop. Everything must outlive the session's commands.
 struct DictationPorts {

@@ -341,7 +341,7 @@ TEST_F(DeliveryTest, EveryWaitTakesItsShareOfOneLimit) {
     const auto before = clock.now();
     const auto delivered = deliver(id, "hi", c.brought_back);
     EXPECT_LE(clock.now() - before, kDeliveryLimit);
-    EXPECT_LT(kDeliveryLimit, 2s);
+    EXPECT_LT(kDeliveryLimit, stretched_for_build(2s));
     ASSERT_TRUE(delivered) << delivered.error();
     EXPECT_EQ(*delivered, c.delivered);
     focused.set_before_read({});

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/build_time_scale.h"
 #include "base/log.h"
 #include "base/subprocess.h"
 
@@ -26,7 +27,7 @@ constexpr std::string_view kAccessibilityHelperLogTarget = "voro_desktop_lib::ac
 constexpr std::string_view kHelperName = "voro-accessibility";
 // A helper that has not answered yet is still starting (the library's set-up and its first connection to the bus):
 // one that misses a question's deadline then is given this long from its start before it counts as hung.
-constexpr std::chrono::seconds kStartAllowance{5};
+const std::chrono::seconds kStartAllowance = stretched_for_build(std::chrono::seconds{5});
 
 Asked asked_from(HelperOutcome outcome) {
   switch (outcome) {
