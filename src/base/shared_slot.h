@@ -2,8 +2,9 @@
 // A shared object that one thread may replace while other threads use it: every use takes its own reference, so
 // the object a use began with lives until that use ends, whatever was put in its place meanwhile.
 
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace voro {
 
@@ -15,19 +16,30 @@ class SharedSlot {
   SharedSlot(const SharedSlot&) = delete;
   SharedSlot& operator=(const SharedSlot&) = delete;
 
+  // The object put aside ends outside the lock: its destructor may itself use the slot.
   SharedSlot& operator=(std::shared_ptr<T> value) {
-    value_.store(std::move(value));
+    std::shared_ptr<T> replaced;
+    {
+      const std::lock_guard lock(mutex_);
+      replaced = std::exchange(value_, std::move(value));
+    }
     return *this;
   }
-  void reset() { value_.store(nullptr); }
+  void reset() { *this = nullptr; }
 
   // A reference of the caller's own, to test and then use: the slot itself may be emptied between the two.
-  std::shared_ptr<T> get() const { return value_.load(); }
+  std::shared_ptr<T> get() const {
+    const std::lock_guard lock(mutex_);
+    return value_;
+  }
   // `slot->call()` holds its reference until the end of the whole expression.
-  std::shared_ptr<T> operator->() const { return value_.load(); }
+  std::shared_ptr<T> operator->() const { return get(); }
 
  private:
-  std::atomic<std::shared_ptr<T>> value_;
+  // A plain lock rather than the standard library's atomic shared pointer: the one this toolchain ships ends a load
+  // with a relaxed unlock, so a replacement that follows is not ordered after the load's read of the pointer.
+  mutable std::mutex mutex_;
+  std::shared_ptr<T> value_;
 };
 
 }  // namespace voro
