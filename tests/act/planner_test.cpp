@@ -1,6 +1,7 @@
 #include "act/planner.h"
 
 #include <future>
+#include <mutex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -46,8 +47,15 @@ class PlannerTest : public ::testing::Test {
  protected:
   PlannerTest() {
     service_.route("POST", "/v1/plan-action", [this](const net::ServerRequest&) {
-      if (while_planning_) while_planning_();
-      return plan_reply_;
+      std::function<void()> while_planning;
+      ServerResponse reply;
+      {
+        const std::lock_guard lock(plan_mutex_);
+        while_planning = while_planning_;
+        reply = plan_reply_;
+      }
+      if (while_planning) while_planning();
+      return reply;
     });
     service_.route("POST", "/v1/home/calendar", [this](const net::ServerRequest&) {
       return ServerResponse::json(200, {{"connected", true}, {"source", "google"}, {"events", events_}});
@@ -113,6 +121,15 @@ class PlannerTest : public ::testing::Test {
   std::set<std::string> flags_{"act_automation", "scheduling_act"};
   bool signed_in_ = true;
   int screen_reads_ = 0;
+  // What the plan route answers, and what it runs first. The service's thread may still be answering a request the
+  // planner gave up on while the test sets the next answer.
+  void answer_plans(ServerResponse reply, std::function<void()> while_planning = {}) {
+    const std::lock_guard lock(plan_mutex_);
+    plan_reply_ = std::move(reply);
+    while_planning_ = std::move(while_planning);
+  }
+
+  std::mutex plan_mutex_;
   std::function<void()> while_planning_;
   ServerResponse plan_reply_ = ServerResponse::json(
       200, plan_answer({step("composio_gmail_send", {{"to", "dana@acme.io"}, {"subject", "Hi"}, {"body", "Hello"}})}));
@@ -185,7 +202,7 @@ TEST_F(PlannerTest, TheServicePlanIsPreviewedAndStored) {
   EXPECT_EQ(stored->origin, PendingOrigin::kRequest);
 
   // An answer that is not a plan (steps missing, or not an object) is the service's error, nothing stored.
-  plan_reply_ = ServerResponse::json(200, {{"plan", {{"requires_confirm", true}}}, {"summary", "x"}});
+  answer_plans(ServerResponse::json(200, {{"plan", {{"requires_confirm", true}}}, {"summary", "x"}}));
   EXPECT_TRUE(plan("email dana the deck").error().starts_with("http: "));
   EXPECT_FALSE(f.act.take_pending().pending);
   EXPECT_EQ(f.states.back(), VoroState::Capturing);
@@ -204,10 +221,10 @@ TEST_F(PlannerTest, FromASourceThePlanIsHeldToOneEvent) {
   EXPECT_EQ(calendar_event_source_request("é" + std::string(300, 'x'), "d").value().find(std::string(200, 'x')),
             std::string::npos);  // 200 characters, not bytes: the accented one counts once
 
-  plan_reply_ = ServerResponse::json(
+  answer_plans(ServerResponse::json(
       200, plan_answer({step("composio_calendar_create_event",
                              {{"title", "Board"}, {"start_iso", "2026-03-06T15:00:00-05:00"}, {"duration_minutes", 30},
-                              {"attendees", {"x@y.io"}}, {"add_meet", true}}, "Create Board")}));
+                              {"attendees", {"x@y.io"}}, {"add_meet", true}}, "Create Board")})));
   flags_.clear();  // no gate from a source
   const auto event = plan(*request, PlanMode::kCalendarFromSource);
   ASSERT_TRUE(event) << event.error();
@@ -222,8 +239,8 @@ TEST_F(PlannerTest, FromASourceThePlanIsHeldToOneEvent) {
   EXPECT_EQ(stored->plan.steps[0].params.at("add_meet"), false);
   EXPECT_TRUE(service_.requests_to("GET", "/v1/crm/contacts").empty()) << "no title or company lookup";
 
-  plan_reply_ = ServerResponse::json(200, plan_answer({step("composio_calendar_create_event", json::object()),
-                                                       step("composio_calendar_create_event", json::object())}));
+  answer_plans(ServerResponse::json(200, plan_answer({step("composio_calendar_create_event", json::object()),
+                                                       step("composio_calendar_create_event", json::object())})));
   EXPECT_EQ(plan(*request, PlanMode::kCalendarFromSource).error(),
             "Voro couldn't extract a complete calendar event from that source.");
   EXPECT_FALSE(f.act.take_pending().pending);
@@ -256,14 +273,14 @@ TEST_F(PlannerTest, FailuresOfTheServicePath) {
   };
   for (const Case& c : cases) {
     signed_in_ = c.signed_in;
-    while_planning_ = c.sign_out_while_planning ? std::function<void()>([this] { f.act.clear_pending(); })
-                                                : std::function<void()>();
+    ServerResponse reply;
     if (c.reply) {
-      plan_reply_ = *c.reply;
+      reply = *c.reply;
     } else {
-      plan_reply_ = ServerResponse{};
-      plan_reply_.action = net::ReplyAction::Silence;
+      reply.action = net::ReplyAction::Silence;
     }
+    answer_plans(std::move(reply), c.sign_out_while_planning ? std::function<void()>([this] { f.act.clear_pending(); })
+                                                             : std::function<void()>());
     f.states.clear();
     const std::size_t asked = service_.requests_to("POST", "/v1/plan-action").size();
     const std::size_t seen = service_.requests().size();
@@ -295,7 +312,7 @@ TEST_F(PlannerTest, ServiceErrorsFallBackToCalendarChangesAndProposals) {
   events_ = json::array({{{"id", "e9"}, {"title", "Acme"}, {"start_ms", 1772722800000}, {"end_ms", 1772724600000},
                           {"attendee_count", 0}, {"attendees", json::array()}}});
   // "Which event" with a delete verb: the delete candidates.
-  plan_reply_ = ServerResponse::json(400, {{"error", "Which event do you mean?"}});
+  answer_plans(ServerResponse::json(400, {{"error", "Which event do you mean?"}}));
   const auto missing = plan("cancel acme");
   ASSERT_TRUE(missing) << missing.error();
   EXPECT_EQ(missing->calendar_delete->candidates.at(0).event_id, "e9");
@@ -306,7 +323,7 @@ TEST_F(PlannerTest, ServiceErrorsFallBackToCalendarChangesAndProposals) {
 
   // A meeting request the service could not address: propose open times to the CRM's contact instead.
   contacts_ = json::array({contact("Dana", "Reyes", "dana@acme.io", "Acme")});
-  plan_reply_ = ServerResponse::json(400, {{"error", "I couldn't find an email for Dana in your CRM"}});
+  answer_plans(ServerResponse::json(400, {{"error", "I couldn't find an email for Dana in your CRM"}}));
   const auto proposal = plan("email dana about a call with acme");
   ASSERT_TRUE(proposal) << proposal.error();
   ASSERT_TRUE(proposal->scheduling_proposal);
@@ -317,10 +334,10 @@ TEST_F(PlannerTest, ServiceErrorsFallBackToCalendarChangesAndProposals) {
 TEST_F(PlannerTest, OneCalendarEventGetsItsTitleAndTheCompanysContacts) {
   contacts_ = json::array({contact("Dana", "Reyes", "dana@acme.io", "Acme Inc"),
                            contact("Lee", "Park", "lee@acme.io", "Acme Inc")});
-  plan_reply_ = ServerResponse::json(
+  answer_plans(ServerResponse::json(
       200, plan_answer({step("composio_calendar_create_event",
                              {{"title", "Lunch"}, {"start_iso", "2026-03-06T12:00:00-05:00"}, {"duration_minutes", 60},
-                              {"attendees", {"DANA@acme.io"}}, {"add_meet", false}})}));
+                              {"attendees", {"DANA@acme.io"}}, {"add_meet", false}})})));
   const auto one = plan("a meeting with acme on my calendar please");
   ASSERT_TRUE(one) << one.error();
   ASSERT_EQ(one->calendars.size(), 1u);
