@@ -40,7 +40,6 @@
 #include "audio/customer_capture.h"
 #include "audio/microphone_capture.h"
 #include "calls/call_detector.h"
-#include "base/build_time_scale.h"
 #include "base/subprocess.h"
 #include "client/session_sign_out_owed.h"
 #include "client/session_writes.h"
@@ -884,10 +883,8 @@ class SignOutProbe {
 // not be cleared; SIGTERM ends the program within the limit, whether it comes during the sign-out or after it.
 void secret_service_row(Fault) {
   if (skip_without(::access("/usr/bin/dbus-daemon", X_OK) == 0, "the session bus")) GTEST_SKIP() << "no dbus-daemon";
-  // The keyring's own calls give up after 25 s: the program must answer well before that. A sanitizer build can hold
-  // a signal that lands on a library's thread parked in a system call until that thread next wakes, so there the
-  // limit stretches with the build.
-  const auto kLimit = stretched_for_build(client::kKeyringWaitLimit + std::chrono::seconds(10));
+  // The keyring's own calls give up after 25 s: the program must answer well before that.
+  constexpr auto kLimit = client::kKeyringWaitLimit + std::chrono::seconds(10);
   for (const bool during_sign_out : {true, false}) {
     SCOPED_TRACE(during_sign_out ? "SIGTERM during the sign-out" : "SIGTERM after the sign-out");
     SessionBus bus;
