@@ -436,11 +436,14 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
       "enable-media-stream", FALSE, "enable-webaudio", TRUE, "enable-developer-extras", FALSE,
       "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
-  // Every window's page runs in one web process: a view made beside an open one shares its process, while keeping
-  // its own content manager (bridge token, message handler) and settings.
+  // The windows' pages share one web process: a view made beside an open one shares its process, while keeping
+  // its own content manager (bridge token, message handler) and settings. A window declared with a process of its
+  // own neither joins the others' nor lets them join its own, so that its process ends with its view.
   WebKitWebView* related = nullptr;
-  for (const auto& [label, open] : windows_) {
-    if (open->view != nullptr) related = open->view;
+  if (!entry.declaration.own_web_process) {
+    for (const auto& [label, open] : windows_) {
+      if (open->view != nullptr && !open->declaration.own_web_process) related = open->view;
+    }
   }
   auto* view = related != nullptr
                    ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -689,7 +692,7 @@ void GtkDesktopShell::check_shown_pages() {
                   {{"window", label},
                    {"seconds", std::chrono::duration_cast<std::chrono::seconds>(desktop::kPageHungAfter).count()}});
         entry->page_check = {};
-        // Every page of the process ends with it and is recovered as after a crash.
+        // Every page sharing the process ends with it and is recovered as after a crash.
         webkit_web_view_terminate_web_process(entry->view);
         break;
     }
