@@ -572,6 +572,9 @@ TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
     const auto fault = [&](const std::vector<pid_t>& processes) {
       if (row.signal == SIGSTOP) {
         stopped.push_back(std::make_unique<StoppedProcesses>(processes));
+        // Shown again, both pages are asked at the next check and found hung together: a page found later would
+        // keep the clock moving while the other loads again.
+        for (const auto* label : {"onboarding", "notch"}) ASSERT_TRUE(shell_->windows().show(label));
       } else {
         for (const pid_t process : processes) ASSERT_EQ(kill(process, row.signal), 0);
       }
