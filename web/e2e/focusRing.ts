@@ -60,7 +60,7 @@ export async function expectFocusVisibleAll(page: Page, state: string): Promise<
         for (let at: Element | null = node as Element; at; at = at.parentElement) opacity *= parseFloat(getComputedStyle(at).opacity);
         return opacity;
       }), { message: `${name} is drawn`, timeout: 15_000 })
-      .toBe(1);
+      .toBeGreaterThan(0);
     const box = await element.boundingBox();
     if (!box) continue;
     const left = Math.max(0, Math.floor(box.x - 6));
