@@ -444,9 +444,12 @@ function threadsSince(before, after, seconds) {
 }
 
 // Rss, Pss and private memory of the tree, the private memory of its web processes (where the pages live) and of
-// the program's own process, in MB.
+// the program's own process, and the dirty part of the web processes' private memory, in MB. Pss and the clean
+// private pages move with what else runs: a library page the tree alone maps counts as private, and as shared once
+// another program maps it (another WebKit program, a test of the suite), so a round beside one reads tens of MB
+// less; the dirty pages are the web processes' own whatever runs beside them.
 export function memory(pid) {
-  const total = { rss: 0, pss: 0, private: 0, web_private: 0, own_private: 0 };
+  const total = { rss: 0, pss: 0, private: 0, web_private: 0, own_private: 0, web_dirty: 0 };
   for (const one of children(pid)) {
     try {
       const web = fs.readFileSync(`/proc/${one}/comm`, 'utf8').trim() === 'WebKitWebProces';
@@ -458,6 +461,7 @@ export function memory(pid) {
         if (key === 'Private_Clean:' || key === 'Private_Dirty:') {
           total.private += mb;
           if (web) total.web_private += mb;
+          if (web && key === 'Private_Dirty:') total.web_dirty += mb;
           if (one === pid) total.own_private += mb;
         }
       }
@@ -752,7 +756,9 @@ function report(results, compositing) {
   const of = (kind, key) => median(results[kind].program.map((r) => r.mem[key]));
   for (const [kind, name] of [['user', 'used'], ['onboarded', 'onboarded']].filter(([k]) => results.notch && results[k])) {
     console.log(`${name} / signed in (program): private ${(of(kind, 'private') / of('notch', 'private')).toFixed(2)}x, ` +
-      `web process private ${(of(kind, 'web_private') / of('notch', 'web_private')).toFixed(2)}x`);
+      `web process private ${(of(kind, 'web_private') / of('notch', 'web_private')).toFixed(2)}x, ` +
+      `its dirty part ${(of(kind, 'web_dirty') / of('notch', 'web_dirty')).toFixed(2)}x ` +
+      `(${of(kind, 'web_dirty').toFixed(1)} MB against ${of('notch', 'web_dirty').toFixed(1)} MB)`);
   }
   if (byThread) for (const kind of ['rest', 'notch', 'user', 'onboarded'].filter((k) => results[k])) printThreads(kind, results[kind]);
 }

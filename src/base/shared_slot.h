@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <mutex>
-#include <utility>
 
 namespace voro {
 
@@ -16,12 +15,11 @@ class SharedSlot {
   SharedSlot(const SharedSlot&) = delete;
   SharedSlot& operator=(const SharedSlot&) = delete;
 
-  // The object put aside ends outside the lock: its destructor may itself use the slot.
+  // The old object is let go of outside the lock: its destructor may use the slot.
   SharedSlot& operator=(std::shared_ptr<T> value) {
-    std::shared_ptr<T> replaced;
     {
-      const std::lock_guard lock(mutex_);
-      replaced = std::exchange(value_, std::move(value));
+      std::lock_guard lock(mutex_);
+      value_.swap(value);
     }
     return *this;
   }
@@ -29,15 +27,15 @@ class SharedSlot {
 
   // A reference of the caller's own, to test and then use: the slot itself may be emptied between the two.
   std::shared_ptr<T> get() const {
-    const std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex_);
     return value_;
   }
   // `slot->call()` holds its reference until the end of the whole expression.
   std::shared_ptr<T> operator->() const { return get(); }
 
  private:
-  // A plain lock rather than the standard library's atomic shared pointer: the one this toolchain ships ends a load
-  // with a relaxed unlock, so a replacement that follows is not ordered after the load's read of the pointer.
+  // A lock rather than std::atomic<std::shared_ptr>: this library's atomic one hands its lock back without the
+  // ordering a thread checker can follow.
   mutable std::mutex mutex_;
   std::shared_ptr<T> value_;
 };

@@ -29,6 +29,9 @@ constexpr WindowDeclaration kWindows[] = {
         .resizable = false,
         .transparent = true,
         .decorations = false,
+        // Shown until onboarding is done and then dropped: what its page grew to (sign-up, the connections, the
+        // CRM pick) goes with its process instead of staying beside the notch for the rest of the session.
+        .own_web_process = true,
     },
     {
         .label = "meeting",

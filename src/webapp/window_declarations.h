@@ -53,6 +53,9 @@ struct WindowDeclaration {
   bool incognito = false;
   bool zoom_hotkeys_enabled = false;
   bool javascript_disabled = false;
+  // The page runs in a web process of its own instead of the one the other pages share; the process ends when the
+  // page is dropped, and takes along whatever the page left in it.
+  bool own_web_process = false;
 };
 
 // The notch's collapsed forms at the top centre of the screen, above every window: the idle pill, as the notch is

@@ -563,14 +563,18 @@ TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
     WebKitWebView* notch = loaded("notch");
     ASSERT_TRUE(subscribed("onboarding"));
     ASSERT_TRUE(subscribed("notch"));
+    // The notch's process and the onboarding page's own.
     const auto first = web_process_ids();
-    ASSERT_EQ(first.size(), 1U);
+    ASSERT_EQ(first.size(), 2U);
 
     // Brings the fault on the processes and waits until they are gone, the program's clock moving on meanwhile.
     std::vector<std::unique_ptr<StoppedProcesses>> stopped;
     const auto fault = [&](const std::vector<pid_t>& processes) {
       if (row.signal == SIGSTOP) {
         stopped.push_back(std::make_unique<StoppedProcesses>(processes));
+        // Shown again, both pages are asked at the next check and found hung together: a page found later would
+        // keep the clock moving while the other loads again.
+        for (const auto* label : {"onboarding", "notch"}) ASSERT_TRUE(shell_->windows().show(label));
       } else {
         for (const pid_t process : processes) ASSERT_EQ(kill(process, row.signal), 0);
       }
@@ -593,10 +597,10 @@ TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
     fault(first);
     EXPECT_TRUE(answers(onboarding));
     EXPECT_TRUE(answers(notch));
-    // WebKit starts the processes of the reloaded pages as it sees fit: the first one is among them no more.
+    // WebKit starts the processes of the reloaded pages as it sees fit: the first ones are among them no more.
     const auto second = web_process_ids();
     ASSERT_FALSE(second.empty());
-    EXPECT_EQ(std::ranges::count(second, first[0]), 0);
+    for (const pid_t gone : first) EXPECT_EQ(std::ranges::count(second, gone), 0);
 
     // Again within moments of the reload: no third load, a notice in the window.
     GtkWidget* window = GTK_WIDGET(shell_->gtk_window("onboarding"));
@@ -614,13 +618,39 @@ TEST_F(GtkShellSmoke, PagesOfACrashedOrHungWebProcessLoadAgainAndAnswer) {
   }
 }
 
-TEST_F(GtkShellSmoke, OneWebProcessServesEveryWindowAndKeepsThemApart) {
+// The notch and the meeting window share one web process; onboarding's page has one of its own, which ends when the
+// page is dropped and comes back with its next show, bridge and all.
+TEST_F(GtkShellSmoke, OnboardingHasAWebProcessOfItsOwnThatEndsWithItsPage) {
+  create_meeting();
+  for (const auto* label : {"onboarding", "notch", "meeting"}) ASSERT_TRUE(shell_->windows().show(label));
+  loaded("onboarding");
+  WebKitWebView* notch = loaded("notch");
+  WebKitWebView* meeting = loaded("meeting");
+  EXPECT_EQ(web_processes(), 2);
+
+  ASSERT_TRUE(shell_->windows().hide("onboarding"));
+  ASSERT_TRUE(shell_->windows().unload("onboarding"));
+  EXPECT_TRUE(poll_until([&] { return web_processes() == 1; }, 50ms));
+  const std::string ask = "return await window.__VORO_IPC__.invoke('get_keystone_url', {});";
+  EXPECT_EQ(run_in_page(notch, ask), "https://keystone.test");
+  EXPECT_EQ(run_in_page(meeting, ask), "https://keystone.test");
+
+  ASSERT_TRUE(shell_->windows().show("onboarding"));
+  WebKitWebView* onboarding = loaded("onboarding");
+  EXPECT_EQ(web_processes(), 2);
+  EXPECT_EQ(run_in_page(onboarding, ask), "https://keystone.test");
+  ASSERT_TRUE(subscribed("onboarding"));
+  ASSERT_EQ(run_in_page(onboarding, std::string("const event = 'voro://state';") + kListen), true);
+  ASSERT_TRUE(shell_->emit("voro://state", json("again")));
+  EXPECT_TRUE(spin_until([&] { return run_in_page(onboarding, "return window.received.length;") == 1; }));
+}
+
+TEST_F(GtkShellSmoke, PagesSharingAWebProcessAreKeptApart) {
   create_meeting();
   for (const auto* label : {"onboarding", "notch", "meeting"}) ASSERT_TRUE(shell_->windows().show(label));
   WebKitWebView* notch = loaded("notch");
   WebKitWebView* onboarding = loaded("onboarding");
   loaded("meeting");
-  EXPECT_EQ(web_processes(), 1);
 
   // The pages may still be making calls of their own while they boot: look only at the ones this test makes.
   const auto keystone_calls = [&] {

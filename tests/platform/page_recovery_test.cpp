@@ -44,21 +44,26 @@ TEST(PageRecovery, EndsThatDoNotCountLeaveTheHistoryAlone) {
   EXPECT_EQ(recover_page(ends, true, start + 60s), PageRecovery::Reload);
 }
 
-// A page that answers is asked again at the next check; one whose question waits is hung once it waited
-// kPageHungAfter, however many checks came meanwhile.
+// A page that answers is asked again at the next check once something reached it, and only now and then while
+// nothing does; one whose question waits is hung once it waited kPageHungAfter, however many checks came meanwhile.
 TEST(PageRecovery, APageIsHungOnceItsQuestionWaitedTheLimit) {
+  enum class After : std::uint8_t { Nothing, Answered, AnsweredAndReached };
   struct Row {
     const char* what;
     std::vector<std::chrono::seconds> checks;  // after the first, each from the start
-    bool answered_after_first;
+    After after_first;
     PageCheckStep last;
   };
   const std::vector<Row> rows = {
-      {"the first check asks", {0s}, false, PageCheckStep::Ask},
-      {"a question that waits a moment is waited for", {0s, 5s}, false, PageCheckStep::Wait},
-      {"just inside the limit still waits", {0s, 9s}, false, PageCheckStep::Wait},
-      {"a question unanswered for the limit is a hang", {0s, 5s, 10s}, false, PageCheckStep::Hung},
-      {"an answered question is followed by a new one", {0s, 30s}, true, PageCheckStep::Ask},
+      {"the first check asks", {0s}, After::Nothing, PageCheckStep::Ask},
+      {"a question that waits a moment is waited for", {0s, 5s}, After::Nothing, PageCheckStep::Wait},
+      {"just inside the limit still waits", {0s, 9s}, After::Nothing, PageCheckStep::Wait},
+      {"a question unanswered for the limit is a hang", {0s, 5s, 10s}, After::Nothing, PageCheckStep::Hung},
+      {"a page reached since its answer is asked at the next check", {0s, 5s}, After::AnsweredAndReached,
+       PageCheckStep::Ask},
+      {"a page nothing reached since its answer is left alone", {0s, 5s, 59s}, After::Answered, PageCheckStep::Quiet},
+      {"a page nothing reached is asked again after the rest's interval", {0s, 30s, 60s}, After::Answered,
+       PageCheckStep::Ask},
   };
   const std::chrono::steady_clock::time_point start{100s};
   for (const auto& row : rows) {
@@ -66,7 +71,8 @@ TEST(PageRecovery, APageIsHungOnceItsQuestionWaitedTheLimit) {
     PageCheckStep step{};
     for (std::size_t i = 0; i < row.checks.size(); ++i) {
       step = check_page(check, start + row.checks[i]);
-      if (i == 0 && row.answered_after_first) check.asked.reset();
+      if (i == 0 && row.after_first != After::Nothing) check.asked.reset();
+      if (i == 0 && row.after_first == After::AnsweredAndReached) check.reached = true;
     }
     EXPECT_EQ(step, row.last) << row.what;
   }
@@ -74,6 +80,7 @@ TEST(PageRecovery, APageIsHungOnceItsQuestionWaitedTheLimit) {
   PageCheck check;
   EXPECT_EQ(check_page(check, start), PageCheckStep::Ask);
   check.asked.reset();
+  check.reached = true;
   EXPECT_EQ(check_page(check, start + 8s), PageCheckStep::Ask);
   EXPECT_EQ(check_page(check, start + 12s), PageCheckStep::Wait);
   EXPECT_EQ(check_page(check, start + 18s), PageCheckStep::Hung);

@@ -19,11 +19,14 @@ std::string_view web_process_end_name(WebProcessEnd end) {
 }
 
 PageCheckStep check_page(PageCheck& check, std::chrono::steady_clock::time_point now) {
-  if (!check.asked) {
-    check.asked = now;
-    return PageCheckStep::Ask;
+  if (check.asked) return now - *check.asked >= kPageHungAfter ? PageCheckStep::Hung : PageCheckStep::Wait;
+  if (!check.reached && check.last_asked && now - *check.last_asked < kPageAtRestAskedEvery) {
+    return PageCheckStep::Quiet;
   }
-  return now - *check.asked >= kPageHungAfter ? PageCheckStep::Hung : PageCheckStep::Wait;
+  check.asked = now;
+  check.last_asked = now;
+  check.reached = false;
+  return PageCheckStep::Ask;
 }
 
 }  // namespace voro::platform::desktop

@@ -386,7 +386,10 @@ Result<void, std::string> GtkDesktopShell::emit_to(std::string_view window_label
 }
 
 void GtkDesktopShell::run_script(std::string_view label, const std::string& script) {
-  if (WebKitWebView* view = web_view(label)) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  if (WebKitWebView* view = found->second->view) {
+    found->second->page_check.reached = true;
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
@@ -436,11 +439,14 @@ WebKitWebView* GtkDesktopShell::build_web_view(WindowEntry& entry) {
       "enable-media-stream", FALSE, "enable-webaudio", TRUE, "enable-developer-extras", FALSE,
       "javascript-can-open-windows-automatically", FALSE, "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture", FALSE,
       "enable-javascript", entry.declaration.javascript_disabled ? FALSE : TRUE, nullptr);
-  // Every window's page runs in one web process: a view made beside an open one shares its process, while keeping
-  // its own content manager (bridge token, message handler) and settings.
+  // The windows' pages share one web process: a view made beside an open one shares its process, while keeping
+  // its own content manager (bridge token, message handler) and settings. A window declared with a process of its
+  // own neither joins the others' nor lets them join its own, so that its process ends with its view.
   WebKitWebView* related = nullptr;
-  for (const auto& [label, open] : windows_) {
-    if (open->view != nullptr) related = open->view;
+  if (!entry.declaration.own_web_process) {
+    for (const auto& [label, open] : windows_) {
+      if (open->view != nullptr && !open->declaration.own_web_process) related = open->view;
+    }
   }
   auto* view = related != nullptr
                    ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -575,6 +581,7 @@ gboolean GtkDesktopShell::on_script_message(WebKitUserContentManager*, JSCValue*
                                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   GtkDesktopShell* shell = entry->shell;
+  entry->page_check.reached = true;
   const std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr,
                                                       &g_free);
   shell->router_.route(
@@ -683,13 +690,14 @@ void GtkDesktopShell::check_shown_pages() {
         ask_page(*entry);
         break;
       case desktop::PageCheckStep::Wait:
+      case desktop::PageCheckStep::Quiet:
         break;
       case desktop::PageCheckStep::Hung:
         log::warn(kGtkDesktopShellLogTarget, "the page does not answer; ending its web process to load it again",
                   {{"window", label},
                    {"seconds", std::chrono::duration_cast<std::chrono::seconds>(desktop::kPageHungAfter).count()}});
         entry->page_check = {};
-        // Every page of the process ends with it and is recovered as after a crash.
+        // Every page sharing the process ends with it and is recovered as after a crash.
         webkit_web_view_terminate_web_process(entry->view);
         break;
     }
@@ -706,7 +714,7 @@ void GtkDesktopShell::ask_page(WindowEntry& entry) {
         g_clear_error(&error);
         g_clear_object(&value);
         // A failure is an answer too: the process that ran the page answered it, or ended and is recovered.
-        if (!dropped) static_cast<WindowEntry*>(data)->page_check = {};
+        if (!dropped) static_cast<WindowEntry*>(data)->page_check.asked.reset();
       },
       &entry);
 }
@@ -752,6 +760,7 @@ void GtkDesktopShell::reload_stopped_page(WindowEntry& entry) {
 
 gboolean GtkDesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
+  entry->page_check.reached = true;
   entry->last_press = WindowEntry::Press{event->button, static_cast<gint>(event->x_root),
                                          static_cast<gint>(event->y_root), event->time};
   return FALSE;
@@ -824,6 +833,7 @@ Result<void, std::string> GtkDesktopShell::show(std::string_view label) {
   const bool appearing = !gtk_widget_get_visible(GTK_WIDGET(window)) ||
                          (surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0);
   gtk_widget_show(GTK_WIDGET(window));
+  found.value()->page_check.reached = true;
   if (found.value()->page_waiting) load_page(*found.value());
   gtk_window_deiconify(window);
   if (appearing && found.value()->declaration.focus) gtk_window_present(window);
