@@ -28,7 +28,8 @@ constexpr std::optional<Version> parse_version(std::string_view text) {
   std::size_t digits = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '.') {
-      if (digits == 0 || part == 3) return std::nullopt;
+      // A fourth part is refused at its dot, before a digit of it could be read into a part that does not exist.
+      if (digits == 0 || (i < text.size() && part == 2)) return std::nullopt;
       ++part;
       digits = 0;
       continue;
