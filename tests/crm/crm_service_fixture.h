@@ -44,7 +44,9 @@ class CrmServiceTest : public client::SessionServiceTest {
   // command answers it; a failing case answers its error.
   void expect_contract_cases(const std::string& command, const std::string& method, const std::string& path) {
     std::ifstream in(voro::testing::test_path(VORO_CONTRACTS_DIR) / "commands" / (command + ".json"));
-    for (const auto& [name, c] : nlohmann::json::parse(in).at("cases").items()) {
+    // Held by name: a range over the items of a temporary would outlive the parsed document.
+    const nlohmann::json contract = nlohmann::json::parse(in);
+    for (const auto& [name, c] : contract.at("cases").items()) {
       if (c.contains("result")) service.script_json(method, path, 200, c.at("result"));
       const std::string expected = c.contains("result") ? c.at("result").dump() : "error: " + c.at("error").dump();
       EXPECT_EQ(call(command, c.at("args")), expected) << command << "#" << name;
