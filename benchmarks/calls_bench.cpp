@@ -47,10 +47,10 @@ void BM_ProcessTableRead(benchmark::State& state) {
 BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 
 // What the table pays for each process the machine starts: `range(0)` processes start (each running a program of its
-// own, as a build's do) between two reads and exit before the next, which finds half of them gone (the read after it,
-// the other half: each read reads the kernel names of half the processes). The figure per new process holds the two
-// reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few enough are looked up one
-// by one, more are found by listing the process root from the first of them on.
+// own, as a build's do) between two reads and exit before the next, which finds a fifth of them gone (the reads after
+// it, the other parts: each read reads the kernel names of a fifth of the processes). The figure per new process
+// holds the two reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few enough are
+// looked up one by one, more are found by listing the process root from the first of them on.
 void BM_ProcessTableNewProcesses(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   ProcessTable table(static_cast<std::int32_t>(::getpid()));
@@ -147,7 +147,8 @@ void BM_ZoomUdpScan(benchmark::State& state) {
   ProcessTable table(static_cast<std::int32_t>(::getpid()));
   table.refresh();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(voro::platform::linux_adapter::zoom_udp_sockets_open(table.processes()));
+    benchmark::DoNotOptimize(voro::platform::linux_adapter::zoom_udp_sockets_open(
+        voro::platform::linux_adapter::zoom_processes(table.processes())));
   }
 }
 BENCHMARK(BM_ZoomUdpScan)->Unit(benchmark::kMicrosecond);

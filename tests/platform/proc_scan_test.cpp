@@ -124,7 +124,7 @@ void read_after_each(ProcessTable& table, const std::vector<Step>& steps, int re
 bool zoom_media(const FakeProc& proc) {
   ProcessTable table(1, proc.root());
   table.refresh();
-  return zoom_udp_sockets_open(table.processes(), proc.root());
+  return zoom_udp_sockets_open(zoom_processes(table.processes()), proc.root());
 }
 
 std::string udp_row(std::string_view local, std::string_view remote, std::uint64_t inode) {
@@ -157,8 +157,8 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
 }
 
 // The table keeps a process's names while its kernel name stays, and a kernel thread's while its directory is the
-// same; a reused pid, another program or a process gone shows within two reads, and another program under the same
-// kernel name in the next full read.
+// same; a reused pid, another program or a process gone shows within kNameParts reads, and another program under
+// the same kernel name in the next full read.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
   ManualClock clock;
@@ -189,16 +189,16 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
          proc.gone(30);
          proc.process(30, 1, "CptHost", "/opt/zoom/cpthost\0"s);
        }, 30, {"cpthost", "CptHost"}},
-  }, 2);
+  }, kNameParts);
 }
 
 // Processes of any age that run a meeting program and run something else in its place: whether the meeting
-// program's name runs after two reads, or after the next one for a process an answer rested on. A wrapper runs it
+// program's name runs after kNameParts reads, or after the next one for a process an answer rested on. A wrapper runs it
 // long after its own start (the stat's start time says an hour after boot, the uptime two), a shell gives the
 // program it runs a meeting program's name (the two of pids read at different reads), and a meeting program's
 // process runs another program. One that does so under the same kernel name changes nothing a read reads: the
 // answer itself, resting on that process, reads its stat again.
-TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsWithinTwoReadsWhateverItsAge) {
+TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsWithinAFewReadsWhateverItsAge) {
   const auto ticks = static_cast<int>(::sysconf(_SC_CLK_TCK));
   const int an_hour_after_boot = 3600 * ticks;
   FakeProc proc;
@@ -216,17 +216,17 @@ TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsWithinTwoReadsWhateverItsA
     bool running;
   };
   const std::vector<Row> rows{
-      {"a wrapper waits", [] {}, 2, false},
+      {"a wrapper waits", [] {}, kNameParts, false},
       {"the wrapper runs the meeting program",
-       [&] { proc.process(40, 1, "CptHost", "/opt/zoom/CptHost\0-key\0"s, an_hour_after_boot, 8192); }, 2, true},
+       [&] { proc.process(40, 1, "CptHost", "/opt/zoom/CptHost\0-key\0"s, an_hour_after_boot, 8192); }, kNameParts, true},
       {"the meeting program runs another program",
        [&] { proc.process(40, 1, "zoom", "/opt/zoom/zoom\0"s, an_hour_after_boot, 12288); }, 1, false},
       {"a shell runs a program under a meeting program's name",
-       [&] { proc.process(41, 1, "sleep", "CptHost\0"s "600\0"s, an_hour_after_boot, 8192); }, 2, true},
+       [&] { proc.process(41, 1, "sleep", "CptHost\0"s "600\0"s, an_hour_after_boot, 8192); }, kNameParts, true},
       {"which runs another program of the same kernel name",
        [&] { proc.process(41, 1, "sleep", "sleep\0"s "600\0"s, an_hour_after_boot, 12288); }, 1, false},
       {"and then the meeting program again",
-       [&] { proc.process(41, 1, "CptHost", "/opt/zoom/CptHost\0"s, an_hour_after_boot, 16384); }, 2, true},
+       [&] { proc.process(41, 1, "CptHost", "/opt/zoom/CptHost\0"s, an_hour_after_boot, 16384); }, kNameParts, true},
       {"which exits", [&] { proc.gone(41); }, 1, false},
   };
   for (const auto& row : rows) {
@@ -236,11 +236,11 @@ TEST(ProcScanTest, AProcessThatRunsAnotherProgramShowsWithinTwoReadsWhateverItsA
   }
 }
 
-// A read reads the kernel names of half the processes, the other half at the next read, and those an answer rested
-// on at every read: a process that runs another program or exits shows at the next read when an answer rested on
-// it, and within two reads whichever half it falls in otherwise. The table alone is looked at, which an answer
-// would read again.
-TEST(ProcScanTest, AProcessAnAnswerRestedOnIsReadAtEveryReadAndAnyOtherAtEveryOther) {
+// A read reads the kernel names of a part of the processes, the next part at the next read, and those an answer
+// rested on at every read: a process that runs another program or exits shows at the next read when an answer
+// rested on it, and within kNameParts reads whichever part it falls in otherwise. The table alone is looked at,
+// which an answer would read again.
+TEST(ProcScanTest, AProcessAnAnswerRestedOnIsReadAtEveryReadAndAnyOtherWithinAFewReads) {
   FakeProc proc;
   ManualClock clock;
   for (const int pid : {50, 51}) proc.process(pid, 1, "CptHost", "/opt/zoom/CptHost\0"s);
@@ -259,7 +259,7 @@ TEST(ProcScanTest, AProcessAnAnswerRestedOnIsReadAtEveryReadAndAnyOtherAtEveryOt
   for (const int pid : {70, 71}) proc.gone(pid);
   table.refresh();
   for (const int pid : {50, 51}) EXPECT_EQ(names_of(pid), std::vector<std::string>{"zoom"}) << pid;
-  table.refresh();
+  for (int read = 1; read < kNameParts; ++read) table.refresh();
   for (const int pid : {60, 61}) EXPECT_EQ(names_of(pid), std::vector<std::string>{"CptHost"}) << pid;
   for (const int pid : {70, 71}) EXPECT_EQ(names_of(pid), std::vector<std::string>{}) << pid;
 
@@ -296,9 +296,9 @@ class FileReads {
 };
 
 // A machine that builds software: a dozen processes start between two reads, half a second apart, and some run
-// another program, young or old. A read reads the kernel names of half the known processes and the stats of the
-// new processes and of those whose kernel name it found changed, no other; and a process that runs another program
-// shows within two reads.
+// another program, young or old. A read reads the kernel names of a part of the known processes and the stats of
+// the new processes and of those whose kernel name it found changed, no other; and a process that runs another
+// program shows within kNameParts reads.
 TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherProgram) {
   FakeProc proc;
   ManualClock clock;
@@ -326,8 +326,8 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
     for (const auto& [pid, at] : execs) {
       const auto& names = table.processes().at(pid).names;
       const bool zoom = names == std::vector<std::string>{"zoom"};
-      if (read != at) {
-        EXPECT_EQ(zoom, read > at) << pid << " at read " << read;
+      if (read < at || read >= at + kNameParts - 1) {
+        EXPECT_EQ(zoom, read >= at) << pid << " at read " << read;
       }
       if (!zoom) {
         EXPECT_EQ(names, std::vector<std::string>{"cc1plus"}) << pid << " at read " << read;
@@ -335,15 +335,16 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
       if (zoom && seen_running_another.insert(pid).second) ++seen_now;
     }
     EXPECT_EQ(read_now["stat"], kPerRead + seen_now) << "read " << read;
-    EXPECT_EQ(read_now["comm"], known / 2) << "read " << read;
+    // The known pids are one run of numbers, so a part of them by pid is a kNameParts-th of them, rounded.
+    EXPECT_NEAR(read_now["comm"], static_cast<double>(known) / kNameParts, 1.0) << "read " << read;
     known += kPerRead;
   }
 }
 
-// A desktop at rest: while no program starts, a read reads no process's files, only the loadavg; a start heard
-// of has the kernel names of half the processes read at that read and at each of the two after it, so a process
-// that ran another program shows within two reads of the start, whatever its age. One an answer rested on is read
-// at every read all the same.
+// A desktop at rest: while no program starts, a read reads no process's file, only the loadavg; a start heard
+// of has the kernel names of a part of the processes read at that read and at each of the five after it, so a
+// process that ran another program shows within kNameParts reads of the start, whatever its age. One an answer
+// rested on is read at every read all the same.
 TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
   FakeProc proc;
   ManualClock clock;
@@ -375,11 +376,11 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
       {"at rest", [] {}, false, 20, 0, 0, 33, {"bash"}},
       {"a shell runs the meeting program, unheard of (a static program)",
        [&] { proc.process(33, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, false, 4, 0, 0, 33, {"bash"}},
-      {"a start heard of", [] {}, true, 2, 20, 1, 33, {"CptHost"}},
-      {"the third read after it", [] {}, false, 1, 10, 0, 33, {"CptHost"}},
+      {"a start heard of", [] {}, true, kNameParts, 20, 1, 33, {"CptHost"}},
+      {"the last read after it", [] {}, false, 1, 20 / kNameParts, 0, 33, {"CptHost"}},
       {"at rest again", [] {}, false, 10, 0, 0, 33, {"CptHost"}},
       {"a shell runs the meeting program, heard of",
-       [&] { proc.process(24, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, true, 2, 20, 1, 24,
+       [&] { proc.process(24, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, true, kNameParts, 20, 1, 24,
        {"CptHost"}},
   };
   for (const auto& row : rows) {
@@ -520,8 +521,7 @@ TEST(ProcScanTest, TheTableKnowsWhichKeysRunAsProcessesComeChangeAndGo) {
   EXPECT_EQ(running({"zoom", "bash", "teams"}), (std::vector<bool>{false, false, true}));
 
   proc.gone(23);
-  table.refresh();
-  table.refresh();
+  for (int read = 0; read < kNameParts; ++read) table.refresh();
   EXPECT_FALSE(table.processes().contains(23));
   EXPECT_TRUE(table.runs("teams"));
 }
@@ -563,7 +563,7 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
 }
 
 // Against the machine's own /proc: a process the table has read runs a program under a meeting program's name, which
-// the table finds within two reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
+// the table finds within kNameParts reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
 // file kept open follows the process through the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   // A name nothing else on the machine goes by, copies of this test running at once among them.
@@ -597,8 +597,7 @@ TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
   };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (first_argument() != program && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  table.refresh();
-  table.refresh();
+  for (int read = 0; read < kNameParts; ++read) table.refresh();
   EXPECT_TRUE(table.runs(key));
 
   ::kill(child, SIGKILL);

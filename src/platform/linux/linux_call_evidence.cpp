@@ -97,7 +97,12 @@ bool LinuxCallEvidence::process_name_matches(std::string_view name) {
 
 bool LinuxCallEvidence::zoom_udp_media_active() {
   std::lock_guard lock(process_table_mutex_);
-  return zoom_udp_sockets_open(fresh_process_table().processes());
+  const auto& table = fresh_process_table();
+  if (zoom_processes_at_ != table.changes()) {
+    zoom_processes_ = zoom_processes(table.processes());
+    zoom_processes_at_ = table.changes();
+  }
+  return zoom_udp_sockets_open(zoom_processes_);
 }
 
 std::optional<std::string> LinuxCallEvidence::frontmost_window_title() {

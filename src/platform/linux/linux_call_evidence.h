@@ -66,6 +66,10 @@ class LinuxCallEvidence final : public CallEvidence {
   std::mutex process_table_mutex_;
   ProcessTable process_table_;
   std::optional<std::chrono::steady_clock::time_point> process_table_read_;
+  // The Zoom processes as the table was at a count of changes (ProcessTable::changes): asked twice a second,
+  // looked for again only once the processes changed.
+  std::vector<ZoomProcess> zoom_processes_;
+  std::optional<std::uint64_t> zoom_processes_at_;
   std::mutex sound_server_mutex_;
   SoundServerReader sound_server_reader_;
   std::optional<SoundServerSnapshot> last_answer_;

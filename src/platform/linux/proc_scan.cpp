@@ -397,14 +397,14 @@ void ProcessTable::read_changed_names(bool after_a_start) {
   std::vector<std::int32_t> changed;
   std::vector<std::int32_t> gone;
   std::vector<std::int32_t> closer;
-  for (auto& [pid, process] : processes_) {
-    if (process.kernel_thread || process.read_in_pass == pass_) continue;
-    // Half the processes at one read and the other half at the next, which sees a change within two reads at half
-    // the cost; an answer that rested on a process stands on it no longer than a read, and those are few, as are
-    // the processes whose names are looked at closer.
-    const bool half = after_a_start && pid % 2 == static_cast<std::int32_t>(pass_ % 2);
+  const auto look_at = [&](std::int32_t pid, RunningProcess& process) {
+    if (process.kernel_thread || process.read_in_pass == pass_) return;
+    // A part of the processes at each read sees a change within kNameParts reads at that part of the cost; an
+    // answer that rested on a process stands on it no longer than a read, and those are few, as are the processes
+    // whose names are looked at closer.
+    const bool in_part = after_a_start && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts);
     const bool look_closer = process.cut_name || process.no_arguments;
-    if (!half && !process.answers && !look_closer) continue;
+    if (!in_part && !process.answers && !look_closer) return;
     switch (name_now(pid, process)) {
       case NameNow::same:
         if (look_closer) closer.push_back(pid);
@@ -416,6 +416,11 @@ void ProcessTable::read_changed_names(bool after_a_start) {
         gone.push_back(pid);
         break;
     }
+  };
+  if (after_a_start) {
+    for (auto& [pid, process] : processes_) look_at(pid, process);
+  } else {
+    for (const auto pid : read_every_read_) look_at(pid, processes_.at(pid));
   }
   for (const auto pid : gone) forget(pid);
   for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
@@ -426,6 +431,14 @@ void ProcessTable::read_changed_names(bool after_a_start) {
     if (names_in(process_dir(root_, pid), process.comm) == process.names) continue;
     process.identity.clear();
     read(pid, process.dir_inode);
+  }
+}
+
+void ProcessTable::note_read_every_read(std::int32_t pid, const RunningProcess& process) {
+  if (process.answers || process.cut_name || process.no_arguments) {
+    read_every_read_.insert(pid);
+  } else {
+    read_every_read_.erase(pid);
   }
 }
 
@@ -483,6 +496,8 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
     process.identity = std::move(identity.identity);
     if (process.names.empty()) {
       processes_.erase(pid);
+      read_every_read_.erase(pid);
+      ++changes_;
       return;
     }
     for (const auto& name : process.names) {
@@ -492,24 +507,33 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
       }
     }
     file_keys(pid, process, true);
+    ++changes_;
   }
   process.kernel_thread = identity.kernel_thread;
   process.cut_name = cut_name(process);
   process.dir_inode = inode;
   process.seen_in_pass = pass_;
   process.read_in_pass = pass_;
+  note_read_every_read(pid, process);
 }
 
 bool ProcessTable::runs(const std::string& key) {
   if (asked_.insert(key).second) {
-    for (auto& [pid, process] : processes_) process.cut_name = cut_name(process);
+    for (auto& [pid, process] : processes_) {
+      process.cut_name = cut_name(process);
+      note_read_every_read(pid, process);
+    }
   }
   const auto at = pids_by_key_.find(key);
   if (at == pids_by_key_.end()) return false;
   for (const auto pid : std::vector(at->second)) read(pid, processes_.at(pid).dir_inode);
   const auto still = pids_by_key_.find(key);
   if (still == pids_by_key_.end()) return false;
-  for (const auto pid : still->second) processes_.at(pid).answers = true;
+  for (const auto pid : still->second) {
+    auto& process = processes_.at(pid);
+    process.answers = true;
+    note_read_every_read(pid, process);
+  }
   return true;
 }
 
@@ -519,6 +543,8 @@ void ProcessTable::forget(std::int32_t pid) {
   close_comm(at->second);
   file_keys(pid, at->second, false);
   processes_.erase(at);
+  read_every_read_.erase(pid);
+  ++changes_;
 }
 
 void ProcessTable::close_comm(RunningProcess& process) {
@@ -549,20 +575,23 @@ bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::files
   return false;
 }
 
-bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
-                           const std::filesystem::path& proc_root) {
-  std::vector<std::pair<std::int32_t, bool>> zoom_processes;  // pid, and whether its name begins with "zoom"
+std::vector<ZoomProcess> zoom_processes(const std::unordered_map<std::int32_t, RunningProcess>& processes) {
+  std::vector<ZoomProcess> zoom;
   for (const auto& [pid, process] : processes) {
     const auto at = ascii_lower(process.comm).find("zoom");
-    if (at != std::string::npos) zoom_processes.emplace_back(pid, at == 0);
+    if (at != std::string::npos) zoom.push_back({pid, at == 0});
   }
+  return zoom;
+}
+
+bool zoom_udp_sockets_open(const std::vector<ZoomProcess>& zoom, const std::filesystem::path& proc_root) {
   // Without a Zoom process there is nothing to match the sockets against: the tables are not read.
-  if (zoom_processes.empty()) return false;
+  if (zoom.empty()) return false;
   UdpSockets sockets;
   read_udp_table(proc_root / "net" / "udp", sockets);
   read_udp_table(proc_root / "net" / "udp6", sockets);
   if (sockets.all.empty()) return false;
-  for (const auto& [pid, named_zoom] : zoom_processes) {
+  for (const auto& [pid, named_zoom] : zoom) {
     const auto& relevant = named_zoom ? sockets.all : sockets.on_media_port;
     for (const auto inode : socket_inodes(process_dir(proc_root, pid) / "fd")) {
       if (relevant.count(inode) != 0) return true;

@@ -66,10 +66,14 @@ struct RunningProcess {
 // unlisted; reading the stat of a few hundred processes more often would cost more than everything else the table
 // does.
 inline constexpr std::chrono::seconds kFullReadEvery{30};
-// The reads that read kernel names after a program started: the one that hears of it and the two after, so each
-// half of the processes is read once more after the start has surely renamed its process (the kernel reports the
-// loader's opening a moment before it renames the process).
-inline constexpr int kReadsAfterAStart = 3;
+// The parts the processes are split into by pid for the reads after a program started: each read reads the kernel
+// names of one part, so a process is read within this many reads.
+inline constexpr int kNameParts = 5;
+// The reads that read kernel names after a program started: the one that hears of it and the five after, so each
+// part of the processes is read once after the start has surely renamed its process (the kernel reports the
+// loader's opening a moment before it renames the process). Two reads a second see every start within three
+// seconds.
+inline constexpr int kReadsAfterAStart = kNameParts + 1;
 // The length the kernel cuts a process's kernel name to.
 inline constexpr std::size_t kKernelNameLength = 15;
 // The most new pids looked up one by one; more since the last read, and listing the root is as cheap.
@@ -92,16 +96,17 @@ inline constexpr std::size_t kMostCommsKeptOpen = 512;
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
 //  - a process that runs another program takes the kernel name of that program's file, and that is all that
 //    changes at once and is cheap to read; and running a program opens its loader, which the kernel reports
-//    (ProgramStarts). So only a read that heard of a start, and the two after it, read kernel names: half the
-//    processes at each through their files kept open (those of even pids at one read, of odd pids at the next), a
-//    third of what reading their stats would cost, and a process's stat, and its names when the stat says so, only
-//    when its kernel name changed. A process is seen to run a meeting program within two reads of the start,
-//    whatever its age (a wrapper that waits before it runs one), and to run something else in its place the same
-//    way; one that an answer of runs() rested on has its kernel name read at every read, and is seen at the next,
-//    and one whose kernel name is a name asked for cut short, or that was read part-way through running a program,
-//    has its names read at every read. A read at rest reads
-//    no process's file: a system call per process, at every other read, cost a desktop of a few hundred processes
-//    more than everything else the detector does; a kernel thread runs no program and is not read again;
+//    (ProgramStarts). So only a read that heard of a start, and the five after it, read kernel names: a fifth of
+//    the processes at each through their files kept open (by pid), a third of what reading their stats would cost,
+//    and a process's stat, and its names when the stat says so, only when its kernel name changed. A machine that
+//    builds software starts programs all the time, so what a read after a start reads is what the table costs
+//    there. A process is seen to run a meeting program within six reads of the start, whatever its age (a wrapper
+//    that waits before it runs one), and to run something else in its place the same way; one that an answer of
+//    runs() rested on has its kernel name read at every read, and is seen at the next, and one whose kernel name
+//    is a name asked for cut short, or that was read part-way through running a program, has its names read at
+//    every read. A read at rest reads no process's file, and looks at no process but those few: a system call per
+//    process, at every other read, cost a desktop of a few hundred processes more than everything else the
+//    detector does, and so did walking all of them; a kernel thread runs no program and is not read again;
 //  - a process that exited is forgotten at the read that reads its kernel name, which fails, or its stat: an answer
 //    reads the stat of each process it rests on, so one that exited answers nothing. A pid it leaves is
 //    handed out again only after the pids have wrapped around, and a read that finds it handed out again forgets
@@ -127,6 +132,9 @@ class ProcessTable {
   void refresh();
   // The processes of the last read.
   const std::unordered_map<std::int32_t, RunningProcess>& processes() const { return processes_; }
+  // Counts the processes that came, went or ran another program: what is worked out from processes() need be
+  // worked out again only when it moved.
+  std::uint64_t changes() const { return changes_; }
   // Whether a process goes by a name whose key is `key` (the name itself without a key function). The stat of each
   // process that goes by it is read again first: an answer rests on it still being there and running the program
   // it was read with, even one of the same kernel name; and its kernel name is read at every read from then on. A
@@ -138,12 +146,14 @@ class ProcessTable {
   // processes of a range of pids when given (the root places entries by pid).
   void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  // Reads the kernel names of half the processes not read in this pass after a program started, and of each an
-  // answer rested on, and the stat of one whose name changed; the names of each whose kernel name is a name asked
-  // for cut short; forgets the ones that have gone.
+  // Reads the kernel names of a part of the processes not read in this pass after a program started, and of each
+  // read at every read, and the stat of one whose name changed; the names of each whose kernel name is a name asked
+  // for cut short or that had no arguments; forgets the ones that have gone.
   void read_changed_names(bool after_a_start);
   // Whether the process's kernel name is a name asked for cut short.
   bool cut_name(const RunningProcess& process) const;
+  // Files the process among those read at every read, or takes it out, as its flags say.
+  void note_read_every_read(std::int32_t pid, const RunningProcess& process);
   // Whether the process's kernel name, read through its file, is still the known one; the same when the file
   // cannot be opened or read for another reason than the process having gone (out of descriptors).
   enum class NameNow { same, changed, gone };
@@ -168,6 +178,10 @@ class ProcessTable {
   std::unordered_map<std::string, std::vector<std::int32_t>> pids_by_key_;
   ProgramsStarted programs_started_;
   std::unordered_set<std::string> asked_;  // the keys runs() was asked for
+  // The processes whose kernel name is read at every read (answers, cut_name or no_arguments): a read at rest
+  // looks at them alone.
+  std::unordered_set<std::int32_t> read_every_read_;
+  std::uint64_t changes_ = 0;
   std::uint64_t pass_ = 0;
   int reads_after_a_start_ = 0;  // left to read kernel names
   std::size_t comms_kept_open_ = 0;
@@ -190,10 +204,15 @@ std::optional<std::string> process_binary(std::int32_t pid, const std::filesyste
 // Whether `pid` is `self` or a process started, directly or further down, by `self`.
 bool is_self_or_descendant(std::int32_t pid, std::int32_t self, const std::filesystem::path& proc_root = kProcRoot);
 
-// Whether a Zoom process among `processes` has its media path open: a process whose kernel name begins with "zoom"
-// holds a UDP socket, or one whose kernel name contains "zoom" holds a UDP socket on Zoom's media port 8801 (names
-// compared lower-cased).
-bool zoom_udp_sockets_open(const std::unordered_map<std::int32_t, RunningProcess>& processes,
-                           const std::filesystem::path& proc_root = kProcRoot);
+// A process whose kernel name contains "zoom" (compared lower-cased), and whether it begins with it.
+struct ZoomProcess {
+  std::int32_t pid = 0;
+  bool named_zoom = false;
+};
+std::vector<ZoomProcess> zoom_processes(const std::unordered_map<std::int32_t, RunningProcess>& processes);
+
+// Whether one of the Zoom processes has its media path open: one whose kernel name begins with "zoom" holds a UDP
+// socket, or one whose kernel name contains "zoom" holds a UDP socket on Zoom's media port 8801.
+bool zoom_udp_sockets_open(const std::vector<ZoomProcess>& zoom, const std::filesystem::path& proc_root = kProcRoot);
 
 }  // namespace voro::platform::linux_adapter
