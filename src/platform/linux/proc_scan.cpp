@@ -145,6 +145,10 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
   const auto close = stat.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   StatLine line{stat.substr(open + 1, close - open - 1), {}};
+  // A stat has about fifty fields: one allocation, where growing by doubling took seven for every process of a full
+  // read.
+  constexpr std::size_t kFieldsAfterTheName = 52;
+  line.fields.reserve(kFieldsAfterTheName);
   std::string_view rest = stat.substr(close + 1);
   constexpr std::string_view kSpace = " \n";
   for (auto begin = rest.find_first_not_of(kSpace); begin != std::string_view::npos;
