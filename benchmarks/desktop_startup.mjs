@@ -8,7 +8,7 @@
 //   node benchmarks/desktop_startup.mjs [--build DIR] [--bare DIR] [--rounds N] [--ipc-starts N] [--cpus LIST]
 //                                       [--runs rest,notch,user,ipc] [--threads] [--processes N]
 //                                       [--process-rate N] [--display N] [--compositing off,on]
-//                                       [--rest-s N]
+//                                       [--rest-s N] [--machine-starts]
 //
 // --build: the program's build folder (default build; a Release build gives figures worth comparing: a Debug build's
 //          own code runs about twice as long, which doubles the IPC handler's time against the floor's). The report
@@ -32,6 +32,11 @@
 //          WEBKIT_DISABLE_COMPOSITING_MODE, as the project's tests do; on leaves it unset, as a user's desktop does.
 //          The program chooses its own acceleration policy, so the two must measure the same.
 // --rest-s: the rest measured after the memory, in seconds (default 60); a few do for a pass that looks at memory.
+// --machine-starts: let the program hear the programs the rest of the machine starts. By default (as root) both run
+//          in a mount namespace whose dynamic loader is a copy of the machine's: the call detector reads process
+//          names after it hears a program start (the loader opened), and a shared machine starts programs all the
+//          time (a build, the tools watching this run), which a quiet desktop does not; the programs the run itself
+//          starts are still heard. With --process-rate, whose starts are the machine's, every start is heard.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -83,6 +88,8 @@ const processes = Number(option('--processes', '0'));
 const processRate = Number(option('--process-rate', '0'));
 const displayNumber = option('--display', '');
 const compositingModes = option('--compositing', 'off,on').split(',');
+// The starts --process-rate makes are the machine's: they are heard.
+const ownLoader = !process.argv.includes('--machine-starts') && processRate === 0 && process.getuid() === 0;
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const cmakeCache = path.join(build, 'CMakeCache.txt');
@@ -124,6 +131,14 @@ const quantile = (values, q) => {
   return sorted[below] + (sorted[Math.min(below + 1, sorted.length - 1)] - sorted[below]) * (at - below);
 };
 const median = (values) => quantile(values, 0.5);
+
+// The loader every dynamically linked program of the machine opens as it starts, and a copy of it made once.
+const machineLoader = '/lib64/ld-linux-x86-64.so.2';
+const loaderCopy = () => {
+  const copy = path.join(out, 'ld-linux-copy.so');
+  if (!fs.existsSync(copy)) fs.copyFileSync(machineLoader, copy);
+  return copy;
+};
 
 function buildBareHost() {
   fs.rmSync(out, { recursive: true, force: true });
@@ -562,7 +577,10 @@ async function measure(variant, session, round, kind, account, compositing) {
       policy: programPolicy(policyTool, shownRoute), dataDir: path.join(dir, 'data') });
   }
   const output = fs.openSync(hostOut, 'w');
-  const command = cpus ? ['taskset', ['-c', cpus, path.join(out, 't0exec'), ...args]] : [path.join(out, 't0exec'), args];
+  let command = cpus ? ['taskset', ['-c', cpus, path.join(out, 't0exec'), ...args]] : [path.join(out, 't0exec'), args];
+  if (ownLoader) command = ['unshare', ['--mount', '--propagation', 'private', 'sh', '-c',
+    'mount --bind "$0" "$1" && shift && exec "$@"', loaderCopy(), fs.realpathSync(machineLoader), command[0],
+    ...command[1]]];
   const child = spawn(...command, { env, stdio: ['ignore', output, 'ignore'], detached: true });
   fs.closeSync(output);
   const deadline = Date.now() + 90_000 + restMs;
@@ -676,6 +694,7 @@ const runOptions = (kind, count, compositing) => [
   'a sound server with a null sink',
   padding,
   starting,
+  ownLoader ? "the machine's other program starts unheard (a loader of its own)" : "every program start of the machine heard",
 ].filter(Boolean).join(', ');
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,
