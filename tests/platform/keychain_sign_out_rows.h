@@ -8,9 +8,8 @@
 
 // ---- Sign-outs the keychain could not take.
 
-// How long a quit may take with the keyring stopped: it waits on nothing, but a sanitizer build takes longer to
-// end whatever it does (its own checks at exit among them).
-const auto kQuitLimit = stretched_for_build(std::chrono::seconds(2));
+// How long a quit may take with the keyring stopped: it waits on nothing.
+constexpr auto kQuitLimit = std::chrono::seconds(2);
 // The keyring's own calls give up after 25 s: the program must answer well before that.
 constexpr auto kKeyringAnswerLimit = client::kKeyringWaitLimit + std::chrono::seconds(10);
 
