@@ -35,8 +35,9 @@ void TimerHandle::cancel() {
 Runtime::Runtime(RuntimeOptions options)
     : clock_(options.clock != nullptr ? options.clock : &system_clock()),
       blocking_teardown_limit_(options.blocking_teardown_limit),
+      core_(std::make_shared<Core>(std::max<std::size_t>(options.blocking_threads, 1))),
+      io_(core_->io),
       work_(boost::asio::make_work_guard(io_)),
-      blocking_(std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(options.blocking_threads, 1))),
       timers_(std::make_shared<TimerQueue>(*clock_, io_)) {
   const std::size_t count = std::max<std::size_t>(options.io_threads, 1);
   threads_.reserve(count);
@@ -66,27 +67,20 @@ Runtime::~Runtime() {
 }
 
 void Runtime::finish_blocking_calls() {
-  boost::asio::thread_pool* pool = blocking_.get();
   auto joined = std::make_shared<std::promise<void>>();
   auto all_returned = joined->get_future();
-  std::thread joiner([pool, joined] {
-    pool->join();
+  std::thread joiner([core = core_, joined] {
+    core->blocking.join();
     joined->set_value();
   });
   if (all_returned.wait_for(blocking_teardown_limit_) == std::future_status::ready) {
     joiner.join();
-    blocking_.reset();
     return;
   }
-  {
-    const std::lock_guard closing(gate_->mutex);
-    gate_->open = false;
-  }
-  // The pool's threads still run the calls that never returned: the pool stays, and calls not yet started never
-  // start.
-  pool->stop();
+  // The pool's threads still run the calls that never returned; calls not yet started never start. The joiner
+  // keeps the core, and frees it once the last of those calls returns.
+  core_->blocking.stop();
   joiner.detach();
-  static_cast<void>(blocking_.release());
   log::warn(kRuntimeLogTarget, "blocking calls left running at exit");
 }
 

@@ -18,7 +18,8 @@
 //
 // A task never lets an exception escape: one that throws is logged and ends. Everything started on the runtime
 // ends when the Runtime is destroyed (pending coroutines are destroyed without resuming); a blocking call that
-// has not returned by then is waited for a bounded time, then left behind with its result dropped.
+// has not returned by then is waited for a bounded time, then left behind with its result dropped: when it returns
+// at last, the coroutine that awaited it is destroyed without resuming, as the others were.
 
 #include <chrono>
 #include <cstddef>
@@ -27,7 +28,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -134,16 +134,10 @@ class Runtime {
           // Counted as outstanding work, so a loop run by hand (tests) waits for the result instead of ending.
           auto resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
                                             boost::asio::execution::outstanding_work.tracked);
-          boost::asio::post(*blocking_, [fn = std::move(fn), handler = std::move(handler), resume,
-                                         gate = gate_]() mutable {
+          boost::asio::post(core_->blocking, [fn = std::move(fn), handler = std::move(handler), resume]() mutable {
             auto value = fn();
-            const std::lock_guard holding(gate->mutex);
-            if (!gate->open) {
-              // The runtime is gone, and its io context with it: the awaiting coroutine and the executor that
-              // would resume it can be neither resumed nor destroyed now, so they are kept for good.
-              static_cast<void>(new auto(std::make_pair(std::move(handler), std::move(resume))));
-              return;
-            }
+            // After teardown the io context is stopped and nothing posted to it runs: the handler then waits there
+            // to be destroyed with the context.
             boost::asio::post(resume, [handler = std::move(handler), value = std::move(value)]() mutable {
               handler(std::move(value));
             });
@@ -196,18 +190,20 @@ class Runtime {
   // Waits for the blocking calls for at most the teardown limit, then leaves those still running behind.
   void finish_blocking_calls();
 
-  // Closed when teardown leaves blocking calls behind: those that return later resume nothing.
-  struct BlockingGate {
-    std::mutex mutex;
-    bool open = true;
+  // What a blocking call still running at teardown needs until it returns: the pool that runs it and the context
+  // its awaiting coroutine was suspended on. Whoever is last, the Runtime or the thread that waits for the calls
+  // left behind, frees it; the pool goes first, so a call returning posts into a context that still exists.
+  struct Core {
+    explicit Core(std::size_t blocking_threads) : blocking(blocking_threads) {}
+    boost::asio::io_context io;
+    boost::asio::thread_pool blocking;
   };
 
   Clock* clock_;
   std::chrono::milliseconds blocking_teardown_limit_;
-  boost::asio::io_context io_;
+  std::shared_ptr<Core> core_;
+  boost::asio::io_context& io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
-  std::unique_ptr<boost::asio::thread_pool> blocking_;
-  std::shared_ptr<BlockingGate> gate_ = std::make_shared<BlockingGate>();
   std::shared_ptr<TimerQueue> timers_;
   std::vector<std::thread> threads_;
 };

@@ -239,18 +239,23 @@ TEST(PulseCaptureDownTest, ASilentServerIsNeverWaitedForByTheAsker) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(::listen(listener, 4), 0);
   voro::testing::ScopedEnv silent("PULSE_SERVER", "unix:" + socket_path.string());
+  // The watch's own try runs out when the first question's wait does (one limit after the watch started), so either
+  // text of no answer may be the one a question reads, whichever thread the machine ran first.
+  const auto no_answer = [](const std::string& error) {
+    return error == "the sound server has not answered yet" ||
+           error == "the sound server did not answer within 10000 ms";
+  };
   {
     PulseAudioCapture audio(std::chrono::seconds(10));
-    EXPECT_EQ(audio.output_devices().error(), "the sound server has not answered yet");
+    const auto first = audio.output_devices();
+    ASSERT_FALSE(first.ok());
+    EXPECT_TRUE(no_answer(first.error())) << first.error();
     EXPECT_TRUE(audio.input_devices().empty());
     EXPECT_FALSE(audio.capture_access_granted());
     CountingSink sink;
     auto stream = audio.open_stream({CaptureSourceKind::SystemAudio, "", 48000, 2}, sink);
     ASSERT_FALSE(stream.ok());
-    // The watch's own try runs out when the first question's wait does, so either text of no answer may be its last.
-    EXPECT_TRUE(stream.error() == "the sound server has not answered yet" ||
-                stream.error() == "the sound server did not answer within 10000 ms")
-        << stream.error();
+    EXPECT_TRUE(no_answer(stream.error())) << stream.error();
   }
   ::close(listener);
 }

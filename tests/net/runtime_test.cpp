@@ -134,19 +134,25 @@ TEST(RuntimeTest, AThrowingTaskDoesNotStopTheRuntime) {
 }
 
 // A blocking call that never returns (a read waiting on a device) does not hold the runtime's end: teardown leaves it
-// behind after its limit, and when it returns at last, it resumes nothing of the runtime that is gone.
+// behind after its limit, and when it returns at last, it resumes nothing of the runtime that is gone; what it held
+// and the coroutine that awaited it are then destroyed, not kept for the rest of the process.
 TEST(RuntimeTest, TeardownLeavesABlockingCallThatDoesNotReturnBehind) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> started;
-  auto gone = std::make_shared<std::promise<void>>();  // set when the call and what it holds are destroyed
-  auto call_gone = gone->get_future();
-  std::shared_ptr<void> guard(nullptr, [gone](void*) { gone->set_value(); });
+  // Each is set when what holds it is destroyed: the call's own captures, and the awaiting coroutine's frame.
+  auto call_gone = std::make_shared<std::promise<void>>();
+  auto frame_gone = std::make_shared<std::promise<void>>();
+  auto call_destroyed = call_gone->get_future();
+  auto frame_destroyed = frame_gone->get_future();
+  std::shared_ptr<void> call_guard(nullptr, [call_gone](void*) { call_gone->set_value(); });
+  std::shared_ptr<void> frame_guard(nullptr, [frame_gone](void*) { frame_gone->set_value(); });
   std::atomic<bool> resumed{false};
   {
     Runtime runtime({.blocking_teardown_limit = 50ms});
-    runtime.spawn([&]() -> Task<void> {
-      auto stuck = [&started, released, guard = std::move(guard)] {
+    runtime.spawn([&, frame_guard = std::move(frame_guard)]() -> Task<void> {
+      const auto held_by_the_frame = frame_guard;
+      auto stuck = [&started, released, guard = std::move(call_guard)] {
         started.set_value();
         released.wait();
         return 1;
@@ -157,7 +163,8 @@ TEST(RuntimeTest, TeardownLeavesABlockingCallThatDoesNotReturnBehind) {
     started.get_future().wait();
   }
   release.set_value();
-  call_gone.wait();
+  call_destroyed.wait();
+  frame_destroyed.wait();
   EXPECT_FALSE(resumed);
 }
 

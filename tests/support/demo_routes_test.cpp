@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "net/http_client.h"
 #include "protocol/action_plan.h"
@@ -426,24 +429,90 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+bool is_route(std::string_view text) { return text.starts_with("/v1/") || text.starts_with("/auth/"); }
+
+// The end of the placeholder "${...}" that begins at `at`, or npos when none begins there.
+std::size_t placeholder_end(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "${") return std::string_view::npos;
+  const auto close = text.find('}', at + 2);
+  return close == std::string_view::npos ? close : close + 1;
+}
+
 // The route as a pattern: the query cut off, every placeholder ("{}" or "${...}") one "*" segment.
-std::string route_pattern(std::string route) {
-  route = std::regex_replace(route, std::regex(R"(\$\{[^}]*\}|\{\})"), "*");
-  route = route.substr(0, route.find('?'));
-  while (route.size() > 1 && route.back() == '/') route.pop_back();
-  return route;
+std::string route_pattern(std::string_view route) {
+  std::string pattern;
+  for (std::size_t at = 0; at < route.size();) {
+    if (const auto end = placeholder_end(route, at); end != std::string_view::npos) {
+      pattern += '*';
+      at = end;
+    } else if (route.substr(at, 2) == "{}") {
+      pattern += '*';
+      at += 2;
+    } else {
+      pattern += route[at++];
+    }
+  }
+  pattern = pattern.substr(0, pattern.find('?'));
+  while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  return pattern;
+}
+
+// The text of the string literal that opens at `at` and its end, when it is a quoted route ("..." or '...') or a
+// template literal (`...`, whose placeholders may hold any character but "}"). The sources are scanned by hand, not
+// by a regular expression: the library's matcher recurses once per character and a long template overflows the
+// stack.
+std::optional<std::pair<std::string, std::size_t>> literal_at(std::string_view code, std::size_t at) {
+  const char quote = code[at];
+  if (quote == '"' || quote == '\'') {
+    const auto close = code.find(quote, at + 1);
+    const auto text = code.substr(at + 1, close == std::string_view::npos ? 0 : close - at - 1);
+    if (close == std::string_view::npos || !is_route(text)) return std::nullopt;
+    return std::pair{std::string(text), close + 1};
+  }
+  if (quote != '`') return std::nullopt;
+  for (std::size_t end = at + 1; end < code.size();) {
+    if (code[end] == '`') return std::pair{std::string(code.substr(at + 1, end - at - 1)), end + 1};
+    if (code[end] != '$') {
+      ++end;
+    } else {
+      end = placeholder_end(code, end);
+      if (end == std::string_view::npos) return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Constant name -> the route it holds, for each `const NAME = '/v1/...'`.
+std::map<std::string, std::string> route_constants(std::string_view text) {
+  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::map<std::string, std::string> constants;
+  for (auto at = text.find("const"); at != std::string_view::npos; at = text.find("const", at + 1)) {
+    std::size_t next = at + 5;
+    const auto skip_spaces = [&] {
+      const auto from = next;
+      while (next < text.size() && is_space(text[next])) ++next;
+      return next > from;
+    };
+    if (!skip_spaces()) continue;
+    const auto name_start = next;
+    while (next < text.size() && is_word(text[next])) ++next;
+    if (next == name_start) continue;
+    const std::string name(text.substr(name_start, next - name_start));
+    skip_spaces();
+    if (next >= text.size() || text[next] != '=') continue;
+    ++next;
+    skip_spaces();
+    if (next >= text.size() || text[next] != '\'') continue;
+    if (const auto literal = literal_at(text, next)) constants[name] = literal->first;
+  }
+  return constants;
 }
 
 // The routes one file builds: quoted literals that begin "/v1/" or "/auth/", and template literals that begin
 // with a constant holding one, outside comment lines.
 std::set<std::string> routes_in(const std::string& text) {
-  static const std::regex constant(R"(const\s+(\w+)\s*=\s*'(/(?:v1|auth)/[^']*)')");
-  static const std::regex literal(R"re("(/(?:v1|auth)/[^"]*)"|'(/(?:v1|auth)/[^']*)'|`((?:[^`$]|\$\{[^}]*\})*)`)re");
-  std::map<std::string, std::string> constants;
-  const std::sregex_iterator end;
-  for (auto found = std::sregex_iterator(text.begin(), text.end(), constant); found != end; ++found) {
-    constants[(*found)[1]] = (*found)[2];
-  }
+  auto constants = route_constants(text);
   std::string code;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -455,14 +524,20 @@ std::set<std::string> routes_in(const std::string& text) {
     code += line + "\n";
   }
   std::set<std::string> routes;
-  for (auto found = std::sregex_iterator(code.begin(), code.end(), literal); found != end; ++found) {
-    std::string route = (*found)[1].matched ? (*found)[1] : (*found)[2].matched ? (*found)[2] : (*found)[3];
+  for (std::size_t at = 0; at < code.size();) {
+    const auto literal = literal_at(code, at);
+    if (!literal) {
+      ++at;
+      continue;
+    }
+    std::string route = literal->first;
+    at = literal->second;
     if (route.starts_with("${")) {
       const auto name = route.substr(2, route.find('}') - 2);
       if (!constants.contains(name)) continue;
       route = constants[name] + route.substr(route.find('}') + 1);
     }
-    if (!route.starts_with("/v1/") && !route.starts_with("/auth/")) continue;
+    if (!is_route(route)) continue;
     route = route_pattern(route);
     if (route != "/v1" && route != "/auth") routes.insert(route);
   }
