@@ -2,7 +2,10 @@
 
 #include "platform/linux/desktop_application.h"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,30 @@ TEST(DesktopApplication, ALaterStartThatCannotReachTheRunningInstanceDoesNotRun)
   testing::TempDir other_data;
   DesktopApplication elsewhere("so.voro.test.third", other_data.path() / "instance.lock");
   EXPECT_EQ(elsewhere.start({}), DesktopApplication::Start::Primary);
+}
+
+// A quit asked for while the program is still starting (before its loop runs) ends it as a quit does, whether the
+// loop is first run after the signal came or the start-up already went through the main context's events: the
+// signal kills no process here (it would end this test) and run() returns at once.
+TEST(DesktopApplication, AQuitAskedForBeforeTheLoopRunsEndsItAtOnce) {
+  if (!desktop_available()) GTEST_SKIP() << "no X server or session bus installed";
+  testing::DesktopSession desktop;
+  ASSERT_TRUE(desktop.ready());
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  for (const bool start_up_iterates : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+      testing::TempDir data;
+      DesktopApplication application("so.voro.test.quit", data.path() / "instance.lock");
+      ASSERT_EQ(application.start({}), DesktopApplication::Start::Primary);
+      ASSERT_EQ(::raise(signal), 0);
+      if (start_up_iterates) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+      }
+      application.run([](const RunEvent&) {}, {});
+      SUCCEED() << "signal " << signal << (start_up_iterates ? " after the start-up's events" : "");
+    }
+  }
 }
 
 }  // namespace

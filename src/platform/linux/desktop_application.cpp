@@ -84,9 +84,17 @@ struct DesktopApplication::Impl {
   GDBusConnection* bus = nullptr;
   guint object_id = 0;
   unsigned bus_watch = 0;
+  // SIGTERM or SIGINT came: the loop ends, or does not start when it came before.
+  bool terminated = false;
+  // Installed from the start, not only once the loop runs: a quit asked for while the windows are still being made
+  // must end the program as a quit does, not kill it.
+  guint term = g_unix_signal_add(SIGTERM, &Impl::on_signal, this);
+  guint interrupt = g_unix_signal_add(SIGINT, &Impl::on_signal, this);
 
   explicit Impl(std::string_view identifier) : name(identifier), path(object_path(identifier)) {}
   ~Impl() {
+    g_source_remove(term);
+    g_source_remove(interrupt);
     if (bus_watch) session_connection().unwatch(bus_watch);
     if (bus != nullptr && !g_dbus_connection_is_closed(bus)) call_bus(bus, "ReleaseName", g_variant_new("(s)", name.c_str()));
     withdraw();
@@ -94,6 +102,13 @@ struct DesktopApplication::Impl {
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
+
+  // The handlers stay installed until the application is dropped, so a second signal during shutdown is harmless.
+  static gboolean on_signal(gpointer data) {
+    static_cast<Impl*>(data)->terminated = true;
+    if (gtk_main_level() > 0) quit();
+    return G_SOURCE_CONTINUE;
+  }
 
   // "com.voro.app" is reached at "/com/voro/app".
   static std::string object_path(std::string_view identifier) {
@@ -262,16 +277,7 @@ void DesktopApplication::run(RunEventHandler on_event, std::vector<std::string> 
         new Pending{impl_, {RunEvent::Kind::OpenUrls, std::move(deep_links)}},
         [](gpointer data) { delete static_cast<Pending*>(data); });
   }
-  // The handlers stay installed until the loop has ended, so a second signal during shutdown is harmless.
-  const auto stop = +[](gpointer) -> gboolean {
-    quit();
-    return G_SOURCE_CONTINUE;
-  };
-  const guint term = g_unix_signal_add(SIGTERM, stop, nullptr);
-  const guint interrupt = g_unix_signal_add(SIGINT, stop, nullptr);
-  gtk_main();
-  g_source_remove(term);
-  g_source_remove(interrupt);
+  if (!impl_->terminated) gtk_main();
 }
 
 void DesktopApplication::quit() { gtk_main_quit(); }

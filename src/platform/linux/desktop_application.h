@@ -36,7 +36,8 @@ class DesktopApplication {
   // reopen), or says that it runs where it cannot be reached.
   Start start(const std::vector<std::string>& deep_links);
 
-  // Runs the GTK main loop until quit() or SIGINT/SIGTERM. `deep_links` of this start are delivered first.
+  // Runs the GTK main loop until quit() or SIGINT/SIGTERM, which are taken from the application's construction on
+  // (one that came before returns at once). `deep_links` of this start are delivered first.
   void run(RunEventHandler on_event, std::vector<std::string> deep_links);
   static void quit();
 
