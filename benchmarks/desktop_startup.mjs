@@ -88,8 +88,17 @@ const processes = Number(option('--processes', '0'));
 const processRate = Number(option('--process-rate', '0'));
 const displayNumber = option('--display', '');
 const compositingModes = option('--compositing', 'off,on').split(',');
-// The starts --process-rate makes are the machine's: they are heard.
-const ownLoader = !process.argv.includes('--machine-starts') && processRate === 0 && process.getuid() === 0;
+// The starts --process-rate makes are the machine's: they are heard. A container may allow root no mount namespace.
+const mountNamespaces = () => {
+  try {
+    execFileSync('unshare', ['--mount', 'true'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+};
+const ownLoader = !process.argv.includes('--machine-starts') && processRate === 0 && process.getuid() === 0 &&
+  mountNamespaces();
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
 const cmakeCache = path.join(build, 'CMakeCache.txt');
