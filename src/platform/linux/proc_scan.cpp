@@ -439,7 +439,8 @@ void ProcessTable::read_changed_names(bool after_a_start) {
 }
 
 void ProcessTable::note_read_every_read(std::int32_t pid, const RunningProcess& process) {
-  if (process.answers || process.cut_name || process.no_arguments) {
+  // A kernel thread reads no arguments but runs no program: it is never read again.
+  if (!process.kernel_thread && (process.answers || process.cut_name || process.no_arguments)) {
     read_every_read_.insert(pid);
   } else {
     read_every_read_.erase(pid);
