@@ -8,7 +8,7 @@
 //   runtime.spawn([guard = std::move(*guard)]() mutable -> net::Task<void> { ...; co_return; });  // released there
 //
 // The mutex must be held by a shared_ptr (guards keep it alive). Tasks still waiting when their runtime is
-// destroyed are never resumed, so a runtime must not end while its tasks wait for a mutex that outlives it.
+// destroyed are destroyed without resuming; a turn handed to one of them afterwards passes to the next waiter.
 
 #include <deque>
 #include <memory>

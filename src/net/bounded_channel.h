@@ -20,12 +20,11 @@
 #include <optional>
 #include <utility>
 
-#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "net/cancel.h"
+#include "net/parked.h"
 #include "net/runtime.h"
 
 namespace voro::net {
@@ -69,15 +68,6 @@ struct ChannelState {
   }
 };
 
-template <class Handler>
-auto resume_on_own_executor(Handler handler) {
-  auto executor = boost::asio::get_associated_executor(handler);
-  auto shared = std::make_shared<Handler>(std::move(handler));
-  return [shared, executor](auto value) {
-    boost::asio::post(executor, [shared, value = std::move(value)]() mutable { (*shared)(std::move(value)); });
-  };
-}
-
 }  // namespace detail
 
 template <class T>
@@ -99,7 +89,7 @@ class ChannelSender {
   Task<bool> send(T item) {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(bool)>(
         [state = state_, item = std::move(item)](auto handler) mutable {
-          auto resume = detail::resume_on_own_executor(std::move(handler));
+          auto resume = park(std::move(handler));
           std::function<void(Received<T>)> receiver;
           {
             std::lock_guard lock(state->mutex);
@@ -216,7 +206,7 @@ class ChannelReceiver {
   Task<Received<T>> receive(CancelToken cancel = {}) {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Received<T>)>(
         [state = state_, cancel = std::move(cancel)](auto handler) {
-          auto resume = detail::resume_on_own_executor(std::move(handler));
+          auto resume = park(std::move(handler));
           std::function<void(bool)> admitted;
           {
             std::unique_lock lock(state->mutex);

@@ -15,12 +15,11 @@
 #include <optional>
 #include <utility>
 
-#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "net/cancel.h"
+#include "net/parked.h"
 #include "net/runtime.h"
 
 namespace voro::net {
@@ -110,12 +109,7 @@ class OneShotReceiver {
   Task<std::optional<T>> receive(CancelToken cancel = {}) {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(std::optional<T>)>(
         [state = state_, cancel = std::move(cancel)](auto handler) {
-          auto executor = boost::asio::get_associated_executor(handler);
-          auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-          auto resume = [shared, executor](std::optional<T> value) {
-            boost::asio::post(executor,
-                              [shared, value = std::move(value)]() mutable { (*shared)(std::move(value)); });
-          };
+          auto resume = park(std::move(handler));
           {
             std::unique_lock lock(state->mutex);
             if (state->sender_done) {

@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "base/log.h"
+#include "net/parked.h"
 #include "net/timer_queue.h"
 
 namespace voro::net {
@@ -128,10 +129,7 @@ Task<bool> Runtime::sleep_for(std::chrono::steady_clock::duration duration, Canc
   const bool slept = co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(bool)>(
       [&](auto handler) {
         auto sleeper = std::make_shared<Sleeper>();
-        sleeper->resume = [shared = std::make_shared<decltype(handler)>(std::move(handler))](bool value) {
-          auto executor = boost::asio::get_associated_executor(*shared);
-          boost::asio::post(executor, [shared, value] { (*shared)(value); });
-        };
+        sleeper->resume = park(std::move(handler));
         timer = TimerHandle(timers_, timers_->add(duration, [sleeper] { sleeper->finish(true); }));
         on_cancel = cancel.on_cancel([weak = std::weak_ptr<Sleeper>(sleeper)] {
           if (const auto self = weak.lock()) self->finish(false);

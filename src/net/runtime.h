@@ -17,9 +17,10 @@
 // never `co_await http.send_async({...})`.
 //
 // A task never lets an exception escape: one that throws is logged and ends. Everything started on the runtime
-// ends when the Runtime is destroyed (pending coroutines are destroyed without resuming); a blocking call that
-// has not returned by then is waited for a bounded time, then left behind with its result dropped: when it returns
-// at last, the coroutine that awaited it is destroyed without resuming, as the others were.
+// ends when the Runtime is destroyed: pending coroutines, also those waiting on a channel, a one-shot, a wake-up or
+// a sleep (net/parked.h), are destroyed without resuming; a blocking call that has not returned by then is waited
+// for a bounded time, then left behind with its result dropped: when it returns at last, the coroutine that
+// awaited it is destroyed without resuming, as the others were.
 
 #include <chrono>
 #include <cstddef>

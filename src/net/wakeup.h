@@ -12,26 +12,13 @@
 #include <mutex>
 #include <utility>
 
-#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "net/parked.h"
 #include "net/runtime.h"
 
 namespace voro::net {
-
-namespace detail {
-
-// The awaiting coroutine's handler as a plain callable that resumes it on its own executor.
-template <class Handler>
-std::function<void()> resume_waiter(Handler handler) {
-  auto executor = boost::asio::get_associated_executor(handler);
-  auto shared = std::make_shared<Handler>(std::move(handler));
-  return [shared, executor] { boost::asio::post(executor, [shared] { (*shared)(); }); };
-}
-
-}  // namespace detail
 
 class Wakeup {
  public:
@@ -52,7 +39,7 @@ class Wakeup {
   Task<void> wait() {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
         [this](auto handler) {
-          auto resume = detail::resume_waiter(std::move(handler));
+          auto resume = park(std::move(handler));
           {
             std::lock_guard lock(mutex_);
             if (!pending_) {

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include "net/async_mutex.h"
+#include "net/bounded_channel.h"
+#include "net/oneshot.h"
+#include "net/wakeup.h"
 
 namespace voro::net {
 namespace {
@@ -167,6 +175,73 @@ TEST(RuntimeTest, TeardownLeavesABlockingCallThatDoesNotReturnBehind) {
   frame_destroyed.wait();
   EXPECT_FALSE(resumed);
 }
+
+// A coroutine waiting on something it holds itself (its own channel, one-shot, wake-up or mutex) is part of a cycle
+// that nothing breaks once the runtime stops resuming it: teardown destroys each of them without resuming it, so
+// its frame and what the frame holds go with the runtime.
+struct ParkedWait {
+  std::string name;
+  // Awaits something that never comes; what it waits on lives only in the coroutine's frame.
+  std::function<Task<void>(Runtime&)> wait;
+  friend void PrintTo(const ParkedWait& row, std::ostream* out) { *out << row.name; }
+};
+
+class TeardownDestroysParkedCoroutines : public ::testing::TestWithParam<ParkedWait> {};
+
+TEST_P(TeardownDestroysParkedCoroutines, WithoutResumingThem) {
+  std::atomic<bool> frame_destroyed{false};
+  std::atomic<bool> resumed{false};
+  {
+    Runtime runtime;
+    std::promise<void> parking;
+    std::shared_ptr<void> guard(nullptr, [&](void*) { frame_destroyed = true; });
+    runtime.spawn([&, guard = std::move(guard)]() -> Task<void> {
+      const auto held_by_the_frame = guard;
+      auto wait = GetParam().wait(runtime);
+      // Set in the same turn that parks the coroutine, so teardown's join finds it parked.
+      parking.set_value();
+      co_await std::move(wait);
+      resumed = true;
+    });
+    parking.get_future().wait();
+  }
+  EXPECT_TRUE(frame_destroyed);
+  EXPECT_FALSE(resumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, TeardownDestroysParkedCoroutines,
+    ::testing::Values(
+        ParkedWait{"ChannelReceive",
+                   [](Runtime&) -> Task<void> {
+                     auto [sender, receiver] = make_bounded_channel<int>(1);
+                     (void)co_await receiver.receive();
+                   }},
+        ParkedWait{"ChannelSendToAFullQueue",
+                   [](Runtime&) -> Task<void> {
+                     auto [sender, receiver] = make_bounded_channel<int>(1);
+                     (void)sender.try_send(1);
+                     (void)co_await sender.send(2);
+                   }},
+        ParkedWait{"OneShotReceive",
+                   [](Runtime&) -> Task<void> {
+                     auto [sender, receiver] = make_oneshot<int>();
+                     (void)co_await receiver.receive();
+                   }},
+        ParkedWait{"WakeupWait",
+                   [](Runtime&) -> Task<void> {
+                     Wakeup wake;
+                     co_await wake.wait();
+                   }},
+        ParkedWait{"MutexHeldByTheWaiter",
+                   [](Runtime&) -> Task<void> {
+                     auto mutex = std::make_shared<AsyncMutex>();
+                     auto held = co_await mutex->lock();
+                     (void)co_await mutex->lock();
+                   }},
+        ParkedWait{"Sleep",
+                   [](Runtime& runtime) -> Task<void> { (void)co_await runtime.sleep_for(std::chrono::hours(1)); }}),
+    [](const ::testing::TestParamInfo<ParkedWait>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace voro::net
