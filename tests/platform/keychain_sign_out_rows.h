@@ -8,8 +8,9 @@
 
 // ---- Sign-outs the keychain could not take.
 
-// How long a quit may take with the keyring stopped: it waits on nothing.
-constexpr auto kQuitLimit = std::chrono::seconds(2);
+// How long a quit may take with the keyring stopped: it waits on nothing. A sanitizer build also checks its whole
+// heap for leaks as the process ends, which alone takes the program with its web views past two seconds.
+const auto kQuitLimit = stretched_for_build(std::chrono::seconds(2));
 // The keyring's own calls give up after 25 s: the program must answer well before that.
 constexpr auto kKeyringAnswerLimit = client::kKeyringWaitLimit + std::chrono::seconds(10);
 

@@ -39,6 +39,7 @@
 
 #include "audio/customer_capture.h"
 #include "audio/microphone_capture.h"
+#include "base/build_time_scale.h"
 #include "calls/call_detector.h"
 #include "base/subprocess.h"
 #include "client/session_sign_out_owed.h"
