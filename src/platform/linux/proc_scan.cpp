@@ -330,17 +330,17 @@ void ProcessTable::refresh() {
   const bool whole = now >= next_full_read_;
   if (whole) next_full_read_ = now + kFullReadEvery;
   if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_) {
-    list_root(whole);
+    list_root();
   } else if (*last_pid - *last_pid_ <= kMostPidsLookedUp) {
     look_up_new_pids(*last_pid);
   } else if (!place_past_pid_) {
-    list_root(false);
+    list_root();
   } else {
     // From the pids of the read before too: a process may show only after its pid was read as handed out.
     const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
-    list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
+    list_root(PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
-  read_changed_names(reads_after_a_start_ > 0);
+  read_changed_names(whole ? NamesRead::all : reads_after_a_start_ > 0 ? NamesRead::a_part : NamesRead::few);
   if (reads_after_a_start_ > 0) --reads_after_a_start_;
   previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
@@ -353,15 +353,14 @@ std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
   return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
-void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
+void ProcessTable::list_root(std::optional<PidRange> range) {
   auto dirs = process_dirs(root_, range, place_past_pid_);
   if (!range) place_past_pid_ = dirs.place_past_pid;
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), whose kernel name tells whether it ran
-    // another program: it is read again only in a full read.
-    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode &&
-                                                 (known->second.kernel_thread || !whole)) {
+    // another program.
+    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode) {
       known->second.seen_in_pass = pass_;
       continue;
     }
@@ -397,7 +396,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
   }
 }
 
-void ProcessTable::read_changed_names(bool after_a_start) {
+void ProcessTable::read_changed_names(NamesRead which) {
   std::vector<std::int32_t> changed;
   std::vector<std::int32_t> gone;
   std::vector<std::int32_t> closer;
@@ -406,7 +405,8 @@ void ProcessTable::read_changed_names(bool after_a_start) {
     // A part of the processes at each read sees a change within kNameParts reads at that part of the cost; an
     // answer that rested on a process stands on it no longer than a read, and those are few, as are the processes
     // whose names are looked at closer.
-    const bool in_part = after_a_start && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts);
+    const bool in_part = which == NamesRead::all ||
+                         (which == NamesRead::a_part && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts));
     const bool look_closer = process.cut_name || process.no_arguments;
     if (!in_part && !process.answers && !look_closer) return;
     switch (name_now(pid, process)) {
@@ -421,7 +421,7 @@ void ProcessTable::read_changed_names(bool after_a_start) {
         break;
     }
   };
-  if (after_a_start) {
+  if (which != NamesRead::few) {
     for (auto& [pid, process] : processes_) look_at(pid, process);
   } else {
     for (const auto pid : read_every_read_) look_at(pid, processes_.at(pid));
