@@ -365,6 +365,12 @@ void ProcessTable::list_root(std::optional<PidRange> range) {
       continue;
     }
     read(pid, inode);
+    // A whole listing is the first read and the full reads, whose kernel-name reads would open the files of all the
+    // processes found since: opened while the directory is at hand, the first minute after a start costs what the
+    // others do. The processes a busy machine starts are read by range, and only those that live on are opened.
+    if (const auto found = processes_.find(pid); !range && found != processes_.end() && !found->second.kernel_thread) {
+      keep_comm_open(pid, found->second);
+    }
   }
   // A listing of a range of pids tells nothing of the processes outside it.
   std::vector<std::int32_t> gone;
@@ -455,14 +461,11 @@ bool ProcessTable::cut_name(const RunningProcess& process) const {
 }
 
 ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& process) {
+  keep_comm_open(pid, process);
   std::optional<FileDescriptor> opened;
   if (!process.comm_file) {
     opened = open_file(process_dir(root_, pid) / "comm");
     if (!opened) return errno == ENOENT || errno == ESRCH ? NameNow::gone : NameNow::same;
-    if (comms_kept_open_ < kMostCommsKeptOpen) {
-      process.comm_file = std::move(opened);
-      ++comms_kept_open_;
-    }
   }
   // The kernel keeps a process's name in 16 bytes (a kernel thread's, never read here, may be longer), so one read
   // into a small buffer holds it whole; a name that filled the buffer would differ from the known one and only cost
@@ -478,6 +481,12 @@ ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& p
   if (n == 0) return NameNow::gone;
   return trim(std::string_view(buffer.data(), static_cast<std::size_t>(n))) == process.comm ? NameNow::same
                                                                                             : NameNow::changed;
+}
+
+void ProcessTable::keep_comm_open(std::int32_t pid, RunningProcess& process) {
+  if (process.comm_file || comms_kept_open_ >= kMostCommsKeptOpen) return;
+  process.comm_file = open_file(process_dir(root_, pid) / "comm");
+  if (process.comm_file) ++comms_kept_open_;
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {

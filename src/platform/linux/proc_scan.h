@@ -42,8 +42,8 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
-  // Its kernel name's file, kept open: read after a program started somewhere, it tells that the process ran
-  // another program (which names the process after it) or has gone.
+  // Its kernel name's file, opened when the process is first read and kept open: read after a program started
+  // somewhere, it tells that the process ran another program (which names the process after it) or has gone.
   std::optional<FileDescriptor> comm_file;
   // An answer of the table rested on it: its kernel name is read at every read.
   bool answers = false;
@@ -169,6 +169,8 @@ class ProcessTable {
   void take(std::int32_t pid, std::uint64_t inode, StatIdentity identity);
   std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
+  // Opens the process's kernel-name file and keeps it, when it has none and the bound allows.
+  void keep_comm_open(std::int32_t pid, RunningProcess& process);
   // Closes the kernel-name file kept for the process, if any.
   void close_comm(RunningProcess& process);
   // Files the process's keys under it, or takes them out.
