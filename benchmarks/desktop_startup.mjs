@@ -40,8 +40,9 @@
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
-// CPU time the tree uses over the 60 s of rest that follow and its wake-ups per second then (voluntary context
-// switches of all its threads: each is a thread going to sleep to be woken again), and the median and p99 of
+// CPU time the tree's threads run over the 60 s of rest that follow (from their scheduler statistics) and its
+// wake-ups per second then (voluntary context switches of all its threads: each is a thread going to sleep to be
+// woken again), and the median and p99 of
 // 1,000 sequential IPC round trips from the page, with the median time of the native handler alone (from the
 // message's arrival to the handler's return, which includes sending the reply). The round trips get starts of their
 // own, a few seconds after the page loaded and many more than the rounds: on a shared machine the same build's
@@ -398,54 +399,67 @@ function cpuSeconds(pid) {
   return total;
 }
 
-// Voluntary context switches of every thread of the tree, by thread id.
-function switches(pid) {
-  const counts = new Map();
+// The time a thread has run, in ms, from its scheduler statistics: counted in nanoseconds, where the stat's utime
+// and stime count whole clock ticks, and a thread that runs a tenth of a millisecond at each of its wake-ups is
+// counted there only by the ticks that happen to fall on it.
+function runMs(taskDir) {
+  return Number(fs.readFileSync(`${taskDir}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+}
+
+// Every thread of the tree by thread id: its voluntary context switches and the time it has run (runMs).
+function tasks(pid) {
+  const sample = new Map();
   for (const one of children(pid)) {
-    let tasks = [];
+    let ids = [];
     try {
-      tasks = fs.readdirSync(`/proc/${one}/task`);
+      ids = fs.readdirSync(`/proc/${one}/task`);
     } catch {}
-    for (const task of tasks) {
+    for (const task of ids) {
       try {
-        const status = fs.readFileSync(`/proc/${one}/task/${task}/status`, 'utf8');
-        counts.set(task, Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] ?? 0));
+        const dir = `/proc/${one}/task/${task}`;
+        const status = fs.readFileSync(`${dir}/status`, 'utf8');
+        sample.set(task, {
+          switches: Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] ?? 0),
+          run_ms: runMs(dir),
+        });
       } catch {}
     }
   }
-  return counts;
+  return sample;
 }
 
-// Wake-ups between two samples: what each thread alive at the second did since the first (all of it for a thread
-// started meanwhile); a thread that ended meanwhile is not counted.
-function wakeupsSince(before, after) {
-  let total = 0;
-  for (const [task, count] of after) total += count - (before.get(task) ?? 0);
-  return total;
+// What the threads did between two samples of tasks(): each thread alive at the second since the first (all of it
+// for a thread started meanwhile); a thread that ended meanwhile is not counted. Its wake-ups and its CPU time in ms.
+function tasksSince(before, after) {
+  let wakeups = 0;
+  let cpuMs = 0;
+  for (const [task, now] of after) {
+    const then = before.get(task) ?? { switches: 0, run_ms: 0 };
+    wakeups += now.switches - then.switches;
+    cpuMs += now.run_ms - then.run_ms;
+  }
+  return { wakeups, cpuMs };
 }
 
 // Every thread of the tree by thread id: its process's and its own name, its CPU time in ms and its context
 // switches, voluntary and involuntary (an involuntary one is a thread that was running and had to wait).
 function threadSample(pid) {
-  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const sample = new Map();
   for (const one of children(pid)) {
-    let tasks = [];
+    let ids = [];
     let owner = '?';
     try {
       owner = fs.readFileSync(`/proc/${one}/comm`, 'utf8').trim();
-      tasks = fs.readdirSync(`/proc/${one}/task`);
+      ids = fs.readdirSync(`/proc/${one}/task`);
     } catch {}
-    for (const task of tasks) {
+    for (const task of ids) {
       try {
         const dir = `/proc/${one}/task/${task}`;
-        const stat = fs.readFileSync(`${dir}/stat`, 'utf8');
-        const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
         const status = fs.readFileSync(`${dir}/status`, 'utf8');
         const count = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(status)?.[1] ?? 0);
         sample.set(task, {
           name: `${owner}/${fs.readFileSync(`${dir}/comm`, 'utf8').trim()}`,
-          cpu_ms: ((Number(rest[11]) + Number(rest[12])) / tick) * 1000,
+          cpu_ms: runMs(dir),
           switches: count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches'),
         });
       } catch {}
@@ -454,7 +468,7 @@ function threadSample(pid) {
   return sample;
 }
 
-// What each process/thread name did between two samples, threads of one name summed (as wakeupsSince counts).
+// What each process/thread name did between two samples, threads of one name summed (as tasksSince counts).
 function threadsSince(before, after, seconds) {
   const names = new Map();
   for (const [task, now] of after) {
@@ -630,13 +644,14 @@ async function measure(variant, session, round, kind, account, compositing) {
                  Date.now() >= (result.acted_at ?? result.loaded_at) + idleMs) {
         floorStarted(variant, round, hostOut);
         result.mem = memory(child.pid);
-        result.rest = { at: Date.now(), cpu: cpuSeconds(child.pid), switches: switches(child.pid) };
+        result.rest = { at: Date.now(), tasks: tasks(child.pid) };
         if (byThread) result.rest.threads = threadSample(child.pid);
       }
       if (result.rest && result.rest_cpu_s === undefined && Date.now() >= result.rest.at + restMs) {
         const seconds = (Date.now() - result.rest.at) / 1000;
-        result.rest_cpu_s = cpuSeconds(child.pid) - result.rest.cpu;
-        result.wakeups_per_s = wakeupsSince(result.rest.switches, switches(child.pid)) / seconds;
+        const since = tasksSince(result.rest.tasks, tasks(child.pid));
+        result.rest_cpu_s = since.cpuMs / 1000;
+        result.wakeups_per_s = since.wakeups / seconds;
         if (byThread) result.threads = threadsSince(result.rest.threads, threadSample(child.pid), seconds);
         break;
       }

@@ -1,9 +1,11 @@
 # Shared compile settings and the two helpers every folder uses.
 
+# No -Wnull-dereference: it works only with the optimiser on, and there it reports Boost.Asio's scheduler as inlined
+# into the files that use it, code of a library's we cannot change; a Release build would print it for a dozen files.
 add_library(voro_warnings INTERFACE)
 target_compile_options(voro_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 # A unity build compiles each source as a file included by its batch, and GCC takes a coroutine frame or lambda
 # that holds a type of the source's unnamed namespace for a header's mistake: the warning says nothing of the code.

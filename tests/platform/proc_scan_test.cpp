@@ -157,8 +157,7 @@ TEST(ProcScanTest, AProcessGoesByItsExecutableFirstArgumentAndKernelNamesNotItsO
 }
 
 // The table keeps a process's names while its kernel name stays, and a kernel thread's while its directory is the
-// same; a reused pid, another program or a process gone shows within kNameParts reads, and another program under
-// the same kernel name in the next full read.
+// same; a reused pid, another program or a process gone shows within kNameParts reads.
 TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
   FakeProc proc;
   ManualClock clock;
@@ -177,11 +176,7 @@ TEST(ProcScanTest, TheTableReadsNamesAgainOnlyForAProcessItHasNotSeen) {
          proc.process(20, 1, "bash", "/usr/bin/zoom\0"s, 200);
        }, 20, {"zoom", "bash"}},
       {"another program run", [&] { proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200); }, 20, {"zoom"}},
-      {"another program of the same kernel name run", [&] {
-         proc.process(20, 1, "zoom", "/opt/zoom/zoom\0"s, 200, 8192);
-         proc.exe(20, "/opt/zoom/zoom.real");
-       }, 20, {"zoom"}},
-      {"the next full read", [&] { clock.advance(kFullReadEvery); }, 20, {"zoom.real", "zoom"}},
+      {"the next full read", [&] { clock.advance(kFullReadEvery); }, 20, {"zoom"}},
       {"another process gone", [&] { proc.gone(21); }, 21, {}},
       {"a kernel thread at other work", [&] { proc.kernel_thread(30, "kworker/0:1-mm"); }, 30,
        {"kworker/0:1-events"}},
@@ -344,7 +339,8 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
 // A desktop at rest: while no program starts, a read reads no process's file, only the loadavg; a start heard
 // of has the kernel names of a part of the processes read at that read and at each of the five after it, so a
 // process that ran another program shows within kNameParts reads of the start, whatever its age. One an answer
-// rested on is read at every read all the same.
+// rested on is read at every read all the same. A full read reads every kernel name, and no stat but of a process
+// whose name changed: a process that renamed itself shows there.
 TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
   FakeProc proc;
   ManualClock clock;
@@ -382,6 +378,11 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
       {"a shell runs the meeting program, heard of",
        [&] { proc.process(24, 1, "CptHost", "/opt/zoom/CptHost\0"s, 100, 8192); }, true, kNameParts, 20, 1, 24,
        {"CptHost"}},
+      {"the last read after that", [] {}, false, 1, 20 / kNameParts, 0, 24, {"CptHost"}},
+      {"a shell renames itself", [&] { proc.process(35, 1, "CptHost", "/bin/bash\0"s); }, false, 4, 0, 0, 35,
+       {"bash"}},
+      {"the next full read: every kernel name, and the stat of the one that changed",
+       [&] { clock.advance(kFullReadEvery); }, false, 1, 20, 1, 35, {"bash", "CptHost"}},
   };
   for (const auto& row : rows) {
     row.change();

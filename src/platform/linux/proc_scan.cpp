@@ -330,17 +330,17 @@ void ProcessTable::refresh() {
   const bool whole = now >= next_full_read_;
   if (whole) next_full_read_ = now + kFullReadEvery;
   if (whole || !last_pid || !last_pid_ || *last_pid < *last_pid_) {
-    list_root(whole);
+    list_root();
   } else if (*last_pid - *last_pid_ <= kMostPidsLookedUp) {
     look_up_new_pids(*last_pid);
   } else if (!place_past_pid_) {
-    list_root(false);
+    list_root();
   } else {
     // From the pids of the read before too: a process may show only after its pid was read as handed out.
     const bool earlier = previous_last_pid_ && *previous_last_pid_ <= *last_pid_;
-    list_root(false, PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
+    list_root(PidRange{(earlier ? *previous_last_pid_ : *last_pid_) + 1, *last_pid});
   }
-  read_changed_names(reads_after_a_start_ > 0);
+  read_changed_names(whole ? NamesRead::all : reads_after_a_start_ > 0 ? NamesRead::a_part : NamesRead::few);
   if (reads_after_a_start_ > 0) --reads_after_a_start_;
   previous_last_pid_ = std::exchange(last_pid_, last_pid);
 }
@@ -353,19 +353,24 @@ std::optional<std::int32_t> ProcessTable::last_pid_handed_out() {
   return parse_pid(line.substr(line.rfind(' ') + 1));
 }
 
-void ProcessTable::list_root(bool whole, std::optional<PidRange> range) {
+void ProcessTable::list_root(std::optional<PidRange> range) {
   auto dirs = process_dirs(root_, range, place_past_pid_);
   if (!range) place_past_pid_ = dirs.place_past_pid;
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
     // The same directory is the same process (a reused pid gets a new one), whose kernel name tells whether it ran
-    // another program: it is read again only in a full read.
-    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode &&
-                                                 (known->second.kernel_thread || !whole)) {
+    // another program.
+    if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode) {
       known->second.seen_in_pass = pass_;
       continue;
     }
     read(pid, inode);
+    // A whole listing is the first read and the full reads, whose kernel-name reads would open the files of all the
+    // processes found since: opened while the directory is at hand, the first minute after a start costs what the
+    // others do. The processes a busy machine starts are read by range, and only those that live on are opened.
+    if (const auto found = processes_.find(pid); !range && found != processes_.end() && !found->second.kernel_thread) {
+      keep_comm_open(pid, found->second);
+    }
   }
   // A listing of a range of pids tells nothing of the processes outside it.
   std::vector<std::int32_t> gone;
@@ -397,7 +402,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
   }
 }
 
-void ProcessTable::read_changed_names(bool after_a_start) {
+void ProcessTable::read_changed_names(NamesRead which) {
   std::vector<std::int32_t> changed;
   std::vector<std::int32_t> gone;
   std::vector<std::int32_t> closer;
@@ -406,7 +411,8 @@ void ProcessTable::read_changed_names(bool after_a_start) {
     // A part of the processes at each read sees a change within kNameParts reads at that part of the cost; an
     // answer that rested on a process stands on it no longer than a read, and those are few, as are the processes
     // whose names are looked at closer.
-    const bool in_part = after_a_start && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts);
+    const bool in_part = which == NamesRead::all ||
+                         (which == NamesRead::a_part && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts));
     const bool look_closer = process.cut_name || process.no_arguments;
     if (!in_part && !process.answers && !look_closer) return;
     switch (name_now(pid, process)) {
@@ -421,7 +427,7 @@ void ProcessTable::read_changed_names(bool after_a_start) {
         break;
     }
   };
-  if (after_a_start) {
+  if (which != NamesRead::few) {
     for (auto& [pid, process] : processes_) look_at(pid, process);
   } else {
     for (const auto pid : read_every_read_) look_at(pid, processes_.at(pid));
@@ -455,14 +461,11 @@ bool ProcessTable::cut_name(const RunningProcess& process) const {
 }
 
 ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& process) {
+  keep_comm_open(pid, process);
   std::optional<FileDescriptor> opened;
   if (!process.comm_file) {
     opened = open_file(process_dir(root_, pid) / "comm");
     if (!opened) return errno == ENOENT || errno == ESRCH ? NameNow::gone : NameNow::same;
-    if (comms_kept_open_ < kMostCommsKeptOpen) {
-      process.comm_file = std::move(opened);
-      ++comms_kept_open_;
-    }
   }
   // The kernel keeps a process's name in 16 bytes (a kernel thread's, never read here, may be longer), so one read
   // into a small buffer holds it whole; a name that filled the buffer would differ from the known one and only cost
@@ -478,6 +481,12 @@ ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& p
   if (n == 0) return NameNow::gone;
   return trim(std::string_view(buffer.data(), static_cast<std::size_t>(n))) == process.comm ? NameNow::same
                                                                                             : NameNow::changed;
+}
+
+void ProcessTable::keep_comm_open(std::int32_t pid, RunningProcess& process) {
+  if (process.comm_file || comms_kept_open_ >= kMostCommsKeptOpen) return;
+  process.comm_file = open_file(process_dir(root_, pid) / "comm");
+  if (process.comm_file) ++comms_kept_open_;
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {

@@ -42,8 +42,8 @@ struct RunningProcess {
   // its kernel name, start time and code address, from its stat.
   std::string identity;
   bool kernel_thread = false;
-  // Its kernel name's file, kept open: read after a program started somewhere, it tells that the process ran
-  // another program (which names the process after it) or has gone.
+  // Its kernel name's file, opened when the process is first read and kept open: read after a program started
+  // somewhere, it tells that the process ran another program (which names the process after it) or has gone.
   std::optional<FileDescriptor> comm_file;
   // An answer of the table rested on it: its kernel name is read at every read.
   bool answers = false;
@@ -59,12 +59,13 @@ struct RunningProcess {
   std::uint64_t read_in_pass = 0;  // its stat
 };
 
-// How often the table is read whole all the same: the root listed and every process's stat read. It is the longest
-// a process that runs another program under the same kernel name goes unseen (its names but one are the same, and
-// one whose kernel name is a name asked for cut short is read at every read), that renames itself or runs a program
-// no watched loader starts (ProgramStarts), and the longest a process the kernel never said it handed a pid to goes
-// unlisted; reading the stat of a few hundred processes more often would cost more than everything else the table
-// does.
+// How often the table is read whole all the same: the root listed and every process's kernel name read, through its
+// file kept open. It is the longest a process that renames itself or runs a program no watched loader starts
+// (ProgramStarts) goes unseen, and the longest a process the kernel never said it handed a pid to goes unlisted.
+// Its stat is read only when its kernel name changed: reading the stat of a few hundred processes costs ten times
+// their kernel names, more than everything else the table does at rest; a process that runs a program of the same
+// kernel name runs one of the same file name, unless the name was cut (a name asked for cut short is read at every
+// read).
 inline constexpr std::chrono::seconds kFullReadEvery{30};
 // The parts the processes are split into by pid for the reads after a program started: each read reads the kernel
 // names of one part, so a process is read within this many reads.
@@ -142,14 +143,17 @@ class ProcessTable {
   bool runs(const std::string& key);
 
  private:
-  // Lists the root, reading the processes with a new directory, and all the others when `whole`; only the
-  // processes of a range of pids when given (the root places entries by pid).
-  void list_root(bool whole, std::optional<PidRange> range = std::nullopt);
+  // Lists the root, reading the processes with a new directory and forgetting those gone; only the processes of a
+  // range of pids when given (the root places entries by pid).
+  void list_root(std::optional<PidRange> range = std::nullopt);
   void look_up_new_pids(std::int32_t last_pid);
-  // Reads the kernel names of a part of the processes not read in this pass after a program started, and of each
-  // read at every read, and the stat of one whose name changed; the names of each whose kernel name is a name asked
-  // for cut short or that had no arguments; forgets the ones that have gone.
-  void read_changed_names(bool after_a_start);
+  // Whose kernel names a read reads besides those read at every read: all (a full read), a part (after a program
+  // started) or no others.
+  enum class NamesRead { all, a_part, few };
+  // Reads the kernel names of the processes `which` says, not read in this pass, and of each read at every read, and
+  // the stat of one whose name changed; the names of each whose kernel name is a name asked for cut short or that
+  // had no arguments; forgets the ones that have gone.
+  void read_changed_names(NamesRead which);
   // Whether the process's kernel name is a name asked for cut short.
   bool cut_name(const RunningProcess& process) const;
   // Files the process among those read at every read, or takes it out, as its flags say.
@@ -165,6 +169,8 @@ class ProcessTable {
   void take(std::int32_t pid, std::uint64_t inode, StatIdentity identity);
   std::optional<std::int32_t> last_pid_handed_out();
   void forget(std::int32_t pid);
+  // Opens the process's kernel-name file and keeps it, when it has none and the bound allows.
+  void keep_comm_open(std::int32_t pid, RunningProcess& process);
   // Closes the kernel-name file kept for the process, if any.
   void close_comm(RunningProcess& process);
   // Files the process's keys under it, or takes them out.
