@@ -95,19 +95,19 @@ inline constexpr std::size_t kMostCommsKeptOpen = 512;
 //    threads by the next read) are found by listing the root from the first of them on, where the root places its
 //    entries by pid as /proc does: listing all its processes cost the detector most of its time there. When it
 //    cannot tell (no loadavg, pids wrapped around) it lists the root whole;
-//  - a process that runs another program takes the kernel name of that program's file, and that is all that
-//    changes at once and is cheap to read; and running a program opens its loader, which the kernel reports
-//    (ProgramStarts). So only a read that heard of a start, and the five after it, read kernel names: a fifth of
-//    the processes at each through their files kept open (by pid), a third of what reading their stats would cost,
-//    and a process's stat, and its names when the stat says so, only when its kernel name changed. A machine that
-//    builds software starts programs all the time, so what a read after a start reads is what the table costs
-//    there. A process is seen to run a meeting program within six reads of the start, whatever its age (a wrapper
-//    that waits before it runs one), and to run something else in its place the same way; one that an answer of
-//    runs() rested on has its kernel name read at every read, and is seen at the next, and one whose kernel name
-//    is a name asked for cut short, or that was read part-way through running a program, has its names read at
-//    every read. A read at rest reads no process's file, and looks at no process but those few: a system call per
-//    process, at every other read, cost a desktop of a few hundred processes more than everything else the
-//    detector does, and so did walking all of them; a kernel thread runs no program and is not read again;
+//  - a process that runs another program takes the kernel name of that program's file, and that is all that changes at
+//    once and is cheap to read; and running a program opens its loader, which the kernel reports (ProgramStarts). So
+//    only a read that heard of a start, and the five after it, read kernel names (and the full reads, all of them): a
+//    fifth of the processes at each through their files kept open (by pid), a tenth of what opening and reading their
+//    stats would cost, and a process's stat, and its names when the stat says so, only when its kernel name changed. A
+//    machine that builds software starts programs all the time, so what a read after a start reads is what the table
+//    costs there. A process is seen to run a meeting program within six reads of the start, whatever its age (a wrapper
+//    that waits before it runs one), and to run something else in its place the same way; one that an answer of runs()
+//    rested on has its kernel name read at every read, and is seen at the next, and one whose kernel name is a name
+//    asked for cut short, or that was read part-way through running a program, has its names read at every read. A read
+//    at rest reads no process's file, and looks at no process but those few: a system call per process, at every other
+//    read, cost a desktop of a few hundred processes more than everything else the detector does, and so did walking
+//    all of them; a kernel thread runs no program and is not read again;
 //  - a process that exited is forgotten at the read that reads its kernel name, which fails, or its stat: an answer
 //    reads the stat of each process it rests on, so one that exited answers nothing. A pid it leaves is
 //    handed out again only after the pids have wrapped around, and a read that finds it handed out again forgets
