@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace voro::testing {
 
@@ -47,10 +45,13 @@ class DesktopSession {
   DesktopSession& operator=(const DesktopSession&) = delete;
 
   bool ready() const { return ready_; }
+  pid_t xvfb_pid() const { return xvfb_; }
   pid_t bus_pid() const { return bus_; }
 
   // Starts the program with "{fd}" in its arguments replaced by the descriptor it reports its address on, and
-  // answers that first line once the program is ready.
+  // answers that first line once the program is ready. The program ends with the test however the test ends
+  // (a sanitizer's report, a crash, a kill skip the destructors): the kernel sends it SIGTERM when the thread that
+  // started it ends, and it writes nowhere the test's runner reads, so no leftover holds the runner's output open.
   static std::optional<std::string> start(std::vector<std::string> args, pid_t& pid) {
     int report[2];
     if (::pipe(report) != 0) return std::nullopt;
@@ -60,18 +61,23 @@ class DesktopSession {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, report[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t test = ::getpid();
+    pid = ::fork();
+    if (pid == 0) {
+      // Only calls that are safe after a fork of a process with threads, until the program replaces this one.
+      if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != test) ::_exit(127);
+      ::close(report[0]);
+      const int nowhere = ::open("/dev/null", O_WRONLY);
+      if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0 || ::dup2(nowhere, STDERR_FILENO) < 0) ::_exit(127);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
     ::close(report[1]);
     std::string line;
     char c = 0;
-    while (spawned == 0 && ::read(report[0], &c, 1) == 1 && c != '\n') line += c;
+    while (pid > 0 && ::read(report[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(report[0]);
-    if (spawned != 0) pid = 0;
+    if (pid < 0) pid = 0;
     if (line.empty()) return std::nullopt;
     return line;
   }
