@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -48,6 +49,11 @@ HeadlessShell::~HeadlessShell() {
 void HeadlessShell::run_until_terminated() {
   if (wake_[0] < 0) {
     for (;;) ::pause();
+  }
+  // Waits in poll(), not in the read: ThreadSanitizer runs a signal's handler at once only in a thread it knows to
+  // be waiting, as in poll(); one that arrives during a read would wait for the read to end, which is never.
+  pollfd readable{wake_[0], POLLIN, 0};
+  while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
   }
   char byte = 0;
   while (::read(wake_[0], &byte, 1) < 0 && errno == EINTR) {
