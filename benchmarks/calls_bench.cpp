@@ -48,7 +48,7 @@ BENCHMARK(BM_ProcessTableRead)->Unit(benchmark::kMicrosecond);
 
 // What the table pays for each process the machine starts: `range(0)` processes start (each running a program of its
 // own, as a build's do) between two reads and exit before the next, which finds a fifth of them gone (the reads after
-// it, the other parts: each read reads the kernel names of a fifth of the processes). The figure per new process
+// it, the other parts: each read reads the stats of a fifth of the processes). The figure per new process
 // holds the two reads at rest too (BM_ProcessTableRead), a share that shrinks as more processes start; few enough are
 // looked up one by one, more are found by listing the process root from the first of them on.
 void BM_ProcessTableNewProcesses(benchmark::State& state) {
@@ -113,7 +113,7 @@ std::chrono::nanoseconds thread_cpu_time() {
 // The table's cost over a minute of the detector's reads (two a second, the two full reads among them) with
 // `range(0)` idle processes on top of the machine's: the CPU time a minute, in ms (`cpu_ms_a_minute`). With
 // `range(1)` 0 no program starts meanwhile (a quiet desktop); with 1 the kernel reports a start before every read
-// (a machine that builds software), which has the kernel names read as the table read them at every read before it
+// (a machine that builds software), which has the stats read as the table read them at every read before it
 // heard of starts. Run it in a process namespace of its own to count only its processes:
 //   unshare --pid --fork --mount-proc build/benchmarks/voro_benchmarks --benchmark_filter=AMinute
 void BM_ProcessTableAMinute(benchmark::State& state) {

@@ -32,11 +32,13 @@
 //          WEBKIT_DISABLE_COMPOSITING_MODE, as the project's tests do; on leaves it unset, as a user's desktop does.
 //          The program chooses its own acceleration policy, so the two must measure the same.
 // --rest-s: the rest measured after the memory, in seconds (default 60); a few do for a pass that looks at memory.
-// --machine-starts: let the program hear the programs the rest of the machine starts. By default (as root) both run
-//          in a mount namespace whose dynamic loader is a copy of the machine's: the call detector reads process
-//          names after it hears a program start (the loader opened), and a shared machine starts programs all the
-//          time (a build, the tools watching this run), which a quiet desktop does not; the programs the run itself
-//          starts are still heard. With --process-rate, whose starts are the machine's, every start is heard.
+// --machine-starts: let the program see the processes the rest of the machine runs and starts. By default (as root)
+//          both run in a process namespace of their own, with a mount namespace whose dynamic loader is a copy of the
+//          machine's: the call detector looks up every pid handed out and reads process names after it hears a
+//          program start (the loader opened), and a shared machine starts processes all the time (a build, the tools
+//          watching this run), which a quiet desktop does not; the programs the run itself starts are still heard,
+//          and --processes pads each run's namespace instead of the machine. With --process-rate, whose starts are
+//          the machine's, every start is seen and heard.
 //
 // Figures: exec -> shown page (its load-finished), exec -> first IPC round trip done, CPU time of the whole
 // process tree at that point, idle RSS / PSS / private memory of the tree 10 s after the shown page loaded, the
@@ -98,7 +100,7 @@ const mountNamespaces = () => {
     return false;
   }
 };
-const ownLoader = !process.argv.includes('--machine-starts') && processRate === 0 && process.getuid() === 0 &&
+const ownDesktop = !process.argv.includes('--machine-starts') && processRate === 0 && process.getuid() === 0 &&
   mountNamespaces();
 const bundle = path.join(root, 'web', 'build');
 const program = path.join(build, 'voro');
@@ -259,6 +261,7 @@ async function openAndCloseWorkspace(session, pid, opens) {
 // Idle processes that bring the machine's count up to `count` (none when it runs that many already), stopped as
 // the benchmark exits, however it ends.
 function padProcesses(count) {
+  if (ownDesktop) return count ? `each run's namespace padded to ${count} processes` : null;
   const running = fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).length;
   const idle = Array.from({ length: Math.max(0, count - running) }, () => {
     const one = spawn('sleep', ['infinity'], { stdio: 'ignore' });
@@ -269,6 +272,28 @@ function padProcesses(count) {
     for (const one of idle) one.kill('SIGKILL');
   });
   return count ? `padded to ${count} processes (${running} ran, ${idle.length} idle ones started)` : null;
+}
+
+// Idle processes in the process namespace of the run `pid` started (its wrapper's), up to `count` in all, by a shell
+// that stays their parent: the program is the namespace's first process, which would adopt them otherwise and count
+// them as its own. They end with the namespace.
+async function padNamespace(pid, count) {
+  let init;
+  for (const until = Date.now() + 10_000; !init && Date.now() < until; await sleep(10)) init = children(pid)[1];
+  if (!init) throw new Error('the run\'s process namespace did not start');
+  if (!count) return;
+  const script = `n=$(ls -d /proc/[0-9]* | wc -l); while [ "$n" -lt ${count} ]; do sleep infinity & n=$((n + 1)); ` +
+    'done; echo padded; wait';
+  const padder = spawn('nsenter', ['--target', String(init), '--pid', '--mount', 'sh', '-c', script],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  padder.unref();
+  const stop = () => padder.kill('SIGKILL');
+  process.on('exit', stop);
+  padder.on('exit', () => process.off('exit', stop));
+  await new Promise((resolve, reject) => {
+    padder.stdout.on('data', (data) => data.includes('padded') && resolve());
+    padder.on('exit', () => reject(new Error('the run\'s namespace was not padded')));
+  });
 }
 
 // Processes started at `rate` a second until the benchmark exits, however it ends, by a process of its own: the
@@ -601,11 +626,16 @@ async function measure(variant, session, round, kind, account, compositing) {
   }
   const output = fs.openSync(hostOut, 'w');
   let command = cpus ? ['taskset', ['-c', cpus, path.join(out, 't0exec'), ...args]] : [path.join(out, 't0exec'), args];
-  if (ownLoader) command = ['unshare', ['--mount', '--propagation', 'private', 'sh', '-c',
-    'mount --bind "$0" "$1" && shift && exec "$@"', loaderCopy(), fs.realpathSync(machineLoader), command[0],
-    ...command[1]]];
-  const child = spawn(...command, { env, stdio: ['ignore', output, 'ignore'], detached: true });
+  // The wrapper waits for a line, so that the namespace is padded before the program starts.
+  if (ownDesktop) command = ['unshare', ['--mount', '--propagation', 'private', '--pid', '--fork', '--mount-proc',
+    'sh', '-c', 'mount --bind "$0" "$1" && shift && read -r _ && exec "$@" </dev/null', loaderCopy(),
+    fs.realpathSync(machineLoader), command[0], ...command[1]]];
+  const child = spawn(...command, { env, stdio: [ownDesktop ? 'pipe' : 'ignore', output, 'ignore'], detached: true });
   fs.closeSync(output);
+  if (ownDesktop) {
+    await padNamespace(child.pid, processes);
+    child.stdin.end('\n');
+  }
   const deadline = Date.now() + 90_000 + restMs;
   const result = { variant, round };
   try {
@@ -718,7 +748,8 @@ const runOptions = (kind, count, compositing) => [
   'a sound server with a null sink',
   padding,
   starting,
-  ownLoader ? "the machine's other program starts unheard (a loader of its own)" : "every program start of the machine heard",
+  ownDesktop ? "the machine's other processes unseen (a process namespace and a loader of its own)"
+    : 'every process of the machine seen and its starts heard',
 ].filter(Boolean).join(', ');
 
 // `count` rounds of the program and the bare host, one after the other, after a warm-up round that is not kept,

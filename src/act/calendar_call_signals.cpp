@@ -31,6 +31,14 @@ const json::RecordDesc& describe(json::Tag<CalendarCallSignals>) {
 
 namespace {
 
+// Whether `text` names a path on `host` (the host followed by a slash): a bare host names no meeting.
+bool holds_path_on(std::string_view text, std::string_view host) {
+  for (auto at = text.find(host); at != std::string_view::npos; at = text.find(host, at + 1)) {
+    if (text.substr(at + host.size()).starts_with('/')) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> unless_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
@@ -90,11 +98,11 @@ CalendarCallSignals signals_from_event(const protocol::CalendarEventItem& event)
 }
 
 std::optional<std::string> meeting_link_in(std::string_view field) {
-  const std::string zoom = std::string(kZoomHost) + "/";
-  const std::string teams = std::string(kTeamsWorkHost) + "/";
   for (const auto token : split_at(field, is_white_space)) {
     const std::string lower = ascii_lower(token);
-    if (contains(lower, kMeetHost) || contains(lower, zoom) || contains(lower, teams)) return std::string(token);
+    if (contains(lower, kMeetHost) || holds_path_on(lower, kZoomHost) || holds_path_on(lower, kTeamsWorkHost)) {
+      return std::string(token);
+    }
   }
   return std::nullopt;
 }

@@ -121,10 +121,15 @@ struct TranscriptMessage {
 struct LiveNoteBatchMessage {
   LiveNoteBatch batch;
 };
+// GCC 12 at -O2 warns that this message's optional text may be copied uninitialised when a variant holding it is
+// moved, a known false report: the optional's own flag guards its text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 struct LiveNoteStatusMessage {
   LiveNoteStatusKind status = LiveNoteStatusKind::kListening;
   std::optional<std::string> updated_at;
 };
+#pragma GCC diagnostic pop
 struct SignalMessage {
   LiveSignal signal;
 };

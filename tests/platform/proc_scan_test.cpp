@@ -291,10 +291,10 @@ class FileReads {
 };
 
 // A machine that builds software: a dozen processes start between two reads, half a second apart, and some run
-// another program, young or old. A read reads the kernel names of a part of the known processes and the stats of
-// the new processes and of those whose kernel name it found changed, no other; and a process that runs another
-// program shows within kNameParts reads.
-TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherProgram) {
+// another program, young or old. A read reads the stats of the new processes and of a part of the known ones, and
+// the names only of the new ones and of those whose stat it found changed; and a process that runs another program
+// shows within kNameParts reads.
+TEST(ProcScanTest, AReadReadsTheNamesOnlyOfNewProcessesAndOfThoseThatRanAnotherProgram) {
   FakeProc proc;
   ManualClock clock;
   FileReads reads;
@@ -329,18 +329,19 @@ TEST(ProcScanTest, AReadReadsTheStatOnlyOfNewProcessesAndOfThoseThatRanAnotherPr
       }
       if (zoom && seen_running_another.insert(pid).second) ++seen_now;
     }
-    EXPECT_EQ(read_now["stat"], kPerRead + seen_now) << "read " << read;
+    EXPECT_EQ(read_now["cmdline"], kPerRead + seen_now) << "read " << read;
     // The known pids are one run of numbers, so a part of them by pid is a kNameParts-th of them, rounded.
-    EXPECT_NEAR(read_now["comm"], static_cast<double>(known) / kNameParts, 1.0) << "read " << read;
+    EXPECT_NEAR(read_now["stat"], kPerRead + static_cast<double>(known) / kNameParts, 1.0) << "read " << read;
+    EXPECT_EQ(read_now["comm"], 0) << "read " << read;
     known += kPerRead;
   }
 }
 
 // A desktop at rest: while no program starts, a read reads no process's file, only the loadavg; a start heard
-// of has the kernel names of a part of the processes read at that read and at each of the five after it, so a
-// process that ran another program shows within kNameParts reads of the start, whatever its age. One an answer
-// rested on is read at every read all the same. A full read reads every kernel name, and no stat but of a process
-// whose name changed: a process that renamed itself shows there.
+// of has the stats of a part of the processes read at that read and at each of the five after it, so a process that
+// ran another program shows within kNameParts reads of the start, whatever its age, also one that ran the same file
+// under another first argument. One an answer rested on is read at every read all the same. A full read reads every
+// stat, and no names but of a process whose stat changed: a process that renamed itself shows there.
 TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
   FakeProc proc;
   ManualClock clock;
@@ -363,8 +364,8 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
     std::function<void()> change;
     bool start_heard;
     int reads;
-    int shells_read;  // kernel names of the twenty shells read over those reads
-    int stats_read;
+    int shells_read;  // stats of the twenty shells read over those reads
+    int names_read;   // processes whose names were read
     int pid;
     std::vector<std::string> names;
   };
@@ -381,8 +382,15 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
       {"the last read after that", [] {}, false, 1, 20 / kNameParts, 0, 24, {"CptHost"}},
       {"a shell renames itself", [&] { proc.process(35, 1, "CptHost", "/bin/bash\0"s); }, false, 4, 0, 0, 35,
        {"bash"}},
-      {"the next full read: every kernel name, and the stat of the one that changed",
+      {"the next full read: every stat, and the names of the one that changed",
        [&] { clock.advance(kFullReadEvery); }, false, 1, 20, 1, 35, {"bash", "CptHost"}},
+      {"a shell runs itself under the meeting program's name, heard of",
+       [&] { proc.process(36, 1, "bash", "CptHost\0"s, 100, 8192); }, true, kNameParts, 20, 1, 36,
+       {"CptHost", "bash"}},
+      {"the last read after that one", [] {}, false, 1, 20 / kNameParts, 0, 36, {"CptHost", "bash"}},
+      {"a shell runs itself under the meeting program's name, unheard of",
+       [&] { proc.process(37, 1, "bash", "CptHost\0"s, 100, 8192); }, false, 4, 0, 0, 37, {"bash"}},
+      {"the full read after it", [&] { clock.advance(kFullReadEvery); }, false, 1, 20, 1, 37, {"CptHost", "bash"}},
   };
   for (const auto& row : rows) {
     row.change();
@@ -393,8 +401,9 @@ TEST(ProcScanTest, WhileNoProgramStartsAReadReadsNoProcessFile) {
       table.refresh();
       for (const auto& [file, count] : reads.take()) read_now[file] += count;
     }
-    EXPECT_EQ(read_now["comm"], row.shells_read + row.reads) << row.what << " (the answer's process at each read)";
-    EXPECT_EQ(read_now["stat"], row.stats_read) << row.what;
+    EXPECT_EQ(read_now["stat"], row.shells_read + row.reads) << row.what << " (the answer's process at each read)";
+    EXPECT_EQ(read_now["cmdline"], row.names_read) << row.what;
+    EXPECT_EQ(read_now["comm"], 0) << row.what;
     EXPECT_EQ(table.processes().at(row.pid).names, row.names) << row.what;
   }
   EXPECT_TRUE(table.runs("cpthost"));
@@ -563,48 +572,64 @@ TEST(ProcScanTest, TheMachinesProcessTableLeavesThreadsOutAndReadsNewProcesses) 
   }
 }
 
-// Against the machine's own /proc: a process the table has read runs a program under a meeting program's name, which
-// the table finds within kNameParts reads, and ends, which the next read finds, an answer having rested on it. The kernel-name
-// file kept open follows the process through the program it runs, and answers no more once it has been reaped.
+// Against the machine's own /proc: a shell the table has read waits for a line and then runs a program under a
+// meeting program's name (one nothing else on the machine goes by, copies of this test running at once among them),
+// once another program and once itself under that first argument only. The table finds it within kNameParts reads,
+// and its end at the next read, an answer having rested on it: the stat file kept open follows the process through
+// the program it runs, and answers no more once it has been reaped.
 TEST(ProcScanTest, TheMachinesProcessTableSeesAProcessRunAnotherProgramAndEnd) {
-  // A name nothing else on the machine goes by, copies of this test running at once among them.
-  const std::string program = "CptHost-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
-  const std::string key = ascii_lower(program);
-  int go[2];
-  ASSERT_EQ(::pipe(go), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(go[1]);
-    char byte = 0;
-    static_cast<void>(::read(go[0], &byte, 1));
-    ::execl("/bin/sleep", program.c_str(), "600", nullptr);
-    ::_exit(127);
-  }
-  ASSERT_GT(child, 0);
-  ::close(go[0]);
-  ProcessTable table(1, kProcRoot, [](std::string_view name) { return ascii_lower(name); });
-  table.refresh();
-  EXPECT_TRUE(table.processes().contains(child));
-  EXPECT_FALSE(table.runs(key));
-
-  ::close(go[1]);
-  // The program runs once its arguments are laid out, the last step of running it: the kernel name changes before
-  // it, and a busy machine can hold the process between the two for a while.
-  const auto first_argument = [&] {
-    std::ifstream in(kProcRoot / std::to_string(child) / "cmdline");
-    std::string argument;
-    std::getline(in, argument, '\0');
-    return argument;
+  struct Row {
+    const char* what;
+    const char* script;  // run by bash with the name as $0, once a line came
   };
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (first_argument() != program && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  for (int read = 0; read < kNameParts; ++read) table.refresh();
-  EXPECT_TRUE(table.runs(key));
+  const std::vector<Row> rows{
+      {"another program", "read -r _; exec -a \"$0\" /bin/sleep 600"},
+      {"the same program under another first argument", "read -r _; exec -a \"$0\" /bin/bash -c 'read -r _'"},
+  };
+  for (const auto& row : rows) {
+    const std::string program = "CptHost-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+    const std::string key = ascii_lower(program);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(go[0], STDIN_FILENO);
+      ::close(go[0]);
+      ::close(go[1]);
+      ::execl("/bin/bash", "bash", "-c", row.script, program.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    ::close(go[0]);
+    // A program runs once its arguments are laid out, the last step of running it: the kernel name changes before
+    // it, and a busy machine can hold the process between the two for a while.
+    const auto first_argument_is = [&](const std::string& wanted) {
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      for (;;) {
+        std::ifstream in(kProcRoot / std::to_string(child) / "cmdline");
+        std::string argument;
+        std::getline(in, argument, '\0');
+        if (argument == wanted || std::chrono::steady_clock::now() >= deadline) return argument == wanted;
+        std::this_thread::yield();
+      }
+    };
+    ASSERT_TRUE(first_argument_is("bash")) << row.what;
+    ProcessTable table(1, kProcRoot, [](std::string_view name) { return ascii_lower(name); });
+    table.refresh();
+    EXPECT_TRUE(table.processes().contains(child)) << row.what;
+    EXPECT_FALSE(table.runs(key)) << row.what;
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  table.refresh();
-  EXPECT_FALSE(table.processes().contains(child));
+    ASSERT_EQ(::write(go[1], "\n", 1), 1);
+    EXPECT_TRUE(first_argument_is(program)) << row.what;
+    for (int read = 0; read < kNameParts; ++read) table.refresh();
+    EXPECT_TRUE(table.runs(key)) << row.what;
+
+    ::close(go[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    table.refresh();
+    EXPECT_FALSE(table.processes().contains(child)) << row.what;
+  }
 }
 
 TEST(ProcScanTest, DescendantsFollowTheParentChain) {

@@ -25,14 +25,6 @@
 
 namespace voro::platform::linux_adapter {
 
-struct StatIdentity {
-  std::string comm;
-  std::string identity;
-  bool kernel_thread = false;
-  // One of a process's threads answering under a pid of its own, which /proc does without listing it.
-  bool thread = false;
-};
-
 namespace {
 
 constexpr std::uint16_t kZoomMediaPort = 8801;
@@ -164,15 +156,20 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
 // The flag the kernel sets in a stat's flags for a thread of its own, which never runs a program.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
 
-// The start time (the 22nd field) tells a reused pid; the kernel name and the code's start address (the 26th,
-// moved by every exec while address space layout is randomised, and 0 for another user's process) tell a process
-// that ran another program.
+// The start time (the 22nd field) tells a reused pid. The kernel name, the code's and the stack's start addresses (the
+// 26th and 28th) and the bounds of the arguments (the 48th and 49th) tell a process that ran another program: the
+// addresses move at every exec while address space layout is randomised, the stack's also for a program not built to
+// load anywhere, and the arguments' end moves with their length, so running the same file under another first
+// argument shows. All but the name and start time read 0 for another user's process, or one that has exited.
 std::optional<StatIdentity> stat_identity(std::string_view stat) {
   const auto line = parse_stat(stat);
   if (!line) return std::nullopt;
   constexpr std::size_t kFlags = 6;  // counted from the state, the third field
   constexpr std::size_t kStartTime = 19;
   constexpr std::size_t kStartCode = 23;
+  constexpr std::size_t kStartStack = 25;
+  constexpr std::size_t kArgumentsStart = 45;
+  constexpr std::size_t kArgumentsEnd = 46;
   // The signal a process's parent gets at its end: the kernel gives a thread none (-1), and a thread that runs a
   // program becomes the process and takes one. A stat cut short counts as a process's.
   constexpr std::size_t kExitSignal = 35;
@@ -180,8 +177,9 @@ std::optional<StatIdentity> stat_identity(std::string_view stat) {
   unsigned long flags = 0;
   std::from_chars(flags_text.data(), flags_text.data() + flags_text.size(), flags);
   return StatIdentity{.comm = std::string(line->comm),
-                      .identity = fmt::format("{}\n{}\n{}", line->comm, line->field(kStartTime),
-                                              line->field(kStartCode)),
+                      .identity = fmt::format("{}\n{}\n{}\n{}\n{}\n{}", line->comm, line->field(kStartTime),
+                                              line->field(kStartCode), line->field(kStartStack),
+                                              line->field(kArgumentsStart), line->field(kArgumentsEnd)),
                       .kernel_thread = (flags & kKernelThreadFlag) != 0,
                       .thread = line->field(kExitSignal) == "-1"};
 }
@@ -358,18 +356,18 @@ void ProcessTable::list_root(std::optional<PidRange> range) {
   if (!range) place_past_pid_ = dirs.place_past_pid;
   for (const auto [pid, inode] : dirs.found) {
     if (pid == self_) continue;
-    // The same directory is the same process (a reused pid gets a new one), whose kernel name tells whether it ran
-    // another program.
+    // The same directory is the same process (a reused pid gets a new one), whose stat tells whether it ran another
+    // program.
     if (const auto known = processes_.find(pid); known != processes_.end() && known->second.dir_inode == inode) {
       known->second.seen_in_pass = pass_;
       continue;
     }
     read(pid, inode);
-    // A whole listing is the first read and the full reads, whose kernel-name reads would open the files of all the
+    // A whole listing is the first read and the full reads, whose reads would open the stat files of all the
     // processes found since: opened while the directory is at hand, the first minute after a start costs what the
     // others do. The processes a busy machine starts are read by range, and only those that live on are opened.
     if (const auto found = processes_.find(pid); !range && found != processes_.end() && !found->second.kernel_thread) {
-      keep_comm_open(pid, found->second);
+      keep_stat_open(pid, found->second);
     }
   }
   // A listing of a range of pids tells nothing of the processes outside it.
@@ -403,7 +401,7 @@ void ProcessTable::look_up_new_pids(std::int32_t last_pid) {
 }
 
 void ProcessTable::read_changed_names(NamesRead which) {
-  std::vector<std::int32_t> changed;
+  std::vector<std::pair<std::int32_t, StatIdentity>> changed;
   std::vector<std::int32_t> gone;
   std::vector<std::int32_t> closer;
   const auto look_at = [&](std::int32_t pid, RunningProcess& process) {
@@ -415,16 +413,13 @@ void ProcessTable::read_changed_names(NamesRead which) {
                          (which == NamesRead::a_part && pid % kNameParts == static_cast<std::int32_t>(pass_ % kNameParts));
     const bool look_closer = process.cut_name || process.no_arguments;
     if (!in_part && !process.answers && !look_closer) return;
-    switch (name_now(pid, process)) {
-      case NameNow::same:
-        if (look_closer) closer.push_back(pid);
-        break;
-      case NameNow::changed:
-        changed.push_back(pid);
-        break;
-      case NameNow::gone:
-        gone.push_back(pid);
-        break;
+    auto now = stat_now(pid, process);
+    if (!now) {
+      gone.push_back(pid);
+    } else if (now->identity != process.identity) {
+      changed.emplace_back(pid, std::move(*now));
+    } else if (look_closer) {
+      closer.push_back(pid);
     }
   };
   if (which != NamesRead::few) {
@@ -433,9 +428,10 @@ void ProcessTable::read_changed_names(NamesRead which) {
     for (const auto pid : read_every_read_) look_at(pid, processes_.at(pid));
   }
   for (const auto pid : gone) forget(pid);
-  for (const auto pid : changed) read(pid, processes_.at(pid).dir_inode);
-  // The kernel name stays when such a process runs the program whose name was cut, or lays out the arguments of the
-  // program it runs: its other names tell.
+  for (auto& [pid, identity] : changed) take(pid, processes_.at(pid).dir_inode, std::move(identity));
+  // The stat of another user's process shows none of the addresses an exec lays out, so it stays the same when such a
+  // process runs the program whose name was cut, or lays out the arguments of the program it runs: its other names
+  // tell.
   for (const auto pid : closer) {
     auto& process = processes_.at(pid);
     if (names_in(process_dir(root_, pid), process.comm) == process.names) continue;
@@ -460,33 +456,29 @@ bool ProcessTable::cut_name(const RunningProcess& process) const {
                      [&key](const std::string& asked) { return asked.size() > key.size() && asked.starts_with(key); });
 }
 
-ProcessTable::NameNow ProcessTable::name_now(std::int32_t pid, RunningProcess& process) {
-  keep_comm_open(pid, process);
-  std::optional<FileDescriptor> opened;
-  if (!process.comm_file) {
-    opened = open_file(process_dir(root_, pid) / "comm");
-    if (!opened) return errno == ENOENT || errno == ESRCH ? NameNow::gone : NameNow::same;
+std::optional<StatIdentity> ProcessTable::stat_now(std::int32_t pid, RunningProcess& process) {
+  // Read as the known process when its stat cannot be read for another reason than its having gone (out of
+  // descriptors): a process is forgotten only once the kernel says so.
+  const auto known = [&process] {
+    return StatIdentity{.comm = process.comm, .identity = process.identity, .kernel_thread = process.kernel_thread};
+  };
+  keep_stat_open(pid, process);
+  std::optional<FileDescriptor> for_this_read;
+  if (!process.stat_file) {
+    // Past the bound the file serves this read only; within it, the open just failed.
+    if (stats_kept_open_ >= kMostStatsKeptOpen) for_this_read = open_file(process_dir(root_, pid) / "stat");
+    if (!for_this_read) return errno == ENOENT || errno == ESRCH ? std::nullopt : std::optional(known());
   }
-  // The kernel keeps a process's name in 16 bytes (a kernel thread's, never read here, may be longer), so one read
-  // into a small buffer holds it whole; a name that filled the buffer would differ from the known one and only cost
-  // a read of its stat, which tells whether the process changed.
-  std::array<char, 64> buffer;
-  const int fd = (process.comm_file ? *process.comm_file : *opened).get();
-  ssize_t n = 0;
-  do {
-    n = ::pread(fd, buffer.data(), buffer.size(), 0);
-  } while (n < 0 && errno == EINTR);
-  // A process that has been reaped answers no more; one that has exited but not been reaped still goes by its name.
-  if (n < 0) return errno == ESRCH ? NameNow::gone : NameNow::same;
-  if (n == 0) return NameNow::gone;
-  return trim(std::string_view(buffer.data(), static_cast<std::size_t>(n))) == process.comm ? NameNow::same
-                                                                                            : NameNow::changed;
+  const auto text = read_from_start(process.stat_file ? *process.stat_file : *for_this_read);
+  if (!text) return errno == ESRCH ? std::nullopt : std::optional(known());
+  // A process that has been reaped reads empty; one that has exited but not been reaped still reads.
+  return stat_identity(*text);
 }
 
-void ProcessTable::keep_comm_open(std::int32_t pid, RunningProcess& process) {
-  if (process.comm_file || comms_kept_open_ >= kMostCommsKeptOpen) return;
-  process.comm_file = open_file(process_dir(root_, pid) / "comm");
-  if (process.comm_file) ++comms_kept_open_;
+void ProcessTable::keep_stat_open(std::int32_t pid, RunningProcess& process) {
+  if (process.stat_file || stats_kept_open_ >= kMostStatsKeptOpen) return;
+  process.stat_file = open_file(process_dir(root_, pid) / "stat");
+  if (process.stat_file) ++stats_kept_open_;
 }
 
 void ProcessTable::read(std::int32_t pid, std::uint64_t inode) {
@@ -503,12 +495,16 @@ void ProcessTable::take(std::int32_t pid, std::uint64_t inode, StatIdentity iden
   auto& process = processes_[pid];
   if (process.names.empty() || process.identity != identity.identity) {
     file_keys(pid, process, false);
-    close_comm(process);
+    // The same directory is the same process, which ran another program: its stat file reads it still.
+    if (process.dir_inode != inode) close_stat(process);
+    auto stat_file = std::exchange(process.stat_file, std::nullopt);
     process = RunningProcess{};
+    process.stat_file = std::move(stat_file);
     process.names = names_in(process_dir(root_, pid), trim(identity.comm), &process.no_arguments);
     process.comm = std::string(trim(identity.comm));
     process.identity = std::move(identity.identity);
     if (process.names.empty()) {
+      close_stat(process);
       processes_.erase(pid);
       read_every_read_.erase(pid);
       ++changes_;
@@ -554,17 +550,17 @@ bool ProcessTable::runs(const std::string& key) {
 void ProcessTable::forget(std::int32_t pid) {
   const auto at = processes_.find(pid);
   if (at == processes_.end()) return;
-  close_comm(at->second);
+  close_stat(at->second);
   file_keys(pid, at->second, false);
   processes_.erase(at);
   read_every_read_.erase(pid);
   ++changes_;
 }
 
-void ProcessTable::close_comm(RunningProcess& process) {
-  if (!process.comm_file) return;
-  process.comm_file.reset();
-  --comms_kept_open_;
+void ProcessTable::close_stat(RunningProcess& process) {
+  if (!process.stat_file) return;
+  process.stat_file.reset();
+  --stats_kept_open_;
 }
 
 void ProcessTable::file_keys(std::int32_t pid, const RunningProcess& process, bool in) {
