@@ -8,10 +8,10 @@
 
 // ---- Sign-outs the keychain could not take.
 
-// How long a quit may take with the keyring stopped: it waits on nothing. A sanitizer build's program also checks
-// its heap for leaks once it has stopped, and before it matches what it found against the suppressions its
-// symbolizer unpacks the program's whole debug information (hundreds of megabytes): seconds of CPU time that are the
-// sanitizer's, over 7 s on a busy machine. A normal build keeps the two seconds.
+// How long a quit may take with the keyring stopped: it waits on nothing. A sanitizer build's program runs the
+// sanitizer's own checks once it has stopped: AddressSanitizer's leak check, before it matches what it found against
+// the suppressions, has its symbolizer unpack the program's whole debug information (hundreds of megabytes), seconds
+// of CPU time that are the sanitizer's, over 7 s on a busy machine. A normal build keeps the two seconds.
 const auto kQuitLimit = stretched_for_build(std::chrono::seconds(2)) +
                         (build_time_scale() > 1 ? std::chrono::seconds(20) : std::chrono::seconds(0));
 // The keyring's own calls give up after 25 s: the program must answer well before that.
