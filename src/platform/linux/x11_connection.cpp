@@ -1,6 +1,7 @@
 #include "platform/linux/x11_connection.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -8,8 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
+
 namespace voro::platform::linux_adapter {
 namespace {
+
+constexpr std::string_view kX11ConnectionLogTarget = "voro_desktop_lib::shell";
 
 struct RecordedError {
   unsigned char error_code = 0;
@@ -44,6 +49,15 @@ int handle_error(Display* display, XErrorEvent* event) {
   return previous ? previous(display, event) : 0;
 }
 
+// The X server went away (it ended, or closed our connection): nothing on the screen can go on, and the process
+// ends, as with Xlib's own handler, but with _exit(): Xlib's calls exit(), and the threads that each hold a display
+// lose them together, so two of them would run the exit handlers at once and free the same memory twice. The
+// toolkit's handler ends the process the same way.
+[[noreturn]] int handle_lost_display(Display*) {
+  log::error(kX11ConnectionLogTarget, "the connection to the X display was lost; the program ends");
+  ::_exit(1);
+}
+
 std::string error_text(Display* display, const RecordedError& error) {
   char text[256] = {};
   XGetErrorText(display, error.error_code, text, sizeof(text));
@@ -59,6 +73,7 @@ void install_x11_error_handler() {
   if (const XErrorHandler replaced = XSetErrorHandler(handle_error); replaced != handle_error) {
     own.previous = replaced;
   }
+  XSetIOErrorHandler(handle_lost_display);
 }
 
 Result<X11Connection, std::string> X11Connection::open() {

@@ -64,7 +64,8 @@ class X11Connection {
 };
 
 // Puts our handler in front of the current one (in the program, the toolkit's, whose display opens first); a
-// handler installed after ours is chained to from then on. open() calls it.
+// handler installed after ours is chained to from then on. A display lost (the X server gone) ends the process at
+// once, whichever threads lose theirs. open() calls it.
 void install_x11_error_handler();
 
 }  // namespace voro::platform::linux_adapter
