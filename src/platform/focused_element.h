@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/build_time_scale.h"
+
 namespace voro::platform {
 
 // What one read of the focused element yields. Texts are empty when the desktop does not provide them.
@@ -36,7 +38,8 @@ enum class TextEdit : std::uint8_t {
 };
 
 // The longest a read waits for the desktop's answer; a desktop that has not answered by then counts as unanswered.
-inline constexpr std::chrono::milliseconds kFocusReadLimit{1000};
+// A slower build's accessibility helper answers its first read (the one that starts it) as much later.
+inline const std::chrono::milliseconds kFocusReadLimit = stretched_for_build(std::chrono::milliseconds{1000});
 
 class FocusedElement {
  public:
